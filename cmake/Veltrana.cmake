@@ -1,0 +1,42 @@
+# Shared helpers for the libraries, their tests and the benchmarks.
+
+# veltrana_library(NAME [DEPS ...] [PRIVATE_DEPS ...])
+# One target per library: sources are every .cpp under src/, the public
+# headers live under include/<NAME>/.
+function(veltrana_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(VELTRANA_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    veltrana_tests(${name})
+  endif()
+endfunction()
+
+# Every folder under tests/ becomes one test program <library>-<folder>-tests,
+# registered with CTest as <library>.<folder>. Tests read their data from
+# VELTRANA_SOURCE_DIR (the project root) and VELTRANA_TEST_DIR (their folder).
+function(veltrana_tests library)
+  file(GLOB groups LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
+  foreach(dir ${groups})
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    get_filename_component(group ${dir} NAME)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT sources)
+      continue()
+    endif()
+    set(target ${library}-${group}-tests)
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${library} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${target} PRIVATE
+      VELTRANA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      VELTRANA_TEST_DIR="${dir}")
+    add_test(NAME ${library}.${group} COMMAND ${target} --gtest_brief=1
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  endforeach()
+endfunction()
