@@ -20,7 +20,7 @@ endfunction()
 # registered with CTest as <library>.<folder>. Tests read their data from
 # VELTRANA_SOURCE_DIR (the project root) and VELTRANA_TEST_DIR (their folder).
 function(veltrana_tests library)
-  file(GLOB groups LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
+  file(GLOB groups LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
   foreach(dir ${groups})
     if(NOT IS_DIRECTORY ${dir})
       continue()
