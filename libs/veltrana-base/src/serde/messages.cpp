@@ -1,6 +1,7 @@
 #include "veltrana-base/serde/messages.hpp"
 
 #include "veltrana-base/text/debug.hpp"
+#include "veltrana-base/text/utf8.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -20,27 +21,6 @@ std::string float_words(double v) {
     std::string s(buf, r.ptr);
     if (s.find('.') == std::string::npos) s += ".0";
     return s;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    char buf[4];
-    int n = 0;
-    if (c < 0x80) {
-        buf[n++] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        buf[n++] = static_cast<char>(0xC0 | (c >> 6));
-        buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        buf[n++] = static_cast<char>(0xE0 | (c >> 12));
-        buf[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        buf[n++] = static_cast<char>(0xF0 | (c >> 18));
-        buf[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        buf[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        buf[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    out.append(buf, static_cast<std::size_t>(n));
 }
 
 std::string one_of(std::string_view head, std::string_view name, std::span<const std::string_view> expected,
@@ -70,7 +50,7 @@ Unexpected Unexpected::floating(double v) {
 }
 Unexpected Unexpected::character(char32_t c) {
     std::string s = "character `";
-    append_utf8(s, c);
+    text::append_utf8(s, c);
     s += '`';
     return {Kind::Char, std::move(s)};
 }

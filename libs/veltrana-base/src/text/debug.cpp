@@ -1,5 +1,7 @@
 #include "veltrana-base/text/debug.hpp"
 
+#include "veltrana-base/text/utf8.hpp"
+
 #include <unicode/uchar.h>
 
 #include <fmt/format.h>
@@ -28,24 +30,6 @@ bool shown_as_is(char32_t c) {
     return !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void append_escaped(std::string& out, char32_t c, char32_t quote) {
     switch (c) {
         case U'\t': out += "\\t"; return;
@@ -65,41 +49,20 @@ void append_escaped(std::string& out, char32_t c, char32_t quote) {
     }
 }
 
-// Decodes one scalar value at `i`; returns 0 length for an invalid sequence.
-std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return 0;
-    if (len == 1) {
-        c = b;
-        return 1;
-    }
-    char32_t v = b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-        auto cb = static_cast<unsigned char>(s[i + k]);
-        if ((cb & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (cb & 0x3F);
-    }
-    static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < min_for_len[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    c = v;
-    return len;
-}
-
 }  // namespace
 
 std::string debug_quote(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
-        char32_t c = 0;
-        std::size_t n = decode(text, i, c);
-        if (n == 0) {
+        Decoded d = decode_utf8(text, i);
+        if (!d.valid) {
+            // Byte by byte, so that the message shows exactly what the input holds.
             out += fmt::format("\\x{{{:02x}}}", static_cast<unsigned char>(text[i]));
             ++i;
             continue;
         }
-        append_escaped(out, c, U'"');
-        i += n;
+        append_escaped(out, d.scalar, U'"');
+        i += d.length;
     }
     out += '"';
     return out;

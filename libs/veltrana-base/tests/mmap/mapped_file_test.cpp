@@ -1,0 +1,180 @@
+#include "veltrana-base/mmap/mapped_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using veltrana::base::mmap::MapError;
+using veltrana::base::mmap::MappedFile;
+using veltrana::base::mmap::MappedView;
+
+namespace {
+
+class MappedFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("veltrana-mmap-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path write(const std::string& name, std::string_view content) {
+        fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        return p;
+    }
+
+    fs::path dir_;
+};
+
+#ifdef __linux__
+std::size_t open_descriptors() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+#endif
+
+}  // namespace
+
+TEST_F(MappedFileTest, MapsAndReadsAFile) {
+    const std::string content = "hello 世界\n\0binary\xff";
+    auto path = write("data.vt", content);
+#ifdef __linux__
+    std::size_t before = open_descriptors();
+#endif
+    auto file = MappedFile::open(path);
+    ASSERT_TRUE(file.ok()) << file.error().describe();
+#ifdef __linux__
+    EXPECT_EQ(open_descriptors(), before);  // the handle is closed once mapped
+#endif
+    EXPECT_EQ(file->text(), content);
+    EXPECT_EQ(file->size(), content.size());
+    EXPECT_EQ(file->bytes().size(), content.size());
+    EXPECT_EQ(file->bytes()[0], std::byte{'h'});
+    EXPECT_EQ(file->path(), path);
+    EXPECT_FALSE(file->empty());
+}
+
+TEST_F(MappedFileTest, EmptyFileIsAnEmptyRange) {
+    auto file = MappedFile::open(write("empty", ""));
+    ASSERT_TRUE(file.ok()) << file.error().describe();
+    EXPECT_TRUE(file->empty());
+    EXPECT_EQ(file->size(), 0u);
+    EXPECT_TRUE(file->bytes().empty());
+    EXPECT_EQ(file->text(), "");
+    auto whole = file->subview(0, 0);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->empty());
+    EXPECT_FALSE(file->subview(0, 1));
+}
+
+TEST_F(MappedFileTest, ErrorsNameThePathAndTheCause) {
+    auto missing = MappedFile::open(dir_ / "nope.vt");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().kind, MapError::Kind::NotFound);
+    EXPECT_EQ(missing.error().path, (dir_ / "nope.vt").string());
+    EXPECT_EQ(missing.error().describe(),
+              "cannot map " + (dir_ / "nope.vt").string() + ": No such file or directory (os error 2)");
+
+    auto folder = MappedFile::open(dir_);
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error().kind, MapError::Kind::NotAFile);
+    EXPECT_EQ(folder.error().os_message, "Is a directory");
+
+    auto inside_a_file = MappedFile::open(write("plain", "x") / "child");
+    ASSERT_FALSE(inside_a_file.ok());
+    EXPECT_EQ(inside_a_file.error().kind, MapError::Kind::NotFound);
+
+#ifndef _WIN32
+    // A named pipe is refused at once rather than waited on.
+    fs::path fifo = dir_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto pipe = MappedFile::open(fifo);
+    ASSERT_FALSE(pipe.ok());
+    EXPECT_EQ(pipe.error().kind, MapError::Kind::NotAFile);
+    EXPECT_EQ(pipe.error().describe(), "cannot map " + fifo.string() + ": not a regular file");
+#endif
+}
+
+#ifndef _WIN32
+TEST_F(MappedFileTest, PermissionDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    auto path = write("secret", "x");
+    fs::permissions(path, fs::perms::none);
+    auto file = MappedFile::open(path);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().kind, MapError::Kind::PermissionDenied);
+    EXPECT_EQ(file.error().os_message, "Permission denied");
+}
+#endif
+
+TEST_F(MappedFileTest, CopiesAndViewsKeepTheMappingAlive) {
+    auto path = write("table", "0123456789");
+    std::optional<MappedFile> copy;
+    std::optional<MappedView> middle;
+    {
+        auto file = MappedFile::open(path);
+        ASSERT_TRUE(file.ok());
+        copy = *file;
+        middle = file->subview(3, 4);
+    }
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(middle);
+    std::optional<MappedView> tail = copy->subview(0)->subview(8);
+    copy.reset();
+    EXPECT_EQ(middle->text(), "3456");
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->text(), "89");
+    auto inner = middle->subview(1, 2);
+    middle.reset();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->text(), "45");
+}
+
+TEST_F(MappedFileTest, SubviewsAreBoundsChecked) {
+    auto file = MappedFile::open(write("bounds", "abcdef"));
+    ASSERT_TRUE(file.ok());
+    constexpr std::size_t huge = std::numeric_limits<std::size_t>::max();
+    struct Case {
+        std::size_t offset, length;
+        const char* text;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {0, 6, "abcdef"}, {6, 0, ""}, {2, 4, "cdef"}, {5, 1, "f"},
+        {7, 0, nullptr},  {2, 5, nullptr}, {huge, 1, nullptr}, {1, huge, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto v = file->subview(c.offset, c.length);
+        if (c.text) {
+            ASSERT_TRUE(v) << c.offset << "+" << c.length;
+            EXPECT_EQ(v->text(), c.text);
+        } else {
+            EXPECT_FALSE(v) << c.offset << "+" << c.length;
+        }
+    }
+    EXPECT_FALSE(file->view().subview(7));
+    EXPECT_EQ(file->view().subview(6)->size(), 0u);
+}
+
+// Data files are replaced by renaming a new file over them; the old mapping
+// keeps showing the old bytes.
+TEST_F(MappedFileTest, RenamingOverTheFileLeavesTheMappingIntact) {
+    auto path = write("dict.vt", "old contents");
+    auto file = MappedFile::open(path);
+    ASSERT_TRUE(file.ok());
+    fs::rename(write("dict.vt.tmp", "new"), path);
+    EXPECT_EQ(file->text(), "old contents");
+    auto fresh = MappedFile::open(path);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(fresh->text(), "new");
+}
