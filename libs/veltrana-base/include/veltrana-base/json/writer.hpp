@@ -1,0 +1,86 @@
+#pragma once
+// JSON written byte for byte as serde_json writes it, because the peer program
+// compares and parses our output: members in the order the caller writes them,
+// strings with only the escapes serde_json uses (\" \\ \b \t \n \f \r and
+// lower-case \u00xx for other control bytes; "/", DEL and non-ASCII as they
+// are), floats in the ryu crate's shortest form of their own type and null when
+// not finite.
+//
+//     std::string out;
+//     json::Writer w(out);
+//     w.begin_object().key("Key").begin_object().key("session").integer(3).end_object().end_object();
+//     // {"Key":{"session":3}}
+//
+// The pretty style is serde_json's to_string_pretty: two-space indent,
+// "key": value, LF line ends, no final newline, [] and {} for empty containers.
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace veltrana::base::json {
+
+class Content;
+
+enum class Style : bool { Compact, Pretty };
+
+class Writer {
+public:
+    explicit Writer(std::string& out, Style style = Style::Compact) : out_(out), pretty_(style == Style::Pretty) {}
+
+    Writer& begin_object();
+    Writer& end_object();
+    Writer& begin_array();
+    Writer& end_array();
+    // The next value is this member's.
+    Writer& key(std::string_view key);
+
+    Writer& null();
+    Writer& boolean(bool v);
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    Writer& integer(T v) {
+        if constexpr (std::is_signed_v<T>) {
+            return signed_integer(v);
+        } else {
+            return unsigned_integer(v);
+        }
+    }
+    Writer& f32(float v);
+    Writer& f64(double v);
+    // Text assumed valid UTF-8; it is not checked.
+    Writer& string(std::string_view v);
+    // Pre-encoded JSON, written as it is.
+    Writer& raw(std::string_view json);
+    // A whole content tree: floats as f64, members in their order.
+    Writer& content(const Content& value);
+
+    std::string& output() { return out_; }
+
+private:
+    Writer& signed_integer(std::int64_t v);
+    Writer& unsigned_integer(std::uint64_t v);
+    // Separator, line break and indent before a value or a key.
+    void before_value();
+    // The same for a scalar, which the open container then holds.
+    void start_value();
+    void newline_indent(std::size_t depth);
+    void open(char bracket);
+    void close(char bracket);
+
+    std::string& out_;
+    bool pretty_;
+    bool after_key_ = false;
+    bool has_element_ = false;  // the open container holds something already
+    std::size_t depth_ = 0;
+};
+
+// serde_json's string form of `text`, quotes included, appended to `out`.
+void append_quoted(std::string& out, std::string_view text);
+
+// One value in one call: compact (or pretty) text of `value`.
+std::string to_string(const Content& value, Style style = Style::Compact);
+
+}  // namespace veltrana::base::json

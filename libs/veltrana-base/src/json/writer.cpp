@@ -1,0 +1,196 @@
+#include "veltrana-base/json/writer.hpp"
+
+#include "veltrana-base/json/content.hpp"
+#include "veltrana-base/numbers/float_format.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace veltrana::base::json {
+namespace {
+
+// For each byte: 0 when written as it is, else the letter after the
+// backslash ('u' for the \u00xx form).
+constexpr std::array<char, 256> escapes = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = 'u';
+    t['\b'] = 'b';
+    t['\t'] = 't';
+    t['\n'] = 'n';
+    t['\f'] = 'f';
+    t['\r'] = 'r';
+    t['"'] = '"';
+    t['\\'] = '\\';
+    return t;
+}();
+
+template <class T>
+void append_integer(std::string& out, T v) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        char e = escapes[byte];
+        if (e == 0) continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        if (e == 'u') {
+            const char seq[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 0xF]};
+            out.append(seq, sizeof seq);
+        } else {
+            const char seq[] = {'\\', e};
+            out.append(seq, sizeof seq);
+        }
+    }
+    out.append(text.data() + run, text.size() - run);
+    out += '"';
+}
+
+void Writer::before_value() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (depth_ == 0) return;
+    if (has_element_) out_ += ',';
+    if (pretty_) newline_indent(depth_);
+}
+
+void Writer::newline_indent(std::size_t depth) {
+    out_ += '\n';
+    out_.append(2 * depth, ' ');
+}
+
+void Writer::close(char bracket) {
+    if (depth_ > 0) --depth_;
+    if (pretty_ && has_element_) newline_indent(depth_);
+    out_ += bracket;
+    has_element_ = true;
+}
+
+void Writer::open(char bracket) {
+    before_value();
+    out_ += bracket;
+    ++depth_;
+    has_element_ = false;
+}
+
+Writer& Writer::begin_object() {
+    open('{');
+    return *this;
+}
+
+Writer& Writer::end_object() {
+    close('}');
+    return *this;
+}
+
+Writer& Writer::begin_array() {
+    open('[');
+    return *this;
+}
+
+Writer& Writer::end_array() {
+    close(']');
+    return *this;
+}
+
+Writer& Writer::key(std::string_view key) {
+    before_value();
+    append_quoted(out_, key);
+    out_.append(pretty_ ? ": " : ":");
+    after_key_ = true;
+    has_element_ = true;
+    return *this;
+}
+
+void Writer::start_value() {
+    before_value();
+    has_element_ = true;
+}
+
+Writer& Writer::null() {
+    start_value();
+    out_.append("null");
+    return *this;
+}
+
+Writer& Writer::boolean(bool v) {
+    start_value();
+    out_.append(v ? "true" : "false");
+    return *this;
+}
+
+Writer& Writer::signed_integer(std::int64_t v) {
+    start_value();
+    append_integer(out_, v);
+    return *this;
+}
+
+Writer& Writer::unsigned_integer(std::uint64_t v) {
+    start_value();
+    append_integer(out_, v);
+    return *this;
+}
+
+Writer& Writer::f32(float v) {
+    if (!std::isfinite(v)) return null();
+    start_value();
+    numbers::append_shortest(out_, v);
+    return *this;
+}
+
+Writer& Writer::f64(double v) {
+    if (!std::isfinite(v)) return null();
+    start_value();
+    numbers::append_shortest(out_, v);
+    return *this;
+}
+
+Writer& Writer::string(std::string_view v) {
+    start_value();
+    append_quoted(out_, v);
+    return *this;
+}
+
+Writer& Writer::raw(std::string_view json) {
+    start_value();
+    out_.append(json);
+    return *this;
+}
+
+Writer& Writer::content(const Content& value) {
+    switch (value.kind()) {
+        case Content::Kind::Null: return null();
+        case Content::Kind::Bool: return boolean(*value.as_bool());
+        case Content::Kind::Unsigned: return integer(*value.as_unsigned());
+        case Content::Kind::Signed: return integer(*value.as_signed());
+        case Content::Kind::Float: return f64(value.as_float()->value);
+        case Content::Kind::String: return string(*value.as_string());
+        case Content::Kind::Array:
+            begin_array();
+            for (const Content& item : value.items()) content(item);
+            return end_array();
+        case Content::Kind::Object: break;
+    }
+    begin_object();
+    for (const Member& m : value.members()) key(m.key).content(m.value);
+    return end_object();
+}
+
+std::string to_string(const Content& value, Style style) {
+    std::string out;
+    Writer(out, style).content(value);
+    return out;
+}
+
+}  // namespace veltrana::base::json
