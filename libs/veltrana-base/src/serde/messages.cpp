@@ -16,11 +16,37 @@ namespace {
 std::string float_words(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    std::string s(buf, r.ptr);
-    if (s.find('.') == std::string::npos) s += ".0";
-    return s;
+    // The shortest digits that read back as v, laid out without an exponent:
+    // 1e23 is "100000000000000000000000", not the exact binary expansion.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+    std::string out;
+    if (sci.front() == '-') {
+        out += '-';
+        sci.remove_prefix(1);
+    }
+    auto e_at = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e_at))
+        if (c != '.') digits += c;
+    int exponent = std::stoi(std::string(sci.substr(e_at + 1)));
+    // Value is 0.d1d2d3... x 10^(exponent + 1).
+    int point = exponent + 1;
+    if (point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+        out += ".0";
+    } else {
+        out += digits.substr(0, static_cast<std::size_t>(point));
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(point));
+    }
+    return out;
 }
 
 std::string one_of(std::string_view head, std::string_view name, std::span<const std::string_view> expected,
