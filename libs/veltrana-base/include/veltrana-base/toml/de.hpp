@@ -35,7 +35,9 @@
 #include <vector>
 
 #include "veltrana-base/result.hpp"
+#include "veltrana-base/function_ref.hpp"
 #include "veltrana-base/serde/messages.hpp"
+#include "veltrana-base/serde/record.hpp"
 #include "veltrana-base/toml/document.hpp"
 
 namespace veltrana::base::toml::de {
@@ -157,45 +159,16 @@ Status read_ignored(const Node& node);
 
 namespace detail {
 
-// A non-owning reference to a callable, so that lambdas capturing the record
-// being filled pass through the non-template readers without allocation.
-template <class Sig>
-class FunctionRef;
-
-template <class R, class... A>
-class FunctionRef<R(A...)> {
-public:
-    template <class F, std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef> &&
-                                            std::is_invocable_r_v<R, F&, A...>, int> = 0>
-    FunctionRef(F&& f)  // NOLINT: implicit on purpose, like std::function
-        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          call_([](void* o, A... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<A>(a)...); }) {}
-
-    R operator()(A... a) const { return call_(object_, std::forward<A>(a)...); }
-
-private:
-    void* object_;
-    R (*call_)(void*, A...);
-};
-
 template <class F>
 using read_type_t = typename std::invoke_result_t<F&, const Node&>::value_type;
 
 }  // namespace detail
 
-using FieldReader = detail::FunctionRef<Status(std::size_t field, const Node& value)>;
-using EntryReader = detail::FunctionRef<Status(std::string_view key, const Node& value)>;
-using ElementReader = detail::FunctionRef<Status(std::size_t index, const Node& value)>;
+using FieldReader = FunctionRef<Status(std::size_t field, const Node& value)>;
+using EntryReader = FunctionRef<Status(std::string_view key, const Node& value)>;
+using ElementReader = FunctionRef<Status(std::size_t index, const Node& value)>;
 
-// The name and declared fields of a record; `fields` must outlive the read
-// (a static array of the reader is the usual owner).
-struct RecordShape {
-    std::string_view name;
-    std::span<const std::string_view> fields;
-    // The array form must hold at least this many elements, else
-    // "invalid length N, expected struct X with M elements".
-    std::size_t required_elements = 0;
-};
+using serde::RecordShape;
 
 // Which fields a record read met.
 class FieldSet {
