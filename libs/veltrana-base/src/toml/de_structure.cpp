@@ -86,18 +86,8 @@ Status FieldSet::require(std::initializer_list<std::size_t> required) const {
 }
 
 Status FieldSet::require(std::span<const std::size_t> required) const {
-    std::optional<std::size_t> first;
-    for (std::size_t f : required) {
-        if (f < fields_.size() && !seen_[f] && (!first || f < *first)) first = f;
-    }
-    if (first) return err(Error(serde::missing_field(fields_[*first])));
+    if (auto missing = seen_.first_missing(required)) return err(Error(serde::missing_field(*missing)));
     return {};
-}
-
-bool FieldSet::mark(std::size_t field) {
-    if (field >= seen_.size() || seen_[field]) return false;
-    seen_[field] = true;
-    return true;
 }
 
 Read<FieldSet> read_record(const Node& node, const RecordShape& shape, FieldReader read_field) {

@@ -121,20 +121,18 @@ using serde::RecordShape;
 // Which fields a record read met.
 class FieldSet {
 public:
-    FieldSet(std::span<const std::string_view> fields, Position end)
-        : fields_(fields), seen_(fields.size(), false), end_(end) {}
+    FieldSet(std::span<const std::string_view> fields, Position end) : seen_(fields), end_(end) {}
 
-    bool has(std::size_t field) const { return field < seen_.size() && seen_[field]; }
+    bool has(std::size_t field) const { return seen_.has(field); }
     // "missing field `x`" for the first of `required` in declared order that
     // was not met, at the end of the record as serde_json reports it.
     Status require(std::initializer_list<std::size_t> required) const;
     Status require(std::span<const std::size_t> required) const;
     // Notes a field as met; false when it was met before.
-    bool mark(std::size_t field);
+    bool mark(std::size_t field) { return seen_.mark(field); }
 
 private:
-    std::span<const std::string_view> fields_;
-    std::vector<bool> seen_;
+    serde::SeenFields seen_;
     Position end_;
 };
 

@@ -173,19 +173,18 @@ using serde::RecordShape;
 // Which fields a record read met.
 class FieldSet {
 public:
-    FieldSet(std::span<const std::string_view> fields) : fields_(fields), seen_(fields.size(), false) {}
+    FieldSet(std::span<const std::string_view> fields) : seen_(fields) {}
 
-    bool has(std::size_t field) const { return field < seen_.size() && seen_[field]; }
+    bool has(std::size_t field) const { return seen_.has(field); }
     // "missing field `x`" for the first of `required` (in declared order) that
     // was not met; the caller gives it the record's span if it wants one.
     Status require(std::initializer_list<std::size_t> required) const;
     Status require(std::span<const std::size_t> required) const;
     // Notes a field as met; false when it was met before.
-    bool mark(std::size_t field);
+    bool mark(std::size_t field) { return seen_.mark(field); }
 
 private:
-    std::span<const std::string_view> fields_;
-    std::vector<bool> seen_;
+    serde::SeenFields seen_;
 };
 
 // A table is read key by key in ascending byte order of the keys: a key equal
