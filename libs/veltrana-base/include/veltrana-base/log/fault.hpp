@@ -1,0 +1,55 @@
+#pragma once
+// The process-wide fault hook. An exception that escapes a thread's body is a
+// fault of the program, logged as one error line with the process id, the
+// place and a backtrace, but never the exception's own text, which may hold
+// typed text or secrets:
+//
+//   2026-12-21T20:31:00.123456Z ERROR veltrana_base::fault: Server thread panicked; payload omitted pid=42 ...
+//
+//   std::thread worker(log::guarded([&] { loop(); }));   // logs and ends the thread
+//   log::install_terminate_handler();                    // at start-up, for everything else
+
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace veltrana::base::log {
+
+inline constexpr std::string_view fault_message = "Server thread panicked; payload omitted";
+inline constexpr std::string_view default_fault_target = "veltrana_base::fault";
+
+// The target of the fault line.
+void set_fault_target(std::string_view target);
+std::string fault_target();
+
+// Writes the fault line (error level, through the filter) and flushes.
+// `where` gives the fields `file` and `line`.
+void report_fault(const std::source_location& where) noexcept;
+// The same without a place, as the terminate handler knows none.
+void report_fault() noexcept;
+
+// Runs `body`; an exception escaping it is reported as a fault at `where`
+// (the call) and swallowed. True when `body` returned normally.
+template <class F>
+bool run_guarded(F&& body, const std::source_location& where = std::source_location::current()) noexcept {
+    try {
+        std::forward<F>(body)();
+        return true;
+    } catch (...) {
+        report_fault(where);
+        return false;
+    }
+}
+
+// `body` wrapped for std::thread: the thread logs a fault and ends instead of
+// terminating the process.
+template <class F>
+auto guarded(F body, const std::source_location& where = std::source_location::current()) {
+    return [body = std::move(body), where]() mutable noexcept { run_guarded(body, where); };
+}
+
+// Makes std::terminate log the fault line and flush before aborting.
+void install_terminate_handler();
+
+}  // namespace veltrana::base::log

@@ -1,0 +1,71 @@
+#include "veltrana-base/log/fault.hpp"
+#include "veltrana-base/log/init.hpp"
+
+#include "support.hpp"
+
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace veltrana::base::log::testing;
+
+class FaultTest : public LogTest {
+protected:
+    ~FaultTest() override { log::set_fault_target(log::default_fault_target); }
+};
+
+TEST_F(FaultTest, EscapedExceptionIsLoggedWithoutItsText) {
+    bool finished = log::run_guarded([] { throw std::runtime_error("user typed 密码 sk-1"); });
+    EXPECT_FALSE(finished);
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    std::string expected_start = std::string(test_stamp) +
+                                 " ERROR veltrana_base::fault: Server thread panicked; payload omitted pid=" +
+                                 std::to_string(::getpid()) + " file=";
+    EXPECT_THAT(lines[0], StartsWith(expected_start));
+    EXPECT_THAT(lines[0], HasSubstr("fault_test.cpp line="));
+    EXPECT_THAT(lines[0], HasSubstr(" backtrace=\""));
+    EXPECT_THAT(lines[0], Not(HasSubstr("user typed")));
+    EXPECT_THAT(lines[0], Not(HasSubstr("sk-1")));
+}
+
+TEST_F(FaultTest, NormalReturnLogsNothing) {
+    int ran = 0;
+    EXPECT_TRUE(log::run_guarded([&] { ++ran; }));
+    EXPECT_EQ(ran, 1);
+    EXPECT_THAT(capture.lines(), IsEmpty());
+}
+
+TEST_F(FaultTest, GuardedThreadEndsInsteadOfTerminating) {
+    std::thread t(log::guarded([] { throw 42; }));
+    t.join();
+    EXPECT_THAT(capture.lines(), ElementsAre(HasSubstr("ERROR veltrana_base::fault: " + std::string(log::fault_message))));
+}
+
+TEST_F(FaultTest, TargetIsConfigurableAndFiltered) {
+    log::set_fault_target("veltrana_server::panic");
+    EXPECT_EQ(log::fault_target(), "veltrana_server::panic");
+    log::run_guarded([] { throw std::logic_error("x"); });
+    log::set_filter("trace,veltrana_server=off");
+    log::run_guarded([] { throw std::logic_error("x"); });
+    EXPECT_THAT(capture.lines(), ElementsAre(HasSubstr(" ERROR veltrana_server::panic: Server thread panicked")));
+}
+
+TEST(FaultDeathTest, TerminateHandlerLogsTheLineAndAborts) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            log::Options o;
+            o.filter_env.clear();
+            auto guard = log::init(o);
+            log::install_terminate_handler();
+            std::terminate();
+        },
+        "ERROR veltrana_base::fault: Server thread panicked; payload omitted pid=[0-9]+ backtrace=");
+}
+
+}  // namespace
