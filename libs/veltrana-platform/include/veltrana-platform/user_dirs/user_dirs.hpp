@@ -1,0 +1,78 @@
+#pragma once
+// The two per-user folders and every place inside them. The roaming folder
+// holds what the user made or learned (configuration, own themes, tables and
+// dictionaries, learning files, records); the local folder holds what can be
+// fetched or rebuilt again (downloads, caches, logs).
+//
+// On Windows roaming is %APPDATA%\Veltrana and local %LOCALAPPDATA%\Veltrana;
+// without APPDATA there are no user folders, without LOCALAPPDATA local is a
+// copy of roaming and there is no log folder. On Linux the same variables are
+// honoured first (a Windows profile mounted under Wine or set up for a test),
+// and where they are unset $XDG_CONFIG_HOME (else ~/.config) stands for APPDATA
+// and $XDG_STATE_HOME (else ~/.local/state) for LOCALAPPDATA. An empty variable
+// counts as unset: it would put the user's data in whatever the current
+// folder happens to be.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+
+namespace veltrana::platform {
+
+struct UserDirs {
+    std::filesystem::path roaming;
+    std::filesystem::path local;
+
+    // Computed from the environment; creates nothing.
+    static std::optional<UserDirs> locate();
+
+    std::filesystem::path custom_dir() const;        // roaming/custom
+    std::filesystem::path custom_codes_dir() const;  // roaming/custom/codes
+    // roaming/custom/dicts (imported), local/downloads/dicts (downloaded).
+    std::array<std::filesystem::path, 2> dictionary_dirs() const;
+    std::filesystem::path downloaded_dicts_dir() const;  // local/downloads/dicts
+    std::filesystem::path models_dir() const;            // local/downloads/models
+    std::filesystem::path downloads_dir() const;         // local/downloads
+    std::filesystem::path cache_dir() const;             // local/cache
+    std::filesystem::path learning_dir() const;          // roaming/learning
+    std::filesystem::path records_dir() const;           // roaming/records
+    std::filesystem::path input_log_path() const;        // roaming/records/input-log.jsonl
+
+    // Creates the folders of the current layout, moves an older layout into
+    // it (migrate_layout) and, for a roaming folder that was new, writes an
+    // empty restore list local/downloads/restore.txt. Failures are logged and
+    // the start goes on.
+    void ensure_created() const;
+
+    // Moves the files of an older layout, kept directly in the roaming
+    // folder, to their places now, after a one-time backup. Every failure is
+    // logged and the next item goes on.
+    void migrate_layout() const;
+
+    friend bool operator==(const UserDirs&, const UserDirs&) = default;
+};
+
+namespace user_dirs {
+
+// The base folders the two user folders live in, as locate() takes them from
+// the environment.
+std::optional<std::filesystem::path> roaming_base();
+std::optional<std::filesystem::path> local_base();
+
+// The roaming folder; none without a base for it.
+std::optional<std::filesystem::path> roaming_dir();
+// roaming/custom/themes.
+std::optional<std::filesystem::path> custom_themes_dir();
+// local/logs; none when there is no local base (no fall-back to roaming).
+std::optional<std::filesystem::path> log_dir();
+
+}  // namespace user_dirs
+
+namespace config {
+
+// roaming/config.toml.
+std::optional<std::filesystem::path> config_path();
+
+}  // namespace config
+
+}  // namespace veltrana::platform

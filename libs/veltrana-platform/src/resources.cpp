@@ -1,0 +1,60 @@
+#include "veltrana-platform/resources.hpp"
+
+#include <system_error>
+
+namespace veltrana::platform::resources {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_folder(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+// How far above the program's folder a "build" folder is looked for:
+// build/<config>/apps/<app>/ is the deepest layout of our own tree.
+constexpr int build_folder_levels = 5;
+
+}  // namespace
+
+bool is_data_root(const fs::path& folder) { return is_folder(folder / "data") || is_folder(folder / "assets"); }
+
+std::optional<fs::path> install_data_dir_of(const fs::path& program) {
+    if (!program.has_parent_path()) return std::nullopt;
+    fs::path dir = program.parent_path();
+    if (dir.empty()) return std::nullopt;
+    if (is_data_root(dir)) return dir;
+
+    fs::path name = dir.filename();
+    fs::path parent = dir.parent_path();
+    if ((name == "release" || name == "debug") && parent.filename() == "target" && parent.has_parent_path()) {
+        fs::path root = parent.parent_path();
+        if (root != parent && is_data_root(root)) return root;
+    }
+
+    fs::path up = dir;
+    for (int level = 0; level < build_folder_levels; ++level) {
+        fs::path above = up.parent_path();
+        if (up.filename() == "build" && above != up && is_data_root(above)) return above;
+        if (above == up) break;
+        up = std::move(above);
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> install_data_dir() {
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty()) return std::nullopt;
+    return install_data_dir_of(program);
+}
+
+std::optional<fs::path> builtin_schemes_dir(const fs::path& install_root) {
+    fs::path dir = install_root / "data" / "generated" / "schemes";
+    if (is_folder(dir)) return dir;
+    return std::nullopt;
+}
+
+}  // namespace veltrana::platform::resources
