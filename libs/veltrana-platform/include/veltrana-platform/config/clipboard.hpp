@@ -1,0 +1,40 @@
+#pragma once
+// [clipboard] as the engine process reads it: clipboard history, its
+// slide-in panel and local-network sync. (The clipboard application reads
+// the same section into a record of its own.)
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "veltrana-base/toml/de.hpp"
+#include "veltrana-platform/config/values.hpp"
+
+namespace veltrana::platform::config {
+
+struct ClipboardConfig {
+    // The engine process starts the clipboard application while this is on.
+    bool enabled = false;
+    ClipboardEdge edge = ClipboardEdge::Bottom;
+    // Most entries kept; no limit beyond the type's here.
+    std::uint32_t history_limit = 1000;
+    bool paused = false;
+    // Programs whose copies are never recorded (password managers by default).
+    std::vector<std::string> excluded_apps{"KeePass", "KeePassXC", "1Password", "Bitwarden"};
+    bool sync_enabled = false;
+    bool sync_neon = true;
+    // Empty leaves the name to the clipboard application.
+    std::string device_name;
+
+    friend bool operator==(const ClipboardConfig&, const ClipboardConfig&) = default;
+};
+
+namespace clipboard {
+
+// The value of the root key `clipboard`: a table, or an array of the eight
+// keys by position.
+base::toml::de::Read<ClipboardConfig> reader(const base::toml::Node& node);
+
+}  // namespace clipboard
+
+}  // namespace veltrana::platform::config
