@@ -20,8 +20,7 @@ std::vector<std::string> default_english_candidates_on() {
 }
 
 de::Read<AppsConfig> reader(const base::toml::Node& node) {
-    static constexpr std::string_view fields[] = {"english_candidates_on", "english_candidates_off"};
-    return section::read<AppsConfig>(node, {"AppsConfig", fields},
+    return section::read<AppsConfig>(node, {"AppsConfig", field_names},
                                      [](AppsConfig& out, std::size_t i, const section::Node& v) {
                                          return de::assign(i == 0 ? out.english_candidates_on
                                                                   : out.english_candidates_off,

@@ -22,8 +22,7 @@ de::Read<std::uint32_t> read_max_chars(const base::toml::Node& node) {
 }  // namespace
 
 de::Read<AutoPhraseConfig> reader(const base::toml::Node& node) {
-    static constexpr std::string_view fields[] = {"enabled", "max_chars"};
-    return section::read<AutoPhraseConfig>(node, {"AutoPhraseConfig", fields},
+    return section::read<AutoPhraseConfig>(node, {"AutoPhraseConfig", field_names},
                                            [](AutoPhraseConfig& out, std::size_t i, const section::Node& v) {
                                                if (i == 0) return de::assign(out.enabled, de::read_bool(v));
                                                return de::assign(out.max_chars, read_max_chars(v));

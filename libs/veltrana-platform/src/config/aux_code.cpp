@@ -7,8 +7,7 @@ namespace veltrana::platform::config::aux_code {
 namespace de = base::toml::de;
 
 de::Read<AuxCodeConfig> reader(const base::toml::Node& node) {
-    static constexpr std::string_view fields[] = {"enabled", "scheme", "disabled"};
-    return section::read<AuxCodeConfig>(node, {"AuxCodeConfig", fields},
+    return section::read<AuxCodeConfig>(node, {"AuxCodeConfig", field_names},
                                         [](AuxCodeConfig& out, std::size_t i, const section::Node& v) {
                                             switch (i) {
                                                 case 0: return de::assign(out.enabled, de::read_bool(v));

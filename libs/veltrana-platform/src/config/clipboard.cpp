@@ -7,10 +7,8 @@ namespace veltrana::platform::config::clipboard {
 namespace de = base::toml::de;
 
 de::Read<ClipboardConfig> reader(const base::toml::Node& node) {
-    static constexpr std::string_view fields[] = {"enabled",       "edge",         "history_limit", "paused",
-                                                  "excluded_apps", "sync_enabled", "sync_neon",     "device_name"};
     return section::read<ClipboardConfig>(
-        node, {"ClipboardConfig", fields}, [](ClipboardConfig& out, std::size_t i, const section::Node& v) {
+        node, {"ClipboardConfig", field_names}, [](ClipboardConfig& out, std::size_t i, const section::Node& v) {
             switch (i) {
                 case 0: return de::assign(out.enabled, de::read_bool(v));
                 case 1: return de::assign(out.edge, value_names::read<ClipboardEdge>(v));

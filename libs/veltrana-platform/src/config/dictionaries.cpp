@@ -7,9 +7,8 @@ namespace veltrana::platform::config::dictionaries {
 namespace de = base::toml::de;
 
 de::Read<DictionariesConfig> reader(const base::toml::Node& node) {
-    static constexpr std::string_view fields[] = {"domains", "base", "disabled", "blocked"};
     return section::read<DictionariesConfig>(
-        node, {"DictionariesConfig", fields}, [](DictionariesConfig& out, std::size_t i, const section::Node& v) {
+        node, {"DictionariesConfig", field_names}, [](DictionariesConfig& out, std::size_t i, const section::Node& v) {
             switch (i) {
                 case 0: return de::assign(out.domains, section::texts(v));
                 case 1: return de::assign(out.base, de::read_bool(v));

@@ -173,34 +173,23 @@ base::Result<void, toml::EditError> replace_comment_block(toml::Document& doc, c
 // The key order of the sections that may be written as an array of their
 // values (`status_bar = [true, 100]`); the readers take element i as key i.
 // [shortcut] has no such form, `custom_phrases` and `code` are no records.
-constexpr std::string_view auto_phrase_fields[] = {"enabled", "max_chars"};
-constexpr std::string_view fuzzy_fields[] = {"z_zh",   "c_ch",   "s_sh",   "n_l",     "f_h",    "l_r",
-                                             "an_ang", "en_eng", "in_ing", "eng_ong", "custom", "custom_off"};
-constexpr std::string_view dictionaries_fields[] = {"domains", "base", "disabled", "blocked"};
-constexpr std::string_view aux_code_fields[] = {"enabled", "scheme", "disabled"};
-constexpr std::string_view apps_fields[] = {"english_candidates_on", "english_candidates_off"};
-constexpr std::string_view predict_fields[] = {
-    "enabled",  "automatic", "base_url", "model",    "api_key",  "api_key_env",            "timeout_ms",      "debounce_ms",
-    "min_interval_ms", "lookback", "lookahead", "slots", "sentence", "vocabulary_translation", "reasoning_effort",
-};
-constexpr std::string_view status_bar_fields[] = {"enabled", "x", "y", "size"};
-constexpr std::string_view model_fields[] = {"enabled", "name", "tavun_tier", "context_memory_seconds"};
-constexpr std::string_view clipboard_fields[] = {"enabled",       "edge",         "history_limit", "paused",
-                                                 "excluded_apps", "sync_enabled", "sync_neon",     "device_name"};
-constexpr std::string_view update_fields[] = {"check", "channel"};
-
 std::span<const std::string_view> positional_fields(std::string_view section) {
     struct Row {
         std::string_view name;
         std::span<const std::string_view> fields;
     };
     static const Row rows[] = {
-        {"general", general::field_names},   {"auto_phrase", auto_phrase_fields},
-        {"fuzzy", fuzzy_fields},             {"dictionaries", dictionaries_fields},
-        {"aux_code", aux_code_fields},       {"apps", apps_fields},
-        {"predict", predict_fields},         {"status_bar", status_bar_fields},
-        {"model", model_fields},             {"clipboard", clipboard_fields},
-        {"update", update_fields},
+        {"general", general::field_names},
+        {"auto_phrase", auto_phrase::field_names},
+        {"fuzzy", fuzzy::field_names},
+        {"dictionaries", dictionaries::field_names},
+        {"aux_code", aux_code::field_names},
+        {"apps", apps::field_names},
+        {"predict", predict::field_names},
+        {"status_bar", status_bar::field_names},
+        {"model", local_model::field_names},
+        {"clipboard", clipboard::field_names},
+        {"update", update::field_names},
     };
     for (const Row& row : rows) {
         if (row.name == section) return row.fields;

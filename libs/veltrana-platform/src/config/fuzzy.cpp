@@ -7,9 +7,7 @@ namespace veltrana::platform::config::fuzzy {
 namespace de = base::toml::de;
 
 de::Read<FuzzyRules> reader(const base::toml::Node& node) {
-    static constexpr std::string_view fields[] = {"z_zh",   "c_ch",   "s_sh",   "n_l",     "f_h",    "l_r",
-                                                  "an_ang", "en_eng", "in_ing", "eng_ong", "custom", "custom_off"};
-    return section::read<FuzzyRules>(node, {"FuzzyRules", fields},
+    return section::read<FuzzyRules>(node, {"FuzzyRules", field_names},
                                      [](FuzzyRules& out, std::size_t i, const section::Node& v) {
                                          bool* const pairs[] = {&out.z_zh,   &out.c_ch,   &out.s_sh,   &out.n_l,
                                                                 &out.f_h,    &out.l_r,    &out.an_ang, &out.en_eng,

@@ -7,9 +7,8 @@ namespace veltrana::platform::config::local_model {
 namespace de = base::toml::de;
 
 de::Read<LocalModelConfig> reader(const base::toml::Node& node) {
-    static constexpr std::string_view fields[] = {"enabled", "name", "tavun_tier", "context_memory_seconds"};
     return section::read<LocalModelConfig>(
-        node, {"LocalModelConfig", fields}, [](LocalModelConfig& out, std::size_t i, const section::Node& v) {
+        node, {"LocalModelConfig", field_names}, [](LocalModelConfig& out, std::size_t i, const section::Node& v) {
             switch (i) {
                 case 0: return de::assign(out.enabled, de::read_bool(v));
                 case 1: return de::assign(out.name, value_names::read<LocalModel>(v));

@@ -29,13 +29,8 @@ std::optional<std::string> PredictConfig::resolve_api_key() const {
 namespace predict {
 
 de::Read<PredictConfig> reader(const base::toml::Node& node) {
-    static constexpr std::string_view fields[] = {
-        "enabled",         "automatic", "base_url",  "model", "api_key",  "api_key_env",            "timeout_ms",
-        "debounce_ms",     "min_interval_ms", "lookback", "lookahead", "slots", "sentence", "vocabulary_translation",
-        "reasoning_effort",
-    };
     return section::read<PredictConfig>(
-        node, {"PredictConfig", fields}, [](PredictConfig& out, std::size_t i, const section::Node& v) {
+        node, {"PredictConfig", field_names}, [](PredictConfig& out, std::size_t i, const section::Node& v) {
             switch (i) {
                 case 0: return de::assign(out.enabled, de::read_bool(v));
                 case 1: return de::assign(out.automatic, de::read_bool(v));

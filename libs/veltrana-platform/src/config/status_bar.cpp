@@ -7,8 +7,7 @@ namespace veltrana::platform::config::status_bar {
 namespace de = base::toml::de;
 
 de::Read<StatusBarConfig> reader(const base::toml::Node& node) {
-    static constexpr std::string_view fields[] = {"enabled", "x", "y", "size"};
-    return section::read<StatusBarConfig>(node, {"StatusBarConfig", fields},
+    return section::read<StatusBarConfig>(node, {"StatusBarConfig", field_names},
                                           [](StatusBarConfig& out, std::size_t i, const section::Node& v) {
                                               switch (i) {
                                                   case 0: return de::assign(out.enabled, de::read_bool(v));

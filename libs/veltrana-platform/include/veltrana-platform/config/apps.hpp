@@ -13,6 +13,9 @@ namespace veltrana::platform::config {
 
 namespace apps {
 
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {"english_candidates_on", "english_candidates_off"};
+
 // The 28 programs where running text is written (browsers, chat, office and
 // note programs), in the order of the default template.
 std::vector<std::string> default_english_candidates_on();

@@ -1,6 +1,7 @@
 #pragma once
 // [auto_phrase]: words formed from consecutive shape-code commits.
 
+#include <string_view>
 #include <cstdint>
 
 #include "veltrana-base/toml/de.hpp"
@@ -16,6 +17,9 @@ struct AutoPhraseConfig {
 };
 
 namespace auto_phrase {
+
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {"enabled", "max_chars"};
 
 inline constexpr std::uint32_t min_chars = 2;
 inline constexpr std::uint32_t most_chars = 10;

@@ -2,6 +2,7 @@
 // [aux_code]: the aux-code path (narrowing candidates by a code typed after
 // the pinyin) and the tables it may use.
 
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct AuxCodeConfig {
 };
 
 namespace aux_code {
+
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {"enabled", "scheme", "disabled"};
 
 // The value of the root key `aux_code`: a table, or an array of the keys by
 // position (enabled, scheme, disabled).

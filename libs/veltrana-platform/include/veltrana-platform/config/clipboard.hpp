@@ -3,6 +3,7 @@
 // slide-in panel and local-network sync. (The clipboard application reads
 // the same section into a record of its own.)
 
+#include <string_view>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct ClipboardConfig {
 };
 
 namespace clipboard {
+
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {"enabled",       "edge",         "history_limit", "paused",
+    "excluded_apps", "sync_enabled", "sync_neon",     "device_name"};
 
 // The value of the root key `clipboard`: a table, or an array of the eight
 // keys by position.

@@ -2,6 +2,7 @@
 // [dictionaries]: which dictionaries the engine loads and which texts no
 // candidate may show.
 
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct DictionariesConfig {
 };
 
 namespace dictionaries {
+
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {"domains", "base", "disabled", "blocked"};
 
 // The value of the root key `dictionaries`: a table, or an array of the keys
 // by position (domains, base, disabled, blocked).

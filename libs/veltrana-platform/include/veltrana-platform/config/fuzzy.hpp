@@ -1,6 +1,7 @@
 #pragma once
 // [fuzzy]: pinyin sounds made interchangeable, and the user's own rules.
 
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct FuzzyRules {
 };
 
 namespace fuzzy {
+
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {"z_zh",   "c_ch",   "s_sh",   "n_l",     "f_h",    "l_r",
+    "an_ang", "en_eng", "in_ing", "eng_ong", "custom", "custom_off"};
 
 // The value of the root key `fuzzy`: a table, or an array of the twelve keys
 // by position.

@@ -3,6 +3,7 @@
 // candidates, fully offline. (Named config::model::reader elsewhere; the
 // module is local_model so it does not meet the derived settings of model.hpp.)
 
+#include <string_view>
 #include <cstdint>
 
 #include "veltrana-base/toml/de.hpp"
@@ -23,6 +24,9 @@ struct LocalModelConfig {
 };
 
 namespace local_model {
+
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {"enabled", "name", "tavun_tier", "context_memory_seconds"};
 
 // The value of the root key `model`: a table, or an array of the four keys
 // by position.

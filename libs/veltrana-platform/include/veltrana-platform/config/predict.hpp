@@ -16,6 +16,13 @@ namespace veltrana::platform::config {
 
 namespace predict {
 
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {
+    "enabled",         "automatic", "base_url",  "model", "api_key",  "api_key_env",            "timeout_ms",
+    "debounce_ms",     "min_interval_ms", "lookback", "lookahead", "slots", "sentence", "vocabulary_translation",
+    "reasoning_effort",
+    };
+
 // The default provider, whose model "deepseek-flash" is the default model.
 inline constexpr std::string_view default_base_url = "https://api.deepseek.com/v1";
 inline constexpr std::string_view default_model = "deepseek-flash";

@@ -1,6 +1,7 @@
 #pragma once
 // [status_bar]: the floating status bar of the engine process.
 
+#include <string_view>
 #include <cstdint>
 #include <optional>
 
@@ -21,6 +22,9 @@ struct StatusBarConfig {
 };
 
 namespace status_bar {
+
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {"enabled", "x", "y", "size"};
 
 // The value of the root key `status_bar`: a table, or an array of the keys
 // by position (enabled, x, y, size).

@@ -16,6 +16,9 @@ struct UpdateConfig {
 
 namespace update {
 
+// The keys in declared order; element i of the positional form is key i.
+inline constexpr std::string_view field_names[] = {"check", "channel"};
+
 // The value of the root key `update`: a table, or an array (check, channel).
 base::toml::de::Read<UpdateConfig> reader(const base::toml::Node& node);
 
