@@ -1,0 +1,358 @@
+#pragma once
+// The main pinyin dictionary: words under keys of canonical syllables joined
+// by single spaces ("zhong guo"), each with a frequency and its tones. Every
+// pinyin keystroke of the engine asks it, so a mapped dictionary is read in
+// place from its container and checked once when opened; lookups afterwards
+// do no checks, copy no text and hand out views into the dictionary.
+//
+// Container kind 1 sections: TEXT (words), KEYS (keys), INDX (IndexRecord,
+// sorted by key bytes, one per key), SLOT (SlotRecord, the runs of the keys in
+// index order, each run by frequency, highest first), and optionally TSPL
+// (ToneSpillRecord, sorted by slot) with TONE (ASCII tone digits) for entries
+// whose tones do not fit the 16-bit field of their slot.
+
+#include "veltrana-dictionary/error.hpp"
+#include "veltrana-dictionary/text_hash.hpp"
+#include "veltrana-dictionary/tones.hpp"
+
+#include "veltrana-format/file.hpp"
+
+#include "veltrana-base/result.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veltrana::dictionary {
+
+inline constexpr format::file::Tag text_tag = format::file::tag("TEXT");
+inline constexpr format::file::Tag keys_tag = format::file::tag("KEYS");
+inline constexpr format::file::Tag index_tag = format::file::tag("INDX");
+inline constexpr format::file::Tag slot_tag = format::file::tag("SLOT");
+inline constexpr format::file::Tag tone_spill_tag = format::file::tag("TSPL");
+inline constexpr format::file::Tag tone_tag = format::file::tag("TONE");
+
+// One distinct key: its bytes in KEYS and its run of slots.
+struct IndexRecord {
+    std::uint32_t key_offset = 0;
+    std::uint32_t first_slot = 0;
+    std::uint32_t slot_count = 0;
+    std::uint16_t key_length = 0;
+    std::uint16_t reserved = 0;
+};
+static_assert(sizeof(IndexRecord) == 16);
+
+// Bit 15 of a slot's tone field marks tones spilled to a ToneSpillRecord.
+inline constexpr std::uint16_t tone_spill_mark = 0x8000;
+
+// One word entry.
+struct SlotRecord {
+    std::uint32_t word_offset = 0;
+    std::uint32_t frequency = 0;
+    std::uint16_t word_length = 0;
+    // Bit 15 clear: tone i in bits 3i to 3i+2 (0: no tone known).
+    // Bit 15 set: the tones are in the spill record of this slot.
+    std::uint16_t tone_field = 0;
+};
+static_assert(sizeof(SlotRecord) == 12);
+
+// The tones of one slot as ASCII digits in TONE.
+struct ToneSpillRecord {
+    std::uint32_t slot_index = 0;
+    std::uint32_t tone_offset = 0;
+    std::uint16_t tone_length = 0;
+    std::uint16_t reserved = 0;
+};
+static_assert(sizeof(ToneSpillRecord) == 12);
+
+// A staged entry for Dictionary::finish_load: its key in the staging key
+// arena, its tones (one byte per syllable of the key, 0 to 5) in the staging
+// tone buffer and its word in the word arena.
+struct BuildEntry {
+    std::uint32_t key_offset = 0;
+    std::uint32_t tone_offset = 0;
+    std::uint32_t word_offset = 0;
+    std::uint32_t frequency = 0;
+    std::uint16_t word_length = 0;
+    std::uint16_t key_length = 0;
+};
+
+// One alternative for one position of a query. The text may use any spelling
+// (it is compared in canonical spelling) and must outlive the lookup.
+struct SyllablePattern {
+    std::string_view syllable;
+    // Set: the key's syllable equals this one. Clear: this one is a prefix
+    // of the key's syllable.
+    bool exact = true;
+};
+
+// The syllables of a key: the key split at each single space (two spaces
+// in a row give an empty syllable).
+class SyllableRange {
+public:
+    class iterator {
+    public:
+        using value_type = std::string_view;
+        using reference = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        std::string_view operator*() const { return {rest_, piece_}; }
+        iterator& operator++() {
+            if (piece_ == left_) {
+                rest_ = nullptr;
+                left_ = piece_ = 0;
+            } else {
+                rest_ += piece_ + 1;
+                left_ -= piece_ + 1;
+                piece_ = piece_length();
+            }
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.rest_ == b.rest_; }
+
+    private:
+        friend class SyllableRange;
+        // Keys are short: a plain loop beats a call to memchr.
+        std::size_t piece_length() const {
+            std::size_t n = 0;
+            while (n < left_ && rest_[n] != ' ') ++n;
+            return n;
+        }
+        explicit iterator(std::string_view key)
+            : rest_(key.data() != nullptr ? key.data() : ""), left_(key.size()), piece_(piece_length()) {}
+
+        // Null at the end.
+        const char* rest_ = nullptr;
+        std::size_t left_ = 0;
+        std::size_t piece_ = 0;
+    };
+
+    explicit SyllableRange(std::string_view key) : key_(key) {}
+    iterator begin() const { return iterator(key_); }
+    iterator end() const { return {}; }
+
+private:
+    std::string_view key_;
+};
+
+// One lookup result. The texts view the dictionary's arenas and must not
+// outlive it.
+struct EntryRef {
+    EntryTones tones;
+    std::string_view word;
+    // Canonical syllables joined by single spaces.
+    std::string_view key;
+    std::uint32_t frequency = 0;
+    // For a one-syllable key: the sum of the word's frequencies over all its
+    // readings when it has several, else 0.
+    std::uint32_t polyphone_total = 0;
+    bool exact_only = false;
+    // The key has exactly as many syllables as the query has positions.
+    bool complete = false;
+
+    SyllableRange syllables() const { return SyllableRange(key); }
+
+    friend bool operator==(const EntryRef&, const EntryRef&) = default;
+};
+
+// One slot as Dictionary::entries walks them.
+struct DictionaryEntry {
+    std::string_view key;
+    std::uint32_t slot_index = 0;
+    SlotRecord slot;
+};
+
+// Word text → sum of its frequencies over its one-syllable keys, for words of
+// one character listed under at least two such keys.
+using PolyphoneTotals = TextMap<std::uint32_t>;
+
+class Dictionary {
+public:
+    // An empty dictionary (no keys, no slots).
+    Dictionary();
+
+    // Maps a kind-1 container and checks every record once: tone spills in
+    // order and inside TONE, slots inside TEXT, keys inside KEYS and their
+    // runs inside SLOT (Corrupt), after the container and section checks
+    // (Format). A file whose keys use old spellings (lue, jv) is rebuilt in
+    // memory with canonical keys and then holds no metadata.
+    static base::Result<Dictionary, DictionaryError> open_mapped(const std::filesystem::path& path);
+
+    // The building step: sorts the entries by key bytes and, within a key, by
+    // frequency (highest first, stable), merges equal keys into one index
+    // record, packs or spills the tones and computes the totals. The result
+    // owns its sections, has no metadata and both flags cleared.
+    static Dictionary finish_load(std::string words, std::string keys, std::vector<BuildEntry> entries,
+                                  std::vector<std::uint8_t> tones);
+
+    // Reads the text form: rows "word⇥pinyin[⇥frequency]", pinyin syllables
+    // separated by white space, each with an optional tone digit (0 or 5
+    // neutral). Fails with Parse and the line number at the first bad row.
+    static base::Result<Dictionary, DictionaryError> parse_text(std::string_view text);
+
+    // Opens `path` as a container when it starts with the container magic and
+    // parses it as the text form otherwise (Io when it cannot be read).
+    static base::Result<Dictionary, DictionaryError> load(const std::filesystem::path& path);
+
+    // Writes this dictionary as a kind-1 container, atomically; `metadata`'s
+    // entries becomes the slot count. TSPL and TONE are written only when
+    // some tones are spilled.
+    base::Result<void, DictionaryError> write_container(const std::filesystem::path& path,
+                                                        const format::file::Metadata& metadata) const;
+
+    // Whether any key holds a syllable whose spelling is not canonical.
+    static bool keys_need_normalising(std::span<const IndexRecord> index, std::string_view key_arena);
+
+    // ---- Lookups (no checks, no copies of text) ----
+
+    // Positions, each a non-empty list of alternatives. With `exact_length`
+    // only keys of exactly as many syllables as positions are returned;
+    // otherwise longer keys beginning with matching syllables too, with
+    // `complete` clear. Results: alternatives in the given order, depth first
+    // over positions, keys in index order, slots by frequency.
+    std::vector<EntryRef> lookup(const std::vector<std::vector<SyllablePattern>>& positions,
+                                 bool exact_length) const;
+    std::vector<EntryRef> lookup_slices(std::span<const std::span<const SyllablePattern>> positions,
+                                        bool exact_length) const;
+    // The same, appending to `out` so that a caller can reuse its buffer.
+    void lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                     std::vector<EntryRef>& out) const;
+    void lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,
+                            std::vector<EntryRef>& out) const;
+    // One alternative per position, exact length.
+    std::vector<EntryRef> entry_refs(std::span<const SyllablePattern> patterns) const;
+    // Exact syllables, the last one a prefix when `last_is_prefix`; longer
+    // keys included.
+    std::vector<EntryRef> lookup_syllables(std::span<const std::string_view> syllables, bool last_is_prefix) const;
+
+    // The index records in [lo, hi) whose key starts with `prefix` (bytes);
+    // an empty range at the insertion point when none does.
+    std::pair<std::size_t, std::size_t> prefix_range(std::string_view prefix, std::size_t lo, std::size_t hi) const;
+    // Appends one result per slot of the record's run, unless the base
+    // dictionary is disabled and the key has several syllables.
+    void key_entries(const IndexRecord& record, bool complete, std::vector<EntryRef>& out) const;
+
+    std::string_view key_text(const IndexRecord& record) const {
+        return key_arena_.text().substr(record.key_offset, record.key_length);
+    }
+    std::string_view word_text(const SlotRecord& slot) const {
+        return text_arena_.text().substr(slot.word_offset, slot.word_length);
+    }
+    EntryTones slot_tones(std::size_t slot_index, const SlotRecord& slot) const;
+    // 0 for a key with a space or when no word has several readings.
+    std::uint32_t polyphone_total(std::string_view key, std::string_view word) const;
+
+    // Every (key, slot index, slot) in index order, each key's slots in order.
+    class EntryIterator {
+    public:
+        using value_type = DictionaryEntry;
+        using reference = DictionaryEntry;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        EntryIterator() = default;
+        DictionaryEntry operator*() const;
+        EntryIterator& operator++();
+        EntryIterator operator++(int) {
+            EntryIterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const EntryIterator& a, const EntryIterator& b) {
+            return a.record_ == b.record_ && a.offset_ == b.offset_;
+        }
+
+    private:
+        friend class Dictionary;
+        EntryIterator(const Dictionary* dict, std::size_t record);
+        void skip_empty();
+
+        const Dictionary* dict_ = nullptr;
+        std::size_t record_ = 0;
+        std::size_t offset_ = 0;
+    };
+    struct EntryRange {
+        EntryIterator first;
+        EntryIterator last;
+        EntryIterator begin() const { return first; }
+        EntryIterator end() const { return last; }
+    };
+    EntryRange entries() const;
+
+    // ---- Parts and counters ----
+
+    std::span<const IndexRecord> index() const { return index_.records(); }
+    std::span<const SlotRecord> slots() const { return slots_.records(); }
+    std::span<const ToneSpillRecord> tone_spills() const { return tone_spills_.records(); }
+    std::string_view text_arena() const { return text_arena_.text(); }
+    std::string_view key_arena() const { return key_arena_.text(); }
+    std::string_view tone_arena() const { return tone_arena_.text(); }
+    // Whether the sections are views into a file mapping.
+    bool is_mapped() const { return index_.is_mapped(); }
+
+    std::size_t slot_count() const { return slots_.size(); }
+    std::size_t key_count() const { return index_.size(); }
+    std::uint64_t total_frequency() const { return total_frequency_; }
+    // The container's metadata when mapped; none when built.
+    const std::optional<format::file::Metadata>& metadata() const { return metadata_; }
+    const PolyphoneTotals& polyphone_totals() const;
+    // Computes the polyphone totals of this dictionary and keeps them.
+    void attach_polyphone_totals();
+
+    // Set on the extra dictionary "general": the engine asks it for keys of
+    // exactly the query's length. Copied into every result.
+    bool exact_only() const { return exact_only_; }
+    void set_exact_only(bool on) { exact_only_ = on; }
+    // While set, keys of more than one syllable give no results.
+    bool base_disabled() const { return base_disabled_; }
+    void set_base_disabled(bool on) { base_disabled_ = on; }
+
+private:
+    // A text section held in memory or viewed in a mapping; built arenas are
+    // not checked as UTF-8 because their bytes come from checked text.
+    class Arena {
+    public:
+        Arena() = default;
+        explicit Arena(format::view::SectionBytes mapped) : mapped_(std::move(mapped)), text_(mapped_.text()) {}
+        explicit Arena(std::string owned)
+            : owned_(std::make_shared<const std::string>(std::move(owned))), text_(*owned_) {}
+        std::string_view text() const { return text_; }
+
+    private:
+        format::view::SectionBytes mapped_;
+        std::shared_ptr<const std::string> owned_;
+        std::string_view text_;
+    };
+
+    Arena text_arena_;
+    Arena key_arena_;
+    Arena tone_arena_;
+    format::view::Table<IndexRecord> index_;
+    format::view::Table<SlotRecord> slots_;
+    format::view::Table<ToneSpillRecord> tone_spills_;
+    std::optional<format::file::Metadata> metadata_;
+    // The totals with a compact index for lookups; shared so that copies of
+    // a dictionary stay cheap.
+    struct Polyphones;
+    std::shared_ptr<const Polyphones> polyphones_;
+    std::uint64_t total_frequency_ = 0;
+    bool exact_only_ = false;
+    bool base_disabled_ = false;
+};
+
+}  // namespace veltrana::dictionary

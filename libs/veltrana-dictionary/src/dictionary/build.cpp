@@ -1,0 +1,228 @@
+// Building a dictionary from staged entries, and the small accessors that
+// every form of dictionary shares.
+
+#include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-dictionary/dictionary/readings.hpp"
+
+#include "dictionary/internal.hpp"
+
+#include "veltrana-base/log/log.hpp"
+#include "veltrana-base/text/utf8.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace veltrana::dictionary {
+
+namespace log = base::log;
+
+Dictionary::Dictionary() : polyphones_(std::make_shared<const Polyphones>(PolyphoneTotals{})) {}
+
+Dictionary::Polyphones::Polyphones(PolyphoneTotals all) : totals(std::move(all)) {
+    if (totals.empty()) return;
+    std::size_t size = 16;
+    unsigned bits = 4;
+    while (size < 2 * totals.size()) {
+        size *= 2;
+        ++bits;
+    }
+    shift_ = 32 - bits;
+    table_.assign(size, {empty_key, 0});
+    for (const auto& [word, total] : totals) {
+        std::uint32_t key = pack(word);
+        std::size_t at = start(key);
+        while (table_[at].first != empty_key) at = (at + 1) & (size - 1);
+        table_[at] = {key, total};
+    }
+}
+
+std::uint32_t Dictionary::Polyphones::pack(std::string_view word) {
+    std::uint32_t key = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) key |= std::uint32_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    return key;
+}
+
+std::uint32_t Dictionary::Polyphones::find(std::string_view word) const {
+    if (table_.empty() || word.empty() || word.size() > 4) return 0;
+    std::uint32_t key = pack(word);
+    std::size_t mask = table_.size() - 1;
+    for (std::size_t at = start(key);; at = (at + 1) & mask) {
+        if (table_[at].first == key) return table_[at].second;
+        if (table_[at].first == empty_key) return 0;
+    }
+}
+
+const PolyphoneTotals& Dictionary::polyphone_totals() const { return polyphones_->totals; }
+
+namespace detail {
+
+std::string_view clamped_slice(std::string_view arena, std::size_t offset, std::size_t length) {
+    return arena.substr(std::min(offset, arena.size()), length);
+}
+
+std::size_t syllable_count(std::string_view key) {
+    return static_cast<std::size_t>(std::count(key.begin(), key.end(), ' ')) + 1;
+}
+
+}  // namespace detail
+
+Dictionary Dictionary::finish_load(std::string words, std::string keys, std::vector<BuildEntry> entries,
+                                   std::vector<std::uint8_t> tones) {
+    auto key_of = [&](const BuildEntry& e) { return detail::clamped_slice(keys, e.key_offset, e.key_length); };
+    std::stable_sort(entries.begin(), entries.end(), [&](const BuildEntry& a, const BuildEntry& b) {
+        int order = key_of(a).compare(key_of(b));
+        if (order != 0) return order < 0;
+        return a.frequency > b.frequency;
+    });
+
+    std::vector<IndexRecord> index;
+    std::vector<SlotRecord> slots;
+    std::vector<ToneSpillRecord> spills;
+    std::string tone_arena;
+    slots.reserve(entries.size());
+    std::uint64_t total = 0;
+    std::string_view last_key;
+
+    for (const BuildEntry& e : entries) {
+        std::string_view key = key_of(e);
+        if (!index.empty() && key == last_key) {
+            ++index.back().slot_count;
+        } else {
+            index.push_back({static_cast<std::uint32_t>(key.data() - keys.data()),
+                             static_cast<std::uint32_t>(slots.size()), 1, static_cast<std::uint16_t>(key.size()),
+                             0});
+            last_key = key;
+        }
+
+        // Tones beyond what the staging buffer holds, or outside 0 to 5 (only
+        // a damaged legacy spill run gives those), count as unknown: a larger
+        // value would overflow its 3 bits or leave ASCII in the tone arena.
+        std::size_t n = detail::syllable_count(key);
+        auto tone_at = [&](std::size_t i) -> std::uint8_t {
+            std::size_t at = std::size_t{e.tone_offset} + i;
+            if (at >= tones.size() || tones[at] > 5) return 0;
+            return tones[at];
+        };
+        bool any = false;
+        std::uint32_t packed = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t t = tone_at(i);
+            any = any || t != 0;
+            if (i < 5) packed |= std::uint32_t{t} << (3 * i);
+        }
+        std::uint16_t field = 0;
+        if (any) {
+            if (n <= 5 && packed != tone_spill_mark) {
+                field = static_cast<std::uint16_t>(packed);
+            } else {
+                spills.push_back({static_cast<std::uint32_t>(slots.size()),
+                                  static_cast<std::uint32_t>(tone_arena.size()), static_cast<std::uint16_t>(n), 0});
+                for (std::size_t i = 0; i < n; ++i) {
+                    tone_arena += static_cast<char>('0' + tone_at(i));
+                }
+                field = tone_spill_mark;
+            }
+        }
+
+        std::string_view word = detail::clamped_slice(words, e.word_offset, e.word_length);
+        slots.push_back({static_cast<std::uint32_t>(word.data() - words.data()), e.frequency,
+                         static_cast<std::uint16_t>(word.size()), field});
+        total += e.frequency;
+    }
+
+    VLOG_DEBUG("veltrana_dictionary::dictionary", "词库加载完成", log::field("entries", slots.size()),
+               log::field("keys", index.size()));
+
+    Dictionary dict;
+    dict.text_arena_ = Arena(std::move(words));
+    dict.key_arena_ = Arena(std::move(keys));
+    dict.tone_arena_ = Arena(std::move(tone_arena));
+    dict.index_ = format::view::Table<IndexRecord>(std::move(index));
+    dict.slots_ = format::view::Table<SlotRecord>(std::move(slots));
+    dict.tone_spills_ = format::view::Table<ToneSpillRecord>(std::move(spills));
+    dict.total_frequency_ = total;
+    dict.attach_polyphone_totals();
+    return dict;
+}
+
+void Dictionary::attach_polyphone_totals() {
+    polyphones_ = std::make_shared<const Polyphones>(readings::polyphone_totals(*this));
+}
+
+EntryTones Dictionary::slot_tones(std::size_t slot_index, const SlotRecord& slot) const {
+    if ((slot.tone_field & tone_spill_mark) == 0) return EntryTones::packed(slot.tone_field);
+    auto spills = tone_spills();
+    auto it = std::lower_bound(spills.begin(), spills.end(), slot_index,
+                               [](const ToneSpillRecord& r, std::size_t s) { return r.slot_index < s; });
+    if (it == spills.end() || it->slot_index != slot_index) return EntryTones::none();
+    std::string_view arena = tone_arena();
+    if (std::size_t{it->tone_offset} + it->tone_length > arena.size()) return EntryTones::none();
+    return EntryTones::text(arena.substr(it->tone_offset, it->tone_length));
+}
+
+std::uint32_t Dictionary::polyphone_total(std::string_view key, std::string_view word) const {
+    if (key.find(' ') != std::string_view::npos) return 0;
+    return polyphones_->find(word);
+}
+
+Dictionary::EntryIterator::EntryIterator(const Dictionary* dict, std::size_t record) : dict_(dict), record_(record) {
+    skip_empty();
+}
+
+void Dictionary::EntryIterator::skip_empty() {
+    auto index = dict_->index();
+    while (record_ < index.size() && offset_ >= index[record_].slot_count) {
+        ++record_;
+        offset_ = 0;
+    }
+}
+
+DictionaryEntry Dictionary::EntryIterator::operator*() const {
+    const IndexRecord& r = dict_->index()[record_];
+    auto slot_index = static_cast<std::uint32_t>(r.first_slot + offset_);
+    return {dict_->key_text(r), slot_index, dict_->slots()[slot_index]};
+}
+
+Dictionary::EntryIterator& Dictionary::EntryIterator::operator++() {
+    ++offset_;
+    skip_empty();
+    return *this;
+}
+
+Dictionary::EntryRange Dictionary::entries() const { return {EntryIterator(this, 0), EntryIterator(this, key_count())}; }
+
+namespace readings {
+
+PolyphoneTotals polyphone_totals(const Dictionary& dictionary) {
+    struct SumCount {
+        std::uint32_t sum = 0;
+        std::uint32_t count = 0;
+    };
+    // Keyed by views into the word arena: only the words that end up in the
+    // result are copied.
+    std::unordered_map<std::string_view, SumCount> working;
+    auto slots = dictionary.slots();
+    for (const IndexRecord& r : dictionary.index()) {
+        if (dictionary.key_text(r).find(' ') != std::string_view::npos) continue;
+        for (std::uint32_t i = 0; i < r.slot_count; ++i) {
+            const SlotRecord& slot = slots[std::size_t{r.first_slot} + i];
+            std::string_view word = dictionary.word_text(slot);
+            // An empty word is no character: reading its first byte would
+            // read past it.
+            if (word.empty() || base::text::decode_utf8(word, 0).length != word.size()) continue;
+            SumCount& sc = working[word];
+            std::uint64_t sum = std::uint64_t{sc.sum} + slot.frequency;
+            sc.sum = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+            if (sc.count < std::numeric_limits<std::uint32_t>::max()) ++sc.count;
+        }
+    }
+    PolyphoneTotals totals;
+    for (auto& [word, sc] : working) {
+        if (sc.count >= 2) totals.emplace(word, sc.sum);
+    }
+    return totals;
+}
+
+}  // namespace readings
+}  // namespace veltrana::dictionary

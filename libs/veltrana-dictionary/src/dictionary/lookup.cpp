@@ -1,0 +1,284 @@
+// Lookups of the main dictionary. Every keystroke of pinyin input goes
+// through here, so a lookup works on the sorted index with binary searches and
+// one key buffer that stays on the stack for usual queries, and results view
+// the arenas instead of copying text.
+
+#include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-dictionary/spelling.hpp"
+
+#include "dictionary/internal.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace veltrana::dictionary {
+namespace {
+
+// Ranges up to this size are tested record by record, which is cheaper than
+// narrowing them position by position.
+constexpr std::size_t scan_limit = 48;
+
+// The query key built so far. Usual queries fit the inline storage, so a
+// lookup allocates nothing but its results.
+class KeyBuffer {
+public:
+    explicit KeyBuffer(std::size_t capacity) {
+        if (capacity > inline_.size()) grow(capacity);
+    }
+    KeyBuffer(const KeyBuffer&) = delete;
+    KeyBuffer& operator=(const KeyBuffer&) = delete;
+
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_, size_}; }
+    void truncate(std::size_t n) { size_ = std::min(n, size_); }
+    void append(std::string_view s) {
+        if (size_ + s.size() > capacity_) grow(std::max(capacity_ * 2, size_ + s.size()));
+        if (!s.empty()) std::memcpy(data_ + size_, s.data(), s.size());
+        size_ += s.size();
+    }
+    void push(char c) { append(std::string_view(&c, 1)); }
+
+private:
+    void grow(std::size_t capacity) {
+        std::string bigger(capacity, '\0');
+        if (size_ > 0) std::memcpy(bigger.data(), data_, size_);
+        heap_ = std::move(bigger);
+        data_ = heap_.data();
+        capacity_ = capacity;
+    }
+
+    std::array<char, 128> inline_{};
+    std::string heap_;
+    char* data_ = inline_.data();
+    std::size_t size_ = 0;
+    std::size_t capacity_ = inline_.size();
+};
+
+// The ways callers hold their positions, seen through one interface:
+// size(), count(k) alternatives of position k, at(k, i).
+struct NestedLists {
+    const std::vector<std::vector<SyllablePattern>>& positions;
+    std::size_t size() const { return positions.size(); }
+    std::size_t count(std::size_t k) const { return positions[k].size(); }
+    SyllablePattern at(std::size_t k, std::size_t i) const { return positions[k][i]; }
+};
+
+struct Slices {
+    std::span<const std::span<const SyllablePattern>> positions;
+    std::size_t size() const { return positions.size(); }
+    std::size_t count(std::size_t k) const { return positions[k].size(); }
+    SyllablePattern at(std::size_t k, std::size_t i) const { return positions[k][i]; }
+};
+
+struct OnePerPosition {
+    std::span<const SyllablePattern> patterns;
+    std::size_t size() const { return patterns.size(); }
+    std::size_t count(std::size_t) const { return 1; }
+    SyllablePattern at(std::size_t k, std::size_t) const { return patterns[k]; }
+};
+
+struct PlainSyllables {
+    std::span<const std::string_view> syllables;
+    bool last_is_prefix = false;
+    std::size_t size() const { return syllables.size(); }
+    std::size_t count(std::size_t) const { return 1; }
+    SyllablePattern at(std::size_t k, std::size_t) const {
+        return {syllables[k], !(last_is_prefix && k + 1 == syllables.size())};
+    }
+};
+
+bool matches(const SyllablePattern& a, std::string_view piece) {
+    return pinyin::syllable_eq({a.syllable, a.exact ? pinyin::MatchMode::Exact : pinyin::MatchMode::Prefix}, piece);
+}
+
+// The key from byte `at` on; empty for a key shorter than that, which only an
+// index out of order (not checked when opening) can put in a prefix range.
+std::string_view tail(std::string_view key, std::size_t at) { return at <= key.size() ? key.substr(at) : std::string_view(); }
+
+template <class Positions>
+class Lookup {
+public:
+    Lookup(const Dictionary& dict, const Positions& positions, bool exact_length, std::vector<EntryRef>& out)
+        : dict_(dict), positions_(positions), exact_length_(exact_length), out_(out), buffer_(6 * positions.size()) {}
+
+    void run() {
+        std::size_t m = positions_.size();
+        if (m == 0) return;
+        for (std::size_t k = 0; k < m; ++k) {
+            if (positions_.count(k) == 0) return;
+        }
+        position(0, 0, dict_.key_count());
+    }
+
+private:
+    const IndexRecord& record(std::size_t t) const { return dict_.index()[t]; }
+    std::string_view key(std::size_t t) const { return dict_.key_text(record(t)); }
+    std::pair<std::size_t, std::size_t> range(std::size_t lo, std::size_t hi) const {
+        return dict_.prefix_range(buffer_.view(), lo, hi);
+    }
+
+    void position(std::size_t k, std::size_t lo, std::size_t hi) {
+        const std::size_t start = buffer_.size();
+        const bool last = k + 1 == positions_.size();
+        for (std::size_t i = 0; i < positions_.count(k); ++i) {
+            SyllablePattern a = positions_.at(k, i);
+            buffer_.truncate(start);
+            buffer_.append(pinyin::normalize_syllable(a.syllable));
+            auto [rlo, rhi] = range(lo, hi);
+            if (rlo == rhi) continue;
+
+            if (rhi - rlo <= scan_limit) {
+                scan(k, start, a, rlo, rhi);
+            } else if (a.exact && last) {
+                if (key(rlo).size() == buffer_.size()) dict_.key_entries(record(rlo), true, out_);
+                if (!exact_length_) {
+                    buffer_.push(' ');
+                    auto [slo, shi] = range(rlo, rhi);
+                    for (std::size_t t = slo; t < shi; ++t) dict_.key_entries(record(t), false, out_);
+                }
+            } else if (a.exact) {
+                buffer_.push(' ');
+                auto [slo, shi] = range(rlo, rhi);
+                if (slo < shi) position(k + 1, slo, shi);
+            } else if (!last || exact_length_) {
+                std::size_t t = rlo;
+                while (t < rhi) {
+                    std::string_view k_text = key(t);
+                    std::string_view rest = tail(k_text, start);
+                    buffer_.truncate(start);
+                    buffer_.append(rest.substr(0, rest.find(' ')));
+                    bool whole = k_text.size() == buffer_.size();
+                    buffer_.push(' ');
+                    auto [slo, shi] = range(t, rhi);
+                    if (last) {
+                        if (whole) dict_.key_entries(record(t), true, out_);
+                    } else if (slo < shi) {
+                        position(k + 1, slo, shi);
+                    }
+                    t = std::max(shi, t + 1);
+                }
+            } else {
+                for (std::size_t t = rlo; t < rhi; ++t) {
+                    bool complete = key(t).find(' ', start) == std::string_view::npos;
+                    dict_.key_entries(record(t), complete, out_);
+                }
+            }
+        }
+        buffer_.truncate(start);
+    }
+
+    // Tests every record of a small range against this and the later
+    // positions directly.
+    void scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
+        const std::size_t m = positions_.size();
+        for (std::size_t t = lo; t < hi; ++t) {
+            SyllableRange pieces(tail(key(t), start));
+            auto piece = pieces.begin();
+            if (!matches(a, *piece)) continue;
+            bool ok = true;
+            for (std::size_t j = k + 1; j < m && ok; ++j) {
+                if (++piece == pieces.end()) {
+                    ok = false;
+                    break;
+                }
+                ok = false;
+                for (std::size_t i = 0; i < positions_.count(j) && !ok; ++i) ok = matches(positions_.at(j, i), *piece);
+            }
+            if (!ok) continue;
+            if (++piece == pieces.end()) {
+                dict_.key_entries(record(t), true, out_);
+            } else if (!exact_length_) {
+                dict_.key_entries(record(t), false, out_);
+            }
+        }
+    }
+
+    const Dictionary& dict_;
+    const Positions& positions_;
+    bool exact_length_;
+    std::vector<EntryRef>& out_;
+    KeyBuffer buffer_;
+};
+
+template <class Positions>
+void run_lookup(const Dictionary& dict, const Positions& positions, bool exact_length, std::vector<EntryRef>& out) {
+    Lookup<Positions>(dict, positions, exact_length, out).run();
+}
+
+}  // namespace
+
+std::pair<std::size_t, std::size_t> Dictionary::prefix_range(std::string_view prefix, std::size_t lo,
+                                                             std::size_t hi) const {
+    auto idx = index();
+    hi = std::min(hi, idx.size());
+    lo = std::min(lo, hi);
+    auto first = idx.begin() + static_cast<std::ptrdiff_t>(lo);
+    auto last = idx.begin() + static_cast<std::ptrdiff_t>(hi);
+    auto start = std::partition_point(first, last, [&](const IndexRecord& r) { return key_text(r) < prefix; });
+    auto end = std::partition_point(start, last, [&](const IndexRecord& r) { return key_text(r).starts_with(prefix); });
+    return {static_cast<std::size_t>(start - idx.begin()), static_cast<std::size_t>(end - idx.begin())};
+}
+
+void Dictionary::key_entries(const IndexRecord& record, bool complete, std::vector<EntryRef>& out) const {
+    std::string_view key = key_text(record);
+    bool one_syllable = key.find(' ') == std::string_view::npos;
+    if (base_disabled_ && !one_syllable) return;
+    bool with_totals = one_syllable && !polyphones_->totals.empty();
+    auto all = slots();
+    for (std::uint32_t i = 0; i < record.slot_count; ++i) {
+        std::size_t s = std::size_t{record.first_slot} + i;
+        const SlotRecord& slot = all[s];
+        std::string_view word = word_text(slot);
+        std::uint32_t total = with_totals ? polyphones_->find(word) : 0;
+        // Filled in place: building the aggregate first and copying it makes
+        // GCC stall on store forwarding, which doubled the cost per result.
+        EntryRef& r = out.emplace_back();
+        r.tones = slot_tones(s, slot);
+        r.word = word;
+        r.key = key;
+        r.frequency = slot.frequency;
+        r.polyphone_total = total;
+        r.exact_only = exact_only_;
+        r.complete = complete;
+    }
+}
+
+void Dictionary::lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                             std::vector<EntryRef>& out) const {
+    run_lookup(*this, NestedLists{positions}, exact_length, out);
+}
+
+void Dictionary::lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,
+                                    std::vector<EntryRef>& out) const {
+    run_lookup(*this, Slices{positions}, exact_length, out);
+}
+
+std::vector<EntryRef> Dictionary::lookup(const std::vector<std::vector<SyllablePattern>>& positions,
+                                         bool exact_length) const {
+    std::vector<EntryRef> out;
+    lookup_into(positions, exact_length, out);
+    return out;
+}
+
+std::vector<EntryRef> Dictionary::lookup_slices(std::span<const std::span<const SyllablePattern>> positions,
+                                                bool exact_length) const {
+    std::vector<EntryRef> out;
+    lookup_slices_into(positions, exact_length, out);
+    return out;
+}
+
+std::vector<EntryRef> Dictionary::entry_refs(std::span<const SyllablePattern> patterns) const {
+    std::vector<EntryRef> out;
+    run_lookup(*this, OnePerPosition{patterns}, true, out);
+    return out;
+}
+
+std::vector<EntryRef> Dictionary::lookup_syllables(std::span<const std::string_view> syllables,
+                                                   bool last_is_prefix) const {
+    std::vector<EntryRef> out;
+    run_lookup(*this, PlainSyllables{syllables, last_is_prefix}, false, out);
+    return out;
+}
+
+}  // namespace veltrana::dictionary

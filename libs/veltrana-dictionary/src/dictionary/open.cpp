@@ -1,0 +1,191 @@
+// Opening a mapped dictionary: every record is checked once here so that the
+// lookups can read the mapping without checks, and files written with old
+// key spellings are rebuilt in memory with canonical keys.
+
+#include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-dictionary/spelling.hpp"
+
+#include "dictionary/internal.hpp"
+#include "tables/text_rows.hpp"
+
+#include "veltrana-base/log/log.hpp"
+
+#include <limits>
+
+namespace veltrana::dictionary {
+namespace {
+
+namespace log = base::log;
+namespace file = format::file;
+
+using base::err;
+
+constexpr std::string_view corrupt_tone_spill = "tone spill out of order or range";
+constexpr std::string_view corrupt_slot = "slot points outside the text arena";
+constexpr std::string_view corrupt_key = "key points outside the key arena";
+constexpr std::string_view corrupt_key_slots = "key points outside the slot table";
+constexpr std::string_view corrupt_key_order = "keys are not in ascending order with disjoint slot runs";
+
+}  // namespace
+
+bool Dictionary::keys_need_normalising(std::span<const IndexRecord> index, std::string_view key_arena) {
+    for (const IndexRecord& r : index) {
+        for (std::string_view piece : SyllableRange(detail::clamped_slice(key_arena, r.key_offset, r.key_length))) {
+            // normalize_syllable gives back its input unless it changes it.
+            if (pinyin::normalize_syllable(piece).data() != piece.data()) return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Rebuilds a dictionary whose keys use old spellings: new canonical keys,
+// the tones of every slot unpacked, and the building step re-sorts and merges
+// keys that have become equal (lue and lve).
+base::Result<Dictionary, DictionaryError> rebuild_legacy(const Dictionary& mapped) {
+    auto index = mapped.index();
+    auto slots = mapped.slots();
+
+    // The copies below are sized by the records, so a file whose key runs
+    // overlap or share key bytes could ask for far more memory than it holds.
+    // Files written by any version have disjoint runs and keys; refuse others.
+    std::uint64_t run_total = 0;
+    std::uint64_t key_total = 0;
+    std::uint64_t tone_total = 0;
+    for (const IndexRecord& r : index) {
+        run_total += r.slot_count;
+        key_total += r.key_length;
+        tone_total += std::uint64_t{r.slot_count} * detail::syllable_count(mapped.key_text(r));
+    }
+    if (run_total > slots.size() || tone_total > std::numeric_limits<std::uint32_t>::max()) {
+        return err(DictionaryError::corrupt(corrupt_key_slots));
+    }
+    if (key_total > mapped.key_arena().size()) return err(DictionaryError::corrupt(corrupt_key));
+
+    std::string keys;
+    keys.reserve(key_total);
+    std::vector<std::uint8_t> tones;
+    tones.reserve(tone_total);
+    std::vector<BuildEntry> entries;
+    entries.reserve(run_total);
+
+    for (const IndexRecord& r : index) {
+        auto key_offset = static_cast<std::uint32_t>(keys.size());
+        std::size_t n = 0;
+        for (std::string_view piece : SyllableRange(mapped.key_text(r))) {
+            if (n++ > 0) keys += ' ';
+            keys += pinyin::normalize_syllable(piece);
+        }
+        auto key_length = static_cast<std::uint16_t>(keys.size() - key_offset);
+
+        for (std::uint32_t i = 0; i < r.slot_count; ++i) {
+            std::size_t s = std::size_t{r.first_slot} + i;
+            const SlotRecord& slot = slots[s];
+            auto tone_offset = static_cast<std::uint32_t>(tones.size());
+            if ((slot.tone_field & tone_spill_mark) == 0) {
+                for (std::size_t t = 0; t < n; ++t) {
+                    tones.push_back(t < 5 ? static_cast<std::uint8_t>((slot.tone_field >> (3 * t)) & 0x7) : 0);
+                }
+            } else {
+                EntryTones spilled = mapped.slot_tones(s, slot);
+                for (std::size_t t = 0; t < n; ++t) tones.push_back(spilled.digit(t));
+            }
+            entries.push_back({key_offset, tone_offset, slot.word_offset, slot.frequency, slot.word_length, key_length});
+        }
+    }
+
+    Dictionary rebuilt = Dictionary::finish_load(std::string(mapped.text_arena()), std::move(keys),
+                                                 std::move(entries), std::move(tones));
+    VLOG_DEBUG("veltrana_dictionary::dictionary", "旧词库键已规范化", log::field("entries", rebuilt.slot_count()),
+               log::field("keys", rebuilt.key_count()));
+    return rebuilt;
+}
+
+}  // namespace
+
+base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::filesystem::path& path) {
+    auto container = file::Container::open(path, file::DataKind::Dictionary);
+    if (!container) return err(DictionaryError::format(std::move(container).error()));
+
+    auto text = container->section(text_tag);
+    if (!text) return err(DictionaryError::format(std::move(text).error()));
+    auto keys = container->section(keys_tag);
+    if (!keys) return err(DictionaryError::format(std::move(keys).error()));
+    auto index = container->table<IndexRecord>(index_tag);
+    if (!index) return err(DictionaryError::format(std::move(index).error()));
+    auto slots = container->table<SlotRecord>(slot_tag);
+    if (!slots) return err(DictionaryError::format(std::move(slots).error()));
+
+    format::view::Table<ToneSpillRecord> spills;
+    format::view::SectionBytes tone_text;
+    if (auto t = container->table<ToneSpillRecord>(tone_spill_tag)) {
+        spills = std::move(*t);
+        auto tone = container->section(tone_tag);
+        if (!tone) return err(DictionaryError::format(std::move(tone).error()));
+        tone_text = std::move(*tone);
+    } else if (t.error().kind() != file::FormatError::Kind::MissingSection) {
+        return err(DictionaryError::format(std::move(t).error()));
+    }
+
+    std::string_view tone_arena = tone_text.text();
+    std::size_t slot_total = slots->size();
+    const ToneSpillRecord* previous = nullptr;
+    for (const ToneSpillRecord& r : spills) {
+        bool ordered = r.slot_index < slot_total && (previous == nullptr || r.slot_index > previous->slot_index);
+        if (!ordered || !tables::range_on_boundaries(tone_arena, r.tone_offset, r.tone_length)) {
+            return err(DictionaryError::corrupt(corrupt_tone_spill));
+        }
+        previous = &r;
+    }
+
+    std::string_view text_arena = text->text();
+    std::uint64_t total = 0;
+    for (const SlotRecord& s : *slots) {
+        if (!tables::range_on_boundaries(text_arena, s.word_offset, s.word_length)) return err(DictionaryError::corrupt(corrupt_slot));
+        total += s.frequency;
+    }
+
+    std::string_view key_arena = keys->text();
+    for (const IndexRecord& r : *index) {
+        if (!tables::range_on_boundaries(key_arena, r.key_offset, r.key_length)) return err(DictionaryError::corrupt(corrupt_key));
+        if (std::uint64_t{r.first_slot} + r.slot_count > slot_total) {
+            return err(DictionaryError::corrupt(corrupt_key_slots));
+        }
+    }
+
+    Dictionary dict;
+    dict.text_arena_ = Arena(std::move(*text));
+    dict.key_arena_ = Arena(std::move(*keys));
+    dict.tone_arena_ = Arena(std::move(tone_text));
+    dict.index_ = std::move(*index);
+    dict.slots_ = std::move(*slots);
+    dict.tone_spills_ = std::move(spills);
+    dict.total_frequency_ = total;
+
+    if (keys_need_normalising(dict.index(), dict.key_arena())) return rebuild_legacy(dict);
+
+    // Lookups binary-search the keys and read each key's run without checks,
+    // so a file used in place must have its keys in ascending byte order and
+    // their slot runs disjoint and ascending. (The legacy rebuild above
+    // re-sorts, so only the layout read in place is held to this.)
+    const IndexRecord* prev = nullptr;
+    for (const IndexRecord& r : dict.index()) {
+        if (prev != nullptr) {
+            std::string_view before = key_arena.substr(prev->key_offset, prev->key_length);
+            std::string_view here = key_arena.substr(r.key_offset, r.key_length);
+            if (!(before < here) || std::uint64_t{prev->first_slot} + prev->slot_count > r.first_slot) {
+                return err(DictionaryError::corrupt(corrupt_key_order));
+            }
+        }
+        prev = &r;
+    }
+
+    VLOG_DEBUG("veltrana_dictionary::dictionary", "词库已映射", log::field("entries", dict.slot_count()),
+               log::field("keys", dict.key_count()), log::field("name", container->metadata().name));
+    dict.metadata_ = container->metadata();
+    dict.attach_polyphone_totals();
+    return dict;
+}
+
+}  // namespace veltrana::dictionary

@@ -1,0 +1,106 @@
+#include "support.hpp"
+
+#include "veltrana-dictionary/dictionary/readings.hpp"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace dict_test;
+using veltrana::dictionary::BuildEntry;
+using veltrana::dictionary::EntryTones;
+using veltrana::dictionary::tone_spill_mark;
+using ::testing::HasSubstr;
+
+TEST(FinishLoad, NoEntriesGiveAnEmptyDictionary) {
+    Dictionary d = Dictionary::finish_load({}, {}, {}, {});
+    EXPECT_EQ(d.key_count(), 0u);
+    EXPECT_EQ(d.slot_count(), 0u);
+    EXPECT_TRUE(d.tone_spills().empty());
+    EXPECT_TRUE(d.tone_arena().empty());
+    EXPECT_EQ(d.total_frequency(), 0u);
+    EXPECT_TRUE(d.polyphone_totals().empty());
+    EXPECT_TRUE(d.lookup({{{"a", true}}}, false).empty());
+}
+
+TEST(FinishLoad, PacksOrSpillsTones) {
+    struct Case {
+        std::string key;
+        std::vector<std::uint8_t> tones;
+        std::uint16_t field;
+        bool spilled;
+    };
+    const Case cases[] = {
+        {"a b c", {1, 4, 5}, 0x161, false},
+        {"a b", {0, 0}, 0, false},
+        {"a b c d e", {5, 5, 5, 5, 5}, 0x5B6D, false},
+        {"a b c d e f", {0, 0, 0, 0, 0, 1}, tone_spill_mark, true},
+        {"a b c d e f", {0, 0, 0, 0, 0, 0}, 0, false},
+        // Out-of-range staging values count as unknown.
+        {"a", {9}, 0, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<BuildEntry> entries = {{0, 0, 0, 7, 3, static_cast<std::uint16_t>(c.key.size())}};
+        Dictionary d = Dictionary::finish_load("字", c.key, entries, c.tones);
+        ASSERT_EQ(d.slot_count(), 1u);
+        EXPECT_EQ(d.slots()[0].tone_field, c.field) << c.key;
+        EXPECT_EQ(d.tone_spills().size(), c.spilled ? 1u : 0u) << c.key;
+        if (c.spilled) {
+            EXPECT_EQ(d.tone_spills()[0].tone_length, 6);
+            EXPECT_EQ(d.tone_arena(), "000001");
+            EXPECT_EQ(d.slot_tones(0, d.slots()[0]), EntryTones::text("000001"));
+        }
+    }
+}
+
+TEST(FinishLoad, SortsKeysAndRunsAndSumsFrequencies) {
+    // Keys "b", "a", "b": one index record per key, runs by frequency.
+    std::string words = "一二三";
+    std::string keys = "bab";
+    std::vector<BuildEntry> entries = {
+        {0, 0, 0, 5, 3, 1},
+        {1, 1, 3, 9, 3, 1},
+        {2, 2, 6, 6, 3, 1},
+    };
+    Dictionary d = Dictionary::finish_load(words, keys, entries, {1, 2, 3});
+    ASSERT_EQ(d.key_count(), 2u);
+    EXPECT_EQ(d.key_text(d.index()[0]), "a");
+    EXPECT_EQ(d.index()[1].first_slot, 1u);
+    EXPECT_EQ(d.index()[1].slot_count, 2u);
+    EXPECT_THAT(dump(d), ::testing::ElementsAre("a|二|9|2", "b|三|6|3", "b|一|5|1"));
+    EXPECT_EQ(d.total_frequency(), 20u);
+}
+
+TEST(FinishLoad, LogsItsCounts) {
+    DebugEvents capture;
+    parsed("中\tzhong1\n国\tguo2\n中\tzhong1");
+    EXPECT_THAT(capture.text(), HasSubstr("veltrana_dictionary::dictionary: 词库加载完成 entries=3 keys=2"));
+}
+
+TEST(PolyphoneTotals, SumsCharactersWithSeveralReadings) {
+    auto d = parsed(
+        "行\txing2\t4294967280\n"
+        "行\thang2\t32\n"
+        "中\tzhong1\t5\n"
+        "银行\tyin hang\t3\n"
+        "了\tle\t2\n"
+        "了\tliao3\t1\n");
+    EXPECT_EQ(d.polyphone_totals().size(), 2u);
+    EXPECT_EQ(d.polyphone_totals().at("行"), 0xFFFFFFFFu);
+    EXPECT_EQ(d.polyphone_totals().at("了"), 3u);
+    EXPECT_EQ(d.polyphone_total("hang", "行"), 0xFFFFFFFFu);
+    EXPECT_EQ(d.polyphone_total("zhong", "中"), 0u);
+    EXPECT_EQ(d.polyphone_total("yin hang", "行"), 0u);
+    EXPECT_EQ(veltrana::dictionary::readings::polyphone_totals(d), d.polyphone_totals());
+}
+
+TEST(PolyphoneTotals, SkipsEmptyWords) {
+    // Two empty words under one-syllable keys: no character, no total, and
+    // nothing read past their end.
+    std::vector<BuildEntry> entries = {{0, 0, 0, 1, 0, 1}, {1, 1, 0, 1, 0, 1}};
+    Dictionary d = Dictionary::finish_load("", "ab", entries, {0, 0});
+    EXPECT_EQ(d.slot_count(), 2u);
+    EXPECT_TRUE(d.polyphone_totals().empty());
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+#include "support.hpp"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <random>
+
+namespace {
+
+using namespace dict_test;
+using veltrana::dictionary::DictionaryError;
+using veltrana::dictionary::IndexRecord;
+using veltrana::dictionary::SlotRecord;
+using veltrana::dictionary::ToneSpillRecord;
+using veltrana::dictionary::SyllablePattern;
+using ::testing::HasSubstr;
+
+const char* const sample_text =
+    "中国\tzhong1 guo2\t500\n"
+    "中\tzhong1\t40\n"
+    "中\tzhong4\t10\n"
+    "种\tzhong3\t30\n"
+    "西安\txi1 an1\t20\n"
+    "先\txian1\t25\n"
+    "略\tlve4\t3\n"
+    "中华人民共和国\tzhong1 hua2 ren2 min2 gong4 he2 guo2\t60\n"
+    "一二三四五六\tyi er san si wu liu\t1\n";
+
+std::vector<std::vector<std::vector<SyllablePattern>>> sample_queries() {
+    return {
+        {{{"zhong", true}}},
+        {{{"zhong", false}}},
+        {{{"zh", false}}, {{"g", false}}},
+        {{{"xi", false}}},
+        {{{"lue", true}}},
+        {{{"zhong", true}}, {{"hua", true}}},
+        {{{"y", false}}},
+    };
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(WriteContainer, RoundTripAnswersLikeTheBuiltDictionary) {
+    ScratchDir dir;
+    auto built = parsed(sample_text);
+    file::Metadata meta;
+    meta.name = "sample";
+    meta.version = "3";
+    auto written = built.write_container(dir / "main.vt", meta);
+    ASSERT_TRUE(written.ok()) << written.error().fmt();
+
+    auto mapped = Dictionary::open_mapped(dir / "main.vt");
+    ASSERT_TRUE(mapped.ok()) << mapped.error().fmt();
+    EXPECT_TRUE(mapped->is_mapped());
+    ASSERT_TRUE(mapped->metadata().has_value());
+    EXPECT_EQ(mapped->metadata()->name, "sample");
+    EXPECT_EQ(mapped->metadata()->entries, built.slot_count());
+    EXPECT_EQ(dump(*mapped), dump(built));
+    EXPECT_EQ(mapped->total_frequency(), built.total_frequency());
+    EXPECT_EQ(mapped->polyphone_totals(), built.polyphone_totals());
+    for (const auto& q : sample_queries()) {
+        for (bool exact_length : {true, false}) {
+            EXPECT_EQ(mapped->lookup(q, exact_length), built.lookup(q, exact_length) /* texts compare by value */);
+        }
+    }
+
+    // Writing the mapped dictionary reproduces the file.
+    ASSERT_TRUE(mapped->write_container(dir / "again.vt", meta).ok());
+    EXPECT_EQ(read_file(dir / "again.vt"), read_file(dir / "main.vt"));
+
+    // load() picks the container by its magic, and the text form otherwise.
+    write_file(dir / "main.txt", sample_text);
+    auto from_text = Dictionary::load(dir / "main.txt");
+    auto from_container = Dictionary::load(dir / "main.vt");
+    ASSERT_TRUE(from_text.ok() && from_container.ok());
+    EXPECT_FALSE(from_text->is_mapped());
+    EXPECT_TRUE(from_container->is_mapped());
+    EXPECT_EQ(dump(*from_text), dump(*from_container));
+}
+
+TEST(WriteContainer, LeavesOutSpillSectionsWithoutSpilledTones) {
+    ScratchDir dir;
+    auto d = parsed("中\tzhong1\n");
+    file::Metadata meta;
+    meta.name = "x";
+    ASSERT_TRUE(d.write_container(dir / "a.vt", meta).ok());
+    auto c = file::Container::open(dir / "a.vt", file::DataKind::Dictionary);
+    ASSERT_TRUE(c.ok());
+    EXPECT_FALSE(c->has_section(veltrana::dictionary::tone_spill_tag));
+    EXPECT_FALSE(c->has_section(veltrana::dictionary::tone_tag));
+    EXPECT_TRUE(Dictionary::open_mapped(dir / "a.vt").ok());
+}
+
+TEST(OpenMapped, LogsCountsAndName) {
+    ScratchDir dir;
+    file::Metadata meta;
+    meta.name = "主词库";
+    ASSERT_TRUE(parsed(sample_text).write_container(dir / "m.vt", meta).ok());
+    DebugEvents capture;
+    ASSERT_TRUE(Dictionary::open_mapped(dir / "m.vt").ok());
+    EXPECT_THAT(capture.text(), HasSubstr("veltrana_dictionary::dictionary: 词库已映射 entries=9 keys=7 name=主词库"));
+}
+
+TEST(Load, ReportsUnreadableFiles) {
+    ScratchDir dir;
+    auto missing = Dictionary::load(dir / "none.txt");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().kind(), DictionaryError::Kind::Io);
+    EXPECT_THAT(missing.error().fmt(), HasSubstr("failed to read dictionary: No such file or directory"));
+}
+
+// A hand-made file: words "中国", keys "a" and "b c", two slots.
+struct Parts {
+    std::string text = "中国";
+    std::string keys = "ab c";
+    std::vector<IndexRecord> index = {{0, 0, 1, 1, 0}, {1, 1, 1, 3, 0}};
+    std::vector<SlotRecord> slots = {{0, 7, 3, 1}, {3, 8, 3, 0x8000}};
+    std::optional<std::vector<ToneSpillRecord>> spills = std::vector<ToneSpillRecord>{{1, 0, 2, 0}};
+    std::optional<std::string> tone = "12";
+
+    std::vector<Section> sections() const {
+        std::vector<Section> s = {{veltrana::dictionary::text_tag, text},
+                                  {veltrana::dictionary::keys_tag, keys},
+                                  records(veltrana::dictionary::index_tag, index),
+                                  records(veltrana::dictionary::slot_tag, slots)};
+        if (spills) s.push_back(records(veltrana::dictionary::tone_spill_tag, *spills));
+        if (tone) s.push_back({veltrana::dictionary::tone_tag, *tone});
+        return s;
+    }
+};
+
+TEST(OpenMapped, AcceptsTheHandMadeFile) {
+    ScratchDir dir;
+    write_container(dir / "d.vt", Parts{}.sections());
+    auto d = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_TRUE(d.ok()) << d.error().fmt();
+    EXPECT_THAT(dump(*d), ::testing::ElementsAre("a|中|7|1", "b c|国|8|12"));
+}
+
+TEST(OpenMapped, RefusesBrokenRecords) {
+    struct Case {
+        std::string name;
+        void (*mend)(Parts&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"spill twice for one slot", [](Parts& p) { p.spills->push_back({1, 0, 1, 0}); },
+         "corrupt dictionary file: tone spill out of order or range"},
+        {"spill slot equal to slot count", [](Parts& p) { (*p.spills)[0].slot_index = 2; },
+         "corrupt dictionary file: tone spill out of order or range"},
+        {"spill run past TONE", [](Parts& p) { (*p.spills)[0].tone_length = 3; },
+         "corrupt dictionary file: tone spill out of order or range"},
+        {"word past TEXT", [](Parts& p) { p.slots[1].word_length = 4; },
+         "corrupt dictionary file: slot points outside the text arena"},
+        {"word inside a character", [](Parts& p) { p.slots[1].word_offset = 2; },
+         "corrupt dictionary file: slot points outside the text arena"},
+        {"key past KEYS", [](Parts& p) { p.index[1].key_offset = 2; },
+         "corrupt dictionary file: key points outside the key arena"},
+        {"run past SLOT", [](Parts& p) { p.index[1].slot_count = 2; },
+         "corrupt dictionary file: key points outside the slot table"},
+        {"TSPL without TONE", [](Parts& p) { p.tone.reset(); }, "dictionary file: missing section TONE"},
+        {"KEYS not UTF-8", [](Parts& p) { p.index.clear(); p.keys = "\xFF"; }, "dictionary file: malformed section KEYS: text is not valid UTF-8"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        Parts p;
+        c.mend(p);
+        write_container(dir / "d.vt", p.sections());
+        auto d = Dictionary::open_mapped(dir / "d.vt");
+        ASSERT_FALSE(d.ok()) << c.name;
+        EXPECT_EQ(d.error().fmt(), c.message) << c.name;
+    }
+}
+
+TEST(OpenMapped, ChecksSectionsOfTheContainer) {
+    ScratchDir dir;
+    Parts p;
+    auto sections = p.sections();
+    // SLOT of 30 bytes is no whole number of 12-byte records.
+    sections[3].bytes.resize(30);
+    write_container(dir / "d.vt", sections);
+    auto d = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_FALSE(d.ok());
+    EXPECT_EQ(d.error().fmt(),
+              "dictionary file: malformed section SLOT: length is not a multiple of the element size or misaligned");
+
+    sections = p.sections();
+    sections.erase(sections.begin() + 2);
+    write_container(dir / "d.vt", sections);
+    d = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_FALSE(d.ok());
+    EXPECT_EQ(d.error().fmt(), "dictionary file: missing section INDX");
+
+    write_container(dir / "w.vt", p.sections(), file::DataKind::WordList);
+    d = Dictionary::open_mapped(dir / "w.vt");
+    ASSERT_FALSE(d.ok());
+    EXPECT_EQ(d.error().kind(), DictionaryError::Kind::Format);
+    EXPECT_EQ(d.error().fmt(), "dictionary file: wrong data kind: expected Dictionary, found 5");
+}
+
+TEST(OpenMapped, WithoutSpillTableIgnoresTone) {
+    ScratchDir dir;
+    Parts p;
+    p.spills.reset();
+    p.tone = "\xFF not even text";
+    p.slots[1].tone_field = 1 | 2 << 3;
+    write_container(dir / "d.vt", p.sections());
+    auto d = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_TRUE(d.ok()) << d.error().fmt();
+    EXPECT_TRUE(d->tone_spills().empty());
+    EXPECT_TRUE(d->tone_arena().empty());
+    EXPECT_THAT(dump(*d), ::testing::ElementsAre("a|中|7|1", "b c|国|8|12"));
+}
+
+TEST(OpenMapped, RunEndingAtTheLastSlotIsAccepted) {
+    ScratchDir dir;
+    Parts p;
+    p.index = {{0, 0, 2, 1, 0}};  // key "a" takes slots 0 and 1: first slot + count = slot count
+    write_container(dir / "d.vt", p.sections());
+    EXPECT_TRUE(Dictionary::open_mapped(dir / "d.vt").ok());
+}
+
+TEST(OpenMapped, SpillMarkWithoutRecordGivesNoTones) {
+    ScratchDir dir;
+    Parts p;
+    p.slots[0].tone_field = 0x8001;
+    write_container(dir / "d.vt", p.sections());
+    auto d = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(d->slot_tones(0, d->slots()[0]), veltrana::dictionary::EntryTones::none());
+}
+
+TEST(OpenMapped, RebuildsLegacyKeys) {
+    // "lue" and "lve" become one key; "jv an" becomes "ju an".
+    ScratchDir dir;
+    Parts p;
+    p.text = "略掠句安";
+    p.keys = "luelvejv an";
+    p.index = {{0, 0, 1, 3, 0}, {3, 1, 1, 3, 0}, {6, 2, 1, 5, 0}};
+    p.slots = {{0, 5, 3, 4}, {3, 9, 3, 0x8000}, {6, 2, 6, 4 | 1 << 3}};
+    p.spills = std::vector<ToneSpillRecord>{{1, 0, 1, 0}};
+    p.tone = "3";
+    write_container(dir / "old.vt", p.sections());
+
+    DebugEvents capture;
+    auto d = Dictionary::open_mapped(dir / "old.vt");
+    ASSERT_TRUE(d.ok()) << d.error().fmt();
+    EXPECT_FALSE(d->is_mapped());
+    EXPECT_FALSE(d->metadata().has_value());
+    EXPECT_THAT(dump(*d), ::testing::ElementsAre("ju an|句安|2|41", "lve|掠|9|3", "lve|略|5|4"));
+    EXPECT_TRUE(d->tone_spills().empty());
+    EXPECT_EQ(d->lookup({{{"lue", true}}}, true).size(), 2u);
+    EXPECT_THAT(capture.text(), HasSubstr("旧词库键已规范化 entries=3 keys=2"));
+    EXPECT_FALSE(Dictionary::keys_need_normalising(d->index(), d->key_arena()));
+}
+
+TEST(OpenMapped, LegacyRebuildRefusesOverlappingRuns) {
+    // Every key claims every slot: a rebuild would multiply the entries.
+    ScratchDir dir;
+    Parts p;
+    p.keys = "lue";
+    p.index = {{0, 0, 2, 3, 0}, {0, 0, 2, 3, 0}};
+    write_container(dir / "old.vt", p.sections());
+    auto d = Dictionary::open_mapped(dir / "old.vt");
+    ASSERT_FALSE(d.ok());
+    EXPECT_EQ(d.error().fmt(), "corrupt dictionary file: key points outside the slot table");
+}
+
+TEST(OpenMapped, RefusesKeysOutOfOrderOrOverlappingRuns) {
+    // Lookups binary-search the keys: a lone "bz" among "ba kNN" keys would
+    // land inside the range of "ba ", so such a file must not open.
+    ScratchDir dir;
+    auto build = [](int misplaced_at, bool overlap) {
+        Parts p;
+        p.text = "词词";
+        p.keys.clear();
+        p.index.clear();
+        p.slots = {{0, 1, 3, 0}, {3, 1, 3, 0}};
+        p.spills.reset();
+        p.tone.reset();
+        for (int i = 0; i < 2; ++i) {
+            std::string key = i == misplaced_at ? "bz" : "ba k" + std::to_string(10 + i);
+            std::uint32_t first = overlap ? 0 : static_cast<std::uint32_t>(i);
+            p.index.push_back({static_cast<std::uint32_t>(p.keys.size()), first, 1, static_cast<std::uint16_t>(key.size()), 0});
+            p.keys += key;
+        }
+        return p;
+    };
+    struct Case {
+        int misplaced_at;
+        bool overlap;
+        bool opens;
+    };
+    for (const Case c : {Case{-1, false, true}, Case{0, false, false}, Case{-1, true, false}}) {
+        write_container(dir / "d.vt", build(c.misplaced_at, c.overlap).sections());
+        auto d = Dictionary::open_mapped(dir / "d.vt");
+        EXPECT_EQ(d.ok(), c.opens) << c.misplaced_at << " " << c.overlap;
+        if (!d.ok()) {
+            EXPECT_EQ(d.error().fmt(),
+                      "corrupt dictionary file: keys are not in ascending order with disjoint slot runs");
+        }
+    }
+}
+
+// Truncated and bit-flipped copies of a good file either open or fail with
+// an error; none may crash or read out of bounds (the sanitizers watch), and
+// lookups on those that open stay inside the mapping.
+TEST(OpenMapped, SurvivesDamagedFiles) {
+    ScratchDir dir;
+    file::Metadata meta;
+    meta.name = "fuzz";
+    ASSERT_TRUE(parsed(sample_text).write_container(dir / "good.vt", meta).ok());
+    const std::string good = read_file(dir / "good.vt");
+    std::mt19937 rng(11);
+    auto exercise = [&](const std::string& bytes) {
+        write_file(dir / "bad.vt", bytes);
+        auto d = Dictionary::open_mapped(dir / "bad.vt");
+        if (!d.ok()) {
+            EXPECT_FALSE(d.error().fmt().empty());
+            return;
+        }
+        for (const auto& q : sample_queries()) (void)d->lookup(q, false);
+        (void)dump(*d);
+    };
+    for (std::size_t len = 0; len < good.size(); len += 1 + len / 16) exercise(good.substr(0, len));
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = good;
+        int flips = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < flips; ++i) bytes[rng() % bytes.size()] ^= static_cast<char>(1 << (rng() % 8));
+        exercise(bytes);
+    }
+}
+
+}  // namespace
