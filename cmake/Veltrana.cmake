@@ -36,7 +36,7 @@ function(veltrana_tests library)
     endif()
     set(target ${library}-${group}-tests)
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE ${library} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target} PRIVATE ${library} veltrana-testing GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${target} PRIVATE
       VELTRANA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       VELTRANA_TEST_DIR="${dir}")

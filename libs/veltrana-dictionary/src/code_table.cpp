@@ -6,10 +6,15 @@
 
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/case.hpp"
+#include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace veltrana::dictionary::code_table {
 namespace {
@@ -194,6 +199,49 @@ std::optional<std::string_view> CodeTable::char_code(char32_t c) const {
     auto it = char_codes_.find(c);
     if (it == char_codes_.end()) return std::nullopt;
     return std::string_view(it->second);
+}
+
+namespace {
+
+// The first line of a file without its LF (the whole file when it has none);
+// none when it cannot be opened or read, or when no LF comes within `limit`
+// bytes of a longer file.
+std::optional<std::string> read_first_line(const std::filesystem::path& path, std::size_t limit) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string line;
+    char buffer[8192];
+    std::optional<std::string> result;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (n == 0) {
+            if (line.size() <= limit) result = std::move(line);
+            break;
+        }
+        std::string_view chunk(buffer, static_cast<std::size_t>(n));
+        auto lf = chunk.find('\n');
+        line.append(chunk.substr(0, lf));
+        if (line.size() > limit) break;
+        if (lf != std::string_view::npos) {
+            result = std::move(line);
+            break;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::string> read_scheme_header(const std::filesystem::path& path) {
+    auto line = read_first_line(path, scheme_header_line_limit);
+    if (!line || !base::text::is_valid_utf8(*line)) return std::nullopt;
+    std::string_view trimmed = base::text::trim(*line);
+    constexpr std::string_view marker = "# scheme:";
+    if (!trimmed.starts_with(marker)) return std::string("wubi86");
+    return std::string(base::text::trim(trimmed.substr(marker.size())));
 }
 
 Result<void, DictionaryError> write_container(const std::filesystem::path& path, std::string_view text,

@@ -3,13 +3,13 @@
 
 #include "veltrana-base/json/content.hpp"
 
+#include "veltrana-testing/scratch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,10 +20,7 @@ namespace {
 
 const fs::path suite_dir = VELTRANA_SOURCE_DIR "/../shared/conformance/json-test-suite/test_parsing";
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using veltrana::testing::read_text;
 
 }  // namespace
 
@@ -40,7 +37,7 @@ TEST(JsonConformance, ParsingSuite) {
     std::vector<std::string> failures;
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
-        auto result = json::parse(slurp(file));
+        auto result = json::parse(read_text(file));
         switch (name[0]) {
             case 'y':
                 if (result) {

@@ -5,11 +5,11 @@
 
 #include "veltrana-base/json/read.hpp"
 
+#include "veltrana-testing/scratch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,8 +66,7 @@ std::vector<std::string> suite_texts() {
     for (const auto& entry : fs::directory_iterator(dir)) {
         const auto name = entry.path().filename().string();
         if (!name.starts_with("y_")) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        texts.push_back(veltrana::testing::read_text(entry.path()));
     }
     return texts;
 }

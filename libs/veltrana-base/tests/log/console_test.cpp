@@ -2,6 +2,8 @@
 
 #include "support.hpp"
 
+#include "veltrana-testing/scratch.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,29 +14,6 @@
 namespace {
 
 using namespace veltrana::base::log::testing;
-
-// Sets or unsets NO_COLOR for one test and puts the old value back.
-class NoColor {
-public:
-    explicit NoColor(std::optional<std::string> value) {
-        if (const char* old = std::getenv("NO_COLOR")) old_ = old;
-        if (value) {
-            ::setenv("NO_COLOR", value->c_str(), 1);
-        } else {
-            ::unsetenv("NO_COLOR");
-        }
-    }
-    ~NoColor() {
-        if (old_) {
-            ::setenv("NO_COLOR", old_->c_str(), 1);
-        } else {
-            ::unsetenv("NO_COLOR");
-        }
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 TEST(Console, ColourOnlyOnATerminalWithoutNoColor) {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -58,7 +37,8 @@ TEST(Console, ColourOnlyOnATerminalWithoutNoColor) {
         {"0", false, false},
     };
     for (const Case& c : cases) {
-        NoColor env(c.no_color);
+        veltrana::testing::ScopedEnv env;
+        env.set("NO_COLOR", c.no_color);
         EXPECT_EQ(log::colour_wanted(terminal), c.on_terminal) << c.no_color.value_or("(unset)");
         EXPECT_EQ(log::colour_wanted(pipe_fds[1]), c.on_pipe);
     }

@@ -3,46 +3,20 @@
 
 #include "support.hpp"
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <set>
-#include <sstream>
+#include "veltrana-testing/scratch.hpp"
 
-#include <unistd.h>
+#include <filesystem>
+#include <set>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace veltrana::base::log::testing;
 
-// A folder of its own under the system's temporary folder, removed after.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() /
-                ("veltrana-log-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
+using veltrana::testing::read_text;
+using veltrana::testing::write_text;
 
-private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void touch(const fs::path& p) { std::ofstream(p) << "old\n"; }
+void touch(const fs::path& p) { write_text(p, "old\n"); }
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;
@@ -66,7 +40,7 @@ protected:
         return o;
     }
 
-    TempDir dir;
+    veltrana::testing::ScratchDir dir;
     // One second before midnight of 2026-12-21.
     clock::ManualClock clock{std::chrono::sys_days{std::chrono::year{2026} / 12 / 22} - 1s};
     clock::ScopedOverride use_clock{clock};
@@ -82,25 +56,25 @@ TEST_F(RollingTest, NewFileWhenTheDateChanges) {
         clock.advance(2s);
         VLOG_WARN("veltrana_server::startup", "第二天");
     }
-    EXPECT_EQ(read_file(logs / "server.2026-12-21"),
+    EXPECT_EQ(read_text(logs / "server.2026-12-21"),
               "2026-12-21T23:59:59.000000Z  INFO veltrana_server::startup: 启动 key=***\n");
-    EXPECT_EQ(read_file(logs / "server.2026-12-22"), "2026-12-22T00:00:01.000000Z  WARN veltrana_server::startup: 第二天\n");
+    EXPECT_EQ(read_text(logs / "server.2026-12-22"), "2026-12-22T00:00:01.000000Z  WARN veltrana_server::startup: 第二天\n");
 
     // Once the guard is gone, lines no longer reach the files.
     log::ScopedCapture quiet(log::ScopedCapture::Others::Mute);
     VLOG_WARN("veltrana_server::startup", "after shutdown");
-    EXPECT_THAT(read_file(logs / "server.2026-12-22"), Not(HasSubstr("after shutdown")));
+    EXPECT_THAT(read_text(logs / "server.2026-12-22"), Not(HasSubstr("after shutdown")));
 }
 
 TEST_F(RollingTest, AppendsToTheFileOfTheDay) {
     fs::path logs = dir.path() / "logs";
     fs::create_directories(logs);
-    std::ofstream(logs / "server.2026-12-21.log") << "earlier\n";
+    write_text(logs / "server.2026-12-21.log", "earlier\n");
     {
         auto guard = log::init(options("log"));
         VLOG_INFO("t", "again");
     }
-    EXPECT_EQ(read_file(logs / "server.2026-12-21.log"), "earlier\n2026-12-21T23:59:59.000000Z  INFO t: again\n");
+    EXPECT_EQ(read_text(logs / "server.2026-12-21.log"), "earlier\n2026-12-21T23:59:59.000000Z  INFO t: again\n");
 }
 
 TEST_F(RollingTest, KeepsTheNewestSevenOfItsOwnNames) {

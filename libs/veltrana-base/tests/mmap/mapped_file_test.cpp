@@ -1,10 +1,10 @@
 #include "veltrana-base/mmap/mapped_file.hpp"
 
+#include "veltrana-testing/scratch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -20,22 +20,13 @@ namespace {
 
 class MappedFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("veltrana-mmap-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     fs::path write(const std::string& name, std::string_view content) {
         fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        veltrana::testing::write_text(p, content);
         return p;
     }
 
-    fs::path dir_;
+    veltrana::testing::ScratchDir dir_;
 };
 
 #ifdef __linux__
@@ -86,7 +77,7 @@ TEST_F(MappedFileTest, ErrorsNameThePathAndTheCause) {
     EXPECT_EQ(missing.error().describe(),
               "cannot map " + (dir_ / "nope.vt").string() + ": No such file or directory (os error 2)");
 
-    auto folder = MappedFile::open(dir_);
+    auto folder = MappedFile::open(dir_.path());
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error().kind, MapError::Kind::NotAFile);
     EXPECT_EQ(folder.error().os_message, "Is a directory");

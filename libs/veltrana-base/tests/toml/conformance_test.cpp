@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "veltrana-base/toml/document.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace toml = veltrana::base::toml;
 namespace fs = std::filesystem;
@@ -20,14 +20,9 @@ using nlohmann::json;
 
 namespace {
 
-const fs::path suite_dir = fs::path(VELTRANA_SOURCE_DIR) / ".." / "shared" / "conformance" / "toml-test" / "tests";
+using veltrana::testing::read_text;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+const fs::path suite_dir = fs::path(VELTRANA_SOURCE_DIR) / ".." / "shared" / "conformance" / "toml-test" / "tests";
 
 std::vector<std::string> case_list() {
     std::vector<std::string> out;
@@ -115,7 +110,7 @@ TEST(TomlConformance, Toml11Suite) {
     std::vector<std::string> failures;
     for (const std::string& name : cases) {
         fs::path path = suite_dir / name;
-        std::string text = read_file(path);
+        std::string text = read_text(path);
         auto doc = toml::parse(text);
         if (name.starts_with("valid/")) {
             ++valid;
@@ -125,7 +120,7 @@ TEST(TomlConformance, Toml11Suite) {
             }
             fs::path json_path = path;
             json_path.replace_extension(".json");
-            json want = json::parse(read_file(json_path), nullptr, false);
+            json want = json::parse(read_text(json_path), nullptr, false);
             if (want.is_discarded()) {
                 failures.push_back(name + ": unreadable JSON");
                 continue;

@@ -4,29 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "veltrana-base/toml/document.hpp"
 #include "veltrana-base/toml/edit.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace toml = veltrana::base::toml;
 using veltrana::base::Result;
 
 namespace {
 
-std::string read_file(const std::string& name) {
-    std::ifstream in(std::string(VELTRANA_TEST_DIR) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "missing test data " << name;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+std::string test_data(const std::string& name) {
+    const std::filesystem::path path = std::filesystem::path(VELTRANA_TEST_DIR) / name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << "missing test data " << name;
+    return veltrana::testing::read_text(path);
 }
 
 toml::Document config() {
-    auto doc = toml::parse(read_file("config.toml"));
+    auto doc = toml::parse(test_data("config.toml"));
     EXPECT_TRUE(doc.ok()) << (doc ? "" : doc.error().to_string());
     return doc ? std::move(*doc) : toml::Document();
 }
@@ -51,7 +48,7 @@ struct EditCase {
 TEST(TomlEdit, PatchingOneKeyChangesOnlyItsBytes) {
     toml::Document doc = config();
     ASSERT_TRUE(toml::set(doc, {"ui", "theme"}, "light").ok());
-    EXPECT_EQ(doc.to_string(), read_file("config-theme-light.toml"));
+    EXPECT_EQ(doc.to_string(), test_data("config-theme-light.toml"));
     EXPECT_EQ(*doc.root().find("ui")->find("theme")->as_string(), "light");
 }
 
@@ -146,7 +143,7 @@ TEST(TomlEdit, EachEditKindTouchesOnlyItsText) {
         {"new array of tables", [](auto& d) { return append_and_set(d, {"plugins"}, "name", "clock"); },
          "# End of file.\n", "# End of file.\n\n[[plugins]]\nname = \"clock\"\n"},
     };
-    const std::string original = read_file("config.toml");
+    const std::string original = test_data("config.toml");
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string before = c.before;
@@ -257,7 +254,7 @@ TEST(TomlEdit, ImpossibleEditsFailAndChangeNothing) {
         {"comment on a dotted table", [](auto& d) { return toml::set_comment(d, {"input", "ascii_mode"}, {"x"}); }, "no line of its own"},
         {"the root", [](auto& d) { return toml::remove(d, {}); }, "root"},
     };
-    const std::string original = read_file("config.toml");
+    const std::string original = test_data("config.toml");
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
         toml::Document doc = config();

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "veltrana-base/toml/document.hpp"
 #include "veltrana-base/toml/edit.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace toml = veltrana::base::toml;
 namespace fs = std::filesystem;
@@ -26,10 +26,7 @@ std::vector<std::string> valid_inputs() {
     std::string name;
     while (std::getline(list, name)) {
         if (!name.starts_with("valid/") || !name.ends_with(".toml")) continue;
-        std::ifstream in(dir / name, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        out.push_back(ss.str());
+        out.push_back(veltrana::testing::read_text(dir / name));
     }
     return out;
 }

@@ -105,6 +105,14 @@ private:
     std::map<char32_t, std::string> char_codes_;
 };
 
+// The scheme a code-words text file belongs to, from its first line: the
+// rest of a trimmed line beginning "# scheme:", trimmed (possibly empty), or
+// "wubi86" for any other first line. None when the file cannot be opened or
+// read, when the line is not UTF-8, or when it runs past
+// scheme_header_line_limit bytes without a line end (no header is that long).
+inline constexpr std::size_t scheme_header_line_limit = 64 * 1024;
+std::optional<std::string> read_scheme_header(const std::filesystem::path& path);
+
 // Writes `text` (a table in the text form) as a kind-8 container with the
 // caller's metadata.
 base::Result<void, DictionaryError> write_container(const std::filesystem::path& path, std::string_view text,

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 
-#include <fstream>
 #include <random>
 
 namespace {
@@ -38,16 +37,6 @@ std::vector<std::vector<std::vector<SyllablePattern>>> sample_queries() {
     };
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 TEST(WriteContainer, RoundTripAnswersLikeTheBuiltDictionary) {
     ScratchDir dir;
     auto built = parsed(sample_text);
@@ -74,10 +63,10 @@ TEST(WriteContainer, RoundTripAnswersLikeTheBuiltDictionary) {
 
     // Writing the mapped dictionary reproduces the file.
     ASSERT_TRUE(mapped->write_container(dir / "again.vt", meta).ok());
-    EXPECT_EQ(read_file(dir / "again.vt"), read_file(dir / "main.vt"));
+    EXPECT_EQ(read_text(dir / "again.vt"), read_text(dir / "main.vt"));
 
     // load() picks the container by its magic, and the text form otherwise.
-    write_file(dir / "main.txt", sample_text);
+    write_text(dir / "main.txt", sample_text);
     auto from_text = Dictionary::load(dir / "main.txt");
     auto from_container = Dictionary::load(dir / "main.vt");
     ASSERT_TRUE(from_text.ok() && from_container.ok());
@@ -318,10 +307,10 @@ TEST(OpenMapped, SurvivesDamagedFiles) {
     file::Metadata meta;
     meta.name = "fuzz";
     ASSERT_TRUE(parsed(sample_text).write_container(dir / "good.vt", meta).ok());
-    const std::string good = read_file(dir / "good.vt");
+    const std::string good = read_text(dir / "good.vt");
     std::mt19937 rng(11);
     auto exercise = [&](const std::string& bytes) {
-        write_file(dir / "bad.vt", bytes);
+        write_text(dir / "bad.vt", bytes);
         auto d = Dictionary::open_mapped(dir / "bad.vt");
         if (!d.ok()) {
             EXPECT_FALSE(d.error().fmt().empty());

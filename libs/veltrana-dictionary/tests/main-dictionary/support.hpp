@@ -1,11 +1,13 @@
 #pragma once
-// Helpers of the main-dictionary tests: a scratch folder and a way to write
-// containers with hand-made sections.
+// Helpers of the main-dictionary tests: a way to write containers with
+// hand-made sections, debug events caught, and a dump of every slot.
 
 #include "veltrana-dictionary/dictionary.hpp"
 
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-base/log/log.hpp"
+
+#include "veltrana-testing/scratch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace dict_test {
@@ -21,25 +22,9 @@ namespace dict_test {
 namespace fs = std::filesystem;
 namespace file = veltrana::format::file;
 using veltrana::dictionary::Dictionary;
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("veltrana-dict-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using veltrana::testing::read_text;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_text;
 
 inline Dictionary parsed(std::string_view text) {
     auto d = Dictionary::parse_text(text);

@@ -69,7 +69,7 @@ void read_all(const CodeTable& table) {
 // Every truncation and flipped byte of dir/"good.vt", opened with `open`.
 template <class Kind>
 void sweep(const ScratchDir& dir, base::Result<Kind, DictionaryError> (*open)(const std::filesystem::path&)) {
-    testing::sweep_corruptions(dir / "bad.vt", testing::read_file(dir / "good.vt"), open,
+    testing::sweep_corruptions(dir / "bad.vt", testing::read_text(dir / "good.vt"), open,
                                [](const Kind& opened) { read_all(opened); });
 }
 
@@ -98,8 +98,8 @@ TEST(MappedWordList, EqualsTheBuiltList) {
 TEST(MappedWordList, OutlivesItsFileAndLoadsEitherForm) {
     ScratchDir dir;
     ASSERT_TRUE(expect_ok(english_words::parse(english)).write_container(dir / "english.vt", meta()).ok());
-    testing::write_file(dir / "english.txt", english);
-    testing::write_file(dir / "english-ipa.txt", "hello\th\xC9\x99\xCB\x88lo\n");
+    testing::write_text(dir / "english.txt", english);
+    testing::write_text(dir / "english-ipa.txt", "hello\th\xC9\x99\xCB\x88lo\n");
     WordList mapped = expect_ok(WordList::load_file(dir / "english.vt", WordList::TextForm::Frequency));
     WordList text = expect_ok(WordList::load_file(dir / "english.txt", WordList::TextForm::Frequency));
     WordList ipa = expect_ok(WordList::load_file(dir / "english-ipa.txt", WordList::TextForm::Pronunciation));
@@ -183,7 +183,7 @@ TEST(MappedCodeTable, EqualsTheParsedTable) {
     ScratchDir dir;
     CodeTable parsed = expect_ok(CodeTable::parse_text(shapes));
     ASSERT_TRUE(code_table::write_container(dir / "wubi.vt", shapes, meta("wubi")).ok());
-    testing::write_file(dir / "wubi.txt", shapes);
+    testing::write_text(dir / "wubi.txt", shapes);
     CodeTable opened = expect_ok(CodeTable::open_container(dir / "wubi.vt"));
     CodeTable loaded = expect_ok(CodeTable::load_file(dir / "wubi.vt"));
     CodeTable text = expect_ok(CodeTable::load_file(dir / "wubi.txt"));

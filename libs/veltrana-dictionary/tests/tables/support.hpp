@@ -1,6 +1,6 @@
 #pragma once
-// A scratch folder per test, file helpers and the corruption sweep shared by
-// the table tests.
+// File image helpers, the corruption sweep and checks shared by the table
+// tests.
 
 #include <gtest/gtest.h>
 
@@ -10,52 +10,25 @@
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/result.hpp"
 
+#include "veltrana-testing/scratch.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 namespace veltrana::dictionary::testing {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::path(::testing::TempDir()) /
-                ("vt-tables-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
+using veltrana::testing::read_text;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_text;
 
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+// The older name of write_text, kept until every table test calls it by the new one.
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) { write_text(path, bytes); }
 
 inline format::file::Metadata meta(std::string name = "test") {
     format::file::Metadata m;
@@ -94,7 +67,7 @@ inline std::size_t bodies_end(const std::string& image) {
 template <class Open, class Check>
 void sweep_corruptions(const std::filesystem::path& path, const std::string& image, Open&& open, Check&& check) {
     for (std::size_t size = 0; size < bodies_end(image); ++size) {
-        write_file(path, std::string_view(image).substr(0, size));
+        write_text(path, std::string_view(image).substr(0, size));
         auto opened = open(path);
         EXPECT_FALSE(opened.ok()) << "truncated to " << size << " bytes";
         if (!opened.ok()) {
@@ -105,7 +78,7 @@ void sweep_corruptions(const std::filesystem::path& path, const std::string& ima
         for (unsigned char mask : {0x01, 0x80, 0xFF}) {
             std::string flipped = image;
             flipped[at] = static_cast<char>(static_cast<unsigned char>(flipped[at]) ^ mask);
-            write_file(path, flipped);
+            write_text(path, flipped);
             auto opened = open(path);
             if (opened.ok()) {
                 check(*opened);

@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "../support/scratch.hpp"
+#include "../support/image.hpp"
 #include "veltrana-format/file.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace veltrana::format::file {
 namespace {
 
 using testing::bytes_of;
 using testing::patch_le;
-using testing::ScratchDir;
-using testing::write_file;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_bytes;
+using veltrana::testing::write_text;
 using ::testing::HasSubstr;
 
 struct Part {
@@ -52,7 +54,7 @@ TEST(ContainerOpen, SmallestContainerIs72BytesWithMetaAt56) {
     ScratchDir dir;
     const auto image = hand_image(1, {{meta_tag, bytes_of("name = \"x\"\n")}});
     ASSERT_EQ(image.size(), 72u);
-    write_file(dir / "small.vt", image);
+    write_bytes(dir / "small.vt", image);
 
     auto c = Container::open(dir / "small.vt", DataKind::Dictionary);
     ASSERT_TRUE(c) << c.error().to_string();
@@ -108,7 +110,7 @@ TEST(ContainerOpen, RefusesBrokenHeadersAndTables) {
     for (const auto& c : cases) {
         auto image = base;
         c.mutate(image);
-        write_file(dir / "case.vt", image);
+        write_bytes(dir / "case.vt", image);
         EXPECT_EQ(open_error(dir / "case.vt"), c.error) << c.name;
     }
 }
@@ -128,7 +130,7 @@ TEST(ContainerOpen, ChecksMetadataText) {
     };
     ScratchDir dir;
     for (const auto& c : cases) {
-        write_file(dir / "m.vt", hand_image(8, {{meta_tag, bytes_of(c.meta)}}));
+        write_bytes(dir / "m.vt", hand_image(8, {{meta_tag, bytes_of(c.meta)}}));
         const auto got = open_error(dir / "m.vt", DataKind::CodeTable);
         if (*c.error_part == 0) {
             EXPECT_EQ(got, "opened") << c.meta;
@@ -154,7 +156,7 @@ TEST(ContainerOpen, IoErrorsOfTheFile) {
 
 TEST(ContainerOpen, LaterOfTwoEqualTagsWins) {
     ScratchDir dir;
-    write_file(dir / "d.vt", hand_image(5, {{meta_tag, bytes_of("name = \"d\"\n")},
+    write_bytes(dir / "d.vt", hand_image(5, {{meta_tag, bytes_of("name = \"d\"\n")},
                                             {tag("TEXT"), bytes_of("first")},
                                             {tag("TEXT"), bytes_of("second")}}));
     auto c = Container::open(dir / "d.vt", DataKind::WordList);
@@ -170,7 +172,7 @@ TEST(ContainerOpen, AcceptsBodiesInAnyOrderAndOverlapping) {
     patch_le(image, 32 + 24 + 8, 0, 8);   // TEXT over the header
     patch_le(image, 32 + 24 + 16, 8, 8);
     ScratchDir dir;
-    write_file(dir / "o.vt", image);
+    write_bytes(dir / "o.vt", image);
     auto c = Container::open(dir / "o.vt", DataKind::WordList);
     ASSERT_TRUE(c) << c.error().to_string();
     EXPECT_EQ(c->section(tag("TEXT"))->as_slice(), "VELTRANA");
@@ -207,11 +209,11 @@ TEST(ContainerOpen, EveryTruncationFails) {
     const auto image = sample_image();
     ScratchDir dir;
     for (std::size_t n = 0; n < image.size(); ++n) {
-        write_file(dir / "cut.vt", std::span(image.data(), n));
+        write_bytes(dir / "cut.vt", std::span(image.data(), n));
         auto c = Container::open(dir / "cut.vt", DataKind::AuxCodeTable);
         EXPECT_FALSE(c) << "prefix of " << n << " bytes opened";
     }
-    write_file(dir / "whole.vt", image);
+    write_bytes(dir / "whole.vt", image);
     EXPECT_TRUE(Container::open(dir / "whole.vt", DataKind::AuxCodeTable));
 }
 
@@ -227,7 +229,7 @@ TEST(ContainerOpen, FlippedBytesNeverCrash) {
             if (now == was) continue;
             auto damaged = image;
             damaged[at] = static_cast<std::byte>(now);
-            write_file(dir / "flip.vt", damaged);
+            write_bytes(dir / "flip.vt", damaged);
             auto c = Container::open(dir / "flip.vt", DataKind::AuxCodeTable);
             if (!c) {
                 EXPECT_FALSE(c.error().to_string().empty());
@@ -245,9 +247,9 @@ TEST(ContainerOpen, FlippedBytesNeverCrash) {
 
 TEST(IsContainerFile, OnlyFilesStartingWithTheMagic) {
     ScratchDir dir;
-    write_file(dir / "seven", std::string_view("VELTRAN"));
-    write_file(dir / "text.txt", std::string_view("你好\t1\nworld\n"));
-    write_file(dir / "magic", std::string_view("VELTRANA"));
+    write_text(dir / "seven", std::string_view("VELTRAN"));
+    write_text(dir / "text.txt", std::string_view("你好\t1\nworld\n"));
+    write_text(dir / "magic", std::string_view("VELTRANA"));
     EXPECT_FALSE(is_container_file(dir / "seven"));
     EXPECT_FALSE(is_container_file(dir / "missing"));
     EXPECT_FALSE(is_container_file(dir / "text.txt"));

@@ -7,15 +7,15 @@
 
 #include <unistd.h>
 
-#include "../support/scratch.hpp"
+#include "../support/image.hpp"
 #include "veltrana-format/file.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace veltrana::format::file {
 namespace {
 
 using testing::bytes_of;
-using testing::read_file;
-using testing::ScratchDir;
+using veltrana::testing::ScratchDir;
 
 struct Rec12 {
     std::uint32_t a;

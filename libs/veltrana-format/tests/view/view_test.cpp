@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "../support/scratch.hpp"
 #include "veltrana-format/file.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace veltrana::format::view {
 namespace {
@@ -15,7 +15,7 @@ using file::ContainerWriter;
 using file::DataKind;
 using file::Metadata;
 using file::tag;
-using testing::ScratchDir;
+using veltrana::testing::ScratchDir;
 
 struct Rec12 {
     std::uint32_t offset;

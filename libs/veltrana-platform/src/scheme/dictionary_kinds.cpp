@@ -1,104 +1,111 @@
 #include "veltrana-platform/scheme/dictionary_kinds.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <string>
+#include <utility>
 
-#include "veltrana-base/text/trim.hpp"
-#include "veltrana-base/text/utf8.hpp"
 #include "scheme/installed.hpp"
+#include "veltrana-base/text/debug.hpp"
+#include "veltrana-platform/scheme/real_kinds.hpp"
 
 namespace veltrana::platform::scheme {
 
 using base::err;
+namespace dict = veltrana::dictionary;
+namespace file = format::file;
 
 namespace {
 
-// Reads up to `size` bytes from the start of the file, retrying interrupted
-// reads; fewer only at the end of the file. None when it cannot be opened
-// or read.
-std::optional<std::string> read_prefix(const std::filesystem::path& path, std::size_t size,
-                                       char stop = '\0', bool use_stop = false) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    char buffer[8192];
-    bool ok = true;
-    while (out.size() < size) {
-        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, size - out.size()));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-        if (use_stop && out.find(stop, out.size() - static_cast<std::size_t>(n)) != std::string::npos) break;
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return out;
-}
-
-// A first line longer than this cannot be a header; reading stops there.
-constexpr std::size_t header_line_limit = 64 * 1024;
-
-// a-t count from the start, u-z from the end (z the last).
-std::optional<int> rule_index(char c, char first) {
-    int i = c - first;
-    if (i < 0 || i >= 26) return std::nullopt;
-    return i < 20 ? i : i - 26;
+template <class Real, class Seam, class T>
+Opened<Seam> wrap(base::Result<T, dict::DictionaryError> r) {
+    if (!r) return err(r.error().fmt());
+    return std::make_unique<Real>(std::move(*r));
 }
 
 }  // namespace
 
-bool DictionaryKinds::is_container_file(const std::filesystem::path& path) const {
-    auto head = read_prefix(path, container_magic.size());
-    return head && *head == container_magic;
+ContainerMetadata to_container_metadata(const file::Metadata& m) {
+    return {m.name, m.license, m.attribution, m.source, m.version, m.description, m.entries, m.generator};
 }
 
-std::optional<std::string> DictionaryKinds::header_scheme(const std::filesystem::path& path) const {
-    auto head = read_prefix(path, header_line_limit, '\n', true);
-    if (!head) return std::nullopt;
-    std::string_view line(*head);
-    line = line.substr(0, line.find('\n'));
-    if (!base::text::is_valid_utf8(line)) return std::nullopt;
-    line = base::text::trim(line);
-    constexpr std::string_view marker = "# scheme:";
-    if (!line.starts_with(marker)) return std::string("wubi86");
-    return std::string(base::text::trim(line.substr(marker.size())));
-}
-
-std::optional<WordRule> DictionaryKinds::parse_word_rule(std::string_view text) const {
-    text = base::text::trim(text);
-    if (text.empty() || text.size() % 2 != 0) return std::nullopt;
+WordRule from_real_positions(const std::vector<dict::word_rules::RulePosition>& positions) {
+    auto signed_index = [](bool from_end, std::size_t index) {
+        return from_end ? -static_cast<int>(index) - 1 : static_cast<int>(index);
+    };
     WordRule rule;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        auto character = rule_index(text[i], 'A');
-        auto letter = rule_index(text[i + 1], 'a');
-        if (!character || !letter) return std::nullopt;
-        rule.push_back({*character, *letter});
+    for (const auto& p : positions) {
+        rule.push_back({signed_index(p.char_from_end, p.char_index), signed_index(p.letter_from_end, p.letter_index)});
     }
     return rule;
 }
 
-Opened<Dictionary> DictionaryKinds::open_dictionary(const std::filesystem::path&) const {
-    return err(std::string(not_installed));
+std::vector<dict::word_rules::RulePosition> to_real_positions(const WordRule& rule) {
+    auto index = [](int i) { return static_cast<std::size_t>(i < 0 ? -(i + 1) : i); };
+    std::vector<dict::word_rules::RulePosition> out;
+    for (const auto& p : rule) out.push_back({p.character < 0, index(p.character), p.letter < 0, index(p.letter)});
+    return out;
 }
-Opened<Dictionary> DictionaryKinds::parse_dictionary(std::string_view) const { return err(std::string(not_installed)); }
-Opened<WordList> DictionaryKinds::open_word_list(const std::filesystem::path&) const {
-    return err(std::string(not_installed));
+
+base::Result<std::string_view, std::string> RealContainer::text_section(std::string_view tag) const {
+    auto number = file::tag_from_text(tag);
+    if (!number) return err("no section " + base::text::debug_quote(tag));
+    auto section = container_.section(*number);
+    if (!section) return err(section.error().to_string());
+    // The bytes lie in the container's mapping, which outlives the view.
+    return section->as_slice();
 }
-Opened<WordList> DictionaryKinds::parse_word_list(std::string_view) const { return err(std::string(not_installed)); }
-Opened<Container> DictionaryKinds::open_container(const std::filesystem::path&, std::uint16_t) const {
-    return err(std::string(not_installed));
+
+void RealCodeTable::merge(const CodeTable& other) {
+    if (const auto* real = dynamic_cast<const RealCodeTable*>(&other)) table_.merge(real->table_);
 }
-Opened<CodeTable> DictionaryKinds::parse_code_table(std::string_view) const { return err(std::string(not_installed)); }
-Opened<AuxCodeTable> DictionaryKinds::open_aux_table(const std::filesystem::path&) const {
-    return err(std::string(not_installed));
+
+void RealAuxCodeTable::set_word_rules(WordRules rules) {
+    std::vector<dict::word_rules::WordRule> real;
+    for (const auto& [length, rule] : rules) real.push_back({length, to_real_positions(rule)});
+    table_ = std::move(table_).with_word_rules(std::move(real));
+    rules_ = std::move(rules);
 }
-Opened<AuxCodeTable> DictionaryKinds::load_aux_table(std::string_view) const {
-    return err(std::string(not_installed));
+
+bool DictionaryKinds::is_container_file(const std::filesystem::path& path) const {
+    return file::is_container_file(path);
+}
+
+std::optional<std::string> DictionaryKinds::header_scheme(const std::filesystem::path& path) const {
+    return dict::code_table::read_scheme_header(path);
+}
+
+std::optional<WordRule> DictionaryKinds::parse_word_rule(std::string_view text) const {
+    auto positions = dict::word_rules::parse(text);
+    if (!positions) return std::nullopt;
+    return from_real_positions(*positions);
+}
+
+Opened<Dictionary> DictionaryKinds::open_dictionary(const std::filesystem::path& path) const {
+    return wrap<RealDictionary, Dictionary>(dict::Dictionary::open_mapped(path));
+}
+Opened<Dictionary> DictionaryKinds::parse_dictionary(std::string_view text) const {
+    return wrap<RealDictionary, Dictionary>(dict::Dictionary::parse_text(text));
+}
+Opened<WordList> DictionaryKinds::open_word_list(const std::filesystem::path& path) const {
+    return wrap<RealWordList, WordList>(dict::word_list::WordList::open_mapped(path));
+}
+Opened<WordList> DictionaryKinds::parse_word_list(std::string_view text) const {
+    return wrap<RealWordList, WordList>(dict::word_list::WordList::parse_text(text));
+}
+Opened<Container> DictionaryKinds::open_container(const std::filesystem::path& path, std::uint16_t kind) const {
+    auto expected = file::data_kind_from_number(kind);
+    if (!expected) return err("unknown data kind " + std::to_string(kind));
+    auto container = file::Container::open(path, *expected);
+    if (!container) return err(container.error().to_string());
+    return std::make_unique<RealContainer>(std::move(*container));
+}
+Opened<CodeTable> DictionaryKinds::parse_code_table(std::string_view text) const {
+    return wrap<RealCodeTable, CodeTable>(dict::code_table::CodeTable::parse_text(text));
+}
+Opened<AuxCodeTable> DictionaryKinds::open_aux_table(const std::filesystem::path& path) const {
+    return wrap<RealAuxCodeTable, AuxCodeTable>(dict::aux_code_table::AuxCodeTable::open_mapped(path));
+}
+Opened<AuxCodeTable> DictionaryKinds::load_aux_table(std::string_view text) const {
+    return wrap<RealAuxCodeTable, AuxCodeTable>(dict::aux_code_table::AuxCodeTable::load(text));
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/scratch.hpp"
+#include "veltrana-testing/scratch.hpp"
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-platform/config/file.hpp"
 
@@ -18,8 +18,8 @@ using menu::MenuItemKind;
 using veltrana::platform::Candidate;
 using veltrana::platform::CandidateKind;
 using veltrana::platform::CustomPhrase;
-using veltrana::platform::testing::read_file;
-using veltrana::platform::testing::ScratchDir;
+using veltrana::testing::read_text;
+using veltrana::testing::ScratchDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -173,12 +173,12 @@ TEST_F(CandidateMenu, PinRefusals) {
     EXPECT_EQ(no_path.message, "没有配置文件，置顶存不下来");
     EXPECT_FALSE(no_path.phrases_changed);
 
-    veltrana::platform::testing::write_file(dir / "config.toml", "[general\n");
+    veltrana::testing::write_text(dir / "config.toml", "[general\n");
     vlog::ScopedCapture capture(vlog::ScopedCapture::Others::Mute);
     auto broken = menu::pin_to_config(MenuItemKind::Pin, engine, candidate, dir / "config.toml", {});
     EXPECT_THAT(broken.message, HasSubstr("没存上："));
     EXPECT_FALSE(broken.phrases_changed);
-    EXPECT_EQ(read_file(dir / "config.toml"), "[general\n");
+    EXPECT_EQ(read_text(dir / "config.toml"), "[general\n");
     EXPECT_THAT(capture.text(), HasSubstr("WARN veltrana_platform::candidate_menu: 置顶写配置失败 error="));
 }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/scratch.hpp"
+#include "veltrana-testing/scratch.hpp"
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-platform/config/template.hpp"
@@ -16,10 +16,10 @@ namespace catalog = veltrana::platform::catalog;
 namespace fs = std::filesystem;
 namespace vlog = veltrana::base::log;
 using config::ConfigError;
-using veltrana::platform::testing::read_file;
-using veltrana::platform::testing::ScopedEnv;
-using veltrana::platform::testing::ScratchDir;
-using veltrana::platform::testing::write_file;
+using veltrana::testing::read_text;
+using veltrana::testing::ScopedEnv;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_text;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -31,13 +31,13 @@ TEST(WriteDefault, WritesOnlyWhereNothingLies) {
     auto first = config::write_default_if_missing(path);
     ASSERT_TRUE(first.ok()) << first.error().to_string();
     EXPECT_TRUE(*first);
-    EXPECT_EQ(read_file(path), config::default_template());
+    EXPECT_EQ(read_text(path), config::default_template());
 
-    write_file(path, "[general]\npage_size = 5\n");
+    write_text(path, "[general]\npage_size = 5\n");
     auto second = config::write_default_if_missing(path);
     ASSERT_TRUE(second.ok());
     EXPECT_FALSE(*second);
-    EXPECT_EQ(read_file(path), "[general]\npage_size = 5\n");
+    EXPECT_EQ(read_text(path), "[general]\npage_size = 5\n");
 }
 
 TEST(WriteDefault, NeverOverwritesWhatCannotBeLookedAt) {
@@ -51,7 +51,7 @@ TEST(WriteDefault, NeverOverwritesWhatCannotBeLookedAt) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(loop)));
 
     // A folder that cannot be made is a write failure.
-    write_file(dir / "file", "x");
+    write_text(dir / "file", "x");
     auto blocked = config::write_default_if_missing(dir / "file" / "config.toml");
     ASSERT_FALSE(blocked.ok());
     EXPECT_EQ(blocked.error().kind(), ConfigError::Kind::Write);
@@ -89,7 +89,7 @@ TEST(Load, FileForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path path = dir / "config.toml";
-        write_file(path, c.text);
+        write_text(path, c.text);
         auto loaded = config::load(path);
         if (c.page_size == 0) {
             ASSERT_FALSE(loaded.ok());
@@ -105,7 +105,7 @@ TEST(Load, FileForms) {
 TEST(Load, InvalidNamesLineColumnAndKeys) {
     ScratchDir dir;
     fs::path path = dir / "config.toml";
-    write_file(path, "\xEF\xBB\xBF# x\n[general]\npage_size = \"9\"\n");
+    write_text(path, "\xEF\xBB\xBF# x\n[general]\npage_size = \"9\"\n");
     auto loaded = config::load(path);
     ASSERT_FALSE(loaded.ok());
     const auto& cause = loaded.error().invalid_error();
@@ -117,7 +117,7 @@ TEST(Load, InvalidNamesLineColumnAndKeys) {
 
 TEST(Load, UnreadableFiles) {
     ScratchDir dir;
-    write_file(dir / "bad.toml", "[general]\nfont = \"\xFF\"\n");
+    write_text(dir / "bad.toml", "[general]\nfont = \"\xFF\"\n");
     auto bad = config::load(dir / "bad.toml");
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().kind(), ConfigError::Kind::Read);
@@ -139,7 +139,7 @@ TEST(Load, UiLanguageSetsTheLocale) {
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        write_file(dir / "config.toml", std::string("[general]\nui_language = \"") + c.value + "\"\n");
+        write_text(dir / "config.toml", std::string("[general]\nui_language = \"") + c.value + "\"\n");
         catalog::set_locale("de");
         ASSERT_TRUE(config::load(dir / "config.toml").ok());
         EXPECT_EQ(catalog::current_locale(), c.locale);
@@ -158,7 +158,7 @@ TEST(Secrets, ApiKeysNeverReachTheLog) {
     ScratchDir dir;
     ScopedEnv env;
     env.set("CFGC_TEST_ENV_KEY", "env-key-from-dotenv-77");
-    write_file(dir / "config.toml",
+    write_text(dir / "config.toml",
                "[predict]\napi_key = \"  file-key-0042  \"\napi_key_env = \"CFGC_TEST_ENV_KEY\"\n");
     EXPECT_THAT(logged("file-key-0042"), HasSubstr("file-key-0042"));
     ASSERT_TRUE(config::load(dir / "config.toml").ok());
@@ -166,7 +166,7 @@ TEST(Secrets, ApiKeysNeverReachTheLog) {
     EXPECT_THAT(logged("Bearer file-key-0042 and env-key-from-dotenv-77"), HasSubstr("Bearer *** and ***"));
 
     // However short the key.
-    write_file(dir / "config.toml", "[predict]\napi_key = \"k7short\"\n");
+    write_text(dir / "config.toml", "[predict]\napi_key = \"k7short\"\n");
     ASSERT_TRUE(config::load(dir / "config.toml").ok());
     EXPECT_THAT(logged("key=k7short"), HasSubstr("key=***"));
     EXPECT_THAT(logged("key=k7short"), Not(HasSubstr("k7short")));
@@ -182,7 +182,7 @@ TEST(Secrets, AFileThatDoesNotReadStillHidesItsKey) {
     ScratchDir dir;
     for (std::size_t i = 0; i < std::size(files); ++i) {
         SCOPED_TRACE(files[i]);
-        write_file(dir / "config.toml", files[i]);
+        write_text(dir / "config.toml", files[i]);
         auto loaded = config::load(dir / "config.toml");
         ASSERT_FALSE(loaded.ok());
         EXPECT_THAT(logged(loaded.error().to_string()), Not(HasSubstr(keys[i])));

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/scratch.hpp"
+#include "veltrana-testing/scratch.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/template.hpp"
 
@@ -12,22 +12,22 @@ namespace config = veltrana::platform::config;
 namespace fs = std::filesystem;
 using config::ConfigError;
 using config::PatchValue;
-using veltrana::platform::testing::read_file;
-using veltrana::platform::testing::ScratchDir;
-using veltrana::platform::testing::write_file;
+using veltrana::testing::read_text;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_text;
 using ::testing::HasSubstr;
 
 namespace {
 
-std::string golden(const std::string& name) { return read_file(std::string(VELTRANA_TEST_DIR) + "/golden/" + name); }
+std::string golden(const std::string& name) { return read_text(std::string(VELTRANA_TEST_DIR) + "/golden/" + name); }
 
 // Patches a file holding `text` and returns what the file holds afterwards.
 std::string patched(const std::string& text, std::string_view table, std::string_view key, const PatchValue& value) {
     ScratchDir dir;
-    write_file(dir / "config.toml", text);
+    write_text(dir / "config.toml", text);
     auto r = config::set_value(dir / "config.toml", table, key, value);
     EXPECT_TRUE(r.ok()) << r.error().to_string();
-    return read_file(dir / "config.toml");
+    return read_text(dir / "config.toml");
 }
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
@@ -40,7 +40,7 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 TEST(Patch, GoldenFile) {
     ScratchDir dir;
     fs::path path = dir / "config.toml";
-    write_file(path, golden("patch-input.toml"));
+    write_text(path, golden("patch-input.toml"));
     struct Step {
         std::string_view table;
         std::string_view key;
@@ -59,7 +59,7 @@ TEST(Patch, GoldenFile) {
         auto r = config::set_value(path, s.table, s.key, s.value);
         ASSERT_TRUE(r.ok()) << r.error().to_string();
     }
-    EXPECT_EQ(read_file(path), golden("patch-expected.toml"));
+    EXPECT_EQ(read_text(path), golden("patch-expected.toml"));
     auto loaded = config::load(path);
     ASSERT_TRUE(loaded.ok()) << loaded.error().to_string();
     EXPECT_EQ(loaded->general.page_size, 5u);
@@ -76,7 +76,7 @@ TEST(Patch, TemplateFile) {
     // No file: the template with the one key changed.
     ScratchDir dir;
     ASSERT_TRUE(config::set_value(dir / "sub" / "config.toml", "general", "full_width_punctuation", false).ok());
-    EXPECT_EQ(read_file(dir / "sub" / "config.toml"),
+    EXPECT_EQ(read_text(dir / "sub" / "config.toml"),
               replaced(tpl, "full_width_punctuation = true\n", "full_width_punctuation = false\n"));
 }
 
@@ -139,13 +139,13 @@ TEST(Patch, PositionalSectionsKeepEveryValue) {
     fs::path path = dir / "config.toml";
     for (const char* line : sections) {
         SCOPED_TRACE(line);
-        write_file(path, std::string("# mine\n") + line + "\n");
+        write_text(path, std::string("# mine\n") + line + "\n");
         auto before = config::load(path);
         ASSERT_TRUE(before.ok()) << before.error().to_string();
         ASSERT_NE(*before, config::Config::defaults());
         std::string name(line, std::string_view(line).find(' '));
         ASSERT_TRUE(config::set_value(path, name, "patched_by_test", true).ok());
-        std::string text = read_file(path);
+        std::string text = read_text(path);
         EXPECT_THAT(text, HasSubstr("[" + name + "]\n"));
         EXPECT_THAT(text, HasSubstr("patched_by_test = true\n"));
         auto after = config::load(path);
@@ -213,11 +213,11 @@ TEST(Patch, NeverWritesOverWhatItCannotRead) {
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(dir / "config.toml", c.text);
+        write_text(dir / "config.toml", c.text);
         auto r = config::set_value(dir / "config.toml", "general", "page_size", std::int64_t{5});
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().kind(), c.kind);
-        EXPECT_EQ(read_file(dir / "config.toml"), c.text);
+        EXPECT_EQ(read_text(dir / "config.toml"), c.text);
     }
     fs::create_directories(dir / "folder.toml");
     auto folder = config::set_value(dir / "folder.toml", "general", "page_size", std::int64_t{5});
@@ -225,7 +225,7 @@ TEST(Patch, NeverWritesOverWhatItCannotRead) {
     EXPECT_EQ(folder.error().kind(), ConfigError::Kind::Read);
     EXPECT_TRUE(fs::is_directory(dir / "folder.toml"));
 
-    write_file(dir / "file", "x");
+    write_text(dir / "file", "x");
     auto blocked = config::set_value(dir / "file" / "config.toml", "general", "page_size", std::int64_t{5});
     ASSERT_FALSE(blocked.ok());
     EXPECT_EQ(blocked.error().kind(), ConfigError::Kind::Write);

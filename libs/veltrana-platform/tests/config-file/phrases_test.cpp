@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/scratch.hpp"
+#include "veltrana-testing/scratch.hpp"
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/template.hpp"
@@ -19,9 +19,9 @@ namespace catalog = veltrana::platform::catalog;
 namespace fs = std::filesystem;
 namespace vlog = veltrana::base::log;
 using veltrana::platform::CustomPhrase;
-using veltrana::platform::testing::read_file;
-using veltrana::platform::testing::ScratchDir;
-using veltrana::platform::testing::write_file;
+using veltrana::testing::read_text;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_text;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -32,7 +32,7 @@ protected:
     void SetUp() override { catalog::set_locale("zh-Hans"); }
 };
 
-std::string golden(const std::string& name) { return read_file(std::string(VELTRANA_TEST_DIR) + "/golden/" + name); }
+std::string golden(const std::string& name) { return read_text(std::string(VELTRANA_TEST_DIR) + "/golden/" + name); }
 
 struct Loaded {
     std::vector<CustomPhrase> phrases;
@@ -167,16 +167,16 @@ TEST_F(Phrases, Matching) {
 // Rewrites the file holding `text` and returns the result and the file.
 std::pair<bool, std::string> rewritten(const std::string& text, std::vector<CustomPhrase> wanted) {
     ScratchDir dir;
-    write_file(dir / "config.toml", text);
+    write_text(dir / "config.toml", text);
     auto r = phrases::rewrite(dir / "config.toml", wanted);
     EXPECT_TRUE(r.ok()) << r.error();
-    return {r.ok(), read_file(dir / "config.toml")};
+    return {r.ok(), read_text(dir / "config.toml")};
 }
 
 TEST_F(Phrases, RewriteGoldenFile) {
     ScratchDir dir;
     fs::path path = dir / "config.toml";
-    write_file(path, golden("phrases-input.toml"));
+    write_text(path, golden("phrases-input.toml"));
     auto loaded = config::load(path);
     ASSERT_TRUE(loaded.ok());
     std::vector<CustomPhrase> list = phrases::custom_phrases(*loaded);
@@ -184,7 +184,7 @@ TEST_F(Phrases, RewriteGoldenFile) {
     ASSERT_TRUE(custom_phrase::pin(list, "yx", "me@example.com"));
     auto r = phrases::rewrite(path, list);
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(read_file(path), golden("phrases-expected.toml"));
+    EXPECT_EQ(read_text(path), golden("phrases-expected.toml"));
 
     vlog::ScopedCapture capture(vlog::ScopedCapture::Others::Mute);
     auto again = config::load(path);
@@ -202,7 +202,7 @@ TEST_F(Phrases, RewriteIntoTheTemplate) {
     // No file at all: the template too.
     ScratchDir dir;
     ASSERT_TRUE(phrases::rewrite(dir / "new" / "config.toml", std::vector<CustomPhrase>{{"ww", "；", 10, true}}).ok());
-    EXPECT_EQ(read_file(dir / "new" / "config.toml"),
+    EXPECT_EQ(read_text(dir / "new" / "config.toml"),
               tpl + "\n[[custom_phrases]]\ncode = \"ww\"\ntext = \"；\"\nweight = 10\nenabled = true\n");
 }
 
@@ -295,13 +295,13 @@ TEST_F(Phrases, RewriteRefusals) {
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(dir / "config.toml", c.before);
+        write_text(dir / "config.toml", c.before);
         auto r = phrases::rewrite(dir / "config.toml", c.wanted);
         ASSERT_FALSE(r.ok());
         EXPECT_THAT(r.error(), HasSubstr(c.message));
-        EXPECT_EQ(read_file(dir / "config.toml"), c.before);
+        EXPECT_EQ(read_text(dir / "config.toml"), c.before);
     }
-    write_file(dir / "file", "x");
+    write_text(dir / "file", "x");
     auto blocked = phrases::rewrite(dir / "file" / "config.toml", std::vector<CustomPhrase>{{"a", "x", 1, true}});
     ASSERT_FALSE(blocked.ok());
     EXPECT_THAT(blocked.error(), HasSubstr("failed to write config " + (dir / "file" / "config.toml").string() + ": "));

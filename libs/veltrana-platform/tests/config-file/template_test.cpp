@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "../support/scratch.hpp"
+#include "veltrana-testing/scratch.hpp"
 #include "veltrana-base/toml/document.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/general.hpp"
 
 namespace config = veltrana::platform::config;
 namespace toml = veltrana::base::toml;
-using veltrana::platform::testing::read_file;
+using veltrana::testing::read_text;
 
 namespace {
 
@@ -35,7 +35,7 @@ std::vector<std::string> lines_of(std::string_view text) {
 }
 
 TEST(DefaultTemplate, MatchesTheGoldenFile) {
-    std::string golden = read_file(std::string(VELTRANA_TEST_DIR) + "/golden/default-config.toml");
+    std::string golden = read_text(std::string(VELTRANA_TEST_DIR) + "/golden/default-config.toml");
     EXPECT_EQ(config::default_template(), golden);
 }
 

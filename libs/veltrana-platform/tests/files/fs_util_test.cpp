@@ -5,14 +5,14 @@
 
 #include <unistd.h>
 
-#include "../support/scratch.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace fs = std::filesystem;
 namespace fs_util = veltrana::platform::fs_util;
 namespace resources = veltrana::platform::resources;
-using veltrana::platform::testing::read_file;
-using veltrana::platform::testing::ScratchDir;
-using veltrana::platform::testing::write_file;
+using veltrana::testing::read_text;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_text;
 
 TEST(FsUtil, TempPath) {
     std::string pid = std::to_string(::getpid());
@@ -24,12 +24,12 @@ TEST(FsUtil, TempPath) {
 
 TEST(FsUtil, ReadOptional) {
     ScratchDir dir;
-    write_file(dir / "plain.txt", "a = 1\n");
-    write_file(dir / "bom.txt", "\xEF\xBB\xBFx");
-    write_file(dir / "bad.txt", std::string("a\xFF"
+    write_text(dir / "plain.txt", "a = 1\n");
+    write_text(dir / "bom.txt", "\xEF\xBB\xBFx");
+    write_text(dir / "bad.txt", std::string("a\xFF"
                                             "b\xF0\x90\x80",
                                             6));
-    write_file(dir / "empty.txt", "");
+    write_text(dir / "empty.txt", "");
     fs::create_directory(dir / "folder");
 
     struct Case {
@@ -58,7 +58,7 @@ TEST(FsUtil, ReadOptional) {
     EXPECT_EQ(folder.error().code().value(), EISDIR);
 
     if (::geteuid() != 0) {
-        write_file(dir / "locked.txt", "x");
+        write_text(dir / "locked.txt", "x");
         fs::permissions(dir / "locked.txt", fs::perms::none, fs::perm_options::replace);
         auto locked = fs_util::read_optional(dir / "locked.txt");
         ASSERT_FALSE(locked);
@@ -70,11 +70,11 @@ TEST(FsUtil, WriteAtomically) {
     ScratchDir dir;
     const fs::path target = dir / "new" / "deeper" / "user.tsv";
     ASSERT_TRUE(fs_util::write_atomically(target, "one\n"));
-    EXPECT_EQ(read_file(target), "one\n");
+    EXPECT_EQ(read_text(target), "one\n");
 
     std::string big(100000, 'x');
     ASSERT_TRUE(fs_util::write_atomically(target, big));
-    EXPECT_EQ(read_file(target), big);
+    EXPECT_EQ(read_text(target), big);
 
     // A private file stays private when replaced.
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
@@ -125,7 +125,7 @@ TEST(Resources, InstallDataDir) {
 
     EXPECT_TRUE(resources::is_data_root(proj));
     EXPECT_FALSE(resources::is_data_root(dir / "plain"));
-    write_file(dir / "plain" / "data", "a file, not a folder");
+    write_text(dir / "plain" / "data", "a file, not a folder");
     EXPECT_FALSE(resources::is_data_root(dir / "plain"));
 
     EXPECT_EQ(resources::builtin_schemes_dir(proj), std::nullopt);

@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "../support/scratch.hpp"
+#include "veltrana-testing/scratch.hpp"
 #include "veltrana-base/log/capture.hpp"
 
 namespace fs = std::filesystem;
@@ -17,9 +17,9 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using veltrana::base::log::ScopedCapture;
 using veltrana::platform::UserDirs;
-using veltrana::platform::testing::read_file;
-using veltrana::platform::testing::ScratchDir;
-using veltrana::platform::testing::write_file;
+using veltrana::testing::read_text;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_text;
 
 namespace {
 
@@ -34,7 +34,7 @@ std::map<std::string, std::string> tree(const fs::path& root) {
         } else if (it->is_directory()) {
             out[rel] = "<dir>";
         } else {
-            out[rel] = read_file(it->path());
+            out[rel] = read_text(it->path());
         }
     }
     return out;
@@ -44,7 +44,7 @@ struct Profile {
     ScratchDir scratch;
     UserDirs dirs{scratch / "roam", scratch / "local"};
 
-    void file(const fs::path& rel, const std::string& text = "") { write_file(dirs.roaming / rel, text); }
+    void file(const fs::path& rel, const std::string& text = "") { write_text(dirs.roaming / rel, text); }
 };
 
 }  // namespace
@@ -110,14 +110,14 @@ TEST(Migrate, OldProfileIsMovedAndBackedUpOnce) {
 
     const fs::path& r = p.dirs.roaming;
     const fs::path& l = p.dirs.local;
-    EXPECT_EQ(read_file(r / "learning/user.tsv"), "learned");
-    EXPECT_EQ(read_file(r / "records/usage.tsv"), "usage");
-    EXPECT_EQ(read_file(r / "custom/themes/night/theme.json"), "{}");
-    EXPECT_EQ(read_file(l / "downloads/dicts/a.vt"), "downloaded");
-    EXPECT_EQ(read_file(r / "custom/dicts/b.tsv"), "imported");
-    EXPECT_EQ(read_file(l / "downloads/models/peltaris-serradel/weights.bin"), "w");
+    EXPECT_EQ(read_text(r / "learning/user.tsv"), "learned");
+    EXPECT_EQ(read_text(r / "records/usage.tsv"), "usage");
+    EXPECT_EQ(read_text(r / "custom/themes/night/theme.json"), "{}");
+    EXPECT_EQ(read_text(l / "downloads/dicts/a.vt"), "downloaded");
+    EXPECT_EQ(read_text(r / "custom/dicts/b.tsv"), "imported");
+    EXPECT_EQ(read_text(l / "downloads/models/peltaris-serradel/weights.bin"), "w");
     EXPECT_TRUE(fs::exists(l / "cache/dict-index.json"));
-    EXPECT_EQ(read_file(r / "config.toml"), "[general]\n");
+    EXPECT_EQ(read_text(r / "config.toml"), "[general]\n");
     for (const char* gone : {"user.tsv", "usage.tsv", "themes", "dicts", "dict-index.json", "model-p2c"}) {
         EXPECT_FALSE(fs::exists(r / gone)) << gone;
     }
@@ -148,9 +148,9 @@ TEST(Migrate, OldProfileIsMovedAndBackedUpOnce) {
 TEST(Migrate, DownloadedDictionaryIds) {
     Profile p;
     p.file("dict-index.json", R"({"dicts": [{"id": "a"}, {"id": ["x"]}, 7], "bundled": [{"id": "b"}]})");
-    write_file(p.dirs.cache_dir() / "dict-index.json", R"({"bundled": [{"id": "c"}], "dicts": {"id": "no list"}})");
+    write_text(p.dirs.cache_dir() / "dict-index.json", R"({"bundled": [{"id": "c"}], "dicts": {"id": "no list"}})");
     EXPECT_EQ(migrate::downloaded_dictionary_ids(p.dirs), (std::set<std::string, std::less<>>{"a", "b", "c"}));
-    write_file(p.dirs.cache_dir() / "dict-index.json", "{\"dicts\": [{\"id\": \"d\"}]");  // cut short
+    write_text(p.dirs.cache_dir() / "dict-index.json", "{\"dicts\": [{\"id\": \"d\"}]");  // cut short
     p.file("dict-index.json", "\xEF\xBB\xBF{\"dicts\": [{\"id\": \"e\"}]}");
     EXPECT_TRUE(migrate::downloaded_dictionary_ids(p.dirs).empty());
 }
@@ -173,13 +173,13 @@ TEST(Migrate, BackupItems) {
 TEST(Migrate, TakenTargetsStayAndFoldersMerge) {
     Profile p;
     p.file("user.tsv", "old");
-    write_file(p.dirs.learning_dir() / "user.tsv", "new");
+    write_text(p.dirs.learning_dir() / "user.tsv", "new");
     p.file("themes/a/t.json", "a");
     p.file("themes/b/t.json", "b-old");
-    write_file(p.dirs.custom_dir() / "themes/b/t.json", "b-new");
-    write_file(p.dirs.custom_dir() / "themes/c/t.json", "c");
+    write_text(p.dirs.custom_dir() / "themes/b/t.json", "b-new");
+    write_text(p.dirs.custom_dir() / "themes/c/t.json", "c");
     p.file("codes/x.txt", "x");
-    write_file(p.dirs.custom_dir() / "codes/y.txt", "y");
+    write_text(p.dirs.custom_dir() / "codes/y.txt", "y");
 
     ScopedCapture capture(ScopedCapture::Others::Mute);
     p.dirs.migrate_layout();
@@ -193,8 +193,8 @@ TEST(Migrate, TakenTargetsStayAndFoldersMerge) {
     p.dirs.migrate_layout();
     EXPECT_THAT(capture.lines(), Contains(HasSubstr(taken)));
 
-    EXPECT_EQ(read_file(p.dirs.roaming / "user.tsv"), "old");
-    EXPECT_EQ(read_file(p.dirs.learning_dir() / "user.tsv"), "new");
+    EXPECT_EQ(read_text(p.dirs.roaming / "user.tsv"), "old");
+    EXPECT_EQ(read_text(p.dirs.learning_dir() / "user.tsv"), "new");
     const fs::path themes = p.dirs.custom_dir() / "themes";
     EXPECT_EQ(tree(themes), (std::map<std::string, std::string>{{"a", "<dir>"},
                                                                 {"a/t.json", "a"},
@@ -207,15 +207,15 @@ TEST(Migrate, TakenTargetsStayAndFoldersMerge) {
               (std::map<std::string, std::string>{{"b", "<dir>"}, {"b/t.json", "b-old"}}));
     // A folder emptied by the merge goes.
     EXPECT_FALSE(fs::exists(p.dirs.roaming / "codes"));
-    EXPECT_EQ(read_file(p.dirs.custom_dir() / "codes/x.txt"), "x");
-    EXPECT_EQ(read_file(p.dirs.custom_dir() / "codes/y.txt"), "y");
+    EXPECT_EQ(read_text(p.dirs.custom_dir() / "codes/x.txt"), "x");
+    EXPECT_EQ(read_text(p.dirs.custom_dir() / "codes/y.txt"), "y");
 }
 
 TEST(Migrate, LinksAreNotFollowed) {
     ScopedCapture quiet(ScopedCapture::Others::Mute);
     Profile p;
     ScratchDir outside;
-    write_file(outside / "secret.txt", "outside");
+    write_text(outside / "secret.txt", "outside");
     p.file("codes/own.txt", "own");
     fs::create_directory_symlink(outside.path(), p.dirs.roaming / "codes" / "elsewhere");
     fs::create_directory_symlink("..", p.dirs.roaming / "codes" / "loop");
@@ -226,7 +226,7 @@ TEST(Migrate, LinksAreNotFollowed) {
 
     // The links moved as links; what they point at is where it was.
     const fs::path codes = p.dirs.custom_dir() / "codes";
-    EXPECT_EQ(read_file(codes / "own.txt"), "own");
+    EXPECT_EQ(read_text(codes / "own.txt"), "own");
     EXPECT_TRUE(fs::is_symlink(codes / "elsewhere"));
     EXPECT_TRUE(fs::is_symlink(codes / "loop"));
     EXPECT_TRUE(fs::is_symlink(p.dirs.learning_dir() / "user.tsv"));
@@ -253,9 +253,9 @@ TEST(Migrate, CopyRecursiveIsBounded) {
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().to_string().find("nested too deep"), std::string::npos);
 
-    write_file(scratch / "one/two.txt", "2");
+    write_text(scratch / "one/two.txt", "2");
     ASSERT_TRUE(migrate::copy_recursive(scratch / "one", scratch / "copy"));
-    EXPECT_EQ(read_file(scratch / "copy/two.txt"), "2");
+    EXPECT_EQ(read_text(scratch / "copy/two.txt"), "2");
     EXPECT_FALSE(migrate::copy_recursive(scratch / "missing", scratch / "copy2"));
 }
 
@@ -275,17 +275,17 @@ TEST(Migrate, FailedBackupLeavesNoStagingAndMovesGoOn) {
     for (const auto& entry : fs::directory_iterator(p.dirs.roaming)) {
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
     }
-    EXPECT_EQ(read_file(p.dirs.learning_dir() / "user.tsv"), "learned");
-    EXPECT_EQ(read_file(p.dirs.custom_dir() / "codes/wubi.txt"), "w");
+    EXPECT_EQ(read_text(p.dirs.learning_dir() / "user.tsv"), "learned");
+    EXPECT_EQ(read_text(p.dirs.custom_dir() / "codes/wubi.txt"), "w");
 }
 
 TEST(Migrate, SharedLocalFolderIsNotBackedUp) {
     ScopedCapture quiet(ScopedCapture::Others::Mute);
     ScratchDir scratch;
     UserDirs dirs{scratch / "roam", scratch / "roam"};
-    write_file(dirs.roaming / "models/m/x.bin", "x");
+    write_text(dirs.roaming / "models/m/x.bin", "x");
     dirs.ensure_created();
-    EXPECT_EQ(read_file(dirs.roaming / "downloads/models/m/x.bin"), "x");
+    EXPECT_EQ(read_text(dirs.roaming / "downloads/models/m/x.bin"), "x");
     EXPECT_FALSE(fs::exists(dirs.roaming / migrate::backup_folder_name));
     EXPECT_FALSE(fs::exists(dirs.roaming / "models"));
 }
@@ -301,11 +301,11 @@ TEST(Migrate, MovesAcrossFileSystems) {
     ::stat(there.path().c_str(), &b);
     if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the same file system as the temporary folder";
 
-    write_file(here / "models/m/x.bin", "x");
+    write_text(here / "models/m/x.bin", "x");
     fs::create_directory_symlink("..", here / "models" / "up");
     migrate::move_item(here / "models", there / "downloads" / "models");
     EXPECT_FALSE(fs::exists(here / "models"));
-    EXPECT_EQ(read_file(there / "downloads/models/m/x.bin"), "x");
+    EXPECT_EQ(read_text(there / "downloads/models/m/x.bin"), "x");
     EXPECT_TRUE(fs::is_symlink(there / "downloads/models/up"));
     EXPECT_FALSE(fs::exists(there / "downloads" / ".models.moving"));
 }

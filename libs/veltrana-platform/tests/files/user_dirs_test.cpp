@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/scratch.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace fs = std::filesystem;
 using veltrana::platform::UserDirs;
-using veltrana::platform::testing::read_file;
-using veltrana::platform::testing::ScopedEnv;
-using veltrana::platform::testing::ScratchDir;
-using veltrana::platform::testing::write_file;
+using veltrana::testing::read_text;
+using veltrana::testing::ScopedEnv;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_text;
 namespace user_dirs = veltrana::platform::user_dirs;
 namespace config = veltrana::platform::config;
 
@@ -77,9 +77,9 @@ TEST(UserDirs, EnsureCreatedAndRestoreList) {
         ScratchDir scratch;
         UserDirs dirs{scratch / "roam", c.separate_local ? scratch / "local" : scratch / "roam"};
         if (c.roaming_exists) fs::create_directories(dirs.roaming);
-        if (c.roaming_file) write_file(dirs.roaming / c.roaming_file, "x");
+        if (c.roaming_file) write_text(dirs.roaming / c.roaming_file, "x");
         // A stale restore list of an earlier install is emptied on a first start.
-        if (c.separate_local) write_file(dirs.downloads_dir() / "restore.txt", "old-dict\n");
+        if (c.separate_local) write_text(dirs.downloads_dir() / "restore.txt", "old-dict\n");
 
         dirs.ensure_created();
 
@@ -88,6 +88,6 @@ TEST(UserDirs, EnsureCreatedAndRestoreList) {
             EXPECT_TRUE(fs::is_directory(p)) << c.what << ": " << p;
         }
         EXPECT_FALSE(fs::exists(dirs.local / "logs")) << c.what;
-        EXPECT_EQ(read_file(dirs.downloads_dir() / "restore.txt"), c.restore_written ? "" : "old-dict\n") << c.what;
+        EXPECT_EQ(read_text(dirs.downloads_dir() / "restore.txt"), c.restore_written ? "" : "old-dict\n") << c.what;
     }
 }

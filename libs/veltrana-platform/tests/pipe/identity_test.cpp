@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../support/scratch.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace identity = veltrana::platform::pipe::identity;
 namespace fs = std::filesystem;
-using veltrana::platform::testing::ScopedEnv;
-using veltrana::platform::testing::ScratchDir;
+using veltrana::testing::ScopedEnv;
+using veltrana::testing::ScratchDir;
 
 namespace {
 
@@ -135,7 +135,7 @@ TEST(PipeIdentity, RuntimeFolder) {
 
 TEST(PipeIdentity, SocketFileMode) {
     ScratchDir scratch;
-    veltrana::platform::testing::write_file(scratch / "sock", "");
+    veltrana::testing::write_text(scratch / "sock", "");
     fs::permissions(scratch / "sock", fs::perms::all, fs::perm_options::replace);
     ASSERT_TRUE(identity::protect_socket_file(scratch / "sock"));
     EXPECT_EQ(mode_of(scratch / "sock"), 0600u);

@@ -108,11 +108,11 @@ TEST(ModelWords, PathAndSourceStamp) {
 
     ScratchDir dir;
     auto file = dir / "zh.ngram";
-    write_file(file, "12345");
+    write_text(file, "12345");
     using namespace std::chrono;
     std::filesystem::last_write_time(file, file_clock::from_sys(sys_seconds(seconds(1700000000)) + milliseconds(900)));
     auto old = dir / "old.ngram";
-    write_file(old, "1");
+    write_text(old, "1");
     std::filesystem::last_write_time(old, file_clock::from_sys(sys_seconds(seconds(-5))));
     EXPECT_EQ(model_words::source_stamp({file, old}), "v1/5-1700000000/1-0");
 }

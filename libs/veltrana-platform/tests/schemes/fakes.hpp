@@ -19,17 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "../support/scratch.hpp"
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-platform/scheme/dictionary_kinds.hpp"
 #include "veltrana-platform/scheme/engine_target.hpp"
 #include "veltrana-platform/scheme/shuangpin_layout.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace veltrana::platform::testing {
 
 namespace fs = std::filesystem;
 using scheme::Opened;
+using veltrana::testing::ScratchDir;
+using veltrana::testing::write_text;
 
 struct FakeTable {
     std::vector<std::string> rows;
@@ -212,7 +214,7 @@ protected:
 
     fs::path put(const fs::path& relative, const std::string& bytes) {
         fs::path p = dir_ / relative;
-        write_file(p, bytes);
+        write_text(p, bytes);
         return p;
     }
     fs::path path(const fs::path& relative) const { return dir_.path() / relative; }

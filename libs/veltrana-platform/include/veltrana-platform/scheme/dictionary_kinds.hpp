@@ -1,15 +1,9 @@
 #pragma once
 // What the scheme catalogues, the extra dictionaries and the pronunciations
 // need of the dictionary kinds: open or build a table, count it, read its
-// descriptive record. The formats themselves live with the dictionary
-// library, which installs its DictionaryKinds here; until then every open
-// fails with `not_installed`, so callers log the file and go on, exactly as
-// they do for a broken file.
-//
-// The three small services that are no format (the container magic check,
-// the scheme header line of a code-words dictionary and the word-code rule
-// grammar) are real here, so that the catalogues can be exercised on their
-// own; a dictionary library may override them to share its own code.
+// descriptive record. The default set is the dictionary library's own kinds
+// (see real_kinds.hpp for the objects it hands out); another set can be
+// installed in their place, as the catalogue tests do with small fakes.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +19,8 @@
 
 namespace veltrana::platform::scheme {
 
-inline constexpr std::string_view container_magic = "VELTRANA";
 inline constexpr std::uint16_t aux_code_table_kind = 7;
 inline constexpr std::uint16_t code_table_kind = 8;
-inline constexpr std::string_view not_installed = "dictionary formats are not available in this program";
 
 // The descriptive record of a container (its META section).
 struct ContainerMetadata {
@@ -103,12 +95,13 @@ class DictionaryKinds {
 public:
     virtual ~DictionaryKinds() = default;
 
-    // Whether the file's first 8 bytes are the container magic; false when it
-    // cannot be opened or is shorter.
+    // Whether the file's first 8 bytes are the container magic "VELTRANA";
+    // false when it cannot be opened or is shorter.
     virtual bool is_container_file(const std::filesystem::path& path) const;
     // The scheme id named by a code-words dictionary's first line: the rest of
     // a trimmed line beginning "# scheme:", trimmed (possibly empty); "wubi86"
-    // for any other first line; none when the line cannot be read.
+    // for any other first line; none when the line cannot be read (the
+    // default: dictionary::code_table::read_scheme_header).
     virtual std::optional<std::string> header_scheme(const std::filesystem::path& path) const;
     // A rule text, trimmed: pairs of a capital (A-T the 1st to 20th character,
     // U-Z the 6th-last to the last) and a small letter (a-t, u-z likewise for
