@@ -1,0 +1,72 @@
+#pragma once
+// Reading the installation tables of the shape features (decomposition,
+// strokes, component aliases, wubi roots): bounded file reads, line walking
+// and the log lines for files and rows that cannot be used.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrana::core::chaizi::detail {
+
+// Splits at every `sep`: "a  b" gives a, "", b, and "" gives one empty piece.
+inline std::vector<std::string_view> split(std::string_view s, char sep) {
+    std::vector<std::string_view> out;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t end = s.find(sep, pos);
+        out.push_back(s.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+        if (end == std::string_view::npos) return out;
+        pos = end + 1;
+    }
+}
+
+// Calls f(number, line) for every line: lines end at LF, a CR right before
+// the LF is dropped, a last line without LF counts. Numbers count from 1.
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+    std::size_t number = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        f(++number, line);
+    }
+}
+
+// The text of an installation file; none (logged under `target`, naming the
+// table) when it is missing, unreadable or larger than max_bytes.
+std::optional<std::string> read_table_file(const std::filesystem::path& path, std::size_t max_bytes,
+                                           std::string_view target, std::string_view table);
+
+// The installation root's file, or none when the root is unknown (logged).
+std::optional<std::string> read_installed_table(std::string_view relative, std::size_t max_bytes,
+                                                std::string_view target, std::string_view table);
+
+// Collects the rows a reader skipped: the first few are logged one by one with
+// their line numbers, the rest only counted in one summary line at the end, so
+// that a wholly wrong file does not flood the log.
+class SkippedRows {
+public:
+    SkippedRows(std::string_view target, std::string_view table) : target_(target), table_(table) {}
+    SkippedRows(const SkippedRows&) = delete;
+    SkippedRows& operator=(const SkippedRows&) = delete;
+    ~SkippedRows();
+
+    void skip(std::size_t line, std::string_view reason);
+    std::size_t count() const { return count_; }
+
+private:
+    static constexpr std::size_t logged_one_by_one = 5;
+
+    std::string_view target_;
+    std::string_view table_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace veltrana::core::chaizi::detail

@@ -1,0 +1,112 @@
+#include "veltrana-core/correction/typo.hpp"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "veltrana-core/correction/edit.hpp"
+#include "veltrana-core/parser/trie.hpp"
+
+namespace veltrana::core::correction {
+
+double typo_penalty(TypoKind kind) {
+    switch (kind) {
+        case TypoKind::Swap:
+        case TypoKind::AdjacentKey:
+            return 5.0;
+        case TypoKind::Deletion:
+        case TypoKind::Insertion:
+            return 5.5;
+    }
+    return 5.5;
+}
+
+namespace typo {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> rows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+
+class VariantList {
+public:
+    VariantList(std::string_view word) : word_(word) {}
+
+    void offer(std::string text, TypoKind kind) {
+        if (text == word_ || !parser::trie::SyllableTrie::shared().is_syllable(text)) return;
+        auto found = std::find_if(list_.begin(), list_.end(), [&](const TypoVariant& v) { return v.text == text; });
+        if (found == list_.end()) {
+            list_.push_back({std::move(text), kind});
+        } else if (typo_penalty(kind) < typo_penalty(found->kind)) {
+            found->kind = kind;
+        }
+    }
+    std::vector<TypoVariant> take() { return std::move(list_); }
+
+private:
+    std::string_view word_;
+    std::vector<TypoVariant> list_;
+};
+
+}  // namespace
+
+std::optional<KeyPosition> key_position(char letter) {
+    for (std::uint8_t r = 0; r < rows.size(); ++r) {
+        std::size_t at = rows[r].find(letter);
+        if (at != std::string_view::npos) return KeyPosition{r, static_cast<std::uint8_t>(at)};
+    }
+    return std::nullopt;
+}
+
+bool adjacent_keys(char a, char b) {
+    if (a == b) return false;
+    auto pa = key_position(a), pb = key_position(b);
+    if (!pa || !pb) return false;
+    if (pa->row == pb->row) return pa->index + 1 == pb->index || pb->index + 1 == pa->index;
+    if (pa->row + 1 != pb->row && pb->row + 1 != pa->row) return false;
+    const KeyPosition& upper = pa->row < pb->row ? *pa : *pb;
+    const KeyPosition& lower = pa->row < pb->row ? *pb : *pa;
+    return upper.index == lower.index || upper.index == lower.index + 1;
+}
+
+std::vector<TypoVariant> variants(std::string_view word) {
+    if (word.size() < 2) return {};
+    // The slips are the single edits in their order (swaps, replacements,
+    // deletions, insertions), a replacement counting only by a neighbouring key.
+    VariantList list(word);
+    for (Edit& e : edit::single_edit_variants(word)) {
+        switch (e.op.kind) {
+            case EditKind::Transpose:
+                list.offer(std::move(e.text), TypoKind::Swap);
+                break;
+            case EditKind::Substitute:
+                if (adjacent_keys(e.text[e.op.position], static_cast<char>(e.op.first))) {
+                    list.offer(std::move(e.text), TypoKind::AdjacentKey);
+                }
+                break;
+            case EditKind::Delete:
+                list.offer(std::move(e.text), TypoKind::Deletion);
+                break;
+            case EditKind::Insert:
+                list.offer(std::move(e.text), TypoKind::Insertion);
+                break;
+        }
+    }
+    return list.take();
+}
+
+const std::vector<TypoVariant>& table_lookup(std::string_view syllable) {
+    // Keys view the constant syllable list, so they outlive the table.
+    static const std::unordered_map<std::string_view, std::vector<TypoVariant>> table = [] {
+        std::unordered_map<std::string_view, std::vector<TypoVariant>> built;
+        built.reserve(parser::builtin_syllables.size());
+        for (std::string_view s : parser::builtin_syllables) built.emplace(s, variants(s));
+        return built;
+    }();
+    static const std::vector<TypoVariant> none;
+    auto found = table.find(syllable);
+    return found == table.end() ? none : found->second;
+}
+
+}  // namespace typo
+
+}  // namespace veltrana::core::correction

@@ -1,0 +1,194 @@
+#include "veltrana-core/emoji/table.hpp"
+
+#include "emoji/lines.hpp"
+
+#include "veltrana-base/function_ref.hpp"
+#include "veltrana-base/text/properties.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <fmt/format.h>
+#include <limits>
+#include <utility>
+
+namespace veltrana::core::emoji {
+namespace {
+
+using base::err;
+
+void add_text(std::vector<std::string>& list, std::string_view text) {
+    if (std::find(list.begin(), list.end(), text) == list.end()) list.emplace_back(text);
+}
+
+bool is_white_space_only(std::string_view line) {
+    for (char32_t c : base::text::scalars(line)) {
+        if (!base::text::is_white_space(c)) return false;
+    }
+    return true;
+}
+
+// Trims white space but keeps TABs: a data-file line "⇥😀" files its texts
+// under the empty name and "开心⇥" gives a name without texts, which a trim
+// that took the TAB would turn into malformed lines.
+std::string_view trim_keeping_tabs(std::string_view line) {
+    auto is_trimmed = [](char32_t c) { return c != U'\t' && base::text::is_white_space(c); };
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool seen = false;
+    for (auto [offset, length, c] : base::text::scalar_indices(line)) {
+        if (is_trimmed(c)) continue;
+        if (!seen) begin = offset;
+        seen = true;
+        end = offset + length;
+    }
+    return seen ? line.substr(begin, end - begin) : std::string_view{};
+}
+
+// One line into the map; false when it is malformed.
+bool read_line(NameMap& map, std::string_view line, Syntax syntax) {
+    if (syntax == Syntax::DataFile) {
+        line = trim_keeping_tabs(line);
+        if (line.empty() || line.starts_with('#')) return true;
+    } else if (is_white_space_only(line)) {
+        return true;
+    }
+    if (detail::has_bad_bytes(line)) return false;
+    std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return false;
+    auto& list = map[std::string(line.substr(0, tab))];
+    std::string_view rest = line.substr(tab + 1);
+    if (syntax == Syntax::Builtin) {
+        add_text(list, rest);
+        return true;
+    }
+    while (!rest.empty()) {
+        std::size_t space = rest.find(' ');
+        std::string_view piece = rest.substr(0, space);
+        if (!piece.empty()) add_text(list, piece);
+        rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    }
+    return true;
+}
+
+// The map of the lines; each malformed line is handed to `bad`, which says
+// whether to go on.
+NameMap read_map(std::string_view text, Syntax syntax, base::FunctionRef<bool(std::size_t)> bad) {
+    NameMap map;
+    detail::for_each_line(detail::strip_byte_order_mark(text), [&](std::size_t number, std::string_view line) {
+        return read_line(map, line, syntax) || bad(number);
+    });
+    return map;
+}
+
+base::Result<Table, LineError> read_strict(std::string_view text, Syntax syntax) {
+    std::optional<LineError> failure;
+    NameMap map = read_map(text, syntax, [&](std::size_t number) {
+        failure = LineError{number};
+        return false;
+    });
+    if (failure) return err(*failure);
+    return Table::from_map(std::move(map));
+}
+
+}  // namespace
+
+std::string builtin_line_message(std::string_view table_name, LineError error) {
+    return fmt::format("built-in {} table line {}: malformed entry", table_name, error.line);
+}
+
+std::string file_line_message(LineError error) { return fmt::format("emoji table line {}: malformed entry", error.line); }
+
+Table::Table() : offsets_{0} {}
+
+base::Result<Table, LineError> Table::parse_builtin(std::string_view text) { return read_strict(text, Syntax::Builtin); }
+
+base::Result<Table, LineError> Table::from_file_text(std::string_view text) { return read_strict(text, Syntax::DataFile); }
+
+Skipping Table::read_skipping(std::string_view text, Syntax syntax) {
+    std::vector<std::size_t> bad_lines;
+    NameMap map = read_map(text, syntax, [&](std::size_t number) {
+        bad_lines.push_back(number);
+        return true;
+    });
+    return Skipping{from_map(std::move(map)), std::move(bad_lines)};
+}
+
+Table Table::from_map(NameMap map) {
+    constexpr std::size_t limit = std::numeric_limits<std::uint32_t>::max();
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (const auto& [name, list] : map) {
+        count += list.size();
+        for (const auto& text : list) bytes += text.size();
+    }
+    Table table;
+    table.text_.reserve(std::min(bytes, limit));
+    table.offsets_.reserve(std::min(count, limit - 1) + 1);
+    table.index_.reserve(map.size());
+    for (auto& [name, list] : map) {
+        std::size_t list_bytes = 0;
+        for (const auto& text : list) list_bytes += text.size();
+        if (table.text_.size() + list_bytes > limit || table.offsets_.size() + list.size() > limit) continue;
+        auto first = static_cast<std::uint32_t>(table.offsets_.size() - 1);
+        for (const auto& text : list) {
+            table.text_ += text;
+            table.offsets_.push_back(static_cast<std::uint32_t>(table.text_.size()));
+        }
+        std::string key = name;
+        key.shrink_to_fit();
+        table.index_.emplace(std::move(key), EntryRange{first, static_cast<std::uint32_t>(table.offsets_.size() - 1)});
+    }
+    return table;
+}
+
+NameMap Table::into_map() && {
+    NameMap map;
+    map.reserve(index_.size());
+    for (const auto& [name, range] : index_) {
+        auto& list = map[name];
+        list.reserve(range.size());
+        for (std::uint32_t i = range.first; i < range.end; ++i) list.emplace_back(entry_text(i));
+    }
+    *this = Table();
+    return map;
+}
+
+void Table::merge(Table other) {
+    NameMap mine = std::move(*this).into_map();
+    for (auto& [name, list] : std::move(other).into_map()) {
+        auto& target = mine[name];
+        for (const auto& text : list) add_text(target, text);
+    }
+    *this = from_map(std::move(mine));
+}
+
+void Table::rebuild() {
+    NameMap map = std::move(*this).into_map();
+    for (auto& [name, list] : map) {
+        std::erase_if(list, [](const std::string& text) { return !contains_emoji(text); });
+    }
+    std::erase_if(map, [](const auto& item) { return item.second.empty(); });
+    *this = from_map(std::move(map));
+}
+
+std::string_view Table::entry_text(std::uint32_t i) const {
+    assert(static_cast<std::size_t>(i) + 1 < offsets_.size());
+    return std::string_view(text_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+}
+
+std::optional<EntryRange> Table::get(std::string_view name) const {
+    auto found = index_.find(name);
+    if (found == index_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::string_view> Table::texts(std::string_view name) const {
+    std::vector<std::string_view> out;
+    if (auto range = get(name)) {
+        out.reserve(range->size());
+        for (std::uint32_t i = range->first; i < range->end; ++i) out.push_back(entry_text(i));
+    }
+    return out;
+}
+
+}  // namespace veltrana::core::emoji

@@ -1,0 +1,284 @@
+#include "veltrana-core/parser/parser.hpp"
+
+#include <algorithm>
+
+#include "veltrana-base/text/trim.hpp"
+#include "veltrana-base/text/utf8.hpp"
+#include "veltrana-dictionary/spelling.hpp"
+
+namespace veltrana::core::parser {
+
+namespace {
+
+bool is_rare(std::string_view text) { return text == "biang" || text == "fiao"; }
+
+// The path order of prune_paths without building the keys.
+bool rank_less(const SyllablePath& a, const SyllablePath& b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    auto incomplete = [](const SyllablePath& p) {
+        return std::count_if(p.begin(), p.end(), [](const Syllable& s) { return !s.complete; });
+    };
+    auto ia = incomplete(a), ib = incomplete(b);
+    if (ia != ib) return ia < ib;
+    auto rare = [](const SyllablePath& p) {
+        return std::count_if(p.begin(), p.end(), [](const Syllable& s) { return is_rare(s.text); });
+    };
+    auto ra = rare(a), rb = rare(b);
+    if (ra != rb) return ra < rb;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].text.size() != b[i].text.size()) return a[i].text.size() < b[i].text.size();
+    }
+    return false;
+}
+
+struct End {
+    std::size_t length;
+    bool complete;
+};
+
+// A path inside one piece, before its texts are cut out: one byte per
+// syllable, its length (at most 6) with the top bit set when complete.
+// Short paths fit the string's inline buffer, so extending one copies a few
+// bytes instead of a vector of strings.
+struct CompactPath {
+    std::string code;
+    std::uint16_t incomplete = 0;
+    std::uint16_t rare = 0;
+
+    friend bool operator==(const CompactPath& a, const CompactPath& b) { return a.code == b.code; }
+};
+
+constexpr unsigned char complete_bit = 0x80;
+
+// The same order as rank_less over the texts.
+bool compact_less(const CompactPath& a, const CompactPath& b) {
+    if (a.code.size() != b.code.size()) return a.code.size() < b.code.size();
+    if (a.incomplete != b.incomplete) return a.incomplete < b.incomplete;
+    if (a.rare != b.rare) return a.rare < b.rare;
+    for (std::size_t i = 0; i < a.code.size(); ++i) {
+        unsigned la = static_cast<unsigned char>(a.code[i]) & ~complete_bit;
+        unsigned lb = static_cast<unsigned char>(b.code[i]) & ~complete_bit;
+        if (la != lb) return la < lb;
+    }
+    return false;
+}
+
+void prune_compact(std::vector<CompactPath>& paths) {
+    std::stable_sort(paths.begin(), paths.end(), compact_less);
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    if (paths.size() > max_paths) paths.resize(max_paths);
+}
+
+SyllablePath expand_compact(const CompactPath& compact, std::string_view piece) {
+    SyllablePath path;
+    path.reserve(compact.code.size());
+    std::size_t at = 0;
+    for (char c : compact.code) {
+        std::size_t length = static_cast<unsigned char>(c) & ~complete_bit;
+        path.push_back({std::string(piece.substr(at, length)), (static_cast<unsigned char>(c) & complete_bit) != 0});
+        at += length;
+    }
+    return path;
+}
+
+// Steps 5 to 8 of the parse: the paths of one apostrophe-free piece.
+std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
+    const auto& trie = trie::SyllableTrie::shared();
+    const std::size_t n = piece.size();
+    std::vector<std::vector<CompactPath>> buckets(n + 1);
+    buckets[0].emplace_back();
+    std::vector<End> ends;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& bucket = buckets[i];
+        if (bucket.empty()) continue;
+        prune_compact(bucket);
+        std::string_view rest = piece.substr(i);
+        ends.clear();
+        trie::PrefixEnds walk = trie.prefix_ends(rest);
+        for (std::uint8_t e : walk.view()) ends.push_back({e, true});
+        auto collected = [&](std::size_t length, bool complete) {
+            return std::any_of(ends.begin(), ends.end(),
+                [&](const End& e) { return e.length == length && e.complete == complete; });
+        };
+        for (std::string_view initial : initials) {
+            if (rest.starts_with(initial) && !collected(initial.size(), true)) ends.push_back({initial.size(), false});
+        }
+        // The walk continues only over a rest of at most 6 letters, so an
+        // unfinished tail fits the compact form too.
+        if (last_piece && walk.continues && !walk.has_end(rest.size()) && !collected(rest.size(), false)) {
+            ends.push_back({rest.size(), false});
+        }
+        for (const End& e : ends) {
+            auto& target = buckets[i + e.length];
+            const bool rare = is_rare(rest.substr(0, e.length));
+            const char code = static_cast<char>(e.length | (e.complete ? complete_bit : 0));
+            for (const CompactPath& path : bucket) {
+                CompactPath extended = path;
+                extended.code += code;
+                if (!e.complete) ++extended.incomplete;
+                if (rare) ++extended.rare;
+                target.push_back(std::move(extended));
+            }
+        }
+        // Nothing reads this position again; long inputs would otherwise
+        // keep every bucket alive.
+        std::vector<CompactPath>().swap(bucket);
+    }
+    prune_compact(buckets[n]);
+    std::vector<SyllablePath> out;
+    out.reserve(buckets[n].size());
+    for (const CompactPath& compact : buckets[n]) out.push_back(expand_compact(compact, piece));
+    return out;
+}
+
+std::vector<SyllablePath> combine(const std::vector<SyllablePath>& accumulated,
+                                  const std::vector<SyllablePath>& piece) {
+    std::vector<SyllablePath> out;
+    out.reserve(accumulated.size() * piece.size());
+    for (const SyllablePath& head : accumulated) {
+        for (const SyllablePath& tail : piece) {
+            SyllablePath joined;
+            joined.reserve(head.size() + tail.size());
+            joined.insert(joined.end(), head.begin(), head.end());
+            joined.insert(joined.end(), tail.begin(), tail.end());
+            out.push_back(std::move(joined));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+PathRankKey path_rank_key(const SyllablePath& path) {
+    PathRankKey key;
+    key.syllables = path.size();
+    key.lengths.reserve(path.size());
+    for (const Syllable& s : path) {
+        if (!s.complete) ++key.incomplete;
+        if (is_rare(s.text)) ++key.rare;
+        key.lengths.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(s.text.size(), 255)));
+    }
+    return key;
+}
+
+void prune_paths(std::vector<SyllablePath>& paths) {
+    std::stable_sort(paths.begin(), paths.end(), rank_less);
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    if (paths.size() > max_paths) paths.resize(max_paths);
+}
+
+base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::string_view text) {
+    std::string_view trimmed = base::text::trim(text);
+    if (trimmed.empty()) return base::err(PinyinParseError::empty());
+    std::size_t position = 0;
+    for (char32_t c : base::text::scalars(trimmed)) {
+        ++position;
+        if (!(c >= U'a' && c <= U'z') && c != U'\'') return base::err(PinyinParseError::invalid_char(c, position));
+    }
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0; start <= trimmed.size();) {
+        std::size_t stop = trimmed.find('\'', start);
+        if (stop == std::string_view::npos) stop = trimmed.size();
+        if (stop > start) pieces.push_back(trimmed.substr(start, stop - start));
+        start = stop + 1;
+    }
+    if (pieces.empty()) return base::err(PinyinParseError::not_syllabic());
+    std::vector<SyllablePath> result(1);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        std::vector<SyllablePath> paths = parse_piece(pieces[k], k + 1 == pieces.size());
+        if (paths.empty()) return base::err(PinyinParseError::not_syllabic());
+        result = combine(result, paths);
+        // Pruning after each piece keeps the same best 8 (a path's order is
+        // decided by its pieces' orders) and stops many pieces from
+        // multiplying into 8^k paths.
+        prune_paths(result);
+    }
+    return result;
+}
+
+bool is_fully_syllabic(std::string_view text) {
+    if (text.empty()) return false;
+    const auto& trie = trie::SyllableTrie::shared();
+    std::vector<bool> reachable(text.size() + 1, false);
+    reachable[0] = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!reachable[i]) continue;
+        trie::PrefixEnds walk = trie.prefix_ends(text.substr(i));
+        for (std::uint8_t e : walk.view()) reachable[i + e] = true;
+    }
+    return reachable[text.size()];
+}
+
+std::string display_syllable(std::string_view syllable) {
+    if (syllable.size() < 2) return std::string(syllable);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    char first = lower(syllable[0]);
+    char second = lower(syllable[1]);
+    std::string_view replacement;
+    if (second == 'v') {
+        if (first == 'j' || first == 'q' || first == 'x' || first == 'y') {
+            replacement = upper(syllable[1]) ? "U" : "u";
+        } else if (first == 'l' || first == 'n') {
+            replacement = upper(syllable[1]) ? "Ü" : "ü";
+        }
+    } else if (syllable.size() >= 3 && second == 'u' && lower(syllable[2]) == 'e' && (first == 'l' || first == 'n')) {
+        replacement = upper(syllable[1]) ? "Ü" : "ü";
+    }
+    if (replacement.empty()) return std::string(syllable);
+    std::string out;
+    out.reserve(syllable.size() + 1);
+    out += syllable[0];
+    out += replacement;
+    out += syllable.substr(2);
+    return out;
+}
+
+std::vector<std::string> display_syllables_plain(const std::vector<std::string>& syllables) {
+    std::vector<std::string> out;
+    out.reserve(syllables.size());
+    for (const std::string& s : syllables) {
+        std::string shown;
+        for (char c : s) {
+            if (c == 'v') {
+                shown += "ü";
+            } else {
+                shown += c;
+            }
+        }
+        out.push_back(std::move(shown));
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, bool>> syllable_spellings(const SyllablePath& path) {
+    std::vector<std::pair<std::string, bool>> out;
+    out.reserve(path.size());
+    for (const Syllable& s : path) {
+        out.emplace_back(std::string(dictionary::pinyin::normalize_syllable(s.text)), s.complete);
+    }
+    return out;
+}
+
+std::optional<PrefixParse> parse_longest_prefix(std::string_view text) {
+    auto whole = parse_pinyin(text);
+    if (whole.ok()) return PrefixParse{std::move(*whole), 0};
+    if (whole.error().kind != PinyinParseError::Kind::NotSyllabic) return std::nullopt;
+    for (std::size_t cut = 1; cut < text.size(); ++cut) {
+        auto prefix = parse_pinyin(text.substr(0, text.size() - cut));
+        if (prefix.ok()) return PrefixParse{std::move(*prefix), cut};
+    }
+    return std::nullopt;
+}
+
+std::string describe_path(const SyllablePath& path) {
+    std::string out;
+    for (const Syllable& s : path) {
+        if (!out.empty()) out += ' ';
+        out += s.text;
+        if (!s.complete) out += '*';
+    }
+    return out;
+}
+
+}  // namespace veltrana::core::parser

@@ -1,0 +1,185 @@
+#include "veltrana-core/correction/edit.hpp"
+#include "veltrana-core/correction/result.hpp"
+#include "veltrana-core/correction/typo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace veltrana::core::correction;
+using veltrana::core::parser::SyllablePath;
+
+std::optional<TypoKind> kind_of(const std::vector<TypoVariant>& list, const std::string& text) {
+    auto found = std::find_if(list.begin(), list.end(), [&](const TypoVariant& v) { return v.text == text; });
+    if (found == list.end()) return std::nullopt;
+    return found->kind;
+}
+
+TEST(TypoVariants, KeyboardSlipsOfHao) {
+    auto list = typo::variants("hao");
+    const std::pair<const char*, TypoKind> expected[] = {
+        {"gao", TypoKind::AdjacentKey}, {"yao", TypoKind::AdjacentKey}, {"nao", TypoKind::AdjacentKey},
+        {"bao", TypoKind::AdjacentKey}, {"hai", TypoKind::AdjacentKey}, {"ao", TypoKind::Deletion},
+        {"ha", TypoKind::Deletion},     {"zhao", TypoKind::Insertion},  {"chao", TypoKind::Insertion},
+        {"shao", TypoKind::Insertion},
+    };
+    for (const auto& [text, kind] : expected) EXPECT_EQ(kind_of(list, text), kind) << text;
+    EXPECT_FALSE(kind_of(list, "hoa"));
+    EXPECT_FALSE(kind_of(list, "hao"));
+}
+
+TEST(TypoVariants, EdgeWords) {
+    EXPECT_TRUE(typo::variants("a").empty());
+    EXPECT_TRUE(typo::variants("").empty());
+    auto list = typo::variants("xiaao");
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const TypoVariant& v) { return v.text == "xiao"; }), 1);
+    EXPECT_EQ(kind_of(list, "xiao"), TypoKind::Deletion);
+}
+
+TEST(TypoVariants, KeyPositionsAndAdjacency) {
+    EXPECT_EQ(typo::key_position('q'), (typo::KeyPosition{0, 0}));
+    EXPECT_EQ(typo::key_position('m'), (typo::KeyPosition{2, 6}));
+    EXPECT_FALSE(typo::key_position('A'));
+    for (char c : std::string("bmhj")) EXPECT_TRUE(typo::adjacent_keys('n', c)) << c;
+    for (char c : std::string("uojk")) EXPECT_TRUE(typo::adjacent_keys('i', c)) << c;
+    EXPECT_FALSE(typo::adjacent_keys('n', 'g'));
+    EXPECT_FALSE(typo::adjacent_keys('n', 'n'));
+    EXPECT_EQ(typo_penalty(TypoKind::Swap), 5.0);
+    EXPECT_EQ(typo_penalty(TypoKind::Insertion), 5.5);
+}
+
+TEST(TypoTable, HoldsEverySyllableAndIsSharedAcrossThreads) {
+    std::vector<const std::vector<TypoVariant>*> seen(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &typo::table_lookup("hao"); });
+    for (auto& t : threads) t.join();
+    for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+    EXPECT_EQ(*seen[0], typo::variants("hao"));
+    EXPECT_TRUE(typo::table_lookup("hoa").empty());
+    EXPECT_TRUE(typo::table_lookup("a").empty());
+}
+
+TEST(SingleEdits, CountsAndOrder) {
+    auto one = edit::single_edit_variants("a");
+    EXPECT_EQ(one.size(), 78u);
+    EXPECT_EQ(std::count_if(one.begin(), one.end(), [](const Edit& e) { return e.text.empty(); }), 1);
+    auto ab = edit::single_edit_variants("ab");
+    ASSERT_EQ(ab.size(), 131u);
+    EXPECT_EQ(ab[0], (Edit{{EditKind::Transpose, U'a', U'b', 0}, "ba"}));
+    EXPECT_EQ(ab[1], (Edit{{EditKind::Substitute, U'a', 0, 0}, "bb"}));
+    EXPECT_EQ(ab[51], (Edit{{EditKind::Delete, U'a', 0, 0}, "b"}));
+    EXPECT_EQ(ab[53], (Edit{{EditKind::Insert, 0, 0, 0}, "aab"}));
+    EXPECT_EQ(ab.back(), (Edit{{EditKind::Insert, 0, 0, 2}, "abz"}));
+    auto aa = edit::single_edit_variants("aa");
+    EXPECT_TRUE(std::none_of(aa.begin(), aa.end(), [](const Edit& e) { return e.op.kind == EditKind::Transpose; }));
+}
+
+TEST(EditDistance, Levenshtein) {
+    EXPECT_EQ(edit_distance("intention", "execution"), 5u);
+    EXPECT_EQ(edit_distance("ab", "ba"), 2u);
+    EXPECT_EQ(edit_distance("", "abc"), 3u);
+    EXPECT_EQ(edit_distance("abc", ""), 3u);
+    EXPECT_EQ(edit_distance("hao", "hao"), 0u);
+}
+
+const Correction* find_corrected(const std::vector<Correction>& list, const std::string& text, EditKind kind) {
+    auto found = std::find_if(list.begin(), list.end(),
+        [&](const Correction& c) { return c.corrected == text && c.edit.kind == kind; });
+    return found == list.end() ? nullptr : &*found;
+}
+
+TEST(Corrections, OnlyForFourToTwentyFourLowercaseLetters) {
+    for (std::string word : std::vector<std::string>{"nih", std::string(25, 'a'), "Nihso", "ni'hso", "nihs0"}) {
+        EXPECT_TRUE(edit::corrections(word).empty()) << word;
+        EXPECT_TRUE(edit::transposition_corrections(word).empty()) << word;
+    }
+    EXPECT_TRUE(edit::corrections(std::string(100000, 'a')).empty());
+}
+
+TEST(Corrections, NihsoBecomesNihaoWithItsMarkedLetter) {
+    auto list = edit::corrections("nihso");
+    const Correction* c = find_corrected(list, "nihao", EditKind::Substitute);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->syllables, (SyllablePath{{"ni", true}, {"hao", true}}));
+    EXPECT_EQ(c->edit, (EditOp{EditKind::Substitute, U's', 0, 3}));
+    EXPECT_EQ(c->preedit_segments(), (std::vector<PreeditSegment>{{"ni'h", SegmentKind::Typed},
+                                         {"s", SegmentKind::Corrected}, {"ao", SegmentKind::Typed}}));
+    EXPECT_EQ(c->typo_pair(c->corrected.size()), (std::pair<std::string, std::string>{"hso", "hao"}));
+    for (const auto& each : list) {
+        EXPECT_TRUE(std::all_of(each.syllables.begin(), each.syllables.end(), [](auto& s) { return s.complete; }));
+    }
+}
+
+TEST(Corrections, NihoaIsATransposition) {
+    auto list = edit::transposition_corrections("nihoa");
+    const Correction* c = find_corrected(list, "nihao", EditKind::Transpose);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->edit, (EditOp{EditKind::Transpose, U'o', U'a', 3}));
+    EXPECT_EQ(c->typo_pair(5), (std::pair<std::string, std::string>{"hoa", "hao"}));
+    EXPECT_EQ(c->preedit_segments(), (std::vector<PreeditSegment>{{"ni'h", SegmentKind::Typed},
+                                         {"oa", SegmentKind::Corrected}, {"ao", SegmentKind::Typed}}));
+    EXPECT_TRUE(std::all_of(list.begin(), list.end(), [](auto& x) { return x.edit.kind == EditKind::Transpose; }));
+}
+
+TEST(Corrections, UnfinishedLastSyllableOnlyThroughTranspositions) {
+    auto list = edit::corrections("nhiaozh");
+    const Correction* c = find_corrected(list, "nihaozh", EditKind::Transpose);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->syllables, (SyllablePath{{"ni", true}, {"hao", true}, {"zh", false}}));
+    for (const auto& each : list) {
+        EXPECT_TRUE(each.edit.kind == EditKind::Transpose || !each.corrected.ends_with("zh")) << each.corrected;
+    }
+    EXPECT_EQ(edit::transposition_corrections("nhiaozh").size(), 1u);
+}
+
+TEST(Corrections, IncompleteDroppedOnlyWhenSomeCorrectionIsStrong) {
+    std::vector<Edit> edits{{{EditKind::Transpose, U'h', U'i', 1}, "nihaozh"}};
+    auto list = edit::parsed_corrections("nhiaozh", edits);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(list[0].syllables.back().complete);
+    edits.push_back({{EditKind::Delete, U'z', 0, 5}, "nihaoh"});
+    EXPECT_EQ(edit::parsed_corrections("nhiaozh", edits).size(), 1u);  // not syllabic, so nothing strong
+    edits.push_back({{EditKind::Delete, U'x', 0, 0}, "nihaoshi"});
+    list = edit::parsed_corrections("nhiaozh", edits);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].corrected, "nihaoshi");
+}
+
+TEST(CorrectionDisplay, InsertsHaveOneTypedSegmentAndNoMark) {
+    Correction c{"nhao", "nihao", {{"ni", true}, {"hao", true}}, {EditKind::Insert, 0, 0, 1}};
+    EXPECT_FALSE(marked_piece(c.edit));
+    EXPECT_EQ(c.preedit_segments(), (std::vector<PreeditSegment>{{"ni'hao", SegmentKind::Typed}}));
+    EXPECT_EQ(c.typo_pair(5), (std::pair<std::string, std::string>{"n", "ni"}));
+}
+
+struct PairCase {
+    Correction correction;
+    std::optional<std::pair<std::string, std::string>> pair;
+};
+
+TEST(CorrectionDisplay, TypoPairs) {
+    const PairCase cases[] = {
+        {{"niihao", "nihao", {{"ni", true}, {"hao", true}}, {EditKind::Delete, U'i', 0, 2}},
+            std::pair<std::string, std::string>{"nii", "ni"}},
+        {{"xnihao", "nihao", {{"ni", true}, {"hao", true}}, {EditKind::Delete, U'x', 0, 0}}, std::nullopt},
+        {{"nihaozh", "nihaozh", {{"ni", true}, {"hao", true}, {"zh", false}}, {EditKind::Substitute, U'x', 0, 5}},
+            std::nullopt},
+        {{"nihso", "nihao", {{"ni", true}, {"hao", true}}, {EditKind::Substitute, U's', 0, 9}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.correction.typo_pair(c.correction.corrected.size()), c.pair) << c.correction.typed;
+    }
+}
+
+TEST(CorrectionDisplay, MarkAtTheEndWhenThePositionIsPastTheLetters) {
+    Correction c{"nihaoo", "nihao", {{"ni", true}, {"hao", true}}, {EditKind::Delete, U'o', 0, 5}};
+    EXPECT_EQ(c.preedit_segments(), (std::vector<PreeditSegment>{{"ni'hao", SegmentKind::Typed},
+                                         {"o", SegmentKind::Corrected}}));
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "veltrana-core/parser/parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace veltrana::core::parser;
+using Kind = PinyinParseError::Kind;
+
+// Paths written as in the tests' tables: "xi an | xia n*".
+std::string describe(const std::vector<SyllablePath>& paths) {
+    std::string out;
+    for (const auto& p : paths) {
+        if (!out.empty()) out += " | ";
+        out += describe_path(p);
+    }
+    return out;
+}
+
+TEST(SyllableList, HoldsDistinctLowercaseSyllablesAndTheTrieHasTheirNodes) {
+    std::set<std::string_view> distinct(builtin_syllables.begin(), builtin_syllables.end());
+    EXPECT_EQ(distinct.size(), 431u);
+    for (auto s : builtin_syllables) {
+        EXPECT_GE(s.size(), 1u);
+        EXPECT_LE(s.size(), 6u);
+        EXPECT_TRUE(trie::SyllableTrie::shared().is_syllable(s)) << s;
+    }
+    EXPECT_EQ(trie::SyllableTrie::shared().node_count(), 519u);
+    EXPECT_EQ(initials.front(), "b");
+    EXPECT_EQ(initials.back(), "w");
+}
+
+TEST(SyllableTrie, SharedInstanceIsBuiltOnceUnderConcurrentFirstUse) {
+    std::vector<const trie::SyllableTrie*> seen(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&, i] { seen[i] = &trie::SyllableTrie::shared(); });
+    }
+    for (auto& t : threads) t.join();
+    for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+}
+
+struct WalkCase {
+    std::string text;
+    std::vector<std::uint8_t> ends;
+    bool continues;
+};
+
+TEST(SyllableTrie, PrefixWalk) {
+    const WalkCase cases[] = {
+        {"xian", {2, 3, 4}, true},
+        {"x1", {}, false},
+        {"zhuang", {3, 4, 5, 6}, false},
+        {"zhuangzi", {3, 4, 5, 6}, false},
+        {"ian", {}, false},
+        {"", {}, true},
+    };
+    for (const auto& c : cases) {
+        auto walk = trie::SyllableTrie::shared().prefix_ends(c.text);
+        auto view = walk.view();
+        std::vector<std::uint8_t> ends(view.begin(), view.end());
+        EXPECT_EQ(ends, c.ends) << c.text;
+        EXPECT_EQ(walk.continues, c.continues) << c.text;
+    }
+}
+
+struct ParseCase {
+    std::string input;
+    std::string paths;
+};
+
+TEST(ParsePinyin, RanksPaths) {
+    const ParseCase cases[] = {
+        {"xian", "xian | xi an | xia n* | xi a n*"},
+        {"xi'an", "xi an | xi a n*"},
+        {"xi''an", "xi an | xi a n*"},
+        {"'xi'an'", "xi an | xi a n*"},
+        {"  xian \t", "xian | xi an | xia n* | xi a n*"},
+        {"fangan", "fan gan | fang an | f* an gan | f* ang an | fa n* gan | fan g* an | fan ga n* | fang a n*"},
+        {"nihao", "ni hao | ni ha o | ni h* ao | ni h* a o"},
+        {"zhg", "zh* g* | z* h* g*"},
+        {"sh", "sh* | s* h*"},
+        {"zhon", "zhon* | z* hon* | zh* o n* | z* h* o n*"},
+        {"biang", "biang | bi ang | bian g* | bi an g* | bi a n* g*"},
+        {"lve", "lve | lv e"},
+        {"zhon'guo", "zh* o n* guo | zh* o n* gu o | z* h* o n* guo | z* h* o n* gu o"},
+        {"ng", "n* g*"},
+    };
+    for (const auto& c : cases) {
+        auto r = parse_pinyin(c.input);
+        ASSERT_TRUE(r.ok()) << c.input;
+        EXPECT_EQ(describe(*r), c.paths) << c.input;
+    }
+}
+
+TEST(ParsePinyin, FullSyllablesWinOverAnUnfinishedPieceBeforeAnApostrophe) {
+    auto r = parse_pinyin("zhong'guo");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(describe_path(r->front()), "zhong guo");
+}
+
+TEST(ParsePinyin, KeepsAtMostEightPathsAndTheTextsCoverTheLetters) {
+    for (std::string input : {"fangan", "xianxianxianxian", "a'a'a'a'a'a'a'a'a'a'a'a", "zhuangzhuangzhuang",
+             "biangbiangfiao", "xiangzhongguorenmin", "zhonggu"}) {
+        auto r = parse_pinyin(input);
+        ASSERT_TRUE(r.ok()) << input;
+        EXPECT_GE(r->size(), 1u);
+        EXPECT_LE(r->size(), max_paths);
+        // The parse's own order is the public ranking order.
+        auto reranked = *r;
+        prune_paths(reranked);
+        EXPECT_EQ(reranked, *r) << input;
+        std::string letters;
+        for (char ch : input) {
+            if (ch != '\'') letters += ch;
+        }
+        for (const auto& path : *r) {
+            std::string joined;
+            for (const auto& s : path) joined += s.text;
+            EXPECT_EQ(joined, letters);
+        }
+    }
+}
+
+TEST(ParsePinyin, ManyApostrophePiecesStayBounded) {
+    std::string input;
+    for (int i = 0; i < 60; ++i) input += "xian'";
+    auto r = parse_pinyin(input);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->size(), max_paths);
+    EXPECT_EQ(r->front().size(), 60u);
+}
+
+struct ErrorCase {
+    std::string input;
+    PinyinParseError error;
+};
+
+TEST(ParsePinyin, Failures) {
+    const ErrorCase cases[] = {
+        {"", PinyinParseError::empty()},
+        {"   ", PinyinParseError::empty()},
+        {"'''", PinyinParseError::not_syllabic()},
+        {"ni3", PinyinParseError::invalid_char(U'3', 3)},
+        {"Ni", PinyinParseError::invalid_char(U'N', 1)},
+        {"  n\xC3\xBC", PinyinParseError::invalid_char(U'\u00FC', 2)},
+        {"ian", PinyinParseError::not_syllabic()},
+        {"ve", PinyinParseError::not_syllabic()},
+        {"v", PinyinParseError::not_syllabic()},
+        {"ni'v", PinyinParseError::not_syllabic()},
+    };
+    for (const auto& c : cases) {
+        auto r = parse_pinyin(c.input);
+        ASSERT_FALSE(r.ok()) << c.input;
+        EXPECT_EQ(r.error(), c.error) << c.input;
+    }
+}
+
+TEST(ParsePinyin, RankKeyOrdersByCountsThenLengths) {
+    SyllablePath fan_gan{{"fan", true}, {"gan", true}};
+    SyllablePath fang_an{{"fang", true}, {"an", true}};
+    SyllablePath bi_ang{{"bi", true}, {"ang", true}};
+    SyllablePath biang_only{{"biang", true}};
+    EXPECT_LT(path_rank_key(fan_gan), path_rank_key(fang_an));
+    EXPECT_EQ(path_rank_key(biang_only).rare, 1u);
+    EXPECT_EQ(path_rank_key(bi_ang).rare, 0u);
+    std::vector<SyllablePath> paths{fang_an, fan_gan, fan_gan};
+    prune_paths(paths);
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0], fan_gan);
+}
+
+TEST(ParseLongestPrefix, ShortensOnlyWhatIsNotSyllabic) {
+    auto whole = parse_longest_prefix("nihao");
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->left_over, 0u);
+    auto cut = parse_longest_prefix("niv");
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->left_over, 1u);
+    EXPECT_EQ(describe_path(cut->paths.front()), "ni");
+    EXPECT_FALSE(parse_longest_prefix("ni3").has_value());
+    EXPECT_FALSE(parse_longest_prefix("vvv").has_value());
+}
+
+TEST(IsFullySyllabic, AcceptsOnlyWholeSyllables) {
+    EXPECT_TRUE(is_fully_syllabic("xian"));
+    EXPECT_TRUE(is_fully_syllabic("nihao"));
+    EXPECT_FALSE(is_fully_syllabic("zhg"));
+    EXPECT_FALSE(is_fully_syllabic(""));
+    EXPECT_FALSE(is_fully_syllabic("xi'an"));
+    EXPECT_FALSE(is_fully_syllabic("nih"));
+}
+
+TEST(DisplaySyllable, ShowsUmlautOrU) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"lv", "lü"}, {"nve", "nüe"}, {"lue", "lüe"}, {"LV", "LÜ"}, {"jv", "ju"}, {"xvan", "xuan"},
+        {"qu", "qu"}, {"v", "v"}, {"", ""}, {"Lue", "Lüe"}, {"JV", "JU"}, {"nu", "nu"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(display_syllable(in), out) << in;
+    EXPECT_EQ(display_syllables_plain({"lv", "jv", "ni"}), (std::vector<std::string>{"lü", "jü", "ni"}));
+}
+
+TEST(SyllableSpellings, NormalisesEachSyllable) {
+    SyllablePath path{{"jv", true}, {"lue", true}, {"zh", false}};
+    auto spellings = syllable_spellings(path);
+    ASSERT_EQ(spellings.size(), 3u);
+    EXPECT_EQ(spellings[0], (std::pair<std::string, bool>{"ju", true}));
+    EXPECT_EQ(spellings[1], (std::pair<std::string, bool>{"lve", true}));
+    EXPECT_EQ(spellings[2], (std::pair<std::string, bool>{"zh", false}));
+}
+
+}  // namespace
