@@ -1,5 +1,7 @@
 #include "veltrana-core/usage/counts.hpp"
 
+#include "veltrana-core/text/script.hpp"
+
 #include "veltrana-base/text/utf8.hpp"
 
 #include <algorithm>
@@ -24,7 +26,7 @@ Counters count_committed_text(std::string_view text) {
     // letter, so "don't" and "e-mail" are one word and a lone "-" none.
     bool run_has_letter = false;
     for (char32_t c : ::veltrana::base::text::scalars(text)) {
-        if (is_cjk_ideograph(c)) ++out.han_chars;
+        if (text::is_cjk_ideograph(c)) ++out.han_chars;
         if (is_ascii_letter(c)) {
             run_has_letter = true;
         } else if (c != U'\'' && c != U'-') {

@@ -36,12 +36,6 @@ struct Counters {
     friend bool operator==(const Counters&, const Counters&) = default;
 };
 
-// A CJK ideograph: U+3400–U+4DBF, U+4E00–U+9FFF, U+F900–U+FAFF or U+20000–U+323AF.
-constexpr bool is_cjk_ideograph(char32_t c) {
-    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0x20000 && c <= 0x323AF);
-}
-
 // 汉字 and 英文词 of the text, 上屏 1, everything else 0.
 Counters count_committed_text(std::string_view text);
 
