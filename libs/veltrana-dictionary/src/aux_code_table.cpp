@@ -26,7 +26,7 @@ bool valid_code(std::string_view code) {
 // The first line that is neither blank nor a comment, trimmed.
 std::optional<std::string_view> first_row(std::string_view text) {
     std::optional<std::string_view> found;
-    detail::for_each_line(text, [&](std::string_view raw) {
+    detail::for_each_line(text, [&](std::size_t, std::string_view raw) {
         std::string_view line = base::text::trim(raw);
         if (line.empty() || line.starts_with('#')) return true;
         found = line;

@@ -170,7 +170,7 @@ private:
 
 SupplementTable parse(std::string_view input) {
     Reader reader;
-    detail::for_each_line(input, [&](std::string_view line) {
+    detail::for_each_line(input, [&](std::size_t, std::string_view line) {
         reader.line(line);
         return true;
     });

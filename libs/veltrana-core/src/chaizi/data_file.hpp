@@ -3,6 +3,8 @@
 // strokes, component aliases, wubi roots): bounded file reads, line walking
 // and the log lines for files and rows that cannot be used.
 
+#include "veltrana-base/text/lines.hpp"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -24,20 +26,7 @@ inline std::vector<std::string_view> split(std::string_view s, char sep) {
     }
 }
 
-// Calls f(number, line) for every line: lines end at LF, a CR right before
-// the LF is dropped, a last line without LF counts. Numbers count from 1.
-template <class F>
-void for_each_line(std::string_view text, F&& f) {
-    std::size_t number = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        f(++number, line);
-    }
-}
+using base::text::for_each_line;
 
 // The text of an installation file; none (logged under `target`, naming the
 // table) when it is missing, unreadable or larger than max_bytes.

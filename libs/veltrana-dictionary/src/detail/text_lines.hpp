@@ -1,6 +1,7 @@
 #pragma once
 // Line and word splitting shared by the text tables of the dictionary kinds.
 
+#include "veltrana-base/text/lines.hpp"
 #include "veltrana-base/text/properties.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
@@ -9,26 +10,7 @@
 
 namespace veltrana::dictionary::detail {
 
-// Calls f(line) for every line: lines end at LF, a CR before the LF is
-// dropped, and a last line without LF counts only when it is not empty.
-// Stops early when f returns false.
-template <class F>
-void for_each_line(std::string_view text, F&& f) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        std::string_view line;
-        if (end == std::string_view::npos) {
-            line = text.substr(pos);
-            pos = text.size();
-        } else {
-            line = text.substr(pos, end - pos);
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            pos = end + 1;
-        }
-        if (!f(line)) return;
-    }
-}
+using base::text::for_each_line;
 
 // Calls f(word) for every run of non-white-space characters (Unicode
 // White_Space), as Rust's split_whitespace. Invalid bytes belong to words.

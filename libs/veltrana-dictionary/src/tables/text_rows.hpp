@@ -47,7 +47,7 @@ RowStatus for_each_row(std::string_view text, F&& f) {
     RowStatus status = require_utf8(text);
     if (!status) return status;
     std::size_t number = 0;
-    detail::for_each_line(strip_byte_order_mark(text), [&](std::string_view raw) {
+    detail::for_each_line(strip_byte_order_mark(text), [&](std::size_t, std::string_view raw) {
         ++number;
         std::string_view line = base::text::trim(raw);
         if (line.empty() || line.starts_with('#')) return true;

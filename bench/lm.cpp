@@ -1,0 +1,139 @@
+// Scoring with the mapped language models as the sentence search does: one
+// pair_score or triple_score per lattice edge, over a synthetic vocabulary
+// of 50,000 words with a few successors each.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "veltrana-base/text/utf8.hpp"
+#include "veltrana-lm/bigram_model.hpp"
+#include "veltrana-lm/trigram/model.hpp"
+#include "veltrana-lm/trigram/writer.hpp"
+
+namespace fs = std::filesystem;
+namespace lm = veltrana::lm;
+
+namespace {
+
+constexpr std::uint32_t vocabulary = 50000;
+constexpr std::uint32_t successors_per_word = 4;
+
+// Two CJK characters per word, every word different.
+std::string word_text(std::uint32_t i) {
+    std::string out;
+    veltrana::base::text::append_utf8(out, U'\u4E00' + i % 5000);
+    veltrana::base::text::append_utf8(out, U'\u4E00' + i / 5000);
+    return out;
+}
+
+struct Query {
+    std::string older;
+    std::string previous;
+    std::string word;
+};
+
+// Both models built once in a folder of their own, written, and mapped.
+class Models {
+public:
+    Models() {
+        std::string pattern = (fs::temp_directory_path() / "veltrana-bench-lm-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) dir_ = pattern;
+
+        std::vector<std::string> words;
+        for (std::uint32_t i = 0; i < vocabulary; ++i) words.push_back(word_text(i));
+        std::mt19937 random(7);
+        std::uniform_int_distribution<std::uint32_t> pick(0, vocabulary - 1);
+        auto next_of = [&](std::uint32_t w, std::uint32_t k) { return (w * 7919u + k * 104729u) % vocabulary; };
+
+        std::string unigrams = "<s>\t100000\n";
+        std::string pairs;
+        lm::trigram::NgramBuilder builder;
+        builder.add_unigram("<s>", -1.0, -0.5);
+        for (std::uint32_t w = 0; w < vocabulary; ++w) {
+            // Zipf-like counts, so common words have long runs of successors.
+            unigrams += words[w] + "\t" + std::to_string(1000000 / (w + 1) + 1) + "\n";
+            builder.add_unigram(words[w], -2.0 - w * 1e-4, -0.3);
+            for (std::uint32_t k = 0; k < successors_per_word; ++k) {
+                const std::uint32_t n = next_of(w, k);
+                pairs += words[w] + "\t" + words[n] + "\t" + std::to_string(k + 1) + "\n";
+                builder.add_bigram(words[w], words[n], -1.0 - k * 0.1, -0.2);
+                builder.add_trigram(words[w], words[n], words[next_of(n, k)], -0.5);
+            }
+        }
+
+        auto built = lm::BigramModel::from_tsv(unigrams, pairs);
+        veltrana::format::file::Metadata meta;
+        meta.name = "bench";
+        if (built && built->write_container(dir_ / "lm.vt", meta)) {
+            if (auto mapped = lm::BigramModel::map(dir_ / "lm.vt")) bigram = std::make_unique<lm::BigramModel>(std::move(*mapped));
+        }
+        if (lm::trigram::write_ngram(dir_ / "zh.ngram", builder.build())) {
+            if (auto mapped = lm::TrigramModel::map(dir_ / "zh.ngram")) trigram = std::make_unique<lm::TrigramModel>(std::move(*mapped));
+        }
+
+        // Half the queries follow stored n-grams, half back off.
+        for (std::uint32_t q = 0; q < 4096; ++q) {
+            const std::uint32_t o = pick(random);
+            const std::uint32_t k = q % successors_per_word;
+            const std::uint32_t p = q % 2 == 0 ? next_of(o, k) : pick(random);
+            const std::uint32_t w = q % 2 == 0 ? next_of(p, k) : pick(random);
+            queries.push_back({words[o], words[p], words[w]});
+        }
+    }
+    ~Models() {
+        bigram.reset();
+        trigram.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::unique_ptr<lm::BigramModel> bigram;
+    std::unique_ptr<lm::TrigramModel> trigram;
+    std::vector<Query> queries;
+
+private:
+    fs::path dir_;
+};
+
+Models& models() {
+    static Models m;
+    return m;
+}
+
+// Runs `call` once per iteration over the queries in turn.
+template <class Model, class Call>
+void over_queries(benchmark::State& state, const std::unique_ptr<Model>& model, Call&& call) {
+    if (!model) return state.SkipWithError("model not built");
+    const auto& queries = models().queries;
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(call(*model, queries[i++ % queries.size()]));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_BigramPairScore(benchmark::State& state) {
+    over_queries(state, models().bigram,
+                 [](const lm::BigramModel& m, const Query& q) { return m.pair_score(q.previous, q.word); });
+}
+BENCHMARK(BM_BigramPairScore);
+
+void BM_BigramSuccessors(benchmark::State& state) {
+    over_queries(state, models().bigram, [](const lm::BigramModel& m, const Query& q) { return m.successors(q.previous, 3); });
+}
+BENCHMARK(BM_BigramSuccessors);
+
+void BM_TrigramTripleScore(benchmark::State& state) {
+    over_queries(state, models().trigram, [](const lm::TrigramModel& m, const Query& q) {
+        return m.triple_score(q.older, q.previous, q.word);
+    });
+}
+BENCHMARK(BM_TrigramTripleScore);
+
+}  // namespace

@@ -1,0 +1,130 @@
+#pragma once
+// The back-off trigram model, read in place from a memory-mapped ".ngram"
+// file of quantised log10 scores.
+//
+// File layout, all little-endian, V words, B bigrams, T trigrams; every
+// section after the header starts at the next multiple of 8 (align8):
+//   0   "TVNGRAM1", V u32, B u32, T u32, 4 reserved bytes
+//   24  word offsets: V + 1 u32 into the text section (offset[V] = its length L)
+//   O2  text: the words' UTF-8 bytes, sorted by bytes and unique
+//   O3  unigram scores, V i16          O4  unigram back-offs, V i16
+//   O5  bigram offsets, V + 1 u32      O6  bigram targets, B u32
+//   O7  bigram scores, B i16           O8  bigram back-offs, B i16
+//   O9  trigram offsets, B + 1 u32     O10 trigram targets, T u32
+//   O11 trigram scores, T i16
+// Scores are i16 × 2^-11. Targets are sorted and unique within each run.
+//
+// Opening checks the header, that every section fits in the file and that
+// the last run boundaries equal B and T; nothing else. Every later read
+// that would lie beyond the end of the file yields 0, so a damaged file
+// gives odd scores but never a fault.
+
+#include "veltrana-lm/error.hpp"
+#include "veltrana-lm/language_model.hpp"
+
+#include "veltrana-base/mmap/mapped_file.hpp"
+#include "veltrana-base/result.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrana::lm::trigram {
+
+inline constexpr std::string_view ngram_magic = "TVNGRAM1";
+inline constexpr std::size_t ngram_header_size = 24;
+// One step of the fixed-point scores: i16 × 2^-11 is a log10 value.
+inline constexpr double score_step = 1.0 / 2048.0;
+inline constexpr std::string_view unknown_token = "<unk>";
+
+// The start of every section of a file with V words, B bigrams and T
+// trigrams whose text section is L bytes long, in file order (24, O2 … O11),
+// and where the last one ends.
+struct NgramLayout {
+    std::array<std::uint64_t, 11> starts{};
+    std::uint64_t end = 0;
+
+    std::uint64_t word_offsets() const { return starts[0]; }
+    std::uint64_t text() const { return starts[1]; }
+    std::uint64_t unigram_scores() const { return starts[2]; }
+    std::uint64_t unigram_backoffs() const { return starts[3]; }
+    std::uint64_t bigram_offsets() const { return starts[4]; }
+    std::uint64_t bigram_targets() const { return starts[5]; }
+    std::uint64_t bigram_scores() const { return starts[6]; }
+    std::uint64_t bigram_backoffs() const { return starts[7]; }
+    std::uint64_t trigram_offsets() const { return starts[8]; }
+    std::uint64_t trigram_targets() const { return starts[9]; }
+    std::uint64_t trigram_scores() const { return starts[10]; }
+
+    // The sizes of the sections in file order.
+    static std::array<std::uint64_t, 11> sizes(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l);
+    static NgramLayout of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l);
+};
+
+class TrigramModel final : public LanguageModel {
+public:
+    // Io when the file cannot be opened or mapped; Corrupt with "not a .ngram
+    // file", "empty n-gram vocabulary", "n-gram file is shorter than its
+    // counts" or "n-gram sections are inconsistent".
+    static base::Result<TrigramModel, LmLoadError> map(const std::filesystem::path& path);
+
+    // triple_score without an older word; no previous word gives the unigram
+    // score (the model has no sentence start of its own).
+    std::optional<double> pair_score(std::optional<std::string_view> previous, std::string_view word) const override;
+    // score() × ln 10; none for an unknown word. An unknown previous word
+    // drops both context words, an unknown older word only itself.
+    std::optional<double> triple_score(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                                       std::string_view word) const override;
+    // This model lists no successors.
+    std::vector<std::string> successors(std::string_view, std::size_t) const override { return {}; }
+    bool is_empty() const override { return false; }
+
+    // The back-off score, log10.
+    double score(std::optional<std::uint32_t> older, std::optional<std::uint32_t> previous, std::uint32_t word) const;
+    // The bigram score, or the back-off of `previous` plus the unigram score.
+    double bigram_score(std::uint32_t previous, std::uint32_t word) const;
+
+    // The word's bytes; empty when unreadable. Not necessarily UTF-8.
+    std::string_view word(std::uint32_t index) const;
+    // The unigram score, log10; 0 when unreadable.
+    double word_score(std::uint32_t index) const;
+    // Binary search of the sorted vocabulary.
+    std::optional<std::uint32_t> find_word(std::string_view word) const;
+    // The index of "<unk>", if the vocabulary holds it.
+    std::optional<std::uint32_t> unknown_word() const { return find_word(unknown_token); }
+
+    std::uint32_t vocab_size() const { return vocab_size_; }
+    std::uint32_t bigram_count() const { return bigram_count_; }
+    std::uint32_t trigram_count() const { return trigram_count_; }
+    // "<unk>"'s index, 0 when there is none.
+    std::uint32_t unk_index() const { return unk_index_; }
+    const NgramLayout& layout() const { return layout_; }
+
+private:
+    TrigramModel() = default;
+
+    std::uint32_t read_u32(std::uint64_t pos) const;
+    std::int16_t read_i16(std::uint64_t pos) const;
+    // Index of `target` among the u32 targets [first, last) of a run.
+    std::optional<std::uint32_t> search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
+                                            std::uint32_t target) const;
+    std::optional<std::uint32_t> find_bigram(std::uint32_t previous, std::uint32_t word) const;
+
+    base::mmap::MappedFile file_;
+    std::uint32_t vocab_size_ = 0;
+    std::uint32_t bigram_count_ = 0;
+    std::uint32_t trigram_count_ = 0;
+    NgramLayout layout_;
+    std::uint32_t unk_index_ = 0;
+};
+
+}  // namespace veltrana::lm::trigram
+
+namespace veltrana::lm {
+using trigram::TrigramModel;
+}  // namespace veltrana::lm

@@ -1,0 +1,82 @@
+// Scoring and successor lists of the bigram model. Both read the tables in
+// place; pair_score allocates nothing.
+
+#include "veltrana-lm/bigram_model.hpp"
+
+#include "veltrana-format/hash/index.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrana::lm::bigram_model {
+namespace {
+
+// 1 − 0.8 in double arithmetic, which is what the weights were tuned with.
+constexpr double unigram_weight = 0.19999999999999996;
+constexpr double pair_weight = 0.8;
+
+}  // namespace
+
+std::string_view BigramModel::word(std::uint32_t index) const {
+    const WordEntry& e = entries_[index];
+    return text_.as_slice().substr(e.offset, e.length);
+}
+
+std::optional<std::uint32_t> BigramModel::find_word(std::string_view text) const {
+    return format::hash::lookup(hash_index_.records(), text, [this](std::uint32_t i) { return word(i); });
+}
+
+void BigramModel::compute_totals() {
+    start_word_ = find_word(start_token);
+    double sum = 0.0;
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+        if (i != start_word_) sum += entries_[i].count;
+    }
+    total_ = sum < 1.0 ? 1.0 : sum;
+}
+
+std::optional<double> BigramModel::pair_score(std::optional<std::string_view> previous, std::string_view word) const {
+    auto w = find_word(word);
+    if (!w) return std::nullopt;
+    const double unigram = entries_[*w].count / total_;
+    auto fallback = [&] { return std::log(std::max(unigram, min_probability)); };
+
+    auto p = previous ? find_word(*previous) : start_word_;
+    if (!p) return fallback();
+    const std::uint32_t context = entries_[*p].count;
+    if (context == 0) return fallback();
+
+    auto run = successor_entries().subspan(offsets_[*p], offsets_[*p + 1] - offsets_[*p]);
+    auto it = std::partition_point(run.begin(), run.end(), [&](const SuccessorEntry& s) { return s.word < *w; });
+    const std::uint32_t pair = it != run.end() && it->word == *w ? it->count : 0;
+    const double probability = unigram * unigram_weight + (pair * pair_weight) / context;
+    return std::log(std::max(probability, min_probability));
+}
+
+std::optional<double> BigramModel::triple_score(std::optional<std::string_view>,
+                                                std::optional<std::string_view> previous,
+                                                std::string_view word) const {
+    return pair_score(previous, word);
+}
+
+std::vector<std::string> BigramModel::successors(std::string_view text, std::size_t limit) const {
+    auto w = find_word(text);
+    if (!w || limit == 0) return {};
+    auto run = successor_entries().subspan(offsets_[*w], offsets_[*w + 1] - offsets_[*w]);
+    std::vector<SuccessorEntry> best(run.begin(), run.end());
+    auto better = [](const SuccessorEntry& a, const SuccessorEntry& b) {
+        return a.count != b.count ? a.count > b.count : a.word < b.word;
+    };
+    // A common word follows thousands of others; only the few asked for are sorted.
+    if (best.size() > limit) {
+        std::nth_element(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(limit), best.end(), better);
+        best.resize(limit);
+    }
+    std::sort(best.begin(), best.end(), better);
+    std::vector<std::string> out;
+    out.reserve(best.size());
+    for (const SuccessorEntry& s : best) out.emplace_back(word(s.word));
+    return out;
+}
+
+}  // namespace veltrana::lm::bigram_model

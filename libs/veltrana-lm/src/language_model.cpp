@@ -1,0 +1,45 @@
+#include "veltrana-lm/language_model.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace veltrana::lm {
+
+InterpolatedModel::InterpolatedModel(std::unique_ptr<LanguageModel> first, std::unique_ptr<LanguageModel> second,
+                                     double weight)
+    : first_(first ? std::move(first) : std::make_unique<NoLanguageModel>()),
+      second_(second ? std::move(second) : std::make_unique<NoLanguageModel>()),
+      // A NaN weight would turn every score into NaN, which no caller can
+      // rank; the even mix start-up uses is the sound reading of it.
+      weight_(std::isnan(weight) ? 0.5 : std::clamp(weight, 0.0, 1.0)) {}
+
+std::optional<double> InterpolatedModel::mix(std::optional<double> a, std::optional<double> b) const {
+    if (!a) return b;
+    if (!b) return a;
+    return std::log(std::max(weight_ * std::exp(*a) + (1.0 - weight_) * std::exp(*b), min_probability));
+}
+
+std::optional<double> InterpolatedModel::pair_score(std::optional<std::string_view> previous,
+                                                    std::string_view word) const {
+    auto a = first_->pair_score(previous, word);
+    return mix(a, second_->pair_score(previous, word));
+}
+
+std::optional<double> InterpolatedModel::triple_score(std::optional<std::string_view> older,
+                                                      std::optional<std::string_view> previous,
+                                                      std::string_view word) const {
+    auto a = first_->triple_score(older, previous, word);
+    return mix(a, second_->triple_score(older, previous, word));
+}
+
+std::vector<std::string> InterpolatedModel::successors(std::string_view word, std::size_t limit) const {
+    std::vector<std::string> out = first_->successors(word, limit);
+    for (std::string& next : second_->successors(word, limit)) {
+        if (out.size() >= limit) break;
+        if (std::find(out.begin(), out.end(), next) == out.end()) out.push_back(std::move(next));
+    }
+    return out;
+}
+
+}  // namespace veltrana::lm

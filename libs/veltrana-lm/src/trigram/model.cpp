@@ -1,0 +1,181 @@
+// The trigram model read in place. Opening costs a few header reads and
+// bounds checks whatever the file's size; afterwards every read is bounded
+// by the file, so a damaged file scores oddly but never faults.
+
+#include "veltrana-lm/trigram/model.hpp"
+
+#include "map_error.hpp"
+
+#include "veltrana-base/log/log.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <utility>
+
+namespace veltrana::lm::trigram {
+namespace {
+
+namespace log = base::log;
+using base::err;
+using base::Result;
+
+constexpr std::string_view not_ngram = "not a .ngram file";
+constexpr std::string_view empty_vocabulary = "empty n-gram vocabulary";
+constexpr std::string_view too_short = "n-gram file is shorter than its counts";
+constexpr std::string_view inconsistent = "n-gram sections are inconsistent";
+
+constexpr std::uint64_t align8(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; }
+
+std::uint32_t load_u32(const std::byte* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The index in [first, last) whose key equals `key`, over keys ascending.
+// Damaged files may hold any order; the search still ends.
+template <class Key, class KeyAt>
+std::optional<std::uint32_t> binary_find(std::uint32_t first, std::uint32_t last, const Key& key, KeyAt&& key_at) {
+    while (first < last) {
+        const std::uint32_t mid = first + (last - first) / 2;
+        const auto here = key_at(mid);
+        if (here == key) return mid;
+        if (here < key) {
+            first = mid + 1;
+        } else {
+            last = mid;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::array<std::uint64_t, 11> NgramLayout::sizes(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l) {
+    return {4 * (v + 1), l, 2 * v, 2 * v, 4 * (v + 1), 4 * b, 2 * b, 2 * b, 4 * (b + 1), 4 * t, 2 * t};
+}
+
+NgramLayout NgramLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l) {
+    NgramLayout out;
+    auto sizes = NgramLayout::sizes(v, b, t, l);
+    std::uint64_t pos = ngram_header_size;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        out.starts[i] = i == 0 ? pos : align8(pos);
+        pos = out.starts[i] + sizes[i];
+    }
+    out.end = pos;
+    return out;
+}
+
+Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path& path) {
+    auto file = base::mmap::MappedFile::open(path);
+    if (!file) return err(detail::map_error(file.error()));
+    const std::uint64_t size = file->size();
+    if (size < ngram_header_size || file->text().substr(0, ngram_magic.size()) != ngram_magic) {
+        return err(LmLoadError::corrupt(not_ngram));
+    }
+
+    TrigramModel model;
+    model.file_ = std::move(*file);
+    model.vocab_size_ = model.read_u32(8);
+    model.bigram_count_ = model.read_u32(12);
+    model.trigram_count_ = model.read_u32(16);
+    const std::uint64_t v = model.vocab_size_;
+    const std::uint64_t b = model.bigram_count_;
+    const std::uint64_t t = model.trigram_count_;
+    if (v == 0) return err(LmLoadError::corrupt(empty_vocabulary));
+
+    // The text length sits at the end of the word offsets, so they must fit
+    // before the rest can be laid out.
+    if (size < ngram_header_size + 4 * (v + 1)) return err(LmLoadError::corrupt(too_short));
+    const std::uint64_t l = model.read_u32(ngram_header_size + 4 * v);
+    model.layout_ = NgramLayout::of(v, b, t, l);
+    auto sizes = NgramLayout::sizes(v, b, t, l);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (model.layout_.starts[i] + sizes[i] > size) return err(LmLoadError::corrupt(too_short));
+    }
+
+    if (model.read_u32(model.layout_.bigram_offsets() + 4 * v) != b ||
+        model.read_u32(model.layout_.trigram_offsets() + 4 * b) != t) {
+        return err(LmLoadError::corrupt(inconsistent));
+    }
+
+    model.unk_index_ = model.unknown_word().value_or(0);
+    VLOG_DEBUG("veltrana_lm::trigram::model", "三元模型已映射", log::field("unigrams", v), log::field("bigrams", b),
+               log::field("trigrams", t));
+    return model;
+}
+
+std::uint32_t TrigramModel::read_u32(std::uint64_t pos) const {
+    if (pos > file_.size() || file_.size() - pos < 4) return 0;
+    return load_u32(file_.data() + pos);
+}
+
+std::int16_t TrigramModel::read_i16(std::uint64_t pos) const {
+    if (pos > file_.size() || file_.size() - pos < 2) return 0;
+    std::int16_t v;
+    std::memcpy(&v, file_.data() + pos, sizeof v);
+    return v;
+}
+
+std::string_view TrigramModel::word(std::uint32_t index) const {
+    const std::uint64_t at = layout_.word_offsets() + 4 * std::uint64_t{index};
+    const std::uint64_t begin = layout_.text() + read_u32(at);
+    const std::uint64_t end = layout_.text() + read_u32(at + 4);
+    if (begin > end || end > file_.size()) return {};
+    return file_.text().substr(begin, end - begin);
+}
+
+double TrigramModel::word_score(std::uint32_t index) const {
+    return read_i16(layout_.unigram_scores() + 2 * std::uint64_t{index}) * score_step;
+}
+
+std::optional<std::uint32_t> TrigramModel::find_word(std::string_view text) const {
+    return binary_find(0, vocab_size_, text, [this](std::uint32_t i) { return word(i); });
+}
+
+std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
+                                                      std::uint32_t target) const {
+    return binary_find(first, last, target, [&](std::uint32_t i) { return read_u32(targets + 4 * std::uint64_t{i}); });
+}
+
+std::optional<std::uint32_t> TrigramModel::find_bigram(std::uint32_t previous, std::uint32_t word) const {
+    const std::uint64_t at = layout_.bigram_offsets() + 4 * std::uint64_t{previous};
+    return search_run(layout_.bigram_targets(), read_u32(at), read_u32(at + 4), word);
+}
+
+double TrigramModel::bigram_score(std::uint32_t previous, std::uint32_t word) const {
+    if (auto b = find_bigram(previous, word)) return read_i16(layout_.bigram_scores() + 2 * std::uint64_t{*b}) * score_step;
+    return read_i16(layout_.unigram_backoffs() + 2 * std::uint64_t{previous}) * score_step + word_score(word);
+}
+
+double TrigramModel::score(std::optional<std::uint32_t> older, std::optional<std::uint32_t> previous,
+                           std::uint32_t word) const {
+    if (!previous) return word_score(word);
+    if (!older) return bigram_score(*previous, word);
+    auto context = find_bigram(*older, *previous);
+    if (!context) return bigram_score(*previous, word);
+    const std::uint64_t at = layout_.trigram_offsets() + 4 * std::uint64_t{*context};
+    if (auto t = search_run(layout_.trigram_targets(), read_u32(at), read_u32(at + 4), word)) {
+        return read_i16(layout_.trigram_scores() + 2 * std::uint64_t{*t}) * score_step;
+    }
+    return read_i16(layout_.bigram_backoffs() + 2 * std::uint64_t{*context}) * score_step +
+           bigram_score(*previous, word);
+}
+
+std::optional<double> TrigramModel::triple_score(std::optional<std::string_view> older,
+                                                 std::optional<std::string_view> previous,
+                                                 std::string_view word) const {
+    auto w = find_word(word);
+    if (!w) return std::nullopt;
+    std::optional<std::uint32_t> p = previous ? find_word(*previous) : std::nullopt;
+    std::optional<std::uint32_t> o = p && older ? find_word(*older) : std::nullopt;
+    return score(o, p, *w) * std::numbers::ln10;
+}
+
+std::optional<double> TrigramModel::pair_score(std::optional<std::string_view> previous, std::string_view word) const {
+    return triple_score(std::nullopt, previous, word);
+}
+
+}  // namespace veltrana::lm::trigram

@@ -1,0 +1,252 @@
+// Laying out and writing ".ngram" files for the data tools.
+
+#include "veltrana-lm/trigram/writer.hpp"
+#include "veltrana-lm/trigram/model.hpp"
+
+#include "trigram/replace_file.hpp"
+
+#include "veltrana-base/text/utf8.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+namespace veltrana::lm::trigram {
+namespace {
+
+using base::err;
+using base::Result;
+
+constexpr std::uint64_t u32_max = std::numeric_limits<std::uint32_t>::max();
+
+// Whether offsets run from 0 to the record count without decreasing, and
+// each run's targets are ascending, unique and below `vocabulary`.
+bool runs_valid(std::span<const std::uint32_t> offsets, std::span<const std::uint32_t> targets, std::uint64_t vocabulary) {
+    if (offsets.empty() || offsets.front() != 0 || offsets.back() != targets.size()) return false;
+    for (std::size_t r = 0; r + 1 < offsets.size(); ++r) {
+        if (offsets[r] > offsets[r + 1]) return false;
+        for (std::uint32_t k = offsets[r]; k < offsets[r + 1]; ++k) {
+            if (targets[k] >= vocabulary || (k > offsets[r] && targets[k - 1] >= targets[k])) return false;
+        }
+    }
+    return true;
+}
+
+Result<void, NgramWriteError> check(const NgramTables& t) {
+    const std::uint64_t v = t.words.size();
+    const std::uint64_t b = t.bigram_targets.size();
+    if (v == 0) return err(NgramWriteError::invalid("the vocabulary is empty"));
+    if (v > u32_max || b > u32_max || t.trigram_targets.size() > u32_max) {
+        return err(NgramWriteError::invalid("counts exceed u32"));
+    }
+    std::uint64_t text = 0;
+    for (std::size_t i = 0; i < t.words.size(); ++i) {
+        if (i > 0 && !(t.words[i - 1] < t.words[i])) {
+            return err(NgramWriteError::invalid("words are not sorted by bytes and unique"));
+        }
+        if (!base::text::is_valid_utf8(t.words[i])) return err(NgramWriteError::invalid("a word is not valid UTF-8"));
+        text += t.words[i].size();
+    }
+    if (text > u32_max) return err(NgramWriteError::invalid("word text exceeds 4 GiB"));
+    if (t.unigram_scores.size() != v || t.unigram_backoffs.size() != v) {
+        return err(NgramWriteError::invalid("unigram tables do not match the vocabulary"));
+    }
+    if (t.bigram_offsets.size() != v + 1 || t.bigram_scores.size() != b || t.bigram_backoffs.size() != b ||
+        !runs_valid(t.bigram_offsets, t.bigram_targets, v)) {
+        return err(NgramWriteError::invalid("bigram tables are inconsistent"));
+    }
+    if (t.trigram_offsets.size() != b + 1 || t.trigram_scores.size() != t.trigram_targets.size() ||
+        !runs_valid(t.trigram_offsets, t.trigram_targets, v)) {
+        return err(NgramWriteError::invalid("trigram tables are inconsistent"));
+    }
+    return {};
+}
+
+template <class T>
+void put(std::vector<std::byte>& image, std::uint64_t at, std::span<const T> values) {
+    if (!values.empty()) std::memcpy(image.data() + at, values.data(), values.size_bytes());
+}
+
+template <class T>
+void put(std::vector<std::byte>& image, std::uint64_t at, const std::vector<T>& values) {
+    put(image, at, std::span<const T>(values));
+}
+
+}  // namespace
+
+std::int16_t quantise(double log10_value) {
+    constexpr double lowest = std::numeric_limits<std::int16_t>::min();
+    constexpr double highest = std::numeric_limits<std::int16_t>::max();
+    if (std::isnan(log10_value)) return std::numeric_limits<std::int16_t>::min();
+    return static_cast<std::int16_t>(std::clamp(std::round(log10_value * 2048.0), lowest, highest));
+}
+
+double dequantise(std::int16_t stored) { return stored * score_step; }
+
+NgramWriteError NgramWriteError::io(std::string text) { return NgramWriteError(Kind::Io, std::move(text)); }
+
+NgramWriteError NgramWriteError::invalid(std::string_view message) {
+    return NgramWriteError(Kind::Invalid, std::string(message));
+}
+
+std::string NgramWriteError::to_string() const {
+    return (kind_ == Kind::Io ? "io error: " : "invalid n-gram tables: ") + message_;
+}
+
+Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& t) {
+    if (auto ok = check(t); !ok) return err(std::move(ok).error());
+
+    std::vector<std::uint32_t> word_offsets;
+    word_offsets.reserve(t.words.size() + 1);
+    std::string text;
+    for (const std::string& w : t.words) {
+        word_offsets.push_back(static_cast<std::uint32_t>(text.size()));
+        text += w;
+    }
+    word_offsets.push_back(static_cast<std::uint32_t>(text.size()));
+
+    const auto v = static_cast<std::uint32_t>(t.words.size());
+    const auto b = static_cast<std::uint32_t>(t.bigram_targets.size());
+    const auto n = static_cast<std::uint32_t>(t.trigram_targets.size());
+    const NgramLayout layout = NgramLayout::of(v, b, n, text.size());
+
+    // Zero-filled, so the reserved word and the alignment gaps are 0.
+    std::vector<std::byte> image(layout.end);
+    std::memcpy(image.data(), ngram_magic.data(), ngram_magic.size());
+    const std::uint32_t counts[3] = {v, b, n};
+    put(image, 8, std::span<const std::uint32_t>(counts));
+    put(image, layout.word_offsets(), word_offsets);
+    put(image, layout.text(), std::span<const char>(text));
+    put(image, layout.unigram_scores(), t.unigram_scores);
+    put(image, layout.unigram_backoffs(), t.unigram_backoffs);
+    put(image, layout.bigram_offsets(), t.bigram_offsets);
+    put(image, layout.bigram_targets(), t.bigram_targets);
+    put(image, layout.bigram_scores(), t.bigram_scores);
+    put(image, layout.bigram_backoffs(), t.bigram_backoffs);
+    put(image, layout.trigram_offsets(), t.trigram_offsets);
+    put(image, layout.trigram_targets(), t.trigram_targets);
+    put(image, layout.trigram_scores(), t.trigram_scores);
+    return image;
+}
+
+Result<void, NgramWriteError> write_ngram(const std::filesystem::path& path, const NgramTables& tables) {
+    auto image = encode_ngram(tables);
+    if (!image) return err(std::move(image).error());
+    return detail::replace_file(path, *image);
+}
+
+// ---- builder -----------------------------------------------------------------
+
+bool NgramBuilder::add(std::span<const std::string_view> words, double score, double backoff) {
+    if (words.empty() || words.size() > 3) {
+        ++bad_order_;
+        return false;
+    }
+    Gram g;
+    g.order = static_cast<std::uint8_t>(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) g.words[i] = words[i];
+    g.score = quantise(score);
+    g.backoff = quantise(backoff);
+    grams_.push_back(std::move(g));
+    return true;
+}
+
+NgramTables NgramBuilder::build() {
+    report_ = BuildReport{};
+    report_.bad_order = bad_order_;
+    NgramTables out;
+
+    // The vocabulary: the unigrams by bytes; of a word given twice the first stays.
+    std::vector<const Gram*> unigrams;
+    for (const Gram& g : grams_) {
+        if (g.order == 1) unigrams.push_back(&g);
+    }
+    std::stable_sort(unigrams.begin(), unigrams.end(),
+                     [](const Gram* a, const Gram* b) { return a->words[0] < b->words[0]; });
+    for (const Gram* g : unigrams) {
+        if (!out.words.empty() && out.words.back() == g->words[0]) {
+            ++report_.duplicate;
+            continue;
+        }
+        out.words.push_back(g->words[0]);
+        out.unigram_scores.push_back(g->score);
+        out.unigram_backoffs.push_back(g->backoff);
+    }
+    auto index_of = [&](const std::string& word) -> std::optional<std::uint32_t> {
+        auto it = std::lower_bound(out.words.begin(), out.words.end(), word);
+        if (it == out.words.end() || *it != word) return std::nullopt;
+        return static_cast<std::uint32_t>(it - out.words.begin());
+    };
+
+    struct Keyed {
+        std::uint32_t context = 0;  // first word (bigram) or bigram record (trigram)
+        std::uint32_t target = 0;
+        const Gram* gram = nullptr;
+    };
+    // Stable, so that of an n-gram given twice the first stays.
+    auto sort_unique = [&](std::vector<Keyed>& list) {
+        auto key = [](const Keyed& k) { return std::tie(k.context, k.target); };
+        std::stable_sort(list.begin(), list.end(), [&](const Keyed& a, const Keyed& b) { return key(a) < key(b); });
+        auto end = std::unique(list.begin(), list.end(), [&](const Keyed& a, const Keyed& b) { return key(a) == key(b); });
+        report_.duplicate += static_cast<std::size_t>(list.end() - end);
+        list.erase(end, list.end());
+    };
+    auto offsets_of = [](const std::vector<Keyed>& list, std::size_t contexts) {
+        std::vector<std::uint32_t> offsets(contexts + 1, 0);
+        for (const Keyed& k : list) ++offsets[k.context + 1];
+        for (std::size_t i = 1; i < offsets.size(); ++i) offsets[i] += offsets[i - 1];
+        return offsets;
+    };
+
+    std::vector<Keyed> bigrams;
+    for (const Gram& g : grams_) {
+        if (g.order != 2) continue;
+        auto first = index_of(g.words[0]);
+        auto second = index_of(g.words[1]);
+        if (!first || !second) {
+            ++report_.unknown_word;
+            continue;
+        }
+        bigrams.push_back({*first, *second, &g});
+    }
+    sort_unique(bigrams);
+    out.bigram_offsets = offsets_of(bigrams, out.words.size());
+    for (const Keyed& k : bigrams) {
+        out.bigram_targets.push_back(k.target);
+        out.bigram_scores.push_back(k.gram->score);
+        out.bigram_backoffs.push_back(k.gram->backoff);
+    }
+
+    std::vector<Keyed> trigrams;
+    for (const Gram& g : grams_) {
+        if (g.order != 3) continue;
+        auto first = index_of(g.words[0]);
+        auto second = index_of(g.words[1]);
+        auto third = index_of(g.words[2]);
+        if (!first || !second || !third) {
+            ++report_.unknown_word;
+            continue;
+        }
+        // A trigram hangs off the record of its first two words.
+        auto run_begin = out.bigram_targets.begin() + out.bigram_offsets[*first];
+        auto run_end = out.bigram_targets.begin() + out.bigram_offsets[*first + 1];
+        auto it = std::lower_bound(run_begin, run_end, *second);
+        if (it == run_end || *it != *second) {
+            ++report_.missing_prefix;
+            continue;
+        }
+        trigrams.push_back({static_cast<std::uint32_t>(it - out.bigram_targets.begin()), *third, &g});
+    }
+    sort_unique(trigrams);
+    out.trigram_offsets = offsets_of(trigrams, out.bigram_targets.size());
+    for (const Keyed& k : trigrams) {
+        out.trigram_targets.push_back(k.target);
+        out.trigram_scores.push_back(k.gram->score);
+    }
+    return out;
+}
+
+}  // namespace veltrana::lm::trigram

@@ -1,0 +1,120 @@
+// dict: builds the main pinyin dictionary container from its text form and
+// opens the result again with the engine's reader.
+// check-dict: counts and a spot list of common words with their readings.
+#include "command.hpp"
+#include "common.hpp"
+
+#include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-format/file.hpp"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace veltrana::tools::data {
+namespace {
+
+using dictionary::Dictionary;
+
+// A container, or the text form (the committed sample dictionary).
+base::Result<Dictionary, dictionary::DictionaryError> open_any(const std::filesystem::path& path) {
+    if (format::file::is_container_file(path)) return Dictionary::open_mapped(path);
+    return Dictionary::load(path);
+}
+
+int run_dict(std::span<const std::string_view> args) {
+    constexpr std::string_view usage = "dict IN.tsv OUT.vt NAME [LICENSE SOURCE]";
+    if (args.size() != 3 && args.size() != 5) return usage_error(usage);
+    auto text = read_whole_file(std::string(args[0]));
+    if (!text) return fail("dict: cannot read %s", std::string(args[0]).c_str());
+    auto dict = Dictionary::parse_text(*text);
+    if (!dict.ok()) return fail("dict: %s: %s", std::string(args[0]).c_str(), dict.error().fmt().c_str());
+    format::file::Metadata meta;
+    meta.name = std::string(args[2]);
+    meta.license = args.size() == 5 ? std::string(args[3]) : "LGPL-2.1-or-later";
+    meta.source = args.size() == 5 ? std::string(args[4]) : "libime-data, rime-data-luna-pinyin, Unihan (see data/SOURCES.md)";
+    meta.generator = "veltrana-data dict";
+    const std::filesystem::path out{std::string(args[1])};
+    if (auto w = dict->write_container(out, meta); !w.ok())
+        return fail("dict: write %s: %s", out.c_str(), w.error().fmt().c_str());
+    auto back = Dictionary::open_mapped(out);
+    if (!back.ok()) return fail("dict: reopen %s: %s", out.c_str(), back.error().fmt().c_str());
+    std::size_t slots = 0;
+    for (const auto& entry : back->entries()) {
+        (void)entry;
+        ++slots;
+    }
+    std::printf("dict: %s: %zu entries, total frequency %llu\n", out.c_str(), slots,
+                static_cast<unsigned long long>(back->total_frequency()));
+    return 0;
+}
+
+// The spot list: word TAB expected pinyin (tone digits) lines; the word must
+// be found under that reading, and with the tones given.
+int run_check_dict(std::span<const std::string_view> args) {
+    if (args.size() != 3) return usage_error("check-dict DICT.vt SPOT.tsv MIN_WORDS");
+    const std::filesystem::path path{std::string(args[0])};
+    auto dict = open_any(path);
+    if (!dict.ok()) return fail("check-dict: %s: %s", path.c_str(), dict.error().fmt().c_str());
+    std::set<std::string_view> words;
+    std::size_t slots = 0;
+    for (const auto& entry : dict->entries()) {
+        words.insert(dict->word_text(entry.slot));
+        ++slots;
+    }
+    auto min_words = parse_count(args[2]);
+    if (!min_words) return usage_error("check-dict DICT.vt SPOT.tsv MIN_WORDS");
+    int bad = 0;
+    if (words.size() < *min_words) {
+        std::fprintf(stderr, "check-dict: only %zu words, expected at least %zu\n", words.size(), *min_words);
+        ++bad;
+    }
+    auto spot = read_whole_file(std::string(args[1]));
+    if (!spot) return fail("check-dict: cannot read %s", std::string(args[1]).c_str());
+    std::size_t checked = 0;
+    for_each_tsv_row(*spot, [&](std::size_t line, const std::vector<std::string_view>& cols) {
+        if (cols.size() < 2) {
+            std::fprintf(stderr, "check-dict: spot list line %zu: expected word<TAB>pinyin\n", line);
+            ++bad;
+            return;
+        }
+        ++checked;
+        std::vector<std::string> plain;
+        std::vector<int> tones;
+        split_toned(cols[1], plain, tones);
+        std::vector<std::string_view> views(plain.begin(), plain.end());
+        bool found = false;
+        std::string got_tones;
+        for (const auto& e : dict->lookup_syllables(views, false)) {
+            if (e.word != cols[0] || e.key.size() != join_size(plain)) continue;
+            found = true;
+            bool tones_ok = true;
+            for (std::size_t i = 0; i < tones.size(); ++i)
+                if (tones[i] != 0 && e.tones.digit(i) != tones[i]) tones_ok = false;
+            if (!tones_ok) {
+                got_tones.clear();
+                for (std::size_t i = 0; i < tones.size(); ++i) got_tones += char('0' + e.tones.digit(i));
+                std::fprintf(stderr, "check-dict: %.*s %.*s has tones %s\n", int(cols[0].size()), cols[0].data(),
+                             int(cols[1].size()), cols[1].data(), got_tones.c_str());
+                ++bad;
+            }
+            break;
+        }
+        if (!found) {
+            std::fprintf(stderr, "check-dict: %.*s not found under %.*s\n", int(cols[0].size()), cols[0].data(),
+                         int(cols[1].size()), cols[1].data());
+            ++bad;
+        }
+    });
+    std::printf("check-dict: %zu entries, %zu words, %zu spot words checked, %d problems\n", slots, words.size(),
+                checked, bad);
+    return bad == 0 ? 0 : 1;
+}
+
+const CommandRegistration reg_dict{{"dict", "IN.tsv OUT.vt NAME [LICENSE SOURCE]", &run_dict}};
+const CommandRegistration reg_check{{"check-dict", "DICT.vt SPOT.tsv MIN_WORDS", &run_check_dict}};
+
+}  // namespace
+}  // namespace veltrana::tools::data

@@ -1,0 +1,62 @@
+// ngram: builds a ".ngram" trigram model file from n-gram lines
+// "w1[<TAB>w2[<TAB>w3]]<TAB>log10 score<TAB>log10 back-off" and opens the
+// result with the engine's reader.
+#include "command.hpp"
+#include "common.hpp"
+
+#include "veltrana-lm/trigram/model.hpp"
+#include "veltrana-lm/trigram/writer.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+namespace veltrana::tools::data {
+namespace {
+
+std::optional<double> parse_double(std::string_view text) {
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+int run_ngram(std::span<const std::string_view> args) {
+    if (args.size() != 2) return usage_error("ngram NGRAMS.tsv OUT.ngram");
+    auto text = read_whole_file(std::string(args[0]));
+    if (!text) return fail("ngram: cannot read %s", std::string(args[0]).c_str());
+    lm::trigram::NgramBuilder builder;
+    std::size_t bad_line = 0;
+    for_each_tsv_row(*text, [&](std::size_t line, const std::vector<std::string_view>& cols) {
+        if (bad_line) return;
+        if (cols.size() < 3 || cols.size() > 5) {
+            bad_line = line;
+            return;
+        }
+        auto score = parse_double(cols[cols.size() - 2]);
+        auto backoff = parse_double(cols[cols.size() - 1]);
+        if (!score || !backoff) {
+            bad_line = line;
+            return;
+        }
+        builder.add(std::span<const std::string_view>(cols.data(), cols.size() - 2), *score, *backoff);
+    });
+    if (bad_line) return fail("ngram: %s line %zu: expected words, score and back-off", std::string(args[0]).c_str(), bad_line);
+    auto tables = builder.build();
+    const auto& report = builder.report();
+    const std::filesystem::path out{std::string(args[1])};
+    if (auto w = lm::trigram::write_ngram(out, tables); !w.ok())
+        return fail("ngram: write %s: %s", out.c_str(), w.error().to_string().c_str());
+    auto model = lm::trigram::TrigramModel::map(out);
+    if (!model.ok()) return fail("ngram: reopen %s: %s", out.c_str(), model.error().to_string().c_str());
+    std::printf("ngram: %s: %zu words, %zu bigrams, %zu trigrams; left out %zu (unknown word %zu, no prefix %zu, "
+                "repeated %zu)\n",
+                out.c_str(), tables.words.size(), tables.bigram_targets.size(), tables.trigram_targets.size(),
+                report.dropped(), report.unknown_word, report.missing_prefix, report.duplicate);
+    return 0;
+}
+
+const CommandRegistration reg{{"ngram", "NGRAMS.tsv OUT.ngram", &run_ngram}};
+
+}  // namespace
+}  // namespace veltrana::tools::data
