@@ -1,0 +1,113 @@
+#pragma once
+// The dictionary words that a run of one to eight syllables can spell, with
+// the weights the sentence search needs, and the engine's cache of those
+// lists. Lists depend on the user's counts, so the engine empties the cache
+// after every commit and whenever what a syllable run spells may change.
+
+#include "veltrana-core/sentence/viterbi_context.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace veltrana::core::sentence::span {
+
+using viterbi::SearchContext;
+using viterbi::SyllableRow;
+using viterbi::ToneMark;
+
+// One word a span offers.
+struct SpanWord {
+    std::string text;
+    std::vector<std::string> syllables;
+    // Summed costs of the syllable alternatives the reading used.
+    double cost = 0.0;
+    // ln 2 times the tone-mismatch score against the typed tones.
+    double tone_penalty = 0.0;
+    // −ln(min((count + 1) / (reference + 1), 1)) for a reading with a
+    // reference count, else 0.
+    double reading_penalty = 0.0;
+    std::uint32_t count = 0;
+    bool marked = false;
+
+    friend bool operator==(const SpanWord&, const SpanWord&) = default;
+};
+
+using SpanWords = std::shared_ptr<const std::vector<SpanWord>>;
+
+// What a cache miss needs to compute a span's list.
+struct SpanRequest {
+    const SearchContext& context;
+    std::span<const SyllableRow> rows;
+    // Position of the span's first syllable in the composition.
+    std::size_t start = 0;
+    // The span's typed tones, when the composition has tone marks for it.
+    std::optional<std::span<const ToneMark>> tones;
+    // The search's word limit for the span (6 or 20); a miss keeps limit + 24.
+    std::size_t limit = 6;
+    // The nine-key search: no alternative costs.
+    bool nine_key = false;
+};
+
+// How many more words than the limit a list keeps, for rescues.
+inline constexpr std::size_t window_extra = 24;
+// A miss clears a cache holding more keys than this.
+inline constexpr std::size_t max_cached_keys = 8191;
+
+class SpanCache {
+public:
+    // The list under `key`, computed and stored on a miss (empty lists too).
+    SpanWords get_or_compute(const std::string& key, const SpanRequest& span);
+
+    void clear() { lists_.clear(); }
+    std::size_t size() const { return lists_.size(); }
+    bool contains(const std::string& key) const { return lists_.find(key) != lists_.end(); }
+
+private:
+    std::unordered_map<std::string, SpanWords> lists_;
+};
+
+// Positions separated by one space, alternatives by "|", an incomplete one
+// followed by "…".
+std::string cache_key(std::span<const SyllableRow> rows);
+// cache_key plus, when some syllable has a tone, "#" and one digit per
+// syllable ("0" for none) separated by spaces.
+std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones);
+
+// The span's words from every dictionary, best weight first, at most `max`.
+std::vector<SpanWord> collect_words(const SearchContext& context, std::span<const SyllableRow> rows,
+                                    std::size_t start, std::optional<std::span<const ToneMark>> tones,
+                                    std::size_t max);
+// The same without alternative costs, for nine-key input.
+std::vector<SpanWord> collect_words_nine_key(const SearchContext& context, std::span<const SyllableRow> rows,
+                                             std::size_t start, std::optional<std::span<const ToneMark>> tones,
+                                             std::size_t max);
+
+// The tone-mismatch score of a word against typed tones: per character 0 when
+// the tone fits its main reading, 1 for a weak misfit, 16 for a tone its
+// reading cannot take; capped at 255; 0 without marks or when the character
+// and syllable counts differ.
+std::uint8_t tone_mismatch(std::string_view text, std::span<const std::string> syllables,
+                           std::span<const ToneMark> tones);
+
+}  // namespace veltrana::core::sentence::span
+
+namespace veltrana::core::sentence::span::kept {
+
+// A kept word with its index in the span's list.
+using KeptWord = std::pair<std::size_t, const SpanWord*>;
+
+// The first `limit` words, then up to three words of the window after them
+// whose character match beats every kept word's. The pointers view `list`.
+// An empty scorer scores 0.0.
+std::vector<KeptWord> keep_words(const std::vector<SpanWord>& list, std::size_t limit, std::size_t start,
+                                 const viterbi::CharMatchScorer& char_match);
+
+}  // namespace veltrana::core::sentence::span::kept

@@ -1,0 +1,253 @@
+#include "veltrana-core/sentence/span.hpp"
+
+#include "veltrana-core/zhuyin/tone.hpp"
+
+#include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-dictionary/spelling.hpp"
+
+#include "veltrana-base/text/utf8.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <limits>
+
+namespace veltrana::core::sentence::span {
+
+namespace {
+
+namespace pinyin = dictionary::pinyin;
+
+constexpr double ln2 = 0.6931471805599453;
+constexpr double marked_penalty = 2.0;
+
+// A dictionary match with the parts of its weight the span word keeps.
+struct WeightedMatch {
+    double weight = 0.0;
+    double cost = 0.0;
+    double tone_penalty = 0.0;
+    dictionary::EntryRef match;
+};
+
+bool is_ambiguous(std::span<const SyllableRow> rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const SyllableRow& row) { return row.size() >= 2; });
+}
+
+// The cost of the first alternative of each source position that the
+// reading's syllable at that position uses.
+double alternative_cost(const SearchContext& context, std::size_t start, const dictionary::EntryRef& match) {
+    double cost = 0.0;
+    std::size_t position = start;
+    for (std::string_view syllable : match.syllables()) {
+        if (position >= context.source_rows.size()) break;
+        const auto& row = context.source_rows[position++];
+        const auto mode = row.complete ? pinyin::MatchMode::Exact : pinyin::MatchMode::Prefix;
+        for (const auto& alternative : row.alternatives) {
+            if (pinyin::syllable_eq({alternative.text, mode}, syllable)) {
+                cost += alternative.cost;
+                break;
+            }
+        }
+    }
+    return cost;
+}
+
+std::vector<std::string> reading_of(const dictionary::EntryRef& match) {
+    std::vector<std::string> out;
+    for (std::string_view syllable : match.syllables()) out.emplace_back(syllable);
+    return out;
+}
+
+// query::word_weight_by_syllables (with costs) and query::word_weight
+// (nine-key, without): none when neither the user nor the dictionary ever
+// saw the word.
+std::optional<WeightedMatch> word_weight(const SearchContext& context, const dictionary::EntryRef& match,
+                                         bool with_costs, std::size_t start,
+                                         std::optional<std::span<const ToneMark>> tones) {
+    const std::uint64_t d = context.decayed(match.word);
+    const std::uint64_t e = context.ngram_blend.model != nullptr ? context.ngram_blend.model->follower_count(match.word) : 0;
+    const std::uint64_t f = match.frequency;
+    if (d + e == 0 && f == 0) return std::nullopt;
+    WeightedMatch out;
+    out.match = match;
+    if (with_costs) out.cost = alternative_cost(context, start, match);
+    if (tones && !tones->empty()) {
+        const auto reading = reading_of(match);
+        out.tone_penalty = ln2 * static_cast<double>(tone_mismatch(match.word, reading, *tones));
+    }
+    const double m = match.exact_only ? marked_penalty : 0.0;
+    out.weight = std::exp(-(out.cost + out.tone_penalty + m)) * static_cast<double>(d + e + 1) *
+                 static_cast<double>(std::max<std::uint64_t>(f, 1));
+    return out;
+}
+
+double reading_penalty(std::uint32_t count, std::uint32_t reference) {
+    if (reference == 0) return 0.0;
+    const double ratio = (static_cast<double>(count) + 1.0) / (static_cast<double>(reference) + 1.0);
+    return -std::log(std::min(ratio, 1.0));
+}
+
+std::vector<SpanWord> collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
+                              std::optional<std::span<const ToneMark>> tones, std::size_t max, bool with_costs) {
+    if (rows.empty() || max == 0) return {};
+    std::vector<std::vector<dictionary::SyllablePattern>> patterns;
+    patterns.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (row.empty()) return {};
+        auto& position = patterns.emplace_back();
+        for (const auto& alternative : row) position.push_back({alternative.text, alternative.complete});
+    }
+    // A lone spelling costs nothing, whatever the parser charged for it.
+    const bool costs = with_costs && is_ambiguous(rows);
+
+    std::vector<WeightedMatch> weighted;
+    std::vector<dictionary::EntryRef> matches;
+    for (const auto* dict : context.dictionaries) {
+        if (dict == nullptr) continue;
+        matches.clear();
+        dict->lookup_into(patterns, true, matches);
+        for (const auto& match : matches) {
+            if (auto w = word_weight(context, match, costs, start, tones)) weighted.push_back(std::move(*w));
+        }
+    }
+    std::stable_sort(weighted.begin(), weighted.end(), [](const WeightedMatch& a, const WeightedMatch& b) {
+        return std::strong_order(a.weight, b.weight) > 0;
+    });
+
+    std::vector<SpanWord> out;
+    std::string_view previous;
+    bool have_previous = false;
+    for (const auto& w : weighted) {
+        if (out.size() >= max) break;
+        // Only neighbours after sorting collapse: the same word from two
+        // dictionaries with far apart weights stays twice.
+        if (have_previous && w.match.word == previous) continue;
+        previous = w.match.word;
+        have_previous = true;
+        SpanWord word;
+        word.text = std::string(w.match.word);
+        word.syllables = reading_of(w.match);
+        word.cost = w.cost;
+        word.tone_penalty = w.tone_penalty;
+        word.reading_penalty = reading_penalty(w.match.frequency, w.match.polyphone_total);
+        word.count = w.match.frequency;
+        word.marked = w.match.exact_only;
+        out.push_back(std::move(word));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::uint8_t tone_mismatch(std::string_view text, std::span<const std::string> syllables,
+                           std::span<const ToneMark> tones) {
+    if (std::none_of(tones.begin(), tones.end(), [](const ToneMark& t) { return t.present; })) return 0;
+    if (base::text::count_scalars(text) != syllables.size()) return 0;
+    const auto table = zhuyin::tone::shared_table();
+    unsigned sum = 0;
+    std::size_t i = 0;
+    for (char32_t ch : base::text::scalars(text)) {
+        const std::size_t index = i++;
+        if (index >= tones.size()) break;
+        const ToneMark mark = tones[index];
+        if (!mark.present || (mark.tone == 5 && index > 0)) continue;
+        const std::string_view syllable = pinyin::normalize_syllable(syllables[index]);
+        const auto* entry = table ? table->find(ch) : nullptr;
+        unsigned score = 1;
+        if (entry != nullptr) {
+            if (pinyin::normalize_syllable(entry->first_syllable) == syllable && entry->first_tone == mark.tone) {
+                score = 0;
+            } else {
+                for (const auto& [reading, mask] : entry->readings) {
+                    if (pinyin::normalize_syllable(reading) != syllable) continue;
+                    const bool allowed = mark.tone < 8 && (mask & (1u << mark.tone)) != 0;
+                    score = allowed ? 1 : 16;
+                    break;
+                }
+            }
+        }
+        sum = std::min(sum + score, 255u);
+    }
+    return static_cast<std::uint8_t>(sum);
+}
+
+std::string cache_key(std::span<const SyllableRow> rows) {
+    std::string key;
+    for (std::size_t p = 0; p < rows.size(); ++p) {
+        if (p > 0) key += ' ';
+        for (std::size_t a = 0; a < rows[p].size(); ++a) {
+            if (a > 0) key += '|';
+            key += rows[p][a].text;
+            if (!rows[p][a].complete) key += "\u2026";
+        }
+    }
+    return key;
+}
+
+std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones) {
+    std::string key = cache_key(rows);
+    if (!tones || std::none_of(tones->begin(), tones->end(), [](const ToneMark& t) { return t.present; })) {
+        return key;
+    }
+    key += '#';
+    for (std::size_t i = 0; i < tones->size(); ++i) {
+        if (i > 0) key += ' ';
+        const ToneMark mark = (*tones)[i];
+        key += mark.present ? std::to_string(mark.tone) : std::string("0");
+    }
+    return key;
+}
+
+std::vector<SpanWord> collect_words(const SearchContext& context, std::span<const SyllableRow> rows,
+                                    std::size_t start, std::optional<std::span<const ToneMark>> tones,
+                                    std::size_t max) {
+    return collect(context, rows, start, tones, max, true);
+}
+
+std::vector<SpanWord> collect_words_nine_key(const SearchContext& context, std::span<const SyllableRow> rows,
+                                             std::size_t start, std::optional<std::span<const ToneMark>> tones,
+                                             std::size_t max) {
+    return collect(context, rows, start, tones, max, false);
+}
+
+SpanWords SpanCache::get_or_compute(const std::string& key, const SpanRequest& span) {
+    if (auto it = lists_.find(key); it != lists_.end()) return it->second;
+    if (lists_.size() > max_cached_keys) lists_.clear();
+    const std::size_t max = span.limit + window_extra;
+    auto words = span.nine_key ? collect_words_nine_key(span.context, span.rows, span.start, span.tones, max)
+                               : collect_words(span.context, span.rows, span.start, span.tones, max);
+    auto list = std::make_shared<const std::vector<SpanWord>>(std::move(words));
+    lists_.emplace(key, list);
+    return list;
+}
+
+}  // namespace veltrana::core::sentence::span
+
+namespace veltrana::core::sentence::span::kept {
+
+std::vector<KeptWord> keep_words(const std::vector<SpanWord>& list, std::size_t limit, std::size_t start,
+                                 const viterbi::CharMatchScorer& char_match) {
+    const std::size_t n = std::min(limit, list.size());
+    std::vector<KeptWord> out;
+    out.reserve(n + 3);
+    for (std::size_t i = 0; i < n; ++i) out.emplace_back(i, &list[i]);
+    if (list.size() <= limit || !char_match) return out;
+
+    auto score = [&](const SpanWord& w) { return char_match(start, w.text, w.syllables); };
+    double best = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s = score(list[i]);
+        if (!std::isnan(s) && s > best) best = s;
+    }
+    std::vector<std::pair<double, std::size_t>> rescues;
+    const std::size_t window_end = std::min(limit + window_extra, list.size());
+    for (std::size_t i = n; i < window_end; ++i) {
+        const double s = score(list[i]);
+        if (s > best) rescues.emplace_back(s, i);
+    }
+    std::stable_sort(rescues.begin(), rescues.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t r = 0; r < rescues.size() && r < 3; ++r) out.emplace_back(rescues[r].second, &list[rescues[r].second]);
+    return out;
+}
+
+}  // namespace veltrana::core::sentence::span::kept

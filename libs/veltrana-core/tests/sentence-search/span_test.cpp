@@ -1,0 +1,211 @@
+#include "fixtures.hpp"
+
+#include "veltrana-core/sentence/span.hpp"
+#include "veltrana-core/zhuyin/tone.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace veltrana::core::sentence::testing {
+namespace {
+
+using span::SpanWord;
+using viterbi::SearchContext;
+using viterbi::ToneMark;
+
+std::vector<std::string> words_of(const std::vector<SpanWord>& list) {
+    std::vector<std::string> out;
+    for (const auto& w : list) out.push_back(w.text);
+    return out;
+}
+
+TEST(SpanKey, PositionsAlternativesIncompleteAndTones) {
+    const auto rows = rows_of({"ni", "h\u2026"});
+    EXPECT_EQ(span::cache_key(rows), "ni h\u2026");
+    EXPECT_EQ(span::cache_key(rows_of({"zhi|zi", "shi"})), "zhi|zi shi");
+    const std::vector<ToneMark> none{{false, 0}, {false, 0}};
+    EXPECT_EQ(span::cache_key(rows, std::span<const ToneMark>(none)), "ni h\u2026");
+    const std::vector<ToneMark> one{{true, 3}, {false, 0}};
+    EXPECT_EQ(span::cache_key(rows, std::span<const ToneMark>(one)), "ni h\u2026#3 0");
+    EXPECT_EQ(span::cache_key(rows, std::nullopt), "ni h\u2026");
+}
+
+TEST(CollectWords, OrdersByWeightAndSkipsUnseenWords) {
+    auto dict = dictionary_of("你\tni\t50\n泥\tni\t200\n尼\tni\t0\n");
+    SearchContext context;
+    context.dictionaries = {&dict};
+    const auto rows = rows_of({"ni"});
+    EXPECT_EQ(words_of(span::collect_words(context, rows, 0, std::nullopt, 10)),
+              (std::vector<std::string>{"泥", "你"}));
+    // A user count alone is enough to be offered.
+    context.decayed_count = [](std::string_view w) { return w == "尼" ? 1000u : 0u; };
+    EXPECT_EQ(words_of(span::collect_words(context, rows, 0, std::nullopt, 10)),
+              (std::vector<std::string>{"尼", "泥", "你"}));
+    // So is a personal follower count.
+    context.decayed_count = nullptr;
+    FakeNgram ngram;
+    ngram.followers = {{"尼", 3}};
+    context.ngram_blend.model = &ngram;
+    EXPECT_EQ(words_of(span::collect_words(context, rows, 0, std::nullopt, 10)),
+              (std::vector<std::string>{"泥", "你", "尼"}));
+    EXPECT_EQ(span::collect_words(context, rows, 0, std::nullopt, 1).size(), 1u);
+}
+
+TEST(CollectWords, FieldsOfASpanWord) {
+    auto dict = dictionary_of("你好\tni hao\t30\n");
+    SearchContext context;
+    context.dictionaries = {&dict};
+    const auto list = span::collect_words(context, rows_of({"ni", "h\u2026"}), 0, std::nullopt, 5);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], (SpanWord{"你好", {"ni", "hao"}, 0.0, 0.0, 0.0, 30, false}));
+}
+
+TEST(CollectWords, AlternativeCostsOnlyWhenSomePositionIsAmbiguous) {
+    auto dict = dictionary_of("是\tshi\t10\n四\tsi\t10\n");
+    SearchContext context;
+    context.dictionaries = {&dict};
+    context.source_rows = {{{{"si", 0.0}, {"shi", 1.5}}, true}};
+    // One alternative: no cost even though the source row charges one.
+    const auto alone = span::collect_words(context, rows_of({"shi"}), 0, std::nullopt, 5);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].cost, 0.0);
+    const auto both = span::collect_words(context, rows_of({"si|shi"}), 0, std::nullopt, 5);
+    ASSERT_EQ(words_of(both), (std::vector<std::string>{"四", "是"}));
+    EXPECT_EQ(both[0].cost, 0.0);
+    EXPECT_EQ(both[1].cost, 1.5);
+    // The nine-key lists never carry costs.
+    const auto nine = span::collect_words_nine_key(context, rows_of({"si|shi"}), 0, std::nullopt, 5);
+    ASSERT_EQ(nine.size(), 2u);
+    EXPECT_EQ(nine[1].cost, 0.0);
+}
+
+TEST(CollectWords, EqualTextsCollapseOnlyWhenAdjacent) {
+    auto first = dictionary_of("好\thao\t100\n号\thao\t50\n");
+    auto far = dictionary_of("好\thao\t10\n");
+    auto near = dictionary_of("好\thao\t90\n");
+    SearchContext context;
+    const auto rows = rows_of({"hao"});
+    context.dictionaries = {&first, &far};
+    EXPECT_EQ(words_of(span::collect_words(context, rows, 0, std::nullopt, 10)),
+              (std::vector<std::string>{"好", "号", "好"}));
+    context.dictionaries = {&first, &near};
+    EXPECT_EQ(words_of(span::collect_words(context, rows, 0, std::nullopt, 10)),
+              (std::vector<std::string>{"好", "号"}));
+}
+
+TEST(CollectWords, ReadingPenaltyAndMarkedDictionary) {
+    auto dict = dictionary_of("行\txing\t100\n行\thang\t20\n");
+    auto marked = dictionary_of("杭\thang\t100\n");
+    marked.set_exact_only(true);
+    SearchContext context;
+    context.dictionaries = {&dict, &marked};
+    const auto list = span::collect_words(context, rows_of({"hang"}), 0, std::nullopt, 5);
+    ASSERT_EQ(words_of(list), (std::vector<std::string>{"行", "杭"}));
+    EXPECT_DOUBLE_EQ(list[0].reading_penalty, -std::log(21.0 / 121.0));
+    EXPECT_FALSE(list[0].marked);
+    EXPECT_TRUE(list[1].marked);
+    EXPECT_EQ(list[1].reading_penalty, 0.0);
+}
+
+TEST(ToneMismatch, ScoresPerCharacter) {
+    zhuyin::tone::install_table(
+        std::make_shared<const zhuyin::tone::ToneTable>(zhuyin::tone::load_table("好\thao3 hao4\n了\tle5 liao3\n")));
+    const std::vector<std::string> hao{"hao"};
+    struct Case {
+        std::vector<ToneMark> marks;
+        std::string text;
+        std::vector<std::string> syllables;
+        unsigned expected;
+    };
+    const std::vector<Case> cases{
+        {{{true, 3}}, "好", hao, 0},
+        {{{true, 4}}, "好", hao, 1},
+        {{{true, 1}}, "好", hao, 16},
+        {{{false, 0}}, "好", hao, 0},
+        {{{true, 2}}, "豪", hao, 1},
+        {{{true, 3}, {true, 5}}, "好了", {"hao", "le"}, 0},
+        {{{true, 3}}, "好了", hao, 0},
+        {{{true, 1}, {true, 2}}, "了好", {"liao", "hao"}, 32},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(span::tone_mismatch(c.text, c.syllables, c.marks), c.expected) << c.text;
+    }
+    zhuyin::tone::install_table(nullptr);
+}
+
+TEST(SpanCache, StoresEmptyListsAndClearsPastTheLimitOnAMiss) {
+    SearchContext context;
+    span::SpanCache cache;
+    const auto rows = rows_of({"ni"});
+    const span::SpanRequest request{context, rows, 0, std::nullopt, 6, false};
+    for (std::size_t i = 0; i <= span::max_cached_keys; ++i) {
+        const auto list = cache.get_or_compute("k" + std::to_string(i), request);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->empty());
+    }
+    EXPECT_EQ(cache.size(), 8192u);
+    cache.get_or_compute("k5", request);
+    EXPECT_EQ(cache.size(), 8192u);
+    cache.get_or_compute("new", request);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_TRUE(cache.contains("new"));
+}
+
+TEST(SpanCache, AMissKeepsLimitPlusTwentyFourWordsAndAHitReusesTheList) {
+    std::string text;
+    for (unsigned i = 0; i < 40; ++i) text += ideograph(i) + "\tni\t" + std::to_string(100 + i) + "\n";
+    auto dict = dictionary_of(text);
+    SearchContext context;
+    context.dictionaries = {&dict};
+    span::SpanCache cache;
+    const auto rows = rows_of({"ni"});
+    const auto list = cache.get_or_compute("ni", {context, rows, 0, std::nullopt, 6, false});
+    EXPECT_EQ(list->size(), 30u);
+    EXPECT_EQ(list->front().text, ideograph(39));
+    // A hit returns the stored list whatever the request says.
+    EXPECT_EQ(cache.get_or_compute("ni", {context, rows, 0, std::nullopt, 20, false}), list);
+    EXPECT_EQ(cache.get_or_compute("other", {context, rows, 0, std::nullopt, 20, false})->size(), 40u);
+}
+
+std::vector<SpanWord> numbered(std::size_t n) {
+    std::vector<SpanWord> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back({std::to_string(i), {"x"}, 0, 0, 0, 1, false});
+    return out;
+}
+
+std::vector<std::size_t> indices_of(const std::vector<span::kept::KeptWord>& kept) {
+    std::vector<std::size_t> out;
+    for (const auto& [index, word] : kept) out.push_back(index);
+    return out;
+}
+
+TEST(KeepWords, RescuesUpToThreeWindowWordsThatMatchBetter) {
+    // Scores by index: kept words 0..5 score 1 (index 2 is NaN and ignored);
+    // window words score their own index over ten, the last one (30) lies
+    // beyond the window.
+    const viterbi::CharMatchScorer scorer = [](std::size_t start, std::string_view text, std::span<const std::string>) {
+        EXPECT_EQ(start, 4u);
+        const int i = std::stoi(std::string(text));
+        if (i == 2) return std::numeric_limits<double>::quiet_NaN();
+        if (i < 6) return 1.0;
+        if (i == 30) return 100.0;
+        return i == 7 ? 2.9 : i == 29 ? 2.9 : i / 10.0;
+    };
+    const auto list = numbered(31);
+    EXPECT_EQ(indices_of(span::kept::keep_words(list, 6, 4, scorer)),
+              (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 7, 29, 28}));
+    // No more words than the limit: nothing to rescue.
+    const auto six = numbered(6);
+    EXPECT_EQ(indices_of(span::kept::keep_words(six, 6, 4, scorer)), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+    const auto three = numbered(3);
+    EXPECT_EQ(indices_of(span::kept::keep_words(three, 6, 4, scorer)), (std::vector<std::size_t>{0, 1, 2}));
+    // A scorer that answers 0.0 for every word rescues nothing.
+    const viterbi::CharMatchScorer zero = [](std::size_t, std::string_view, std::span<const std::string>) { return 0.0; };
+    EXPECT_EQ(span::kept::keep_words(list, 6, 4, zero).size(), 6u);
+    EXPECT_EQ(span::kept::keep_words(list, 6, 4, nullptr).size(), 6u);
+    // A limit of 0 keeps none, so any finite window score beats −infinity.
+    EXPECT_EQ(indices_of(span::kept::keep_words(list, 0, 4, zero)), (std::vector<std::size_t>{0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace veltrana::core::sentence::testing
