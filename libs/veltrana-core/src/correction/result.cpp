@@ -62,7 +62,9 @@ std::optional<std::pair<std::size_t, std::string>> marked_piece(const EditOp& ed
     return std::pair{static_cast<std::size_t>(edit.position), std::move(piece)};
 }
 
-std::vector<PreeditSegment> Correction::preedit_segments() const {
+std::vector<engine::query::PreeditSegment> Correction::preedit_segments() const {
+    using engine::query::PreeditSegment;
+    using engine::query::SegmentKind;
     std::string joined = join_syllables(syllables);
     auto piece = marked_piece(edit);
     if (!piece) return {{std::move(joined), SegmentKind::Typed}};

@@ -13,6 +13,8 @@ namespace {
 
 using namespace veltrana::core::correction;
 using veltrana::core::parser::SyllablePath;
+using veltrana::core::engine::query::PreeditSegment;
+using veltrana::core::engine::query::SegmentKind;
 
 std::optional<TypoKind> kind_of(const std::vector<TypoVariant>& list, const std::string& text) {
     auto found = std::find_if(list.begin(), list.end(), [&](const TypoVariant& v) { return v.text == text; });

@@ -11,20 +11,10 @@
 #include <vector>
 
 #include "veltrana-core/correction/edit.hpp"
+#include "veltrana-core/engine/query/preedit_segment.hpp"
 #include "veltrana-core/parser/parser.hpp"
 
 namespace veltrana::core::correction {
-
-// The styled pieces of a preedit, numbered as the frame and the pipe
-// protocol number them.
-enum class SegmentKind : std::uint8_t { Typed = 0, Rest = 1, Corrected = 2, AuxCode = 3 };
-
-struct PreeditSegment {
-    std::string text;
-    SegmentKind kind = SegmentKind::Typed;
-
-    friend bool operator==(const PreeditSegment&, const PreeditSegment&) = default;
-};
 
 // What the user typed wrongly: its position in the typed word and its text;
 // none for an Insert, which removed nothing the user typed.
@@ -38,7 +28,7 @@ struct Correction {
 
     // The corrected syllables joined with "'", the wrongly typed letters
     // marked just before the letters that replace them.
-    std::vector<PreeditSegment> preedit_segments() const;
+    std::vector<engine::query::PreeditSegment> preedit_segments() const;
     // (typed part, wanted syllable) for the typing-error record, or none.
     std::optional<std::pair<std::string, std::string>> typo_pair(std::size_t corrected_length) const;
 

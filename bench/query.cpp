@@ -1,0 +1,101 @@
+// The whole candidate query of one keystroke against the installation's main
+// dictionary and bigram model, for inputs of 6, 12, 24 and 48 letters (the
+// prefixes of one typed sentence, so the longer ones end mid-syllable as
+// they do while typing). Each run reports the median and the 99th percentile
+// of the single queries beside the mean.
+//
+// Cold: the per-composition caches are emptied before every query, as on
+// the first query of a new input. Warm: the same input queried again, as
+// after a model poll.
+//
+// Without data/generated/dict.vt and lm.vt the benchmarks are skipped.
+
+#include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/engine/query/query.hpp"
+
+#include "veltrana-lm/bigram_model.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using veltrana::core::engine::Engine;
+
+const std::filesystem::path data_dir = std::filesystem::path(VELTRANA_SOURCE_DIR) / "data" / "generated";
+
+// 48 letters of pinyin: 我们一起去北京看看天安门广场然后吃饭.
+constexpr std::string_view sentence = "womenyiqiqubeijingkankantiananmenguangchangranho";
+
+// One engine for all runs: opening the data costs far more than a query.
+Engine* shared_engine() {
+    static std::optional<Engine> engine = []() -> std::optional<Engine> {
+        auto dict = veltrana::dictionary::Dictionary::open_mapped(data_dir / "dict.vt");
+        auto model = veltrana::lm::BigramModel::map(data_dir / "lm.vt");
+        if (!dict.ok() || !model.ok()) {
+            return std::nullopt;
+        }
+        Engine e = Engine::create(std::move(*dict))
+                       .with_language_model(std::make_unique<veltrana::lm::BigramModel>(std::move(*model)));
+        auto english = veltrana::dictionary::word_list::WordList::open_mapped(data_dir / "english.vt");
+        if (english.ok()) {
+            e = std::move(e).with_english_words(std::move(*english));
+        }
+        return e;
+    }();
+    return engine ? &*engine : nullptr;
+}
+
+void set_input(Engine& e, std::string_view letters) {
+    e.composition = {};
+    e.begin_composition();
+    for (char c : letters) e.composition.insert_char(static_cast<unsigned char>(c));
+}
+
+void report_percentiles(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+}
+
+void run(benchmark::State& state, bool cold) {
+    Engine* e = shared_engine();
+    if (e == nullptr) {
+        state.SkipWithError("data/generated/dict.vt or lm.vt not present");
+        return;
+    }
+    const std::string_view letters = sentence.substr(0, static_cast<std::size_t>(state.range(0)));
+    set_input(*e, letters);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            e->empty_span_cache();
+            e->reset_correction_cache();
+            state.ResumeTiming();
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        auto result = veltrana::core::engine::query::query(*e);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(result);
+        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+    }
+    report_percentiles(state, micros);
+}
+
+void BM_QueryCold(benchmark::State& state) { run(state, true); }
+void BM_QueryWarm(benchmark::State& state) { run(state, false); }
+
+BENCHMARK(BM_QueryCold)->Arg(6)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryWarm)->Arg(6)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,98 @@
+#pragma once
+// The parts of sentence conversion that need no engine: the syllable
+// alternatives handed to the sentence search, the character match against the
+// choice model's distribution, the typed zhuyin tones and the rescoring order.
+// engine/query/converting.hpp builds on them with the engine's state.
+
+#include "veltrana-core/engine/choice/ranker.hpp"
+#include "veltrana-core/fuzzy/fuzzy.hpp"
+#include "veltrana-core/sentence/viterbi_context.hpp"
+
+#include "veltrana-base/function_ref.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veltrana::core::engine::query::converting {
+
+// One spelling of a path (parser::syllable_spellings): the normalised text
+// and the complete flag.
+using Spelling = std::pair<std::string, bool>;
+
+// What a fuzzy alternative of a typed syllable costs against the syllable
+// itself (which costs nothing): half the probability.
+inline constexpr double fuzzy_alternative_penalty = 0.6931471805599453;
+
+// A scorer that cannot generate is asked to reorder at least this many.
+inline constexpr std::size_t rescored_sentence_count = 6;
+
+// The spellings the sentence search may read at each syllable, with their
+// costs: per row the typed spelling first (cost 0), then its fuzzy and typo
+// alternatives, and the syllable's complete flag.
+struct SyllableAlternatives {
+    std::vector<sentence::viterbi::SourceRow> rows;
+    // Some row holds two or more alternatives.
+    bool changed = false;
+
+    // Each spelling expanded with the fuzzy rules.
+    static SyllableAlternatives from_spellings(std::span<const Spelling> spellings, const fuzzy::FuzzyRules& rules);
+
+    // Adds (text, penalty) to a complete row; a repeated text keeps the
+    // smaller penalty. Nothing happens past the last row or on an incomplete
+    // row; otherwise `changed` is set.
+    void add(std::size_t row, std::string_view text, double penalty);
+
+    // The rows as the search reads them: every alternative with its row's
+    // complete flag.
+    std::vector<sentence::viterbi::SyllableRow> search_rows() const;
+};
+
+// Typo alternatives are tried only for typo conversions with spelling
+// correction on, outside shuangpin, for at least 4 letters in all and no
+// incomplete syllable before the last.
+bool typo_alternatives_apply(std::span<const Spelling> spellings, bool typo, bool spelling_correction,
+                             bool shuangpin);
+
+// How often the user typed `typed` meaning `intended` (decayed).
+using TypoCount = base::FunctionRef<std::uint32_t(std::string_view typed, std::string_view intended)>;
+
+// The engine's base penalty of a typo variant by its kind (0 to 3) and the
+// cap of the bonus for a slip the user made before.
+struct TypoCosts {
+    std::array<double, 4> by_kind{5.0, 5.0, 5.5, 5.5};
+    double bonus_cap = 3.0;
+};
+
+// Adds, to every complete row, the built-in typo variants of its spelling at
+// their base penalty less min(ln(count + 1), bonus cap).
+void add_typo_alternatives(SyllableAlternatives& alternatives, std::span<const Spelling> spellings,
+                           TypoCount typo_count, const TypoCosts& costs);
+
+// How well a word starting at syllable `start` agrees with the choice
+// model's character distribution for the spellings.
+double char_match_score(const choice::CharDistribution& distribution, std::span<const Spelling> spellings,
+                        std::size_t start, std::string_view word, std::span<const std::string> word_syllables);
+
+// The search's character-match scorer: 0 without a distribution. The
+// distribution and the spellings must outlive the scorer.
+sentence::viterbi::CharMatchScorer char_match_scorer(const choice::CharDistribution* distribution,
+                                                     std::span<const Spelling> spellings);
+
+// The tones typed in zhuyin keys (the text before the cursor), one per
+// syllable, when the syllables of the keys begin with the spellings; empty
+// otherwise.
+std::vector<sentence::viterbi::ToneMark> zhuyin_tones(std::string_view keys, std::span<const Spelling> spellings);
+
+// score + weight × (neural − language model): the order of rescored sentences.
+inline double combined_score(double score, double lm_score, double neural, double weight) {
+    return score + weight * (neural - lm_score);
+}
+
+}  // namespace veltrana::core::engine::query::converting

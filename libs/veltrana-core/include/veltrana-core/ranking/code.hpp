@@ -1,0 +1,70 @@
+#pragma once
+// Ranking of shape-code matches: the words found for a typed code are ordered
+// by whether their code was typed in full, by how often the user chose them
+// under this code, and by a language-model score, each word once.
+
+#include "veltrana-core/candidate/candidate.hpp"
+
+#include "veltrana-dictionary/code_table.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace veltrana::core::engine {
+class Engine;
+}
+
+namespace veltrana::core::ranking {
+
+// One code match as the ranking takes it; the texts view the code tables.
+struct CodeMatchRecord {
+    dictionary::code_table::CodeMatch match;
+    // The byte length of the typed code.
+    std::size_t covered = 0;
+    // Subtracted from the log-probability; the code query passes 0.
+    double penalty = 0.0;
+    // The user's decayed count of the word.
+    std::uint32_t use_count = 0;
+};
+
+// What the ranking reads of the engine: the user's counts and the word's
+// log-probability in the committed-word context.
+class CodeScoring {
+public:
+    virtual ~CodeScoring() = default;
+    // The user's decayed count of the word.
+    virtual std::uint32_t use_count(std::string_view word) const = 0;
+    // How often the user chose `word` for `input`.
+    virtual std::uint32_t count_under_input(std::string_view input, std::string_view word) const = 0;
+    // The language model's score of the word after the committed words, or
+    // none when the model does not know it.
+    virtual std::optional<double> context_score(std::string_view word) const = 0;
+    // The user's n-gram adjustment of a log-probability (identity when the
+    // store keeps no n-gram data).
+    virtual double adjust(std::string_view word, double log_probability) const = 0;
+};
+
+// The words score ln(frequency + 1) − ln_total − 4 when the model does not
+// know them.
+inline constexpr double unknown_word_offset = 4.0;
+
+// At most `limit` matches, best first, each word once. `typed` is the code
+// without apostrophes; `ln_total` the natural logarithm of the table's total
+// frequency (at least 1).
+std::vector<CodeMatchRecord> rank_code_matches(std::vector<CodeMatchRecord> matches, std::size_t limit,
+                                               std::string_view typed, const CodeScoring& scoring,
+                                               double ln_total);
+// The same with the engine's counts, language model and n-gram blend
+// (query::EngineScoring of the phonetic ranking).
+std::vector<CodeMatchRecord> rank_code_matches(std::vector<CodeMatchRecord> matches, std::size_t limit,
+                                               std::string_view typed, const engine::Engine& engine,
+                                               double ln_total);
+
+// One Code candidate per match: the word as text, nothing else.
+std::vector<Candidate> code_candidates(std::span<const CodeMatchRecord> matches);
+
+}  // namespace veltrana::core::ranking

@@ -1,0 +1,187 @@
+#pragma once
+// Which of the phonetic query's working records are offered, and in which
+// order. Several hundred records arrive, many of them one word reached by
+// different paths, prefixes or fuzzy spellings; the user's history for this
+// very input, a language-model score and the shape of the match decide which
+// 500 words (and 100 single characters of the first syllable) survive, and
+// the arrangement places them into the display order.
+
+#include "veltrana-core/correction/result.hpp"
+#include "veltrana-core/engine/query/phonetic.hpp"
+#include "veltrana-core/parser/parser.hpp"
+#include "veltrana-core/ranking/code.hpp"
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veltrana::core::engine {
+class Engine;
+}
+
+namespace veltrana::core::ranking {
+
+using engine::query::PhoneticCandidate;
+
+// What the ranking reads of the engine is what the code ranking reads: the
+// user's counts, the context score and the n-gram adjustment.
+using WordScoring = CodeScoring;
+
+// A word of the user's own word table found for the input, with its reading.
+struct UserWord {
+    std::string word;
+    std::string reading;
+
+    friend bool operator==(const UserWord&, const UserWord&) = default;
+};
+
+// Everything one query's ranking reads besides the records.
+struct PhoneticContext {
+    // The syllable paths, the preferred one first.
+    std::span<const parser::SyllablePath> paths;
+    bool any_complete = false;
+    // Two or more scheme readings: covered lengths are typed-key offsets.
+    bool multi = false;
+    // With `multi`: the typed-key offset where the first `count` letters and
+    // separators of path `path`'s syllables end. Unused otherwise.
+    std::function<std::uint64_t(std::size_t path, std::uint64_t count)> map_offset;
+    // Exact-length hits of the user word table, in any order.
+    std::span<const UserWord> user_words;
+    std::string_view query_text;
+    std::string_view typed_text;
+    const correction::Correction* correction = nullptr;
+    const WordScoring* scoring = nullptr;
+    // ln of the non-secondary dictionaries' total frequency.
+    double total = 0.0;
+};
+
+// The values computed once per query for the choice scores.
+class ChoiceScorer {
+public:
+    explicit ChoiceScorer(const PhoneticContext& context);
+    // How strongly the user's history ties the record's word to this input:
+    // 1024 × (choices under the covered typed prefix) + min(choices under the
+    // raw key or the top-list mark, 1023).
+    std::uint32_t score(const PhoneticCandidate& record) const;
+
+private:
+    const PhoneticContext* context_;
+    std::vector<UserWord> top_user_words_;
+    std::string stripped_;
+    std::vector<std::size_t> position_map_;
+};
+
+// The user words ranked by the user's use count (higher first), then word,
+// then reading; at most 5.
+std::vector<UserWord> top_user_words(std::span<const UserWord> words, const WordScoring& scoring);
+
+// The per-record values the comparison reads, in its order.
+struct SortRecord {
+    bool exact_regular = false;
+    std::uint64_t covered = 0;
+    std::uint64_t abbreviations = 0;
+    bool last_exact = false;
+    std::uint8_t tone_agreement = 0;
+    std::uint32_t choice = 0;
+    std::int64_t score = 0;
+    bool fuzzy = false;
+    std::size_t chars = 0;
+    bool inferior = false;
+    std::string_view word;
+};
+
+SortRecord sort_record(const PhoneticCandidate& record, std::uint32_t choice, std::int64_t score);
+// True when a ranks strictly before b.
+bool ranks_before(const SortRecord& a, const SortRecord& b);
+
+// The ranking score: round((l + 0.5 ln(min(use count, 20) + 1) − fuzzy
+// penalty) × 1000), NaN giving 0 and large values saturating.
+std::int64_t score_of(const PhoneticCandidate& record, double log_probability);
+
+// At most `limit` records, each word once, best first by the comparison;
+// above 4 × limit records only the 2 × limit best by the entry sort key are
+// compared.
+std::vector<PhoneticCandidate> select_best(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                           const PhoneticContext& context, const ChoiceScorer& choices);
+
+// The inputs of the arrangement besides the records.
+struct Arrangement {
+    // Largest covered length over all paths (M).
+    std::uint64_t max_covered = 0;
+    // The covered length counting complete syllables (C).
+    std::uint64_t complete_covered = 0;
+    // Byte length of the first syllable of the first path (F).
+    std::uint64_t first_length = 0;
+    bool any_complete = false;
+    // The first path's syllables concatenated (J).
+    std::string joined;
+};
+
+// The display order of the selected records; `choices` runs parallel to
+// `records`. Placed with the sentence and ranking subsystem's operations; the
+// phonetic query calls it through phonetic_arranger().
+std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> records,
+                                                std::span<const std::uint32_t> choices, const Arrangement& arrangement);
+
+using PhoneticArranger = std::function<std::vector<PhoneticCandidate>(
+    std::vector<PhoneticCandidate>, std::span<const std::uint32_t>, const Arrangement&)>;
+// The arrangement the query uses; arrange_phonetic unless replaced.
+PhoneticArranger& phonetic_arranger();
+
+// The whole ranking of one query: records in, records in display order out.
+std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> records, const PhoneticContext& context);
+
+}  // namespace veltrana::core::ranking
+
+namespace veltrana::core::engine::query {
+
+// The 128-bit pre-selection key; larger is better.
+struct EntrySortKey {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+
+    friend auto operator<=>(const EntrySortKey&, const EntrySortKey&) = default;
+};
+EntrySortKey entry_sort_key(const PhoneticCandidate& record);
+
+// The record's word's log-probability after the engine's previous words,
+// given ln of the total frequency.
+double candidate_log_probability(const PhoneticCandidate& record, const ranking::WordScoring& scoring, double total);
+
+// What the ranking reads of an engine: its user-data store, its language
+// model after the committed words and the user's n-gram blend.
+class EngineScoring final : public ranking::WordScoring {
+public:
+    explicit EngineScoring(const Engine& engine);
+    std::uint32_t use_count(std::string_view word) const override;
+    std::uint32_t count_under_input(std::string_view input, std::string_view word) const override;
+    std::optional<double> context_score(std::string_view word) const override;
+    double adjust(std::string_view word, double log_probability) const override;
+
+private:
+    const Engine* engine_;
+};
+
+// ln(max(1, total frequency of the engine's non-secondary dictionaries)); 0
+// without dictionaries.
+double total_log_frequency(const Engine& engine);
+
+}  // namespace veltrana::core::engine::query
+
+namespace veltrana::core::engine::query::phonetic {
+
+// At most `limit` records; the user's chosen ones (cleared of their
+// secondary flag) are ranked together with the best of the others instead
+// of being cut by the first selection.
+std::vector<PhoneticCandidate> keep_best(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                         const ranking::PhoneticContext& context,
+                                         const ranking::ChoiceScorer& choices);
+
+}  // namespace veltrana::core::engine::query::phonetic

@@ -1,0 +1,195 @@
+#include "veltrana-core/engine/engine.hpp"
+
+#include <algorithm>
+
+namespace veltrana::core::engine {
+
+std::string TraditionalConverter::convert_text(std::string_view text) const {
+    if (variant == platform::config::TraditionalVariant::Off || !table) return std::string(text);
+    return table(text);
+}
+
+void TraditionalConverter::convert_candidates(std::vector<Candidate>& candidates) {
+    if (variant == platform::config::TraditionalVariant::Off || !table) return;
+    for (Candidate& c : candidates) {
+        std::string converted = table(c.text);
+        if (converted == c.text) continue;
+        memo.insert_or_assign(converted, c.text);
+        c.text = std::move(converted);
+    }
+}
+
+std::optional<std::string> TraditionalConverter::original_of(std::string_view converted) const {
+    auto found = memo.find(std::string(converted));
+    if (found == memo.end()) return std::nullopt;
+    return found->second;
+}
+
+Engine::Engine(Dictionary main)
+    : main_dictionary(std::move(main)),
+      user_data(std::make_unique<UserDataStore>()),
+      input_log(std::make_unique<InputLogSink>()),
+      learning_translator(std::make_unique<Translator>()),
+      glossary(std::make_unique<Translator>()),
+      predictor(std::make_unique<CloudPredictor>()),
+      language_model(std::make_unique<lm::NoLanguageModel>()),
+      usage(std::make_unique<UsageRecorder>()),
+      vocabulary(std::make_unique<VocabularyRecorder>()),
+      gloss_fallback(std::make_unique<GlossFallback>()),
+      panel_usage(std::make_unique<PanelUsage>()) {}
+
+namespace {
+
+// Replaces a collaborator; a null object stands for the do-nothing default
+// so that the engine never holds an absent one.
+template <class T, class Default = T>
+void replace(std::unique_ptr<T>& slot, std::unique_ptr<T> next) {
+    if (!next) next = std::make_unique<Default>();
+    slot = std::move(next);
+}
+
+}  // namespace
+
+Engine Engine::with_user_data(std::unique_ptr<UserDataStore> store) && {
+    replace(user_data, std::move(store));
+    empty_span_cache();
+    return std::move(*this);
+}
+
+Engine Engine::with_learning_language(std::unique_ptr<Translator> translator) && {
+    replace(learning_translator, std::move(translator));
+    return std::move(*this);
+}
+
+Engine Engine::with_usage_stats(std::unique_ptr<UsageRecorder> recorder) && {
+    replace(usage, std::move(recorder));
+    return std::move(*this);
+}
+
+Engine Engine::with_commit_observer(std::unique_ptr<PanelUsage> observer) && {
+    replace(panel_usage, std::move(observer));
+    return std::move(*this);
+}
+
+Engine Engine::with_vocabulary_book(std::unique_ptr<VocabularyRecorder> book) && {
+    replace(vocabulary, std::move(book));
+    return std::move(*this);
+}
+
+Engine Engine::with_input_log(std::unique_ptr<InputLogSink> log) && {
+    replace(input_log, std::move(log));
+    return std::move(*this);
+}
+
+Engine Engine::with_glossary(std::unique_ptr<Translator> next) && {
+    replace(glossary, std::move(next));
+    return std::move(*this);
+}
+
+Engine Engine::with_english_words(WordList words) && {
+    english_words = std::move(words);
+    return std::move(*this);
+}
+
+Engine Engine::with_language_model(std::unique_ptr<lm::LanguageModel> model) && {
+    replace<lm::LanguageModel, lm::NoLanguageModel>(language_model, std::move(model));
+    return std::move(*this);
+}
+
+void Engine::set_aux_code_tables(std::vector<std::shared_ptr<const AuxCodeTable>> tables) {
+    std::erase(tables, nullptr);
+    aux_code_tables = std::move(tables);
+}
+
+void Engine::set_pronunciations(std::optional<WordList> pronunciations) {
+    english_pronunciations = std::move(pronunciations);
+}
+
+void Engine::set_supplement_dictionary(std::optional<Dictionary> supplement) {
+    if (supplement) supplement->set_base_disabled(main_dictionary.base_disabled());
+    supplement_dictionary = std::move(supplement);
+}
+
+void Engine::set_trigram_search(std::shared_ptr<const ContinuationScorer> scorer) { trigram_search = std::move(scorer); }
+
+void Engine::set_predictor(std::unique_ptr<CloudPredictor> next) {
+    // The old thread must not keep working on requests nobody will read.
+    predictor->cancel();
+    replace(predictor, std::move(next));
+    pending_requests.clear();
+    sentence_translations.clear();
+}
+
+void Engine::set_gloss_fallback(std::unique_ptr<GlossFallback> fallback) { replace(gloss_fallback, std::move(fallback)); }
+
+void Engine::set_learning_translator(std::unique_ptr<Translator> translator) {
+    replace(learning_translator, std::move(translator));
+}
+
+void Engine::set_glossary(std::unique_ptr<Translator> next) { replace(glossary, std::move(next)); }
+
+void Engine::set_model_waker(std::function<void()> callable) { model_waker.set(std::move(callable)); }
+
+std::vector<DictionaryRef> Engine::dictionaries() const {
+    std::vector<DictionaryRef> list;
+    list.reserve(extra_dictionaries.size() + 5);
+    list.push_back({&main_dictionary, false});
+    for (const auto& extra : extra_dictionaries) list.push_back({&extra, false});
+    if (supplement_dictionary) list.push_back({&*supplement_dictionary, false});
+    // The symbol names and the contacts spell names, not words.
+    if (builtin_word_dictionary != nullptr) list.push_back({builtin_word_dictionary, true});
+    if (contacts) list.push_back({&contacts->dictionary, true});
+    if (const Dictionary* user = user_data->user_word_list()) list.push_back({user, false});
+    return list;
+}
+
+bool Engine::phrase_in_dictionaries(std::string_view text, std::span<const std::string> syllables) const {
+    if (syllables.empty()) return true;
+    std::vector<dictionary::SyllablePattern> patterns;
+    patterns.reserve(syllables.size());
+    for (const auto& s : syllables) patterns.push_back({s, true});
+    for (const DictionaryRef& ref : dictionaries()) {
+        for (const auto& hit : ref.dictionary->entry_refs(patterns)) {
+            if (hit.complete && hit.word == text) return true;
+        }
+    }
+    return false;
+}
+
+void Engine::empty_span_cache() const { span_cache.borrow()->clear(); }
+
+void Engine::reset_correction_cache() const { correction_cache.borrow()->reset(); }
+
+void Engine::begin_composition() const {
+    mode_cache.borrow()->entry.reset();
+    typing_cache.borrow()->clear();
+}
+
+std::string Engine::left_context(std::size_t chars) const {
+    if (surrounding_text) return last_chars(*surrounding_text, chars);
+    return history.recent_text(chars);
+}
+
+std::size_t Engine::tier_context_chars() const {
+    return choice::context_characters[std::min<std::size_t>(choice_tier, choice::context_characters.size() - 1)];
+}
+
+std::optional<choice::SharedHints> Engine::sentence_hints(std::span<const std::pair<std::string, bool>> syllables) {
+    choice::Ranker* ranker = choice_ranker();
+    if (ranker == nullptr) return std::nullopt;
+    return ranker->sentence_hints(left_context(tier_context_chars()), syllables);
+}
+
+SearchTuning Engine::search_tuning() const {
+    SearchTuning out = tuning.search;
+    out.ngram_blend.model = user_data->user_words();
+    return out;
+}
+
+void Engine::push_edit_snapshot(EditSnapshot snapshot) {
+    if (snapshot.char_count == 0) return;
+    if (edit_snapshots.size() >= max_edit_snapshots) edit_snapshots.erase(edit_snapshots.begin());
+    edit_snapshots.push_back(std::move(snapshot));
+}
+
+}  // namespace veltrana::core::engine

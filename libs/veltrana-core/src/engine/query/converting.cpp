@@ -1,0 +1,110 @@
+#include "veltrana-core/engine/query/converting.hpp"
+
+#include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/engine/query/converting_rescoring.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace veltrana::core::engine::query::converting {
+
+namespace {
+
+bool shuangpin_active(const Engine& engine) { return engine.shuangpin_layout != nullptr; }
+
+}  // namespace
+
+bool has_marked_word(const ConvertedSentence& sentence) {
+    return std::any_of(sentence.segments.begin(), sentence.segments.end(), is_marked);
+}
+
+SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const Spelling> spellings, bool typo) {
+    auto alternatives = SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules);
+    if (typo_alternatives_apply(spellings, typo, engine.spelling_correction, shuangpin_active(engine))) {
+        const UserDataStore& store = *engine.user_data;
+        add_typo_alternatives(
+            alternatives, spellings,
+            [&](std::string_view typed, std::string_view intended) { return store.typo_count(typed, intended); },
+            TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap});
+    }
+    return alternatives;
+}
+
+std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const Spelling> spellings, bool typo,
+                                                bool keep_unfinished, std::size_t count) {
+    auto alternatives = syllable_alternatives(engine, spellings, typo);
+    if (rescoring::sentence_rescoring_applies(engine)) count = std::max(count, rescored_sentence_count);
+
+    // Held for the whole search: the scorer views the distribution.
+    std::optional<choice::SharedHints> hints = engine.char_distribution(spellings);
+    const choice::CharDistribution* distribution = hints && *hints ? hints->get() : nullptr;
+
+    std::vector<sentence::viterbi::ToneMark> tones;
+    if (engine.zhuyin) tones = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
+
+    sentence::viterbi::SearchContext context;
+    for (const DictionaryRef& ref : engine.dictionaries()) context.dictionaries.push_back(ref.dictionary);
+    context.language_model = engine.language_model.get();
+    const UserDataStore& store = *engine.user_data;
+    context.decayed_count = [&store](std::string_view word) { return store.use_count(word); };
+    context.source_rows = alternatives.rows;
+    context.tone_marks = std::move(tones);
+    context.char_match = char_match_scorer(distribution, spellings);
+    SearchTuning tuning = engine.search_tuning();
+    context.ngram_blend = tuning.ngram_blend;
+    context.span_word_limit = tuning.span_word_limit;
+    context.partial_span_word_limit = tuning.partial_span_word_limit;
+    context.position_node_cap = tuning.position_node_cap;
+
+    auto rows = alternatives.search_rows();
+    std::vector<ConvertedSentence> results;
+    {
+        auto cache = engine.span_cache.borrow();
+        results = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache);
+    }
+
+    std::string key;
+    for (const auto& spelling : spellings) key += spelling.first;
+    return rescoring::rescore(engine, std::move(results), key);
+}
+
+std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const parser::SyllablePath> paths,
+                                                bool typo) {
+    if (paths.empty()) return std::nullopt;
+    auto incomplete = [](const parser::SyllablePath& path) {
+        return std::count_if(path.begin(), path.end(), [](const parser::Syllable& s) { return !s.complete; });
+    };
+    const auto& first = paths.front();
+    const auto first_incomplete = incomplete(first);
+
+    std::size_t best = 0;
+    double best_value = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < paths.size() && i < 3; ++i) {
+        const auto& path = paths[i];
+        if (path.size() != first.size() || incomplete(path) != first_incomplete) break;
+        auto spellings = parser::syllable_spellings(path);
+        auto results = convert_sentence(engine, spellings, typo, false, 1);
+        double value = -std::numeric_limits<double>::infinity();
+        if (!results.empty() && !has_marked_word(results.front())) value = results.front().score;
+        // Strictly greater: the earlier path wins a tie.
+        if (value > best_value) {
+            best_value = value;
+            best = i;
+        }
+    }
+    return paths[best];
+}
+
+std::optional<ConvertedSentence> best_sentence_for_text(Engine& engine, std::string_view text,
+                                                        bool keep_unfinished) {
+    auto parsed = parser::parse_pinyin(text);
+    if (!parsed.ok()) return std::nullopt;
+    auto path = choose_path(engine, *parsed, true);
+    if (!path) return std::nullopt;
+    auto spellings = parser::syllable_spellings(*path);
+    auto results = convert_sentence(engine, spellings, true, keep_unfinished, 1);
+    if (results.empty()) return std::nullopt;
+    return std::move(results.front());
+}
+
+}  // namespace veltrana::core::engine::query::converting

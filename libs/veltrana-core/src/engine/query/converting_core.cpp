@@ -1,0 +1,133 @@
+#include "veltrana-core/engine/query/converting_core.hpp"
+
+#include "veltrana-core/correction/typo.hpp"
+#include "veltrana-core/zhuyin/parse.hpp"
+
+#include "veltrana-base/text/utf8.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrana::core::engine::query::converting {
+
+SyllableAlternatives SyllableAlternatives::from_spellings(std::span<const Spelling> spellings,
+                                                          const fuzzy::FuzzyRules& rules) {
+    SyllableAlternatives out;
+    out.rows.reserve(spellings.size());
+    for (const auto& [text, complete] : spellings) {
+        sentence::viterbi::SourceRow row;
+        row.complete = complete;
+        auto expanded = fuzzy::expand_syllable(rules, text, complete);
+        row.alternatives.reserve(expanded.size());
+        for (std::size_t i = 0; i < expanded.size(); ++i) {
+            row.alternatives.push_back({std::move(expanded[i]), i == 0 ? 0.0 : fuzzy_alternative_penalty});
+        }
+        if (row.alternatives.size() >= 2) out.changed = true;
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+void SyllableAlternatives::add(std::size_t row, std::string_view text, double penalty) {
+    if (row >= rows.size() || !rows[row].complete) return;
+    auto& alternatives = rows[row].alternatives;
+    auto found = std::find_if(alternatives.begin(), alternatives.end(),
+                              [&](const auto& alternative) { return alternative.text == text; });
+    if (found == alternatives.end()) {
+        alternatives.push_back({std::string(text), penalty});
+    } else if (penalty < found->cost || std::isnan(found->cost)) {
+        // A NaN penalty compares false, so it never replaces a number.
+        found->cost = penalty;
+    }
+    changed = true;
+}
+
+std::vector<sentence::viterbi::SyllableRow> SyllableAlternatives::search_rows() const {
+    std::vector<sentence::viterbi::SyllableRow> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+        auto& spellings = out.emplace_back();
+        spellings.reserve(row.alternatives.size());
+        for (const auto& alternative : row.alternatives) spellings.push_back({alternative.text, row.complete});
+    }
+    return out;
+}
+
+bool typo_alternatives_apply(std::span<const Spelling> spellings, bool typo, bool spelling_correction,
+                             bool shuangpin) {
+    if (!typo || !spelling_correction || shuangpin || spellings.empty()) return false;
+    std::size_t letters = 0;
+    for (const auto& spelling : spellings) letters += spelling.first.size();
+    if (letters < 4) return false;
+    for (std::size_t i = 0; i + 1 < spellings.size(); ++i) {
+        if (!spellings[i].second) return false;
+    }
+    return true;
+}
+
+void add_typo_alternatives(SyllableAlternatives& alternatives, std::span<const Spelling> spellings,
+                           TypoCount typo_count, const TypoCosts& costs) {
+    for (std::size_t j = 0; j < spellings.size(); ++j) {
+        const auto& [text, complete] = spellings[j];
+        if (!complete) continue;
+        for (const auto& variant : correction::typo::table_lookup(text)) {
+            double count = typo_count(text, variant.text);
+            double bonus = std::min(std::log(count + 1.0), costs.bonus_cap);
+            auto kind = static_cast<std::size_t>(variant.kind);
+            double base = kind < costs.by_kind.size() ? costs.by_kind[kind] : costs.by_kind.back();
+            alternatives.add(j, variant.text, base - bonus);
+        }
+    }
+}
+
+double char_match_score(const choice::CharDistribution& distribution, std::span<const Spelling> spellings,
+                        std::size_t start, std::string_view word, std::span<const std::string> word_syllables) {
+    double sum = 0.0;
+    std::size_t i = 0;
+    for (char32_t c : base::text::scalars(word)) {
+        std::size_t p = start + i;
+        bool fits = false;
+        if (p < spellings.size() && i < word_syllables.size()) {
+            const auto& [spelling, complete] = spellings[p];
+            const std::string& syllable = word_syllables[i];
+            fits = complete ? syllable == spelling : syllable.starts_with(spelling);
+        }
+        if (!fits) {
+            sum += -4.0;
+        } else {
+            auto log_probability = distribution.log_probability(p, c);
+            auto reference = distribution.reference_at(p);
+            sum += log_probability && reference ? std::max(double{*log_probability} - double{*reference}, -12.0) : -12.0;
+        }
+        ++i;
+    }
+    return 0.5 * sum;
+}
+
+sentence::viterbi::CharMatchScorer char_match_scorer(const choice::CharDistribution* distribution,
+                                                     std::span<const Spelling> spellings) {
+    if (distribution == nullptr) {
+        return [](std::size_t, std::string_view, std::span<const std::string>) { return 0.0; };
+    }
+    return [distribution, spellings](std::size_t start, std::string_view word, std::span<const std::string> syllables) {
+        return char_match_score(*distribution, spellings, start, word, syllables);
+    };
+}
+
+std::vector<sentence::viterbi::ToneMark> zhuyin_tones(std::string_view keys, std::span<const Spelling> spellings) {
+    auto parse = zhuyin::parse_keys(keys, 0);
+    std::vector<sentence::viterbi::ToneMark> tones;
+    std::size_t matched = 0;
+    for (const auto& segment : parse.segments) {
+        if (segment.is_separator()) continue;
+        if (matched < spellings.size()) {
+            if (segment.pinyin != spellings[matched].first) return {};
+            ++matched;
+        }
+        tones.push_back({segment.toned, segment.toned ? segment.tone : std::uint8_t{0}});
+    }
+    if (matched < spellings.size()) return {};
+    return tones;
+}
+
+}  // namespace veltrana::core::engine::query::converting

@@ -1,0 +1,117 @@
+#include "veltrana-core/engine/query/english_tail.hpp"
+
+#include "veltrana-core/parser/parser.hpp"
+
+#include "veltrana-base/log/log.hpp"
+
+#include <algorithm>
+#include <numbers>
+
+namespace veltrana::core::engine::query::english_tail {
+
+namespace {
+
+bool has_ascii_capital(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+bool all_lower_letters(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+double log_prob_of(const english::WordList* builtin, std::string_view tail) {
+    if (builtin) {
+        if (auto weight = builtin->frequency_of(tail)) {
+            double x = *weight / 1000.0;
+            if (x > 0) return (std::max(x, weight_floor) - weight_offset) * std::numbers::ln10;
+        }
+    }
+    return unknown_log_prob;
+}
+
+// No incomplete syllable before the last, and not a run of syllables that
+// ends in a one-letter one (an initial waiting for its final).
+bool is_sound(const parser::SyllablePath& path) {
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        if (!path[i].complete) return false;
+    }
+    return !(path.size() >= 2 && path.back().text.size() == 1);
+}
+
+}  // namespace
+
+std::optional<TailMatch> find_tail(std::string_view typed, const TailContext& context, std::size_t tail_length) {
+    if (tail_length < min_tail || tail_length + min_head > typed.size()) return std::nullopt;
+    const std::size_t head_length = typed.size() - tail_length;
+    const std::string_view tail = typed.substr(head_length);
+
+    std::optional<std::string_view> word;
+    for (const english::WordList* list : context.sources) {
+        if ((word = list->word_text(tail))) break;
+    }
+    if (!word) return std::nullopt;
+    // Two lowercase letters are too often an accident; only an acronym or a
+    // word the user keeps counts.
+    if (tail_length == 2 && !has_ascii_capital(*word) && !(context.personal && context.personal->word_text(tail))) {
+        return std::nullopt;
+    }
+    if (tail_length <= 3 && parser::is_fully_syllabic(tail)) return std::nullopt;
+    if (!parser::is_fully_syllabic(typed.substr(0, head_length))) return std::nullopt;
+
+    return TailMatch{std::string(*word), head_length, log_prob_of(context.builtin, tail), context.whole_parses};
+}
+
+std::optional<TailMatch> split(std::string_view input, const SplitSettings& settings,
+                               ProposesCorrection proposes_correction) {
+    if (!settings.english_in_chinese || input.size() < 4 || !all_lower_letters(input) || settings.shuangpin_layout) {
+        return std::nullopt;
+    }
+    TailContext context{query::present_sources(settings.personal, settings.builtin), settings.personal,
+                        settings.builtin, false};
+    if (context.sources.empty()) return std::nullopt;
+    // The input is English as a whole.
+    if (settings.builtin && settings.builtin->word_text(input)) return std::nullopt;
+
+    auto parsed = parser::parse_pinyin(input);
+    context.whole_parses = parsed.ok();
+    const bool sound = parsed.ok() && !parsed->empty() && is_sound(parsed->front());
+    if (!sound) {
+        // Mistyped pinyin, or an English word still being typed.
+        if (proposes_correction(input)) return std::nullopt;
+        if (english::has_word_beginning_with(context.sources, input)) return std::nullopt;
+    }
+    for (std::size_t k = input.size() - min_head; k >= min_tail; --k) {
+        if (auto match = find_tail(input, context, k)) return match;
+    }
+    return std::nullopt;
+}
+
+std::optional<sentence::viterbi::Sentence> unmarked_sentence(std::optional<sentence::viterbi::Sentence> sentence) {
+    if (sentence && std::any_of(sentence->segments.begin(), sentence->segments.end(),
+                                [](const sentence::viterbi::SentenceSegment& word) { return word.raw; })) {
+        return std::nullopt;
+    }
+    return sentence;
+}
+
+bool mixed_reading_wins(std::string_view text, const TailMatch& match, ConvertText convert) {
+    if (!match.whole_parses) return true;
+    const std::size_t head_length = std::min(match.head_length, text.size());
+    // Both are converted before either is judged: a conversion may leave
+    // work for the rescoring worker, for both texts alike.
+    std::optional<SentenceScore> head = convert(text.substr(0, head_length), false);
+    std::optional<SentenceScore> whole = convert(text, true);
+    if (!head || !whole || head->marked) return false;
+    const double head_score = head->lm_score - head->correction_cost;
+    const double mixed = head_score + match.tail_log_prob - mixed_penalty;
+    const double plain = whole->lm_score - whole->correction_cost;
+    namespace log = base::log;
+    // The field names head and plain each name a text and then its score.
+    VLOG_DEBUG("engine::query::english_tail", "混输比分", log::field("word", match.word), log::field("head", head->text),
+               log::field("head", head_score), log::field("plain", whole->text), log::field("plain", plain),
+               log::field("tail_log_prob", match.tail_log_prob), log::field("mixed", mixed),
+               log::field("wins", mixed > plain));
+    return plain < mixed;
+}
+
+}  // namespace veltrana::core::engine::query::english_tail

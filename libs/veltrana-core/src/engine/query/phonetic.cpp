@@ -1,0 +1,718 @@
+#include "veltrana-core/engine/query/phonetic.hpp"
+
+#include "veltrana-core/engine/correcting.hpp"
+#include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/engine/query/converting.hpp"
+#include "veltrana-core/engine/query/converting_core.hpp"
+#include "veltrana-core/engine/query/nine_key.hpp"
+#include "veltrana-core/engine/query/seams.hpp"
+#include "veltrana-core/english/extras.hpp"
+#include "veltrana-core/fuzzy/fuzzy.hpp"
+#include "veltrana-core/parser/trie.hpp"
+#include "veltrana-core/ranking/phonetic.hpp"
+#include "veltrana-core/shuangpin/mixed.hpp"
+
+#include "veltrana-dictionary/spelling.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+namespace veltrana::core::engine::query {
+
+namespace reading_view {
+
+namespace {
+
+// Calls `each(keys, syllable, complete)` for every syllable segment of the
+// reading and `separator(keys)` for every apostrophe segment.
+template <class Each, class Separator>
+void walk(const SchemeReading& reading, Each each, Separator separator) {
+    if (const auto* s = std::get_if<shuangpin::Segmentation>(&reading)) {
+        for (const shuangpin::KeySegment& seg : s->segments) {
+            if (seg.syllable.empty()) {
+                separator(std::string_view(seg.keys));
+            } else {
+                each(std::string_view(seg.keys), std::string_view(seg.syllable), seg.complete);
+            }
+        }
+        return;
+    }
+    const auto& z = std::get<zhuyin::ZhuyinParse>(reading);
+    const auto& trie = parser::trie::SyllableTrie::shared();
+    for (const zhuyin::ZhuyinSegment& seg : z.segments) {
+        if (seg.is_separator() || seg.pinyin.empty()) {
+            separator(std::string_view(seg.keys));
+        } else {
+            // A lone initial reads as the start of a syllable.
+            each(std::string_view(seg.keys), std::string_view(seg.pinyin), trie.is_syllable(seg.pinyin));
+        }
+    }
+}
+
+}  // namespace
+
+const std::string& rest(const SchemeReading& reading) {
+    return std::visit([](const auto& r) -> const std::string& { return r.rest; }, reading);
+}
+
+std::optional<parser::SyllablePath> syllables(const SchemeReading& reading) {
+    parser::SyllablePath path;
+    walk(
+        reading,
+        [&](std::string_view, std::string_view syllable, bool complete) {
+            path.push_back({std::string(syllable), complete});
+        },
+        [](std::string_view) {});
+    if (path.empty()) return std::nullopt;
+    return path;
+}
+
+std::size_t byte_offset_of_syllable(const SchemeReading& reading, std::size_t count) {
+    if (count == 0) return 0;
+    std::size_t offset = 0;
+    std::size_t letters = 0;
+    bool first = true;
+    bool done = false;
+    walk(
+        reading,
+        [&](std::string_view keys, std::string_view syllable, bool) {
+            if (done) return;
+            letters += (first ? 0 : 1) + syllable.size();
+            first = false;
+            offset += keys.size();
+            if (letters >= count) done = true;
+        },
+        [&](std::string_view keys) {
+            if (!done) offset += keys.size();
+        });
+    return offset;
+}
+
+std::vector<sentence::viterbi::ToneMark> typed_tones(const SchemeReading& reading) {
+    std::vector<sentence::viterbi::ToneMark> tones;
+    if (const auto* z = std::get_if<zhuyin::ZhuyinParse>(&reading)) {
+        for (const zhuyin::ZhuyinSegment& seg : z->segments) {
+            if (seg.is_separator() || seg.pinyin.empty()) continue;
+            tones.push_back({seg.toned, seg.toned ? seg.tone : std::uint8_t{0}});
+        }
+    }
+    return tones;
+}
+
+std::string display(const SchemeReading& reading) {
+    if (const auto* z = std::get_if<zhuyin::ZhuyinParse>(&reading)) return z->preedit();
+    const auto& s = std::get<shuangpin::Segmentation>(reading);
+    std::string out;
+    std::size_t start = 0;
+    const std::string_view pinyin = s.pinyin;
+    while (start <= pinyin.size()) {
+        const std::size_t end = std::min(pinyin.find('\'', start), pinyin.size());
+        if (end > start) {
+            if (!out.empty()) out.push_back('\'');
+            out.append(pinyin.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (!s.rest.empty()) {
+        if (!out.empty()) out.push_back('\'');
+        out.append(s.rest);
+    }
+    return out;
+}
+
+}  // namespace reading_view
+
+namespace {
+
+using Positions = std::vector<std::vector<dictionary::SyllablePattern>>;
+
+// The dictionary's patterns for the keys; they view the key texts.
+Positions positions_of(std::span<const std::vector<nine_key::LookupKey>> keys) {
+    Positions positions;
+    positions.reserve(keys.size());
+    for (const std::vector<nine_key::LookupKey>& row : keys) {
+        std::vector<dictionary::SyllablePattern>& out = positions.emplace_back();
+        for (const nine_key::LookupKey& k : row) out.push_back({k.text, k.complete});
+    }
+    return positions;
+}
+
+}  // namespace
+
+namespace nine_key {
+
+namespace {
+
+bool lookable(std::span<const std::vector<LookupKey>> keys) {
+    return !keys.empty() && std::none_of(keys.begin(), keys.end(), [](const auto& row) { return row.empty(); });
+}
+
+}  // namespace
+
+std::vector<DictionaryHit> lookup(const Engine& engine, std::span<const std::vector<LookupKey>> keys) {
+    std::vector<DictionaryHit> hits;
+    if (!lookable(keys)) return hits;
+    const Positions positions = positions_of(keys);
+    bool main = true;
+    for (const DictionaryRef& ref : engine.dictionaries()) {
+        if (ref.dictionary == nullptr) continue;
+        const bool exact_length = !main && ref.dictionary->exact_only();
+        ref.dictionary->lookup_into(positions, exact_length, hits);
+        main = false;
+    }
+    return hits;
+}
+
+}  // namespace nine_key
+
+namespace phonetic {
+
+namespace {
+
+using parser::PinyinParseError;
+using parser::SyllablePath;
+using Spelling = std::pair<std::string, bool>;
+using nine_key::LookupKey;
+
+constexpr double ln2 = 0.6931471805599453;
+
+std::vector<SchemeReading> default_scheme_readings(const Engine& engine, std::string_view text) {
+    std::vector<SchemeReading> readings;
+    if (engine.zhuyin) {
+        readings.emplace_back(zhuyin::parse_keys(text, text.size()));
+    } else if (engine.shuangpin_layout) {
+        if (engine.shuangpin_full_pinyin) {
+            for (shuangpin::Segmentation& s : shuangpin::parse_mixed(*engine.shuangpin_layout, text, engine.fuzzy_rules)) {
+                readings.emplace_back(std::move(s));
+            }
+        } else {
+            readings.emplace_back(engine.shuangpin_layout->expand(text, engine.fuzzy_rules));
+        }
+    }
+    return readings;
+}
+
+bool all_complete(const SyllablePath& path) {
+    return std::all_of(path.begin(), path.end(), [](const parser::Syllable& s) { return s.complete; });
+}
+
+std::vector<std::string_view> split_reading(std::string_view reading) {
+    std::vector<std::string_view> out;
+    for (std::string_view s : dictionary::SyllableRange(reading)) out.push_back(s);
+    return out;
+}
+
+std::uint64_t spelling_bytes(std::span<const Spelling> spellings, std::size_t count) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < count && i < spellings.size(); ++i) sum += spellings[i].first.size();
+    return sum;
+}
+
+std::size_t incomplete_before(std::span<const Spelling> spellings, std::size_t end) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < end && i < spellings.size(); ++i) n += spellings[i].second ? 0 : 1;
+    return n;
+}
+
+// The cost of the fuzzy alternatives a reading used: per reading syllable
+// with a row, the penalty of the first alternative of the row that matches.
+struct PenaltyParts {
+    double sum = 0.0;
+    // The last row matched nothing, or its first match cost nothing.
+    bool last_unpenalised = true;
+};
+
+PenaltyParts fuzzy_cost(const converting::SyllableAlternatives& alternatives,
+                        std::span<const std::string_view> reading, std::size_t last) {
+    PenaltyParts parts;
+    for (std::size_t j = 0; j < reading.size() && j < alternatives.rows.size(); ++j) {
+        const sentence::viterbi::SourceRow& row = alternatives.rows[j];
+        const dictionary::pinyin::MatchMode mode =
+            row.complete ? dictionary::pinyin::MatchMode::Exact : dictionary::pinyin::MatchMode::Prefix;
+        for (const sentence::viterbi::SourceAlternative& alt : row.alternatives) {
+            if (!dictionary::pinyin::syllable_eq({alt.text, mode}, reading[j])) continue;
+            parts.sum += alt.cost;
+            if (j == last) parts.last_unpenalised = alt.cost == 0.0;
+            break;
+        }
+    }
+    return parts;
+}
+
+struct UserWordHash {
+    std::size_t operator()(const ranking::UserWord& w) const {
+        return std::hash<std::string>{}(w.word) * 31 + std::hash<std::string>{}(w.reading);
+    }
+};
+using UserWordSet = std::unordered_set<ranking::UserWord, UserWordHash>;
+
+bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
+    return set.contains(ranking::UserWord{std::string(word), std::string(reading)});
+}
+
+// What the lookup of every path shares.
+struct LookupState {
+    Engine& engine;
+    std::span<const SchemeReading> readings;
+    std::span<const std::size_t> reading_of;
+    bool multi = false;
+    bool any_complete = false;
+    std::vector<sentence::viterbi::ToneMark> tones;
+    std::unordered_set<std::string> prefix_keys;
+    UserWordSet user_words;
+    std::vector<PhoneticCandidate> records;
+
+    std::uint64_t covered(std::size_t path, std::uint64_t sum, std::size_t count) const {
+        if (!multi || count == 0) return sum;
+        return reading_view::byte_offset_of_syllable(readings[reading_of[path]], sum + count - 1);
+    }
+};
+
+void look_up_path(LookupState& state, std::size_t index, const SyllablePath& path) {
+    if (path.empty()) return;
+    Engine& engine = state.engine;
+    const std::vector<Spelling> spellings = parser::syllable_spellings(path);
+    const std::size_t last = spellings.size() - 1;
+    const bool last_complete = path.back().complete;
+    std::vector<Spelling> lookup_spellings = spellings;
+    // Typed xi also finds xian, xiang and the others it begins.
+    if (state.readings.empty() && last_complete &&
+        parser::trie::SyllableTrie::shared().prefix_ends(spellings[last].first).continues) {
+        lookup_spellings[last].second = false;
+    }
+    const converting::SyllableAlternatives alternatives =
+        converting::SyllableAlternatives::from_spellings(lookup_spellings, engine.fuzzy_rules);
+    const bool any_alternative = std::any_of(alternatives.rows.begin(), alternatives.rows.end(),
+                                             [](const auto& row) { return row.alternatives.size() >= 2; });
+    std::vector<std::vector<LookupKey>> keys;
+    for (const sentence::viterbi::SourceRow& row : alternatives.rows) {
+        std::vector<LookupKey>& out = keys.emplace_back();
+        for (const sentence::viterbi::SourceAlternative& alt : row.alternatives) out.push_back({alt.text, row.complete});
+    }
+    const std::uint64_t abbreviations = incomplete_before(spellings, last);
+    const std::vector<DictionaryHit> hits = nine_key::lookup(engine, keys);
+
+    const bool inferior = state.any_complete && !all_complete(path);
+    if (!inferior) {
+        if (const Dictionary* table = engine.user_data->user_word_list(); table != nullptr) {
+            for (const DictionaryHit& hit : table->lookup(positions_of(keys), false)) {
+                if (hit.complete) state.user_words.insert({std::string(hit.word), std::string(hit.key)});
+            }
+        }
+    }
+    std::vector<std::string> last_alternatives;
+    if (last_complete) last_alternatives = fuzzy::expand_syllable(engine.fuzzy_rules, spellings[last].first, true);
+
+    const std::uint64_t letters = spelling_bytes(spellings, spellings.size());
+    const std::uint64_t covered = state.covered(index, letters, spellings.size());
+    for (const DictionaryHit& hit : hits) {
+        const std::vector<std::string_view> reading = split_reading(hit.key);
+        bool last_exact = false;
+        bool via_alternative = false;
+        if (last_complete && last < reading.size()) {
+            if (reading[last] == spellings[last].first) {
+                last_exact = true;
+            } else if (std::find(last_alternatives.begin(), last_alternatives.end(), reading[last]) !=
+                       last_alternatives.end()) {
+                last_exact = true;
+                via_alternative = true;
+            }
+        }
+        double penalty = 0.0;
+        if (any_alternative) {
+            const PenaltyParts parts = fuzzy_cost(alternatives, reading, last);
+            penalty = parts.sum;
+            if (via_alternative && parts.last_unpenalised) penalty += ln2;
+        }
+        PhoneticCandidate record;
+        record.hit = hit;
+        record.covered = covered;
+        record.abbreviations = abbreviations;
+        record.fuzzy_penalty = penalty;
+        record.use_count = engine.user_data->use_count(hit.word);
+        if (record.use_count == 0 && hit.complete && !inferior && has_user_word(state.user_words, hit.word, hit.key)) {
+            record.use_count = 1;
+        }
+        record.last_exact = last_exact;
+        record.inferior = inferior;
+        record.tone_agreement = tone_agreement(hit.word, hit.key, state.tones);
+        state.records.push_back(std::move(record));
+    }
+
+    // Words of the leading syllables alone.
+    if (index != 0 && state.readings.size() >= 2) return;
+    for (std::size_t m = last; m >= 1; --m) {
+        std::string prefix_key;
+        for (std::size_t i = 0; i < m; ++i) {
+            prefix_key += spellings[i].first;
+            if (!spellings[i].second) prefix_key += '*';
+            prefix_key += ' ';
+        }
+        if (!state.prefix_keys.insert(prefix_key).second) continue;
+        const Positions positions = positions_of(std::span(keys).first(m));
+        const std::uint64_t prefix_covered = state.covered(index, spelling_bytes(spellings, m), m);
+        for (const DictionaryRef& ref : engine.dictionaries()) {
+            if (ref.dictionary == nullptr) continue;
+            for (DictionaryHit hit : ref.dictionary->lookup(positions, true)) {
+                hit.complete = false;
+                const std::vector<std::string_view> reading = split_reading(hit.key);
+                PhoneticCandidate record;
+                record.hit = hit;
+                record.covered = prefix_covered;
+                record.abbreviations = incomplete_before(spellings, m - 1);
+                record.fuzzy_penalty = any_alternative ? fuzzy_cost(alternatives, reading, last).sum : 0.0;
+                record.use_count = engine.user_data->use_count(hit.word);
+                record.last_exact = true;
+                record.inferior = inferior;
+                record.tone_agreement = tone_agreement(hit.word, hit.key, state.tones);
+                state.records.push_back(std::move(record));
+            }
+        }
+    }
+}
+
+// Step 2: whether head plus English word reads better than the whole text.
+bool tail_wins(Engine& engine, const TailMatch& match, std::string_view text) {
+    const Collaborators& c = collaborators();
+    return english_tail::mixed_reading_wins(text, match, [&](std::string_view part, bool keep_unfinished) {
+        return c.best_sentence_for_text ? c.best_sentence_for_text(engine, part, keep_unfinished)
+                                        : std::optional<SentenceScore>{};
+    });
+}
+
+std::optional<std::string> first_aux_code(const Engine& engine, std::string_view word, std::string_view typed) {
+    for (const auto& table : engine.aux_code_tables) {
+        if (table == nullptr) continue;
+        if (auto code = table->code_with_prefix(word, typed)) return std::string(code->text());
+    }
+    return std::nullopt;
+}
+
+Candidate chinese_candidate(const PhoneticCandidate& record, std::optional<std::string> aux_code) {
+    Candidate c;
+    c.kind = CandidateKind::Chinese;
+    c.text = std::string(record.hit.word);
+    for (std::string_view s : dictionary::SyllableRange(record.hit.key)) c.syllables.emplace_back(s);
+    c.aux_code = std::move(aux_code);
+    return c;
+}
+
+// Step 10: English words stand no earlier than the configured position.
+void place_english(std::vector<Candidate>& candidates, std::uint32_t min_position) {
+    if (min_position <= 1) return;
+    if (std::none_of(candidates.begin(), candidates.end(),
+                     [](const Candidate& c) { return c.kind == CandidateKind::Chinese; })) {
+        return;
+    }
+    std::vector<Candidate> english;
+    std::vector<Candidate> others;
+    for (Candidate& c : candidates) (c.kind == CandidateKind::English ? english : others).push_back(std::move(c));
+    const std::size_t at = std::min<std::size_t>(min_position - 1, others.size());
+    others.insert(others.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(english.begin()),
+                  std::make_move_iterator(english.end()));
+    candidates = std::move(others);
+}
+
+bool has_exact_chinese(std::span<const Candidate> candidates, std::span<const Spelling> spellings) {
+    return std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+        if (c.kind != CandidateKind::Chinese || c.syllables.size() != spellings.size()) return false;
+        for (std::size_t i = 0; i < spellings.size(); ++i) {
+            const auto mode =
+                spellings[i].second ? dictionary::pinyin::MatchMode::Exact : dictionary::pinyin::MatchMode::Prefix;
+            if (!dictionary::pinyin::syllable_eq({spellings[i].first, mode}, c.syllables[i])) return false;
+        }
+        return true;
+    });
+}
+
+void fill_flags(QueryResult& result, const Engine& engine) {
+    if (engine.shuangpin_layout) {
+        result.block_cursor = true;
+        result.raw_text = engine.shuangpin_raw_preedit;
+        result.raw_segments = engine.shuangpin_raw_window;
+    } else {
+        result.block_cursor = engine.zhuyin;
+        result.raw_text = false;
+        result.raw_segments = false;
+    }
+}
+
+}  // namespace
+
+Collaborators::Collaborators()
+    : scheme_readings(&default_scheme_readings),
+      english_tail([](Engine& engine, std::string_view text) { return split_english_tail(engine, text); }),
+      correct_spelling([](Engine& engine, std::string_view text) { return correcting::correct_spelling(engine, text); }),
+      best_sentence_for_text([](Engine& engine, std::string_view text, bool keep_unfinished) {
+          std::optional<SentenceScore> out;
+          if (auto s = converting::best_sentence_for_text(engine, text, keep_unfinished)) {
+              out = SentenceScore{s->text, s->lm_score, s->cost_sum, converting::has_marked_word(*s)};
+          }
+          return out;
+      }),
+      path_score([](Engine& engine, std::span<const Spelling> spellings, bool typo, bool keep_unfinished) {
+          std::optional<double> out;
+          const auto sentences = converting::convert_sentence(engine, spellings, typo, keep_unfinished, 1);
+          if (!sentences.empty()) out = sentences.front().score;
+          return out;
+      }),
+      convert_with_spans(&converting::convert_with_spans),
+      english_words([](Engine& engine, std::vector<Candidate>& candidates, bool doubtful) {
+          extras::english_words(engine, candidates, doubtful);
+      }),
+      // The engine session fills one seam for both pinyin queries.
+      fill_extras([](Engine& engine, std::vector<Candidate>& candidates, std::string_view text) {
+          if (const nine_key::FillExtras& fill = nine_key::fill_extras(); fill) fill(engine, candidates, text);
+      }),
+      now([] { return shortcut::calendar::local_now(); }) {}
+
+Collaborators& collaborators() {
+    static Collaborators instance;
+    return instance;
+}
+
+std::vector<SchemeReading> parse_scheme_keys(const Engine& engine, std::string_view text) {
+    return default_scheme_readings(engine, text);
+}
+
+base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_view text, std::string_view rest_display,
+                                                  std::chrono::steady_clock::time_point started) {
+    using Clock = std::chrono::steady_clock;
+    const Collaborators& c = collaborators();
+    const std::vector<SchemeReading> readings =
+        c.scheme_readings ? c.scheme_readings(engine, text) : std::vector<SchemeReading>{};
+
+    std::vector<SyllablePath> paths;
+    std::vector<std::size_t> reading_of;
+    std::string query_text;
+    std::string dropped;
+    bool tail_mode = false;
+    std::optional<TailMatch> tail_match;
+    std::optional<PinyinParseError> failure;
+
+    if (!readings.empty()) {
+        // 1. Scheme readings, each distinct syllable path once.
+        query_text = std::visit([](const auto& r) { return r.pinyin; }, readings.front());
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            std::optional<SyllablePath> path = reading_view::syllables(readings[i]);
+            if (!path || std::find(paths.begin(), paths.end(), *path) != paths.end()) continue;
+            paths.push_back(std::move(*path));
+            reading_of.push_back(i);
+        }
+        if (paths.empty()) {
+            failure = PinyinParseError::not_syllabic();
+        } else {
+            const bool any_rest_empty = std::any_of(reading_of.begin(), reading_of.end(), [&](std::size_t r) {
+                return reading_view::rest(readings[r]).empty();
+            });
+            if (!any_rest_empty) dropped = reading_view::rest(readings[reading_of.front()]);
+        }
+    } else {
+        // 2. English tail, 3. pinyin parse.
+        query_text = std::string(text);
+        if (c.english_tail) tail_match = c.english_tail(engine, text);
+        if (tail_match && tail_wins(engine, *tail_match, text)) {
+            auto head = parser::parse_pinyin(text.substr(0, tail_match->head_length));
+            if (!head.ok()) {
+                failure = head.error();
+            } else {
+                paths = std::move(*head);
+                tail_mode = true;
+            }
+        } else {
+            auto parsed = parser::parse_pinyin(text);
+            if (parsed.ok()) {
+                paths = std::move(*parsed);
+            } else if (parsed.error().kind == PinyinParseError::Kind::NotSyllabic) {
+                if (auto prefix = parser::parse_longest_prefix(text); prefix && prefix->left_over > 0) {
+                    paths = std::move(prefix->paths);
+                    dropped = std::string(text.substr(text.size() - prefix->left_over));
+                } else {
+                    failure = parsed.error();
+                }
+            } else {
+                failure = parsed.error();
+            }
+        }
+        reading_of.assign(paths.size(), 0);
+    }
+
+    QueryResult result;
+    result.composition_text = engine.composition.text();
+    result.rest = std::string(rest_display);
+    result.cursor = engine.composition.cursor();
+    fill_flags(result, engine);
+    if (!readings.empty()) result.reading_display = reading_view::display(readings.front());
+
+    if (failure) {
+        // 13. No syllable path: English words or extras may still answer.
+        std::vector<Candidate> candidates;
+        if (c.english_words) c.english_words(engine, candidates, true);
+        if (c.fill_extras) c.fill_extras(engine, candidates, text);
+        if (candidates.empty()) return base::err(*failure);
+        result.candidates = std::move(candidates);
+        result.tail = std::string(text);
+        result.parse_time = Clock::now() - started;
+        return result;
+    }
+
+    // 4. Spelling correction of a doubtful input.
+    const SyllablePath& preferred = [&]() -> const SyllablePath& {
+        for (const SyllablePath& p : paths) {
+            if (all_complete(p)) return p;
+        }
+        return paths.front();
+    }();
+    bool doubtful = !dropped.empty();
+    if (preferred.size() >= 2) {
+        for (std::size_t i = 0; i + 1 < preferred.size(); ++i) doubtful = doubtful || !preferred[i].complete;
+        doubtful = doubtful || preferred.back().text.size() == 1;
+    }
+    std::optional<correction::Correction> correction;
+    if (doubtful && c.correct_spelling) correction = c.correct_spelling(engine, query_text);
+    if (correction) {
+        paths = {correction->syllables};
+        reading_of = {0};
+        dropped.clear();
+    }
+
+    // 5. The scheme reading that covers most, then converts best, first.
+    if (readings.size() >= 2 && paths.size() >= 2) {
+        std::size_t best = 0;
+        std::uint64_t best_covered = 0;
+        double best_score = -std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::vector<Spelling> spellings = parser::syllable_spellings(paths[i]);
+            const std::uint64_t sum = spelling_bytes(spellings, spellings.size());
+            const std::uint64_t covered =
+                spellings.empty() ? sum
+                                  : reading_view::byte_offset_of_syllable(readings[reading_of[i]], sum + spellings.size() - 1);
+            double score = -std::numeric_limits<double>::infinity();
+            if (c.path_score) {
+                if (auto s = c.path_score(engine, spellings, !correction, false)) score = *s;
+            }
+            if (covered > best_covered || (covered == best_covered && score > best_score)) {
+                best = i;
+                best_covered = covered;
+                best_score = score;
+            }
+        }
+        std::swap(paths[0], paths[best]);
+        std::swap(reading_of[0], reading_of[best]);
+    }
+
+    // 6. Lookup, path by path.
+    const Clock::time_point lookup_start = Clock::now();
+    result.parse_time = lookup_start - started;
+    LookupState state{engine, readings, reading_of, readings.size() >= 2,
+                      std::any_of(paths.begin(), paths.end(), all_complete), {}, {}, {}, {}};
+    if (!readings.empty() && !correction && std::holds_alternative<zhuyin::ZhuyinParse>(readings.front())) {
+        state.tones = reading_view::typed_tones(readings.front());
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
+        look_up_path(state, i, paths[i]);
+    }
+    const Clock::time_point rank_start = Clock::now();
+    result.lookup_time = rank_start - lookup_start;
+
+    // 7. Ranking.
+    const EngineScoring scoring(engine);
+    const std::vector<ranking::UserWord> user_words(state.user_words.begin(), state.user_words.end());
+    ranking::PhoneticContext context;
+    context.paths = paths;
+    context.any_complete = state.any_complete;
+    context.multi = state.multi;
+    context.map_offset = [&](std::size_t path, std::uint64_t count) -> std::uint64_t {
+        return reading_view::byte_offset_of_syllable(readings[reading_of[path]], count);
+    };
+    context.user_words = user_words;
+    context.query_text = query_text;
+    context.typed_text = text;
+    context.correction = correction ? &*correction : nullptr;
+    context.scoring = &scoring;
+    context.total = total_log_frequency(engine);
+    std::vector<PhoneticCandidate> ranked = ranking::rank_phonetic(std::move(state.records), context);
+
+    // 8. Candidates, or the aux-code filter.
+    std::vector<Candidate> candidates;
+    const std::optional<std::string>& aux = engine.aux_code_input;
+    if (aux) result.aux_code = AuxCodeInput{*aux, engine.aux_code_key};
+    if (aux && !aux->empty()) {
+        std::vector<std::pair<std::string, const PhoneticCandidate*>> coded;
+        for (const PhoneticCandidate& r : ranked) {
+            if (auto code = first_aux_code(engine, r.hit.word, *aux)) coded.emplace_back(std::move(*code), &r);
+        }
+        const std::size_t typed = aux->size();
+        std::stable_sort(coded.begin(), coded.end(), [typed](const auto& a, const auto& b) {
+            const bool a_full = a.first.size() == typed;
+            const bool b_full = b.first.size() == typed;
+            if (a_full != b_full) return a_full;
+            return !a_full && a.first.size() > b.first.size();
+        });
+        for (auto& [code, record] : coded) candidates.push_back(chinese_candidate(*record, std::move(code)));
+        result.rank_time = Clock::now() - rank_start;
+    } else {
+        const bool show = engine.aux_code_show || aux.has_value();
+        for (const PhoneticCandidate& r : ranked) {
+            candidates.push_back(chinese_candidate(r, show ? first_aux_code(engine, r.hit.word, "") : std::nullopt));
+        }
+
+        // 9. Sentence and English words.
+        if (!readings.empty() && paths.front().size() >= 2 && paths.front().back().text.size() == 1 &&
+            has_exact_chinese(candidates, parser::syllable_spellings(paths.front()))) {
+            doubtful = false;
+        }
+        const std::optional<TailMatch> tail_word = correction ? std::nullopt : tail_match;
+        auto english = [&] {
+            if (c.english_words) c.english_words(engine, candidates, doubtful);
+        };
+        auto sentence = [&] {
+            if (c.convert_with_spans) c.convert_with_spans(engine, candidates, paths, !correction, tail_word, tail_mode);
+        };
+        if (engine.chinese_first) {
+            sentence();
+            english();
+        } else {
+            english();
+            sentence();
+        }
+
+        // 10. English position.
+        place_english(candidates, engine.english_min_position);
+
+        // 11. Extras.
+        if (c.fill_extras) c.fill_extras(engine, candidates, text);
+        if (engine.emoji_table) extra_candidates(candidates, *engine.emoji_table, CandidateKind::Emoji, 2, engine.emoji_count);
+        if (engine.kaomoji_table != nullptr) {
+            extra_candidates(candidates, *engine.kaomoji_table, CandidateKind::Kaomoji, 1, engine.kaomoji_count);
+        }
+        if (engine.symbol_table != nullptr) {
+            extra_candidates(candidates, *engine.symbol_table, CandidateKind::Symbol, 2, engine.symbol_count);
+        }
+        if (c.now) time_candidates(candidates, c.now());
+        result.rank_time = Clock::now() - rank_start;
+    }
+
+    // 12. Result.
+    result.paths = std::move(paths);
+    result.candidates = std::move(candidates);
+    result.tail = tail_mode ? std::string(text.substr(std::min(tail_match->head_length, text.size()))) : dropped;
+    result.correction = std::move(correction);
+    if (readings.empty() && !result.correction) {
+        const auto& marks = engine.composition.capital_marks();
+        if (std::any_of(marks.begin(), marks.end(), [](std::uint8_t m) { return m != 0; })) {
+            const std::size_t size = engine.composition.text().size();
+            const std::size_t cursor = engine.composition.cursor();
+            result.capital_display = engine.composition.prefix_string(cursor == 0 || cursor >= size ? size : cursor);
+        }
+    }
+    result.best_path = 0;
+    return result;
+}
+
+}  // namespace phonetic
+
+}  // namespace veltrana::core::engine::query

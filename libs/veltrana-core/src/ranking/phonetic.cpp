@@ -1,0 +1,492 @@
+#include "veltrana-core/ranking/phonetic.hpp"
+
+#include "veltrana-core/composition/text.hpp"
+#include "veltrana-core/correction/edit.hpp"
+#include "veltrana-core/engine/engine.hpp"
+
+#include "veltrana-base/numbers/round.hpp"
+#include "veltrana-base/text/utf8.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <tuple>
+#include <unordered_set>
+
+namespace veltrana::core::ranking {
+
+namespace {
+
+constexpr std::uint32_t use_count_cap = 20;
+constexpr std::size_t top_user_word_count = 5;
+constexpr std::uint32_t raw_choice_cap = 1023;
+constexpr std::size_t main_limit = 500;
+constexpr std::size_t first_syllable_limit = 100;
+
+bool exact_regular(const PhoneticCandidate& r) { return r.hit.complete && !r.hit.exact_only; }
+bool is_fuzzy(const PhoneticCandidate& r) { return r.fuzzy_penalty > 0.0; }
+bool is_single_char(const PhoneticCandidate& r) { return base::text::single_scalar(r.hit.word).has_value(); }
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+    return a > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : a + b;
+}
+
+// The reading's syllables without their separating spaces.
+std::string reading_letters(std::string_view reading) {
+    std::string out;
+    out.reserve(reading.size());
+    for (char c : reading) {
+        if (c != ' ') out.push_back(c);
+    }
+    return out;
+}
+
+std::uint64_t path_letters(const parser::SyllablePath& path, std::size_t count) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < count && i < path.size(); ++i) sum += path[i].text.size();
+    return sum;
+}
+
+// The covered length of the first `count` syllables of path `index`: their
+// letters, or with several scheme readings the typed-key offset of those
+// letters plus their separators.
+std::uint64_t covered_by(const PhoneticContext& context, std::size_t index, std::size_t count) {
+    const std::uint64_t sum = path_letters(context.paths[index], count);
+    if (!context.multi || !context.map_offset) return sum;
+    return context.map_offset(index, count == 0 ? sum : sum + count - 1);
+}
+
+}  // namespace
+
+std::vector<UserWord> top_user_words(std::span<const UserWord> words, const WordScoring& scoring) {
+    std::vector<std::pair<std::uint32_t, const UserWord*>> ranked;
+    ranked.reserve(words.size());
+    for (const UserWord& w : words) ranked.emplace_back(scoring.use_count(w.word), &w);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first > b.first;
+        return std::tie(a.second->word, a.second->reading) < std::tie(b.second->word, b.second->reading);
+    });
+    std::vector<UserWord> out;
+    for (const auto& [count, word] : ranked) {
+        if (out.size() == top_user_word_count) break;
+        if (std::find(out.begin(), out.end(), *word) == out.end()) out.push_back(*word);
+    }
+    return out;
+}
+
+ChoiceScorer::ChoiceScorer(const PhoneticContext& context)
+    : context_(&context),
+      top_user_words_(context.scoring != nullptr ? top_user_words(context.user_words, *context.scoring)
+                                                 : std::vector<UserWord>{}),
+      stripped_(text::strip_apostrophes(context.multi ? context.typed_text : context.query_text)) {
+    if (context.multi) {
+        std::size_t kept = 0;
+        position_map_.push_back(0);
+        for (char32_t c : base::text::scalars(context.typed_text)) {
+            if (c != U'\'') ++kept;
+            position_map_.push_back(kept);
+        }
+    }
+}
+
+std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
+    if (context_->scoring == nullptr) return 0;
+    const WordScoring& scoring = *context_->scoring;
+    std::uint64_t p = record.covered;
+    if (context_->correction != nullptr) {
+        const correction::EditOp& edit = context_->correction->edit;
+        if (edit.kind == correction::EditKind::Delete && p >= edit.position) {
+            ++p;
+        } else if (edit.kind == correction::EditKind::Insert && p > edit.position) {
+            --p;
+        }
+    }
+    if (context_->multi) {
+        p = p < position_map_.size() ? position_map_[p] : position_map_.size() - 1;
+    }
+    const std::string_view word = record.hit.word;
+    std::uint32_t in_top = 0;
+    if (record.hit.complete && !record.inferior) {
+        for (const UserWord& w : top_user_words_) {
+            if (w.word == word && w.reading == record.hit.key) {
+                in_top = 1;
+                break;
+            }
+        }
+    }
+    const std::string_view stripped = stripped_;
+    std::uint32_t a = 0;
+    std::uint32_t c = in_top;
+    if (p <= stripped.size()) {
+        const std::string_view prefix = stripped.substr(0, p);
+        // Typed input is ASCII, but a prefix inside a character would be no
+        // input anyone typed.
+        if (base::text::is_valid_utf8(prefix)) a = scoring.count_under_input(prefix, word);
+        std::string raw_key = "^";
+        raw_key.append(prefix);
+        c = std::min(std::max(scoring.count_under_input(raw_key, word), c), raw_choice_cap);
+    }
+    const std::uint32_t scaled = a > 4194303u ? std::numeric_limits<std::uint32_t>::max() : a * 1024u;
+    return saturating_add(scaled, c);
+}
+
+SortRecord sort_record(const PhoneticCandidate& record, std::uint32_t choice, std::int64_t score) {
+    SortRecord s;
+    s.exact_regular = exact_regular(record);
+    s.covered = record.covered;
+    s.abbreviations = record.abbreviations;
+    s.last_exact = record.last_exact;
+    s.tone_agreement = record.tone_agreement;
+    s.choice = choice;
+    s.score = score;
+    s.fuzzy = is_fuzzy(record);
+    s.chars = base::text::count_scalars(record.hit.word);
+    s.inferior = record.inferior;
+    s.word = record.hit.word;
+    return s;
+}
+
+bool ranks_before(const SortRecord& a, const SortRecord& b) {
+    if (a.exact_regular != b.exact_regular) return a.exact_regular;
+    if (a.covered != b.covered) return a.covered > b.covered;
+    if (a.abbreviations != b.abbreviations) return a.abbreviations < b.abbreviations;
+    if (a.last_exact != b.last_exact) return a.last_exact;
+    if (a.tone_agreement != b.tone_agreement) return a.tone_agreement < b.tone_agreement;
+    if (a.choice != b.choice) return a.choice > b.choice;
+    if (a.score != b.score) return a.score > b.score;
+    if (a.fuzzy != b.fuzzy) return !a.fuzzy;
+    if (a.chars != b.chars) return a.chars < b.chars;
+    if (a.inferior != b.inferior) return !a.inferior;
+    return a.word < b.word;
+}
+
+std::int64_t score_of(const PhoneticCandidate& record, double log_probability) {
+    const double uses = static_cast<double>(std::min(record.use_count, use_count_cap));
+    const double value = log_probability + 0.5 * std::log(uses + 1.0) - record.fuzzy_penalty;
+    return base::numbers::round_to_int<std::int64_t>(value * 1000.0);
+}
+
+std::vector<PhoneticCandidate> select_best(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                           const PhoneticContext& context, const ChoiceScorer& choices) {
+    if (limit > 0 && records.size() > 4 * limit) {
+        // The 2 × limit largest keys, kept in list order so that equal sort
+        // records still compare in the order they came.
+        std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
+        keys.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) keys.emplace_back(engine::query::entry_sort_key(records[i]), i);
+        const std::size_t keep = 2 * limit;
+        std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
+                         [](const auto& a, const auto& b) {
+                             if (a.first != b.first) return a.first > b.first;
+                             return a.second < b.second;
+                         });
+        keys.resize(keep);
+        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::vector<PhoneticCandidate> kept;
+        kept.reserve(keep);
+        for (const auto& [key, index] : keys) kept.push_back(std::move(records[index]));
+        records = std::move(kept);
+    }
+    std::vector<SortRecord> sorted;
+    sorted.reserve(records.size());
+    for (const PhoneticCandidate& r : records) {
+        const double l = context.scoring != nullptr
+                             ? engine::query::candidate_log_probability(r, *context.scoring, context.total)
+                             : 0.0;
+        sorted.push_back(sort_record(r, choices.score(r), score_of(r, l)));
+    }
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ranks_before(sorted[a], sorted[b]); });
+    std::vector<PhoneticCandidate> out;
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t i : order) {
+        if (out.size() >= limit) break;
+        if (!seen.insert(records[i].hit.word).second) continue;
+        out.push_back(records[i]);
+    }
+    return out;
+}
+
+std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> records,
+                                                std::span<const std::uint32_t> choices,
+                                                const Arrangement& arrangement) {
+    struct Item {
+        PhoneticCandidate record;
+        std::uint32_t choice = 0;
+    };
+    std::vector<Item> items;
+    items.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        items.push_back({std::move(records[i]), i < choices.size() ? choices[i] : 0});
+    }
+    const std::uint64_t whole = arrangement.max_covered;
+    const std::uint64_t complete = arrangement.complete_covered;
+    const bool multi_syllable = arrangement.first_length < whole;
+
+    // Fuzzy single characters nobody chose wait behind the ninth exact one.
+    if (!multi_syllable) {
+        std::vector<Item> placed;
+        std::vector<Item> held;
+        placed.reserve(items.size());
+        std::size_t exact_singles = 0;
+        for (Item& item : items) {
+            if (exact_singles < 9 && is_single_char(item.record)) {
+                if (is_fuzzy(item.record) && item.choice == 0) {
+                    held.push_back(std::move(item));
+                    continue;
+                }
+                placed.push_back(std::move(item));
+                if (!is_fuzzy(placed.back().record) && ++exact_singles == 9) {
+                    for (Item& h : held) placed.push_back(std::move(h));
+                    held.clear();
+                }
+                continue;
+            }
+            placed.push_back(std::move(item));
+        }
+        for (Item& h : held) placed.push_back(std::move(h));
+        items = std::move(placed);
+    }
+
+    const bool whole_exists = std::any_of(items.begin(), items.end(), [&](const Item& item) {
+        return !item.record.inferior && item.record.covered >= whole;
+    });
+    std::vector<Item*> main, main_secondary, inferior, first, shorts, short_secondary, full;
+    for (Item& item : items) {
+        const PhoneticCandidate& r = item.record;
+        const bool chosen = item.choice != 0;
+        const bool set_apart = multi_syllable && !chosen && r.hit.exact_only;
+        if (chosen) {
+            main.push_back(&item);
+        } else if (whole_exists && r.inferior) {
+            inferior.push_back(&item);
+        } else if (multi_syllable && r.covered == arrangement.first_length && is_single_char(r)) {
+            first.push_back(&item);
+        } else if (r.covered < whole && r.covered < complete) {
+            (set_apart ? short_secondary : shorts).push_back(&item);
+        } else if (r.covered < whole) {
+            (set_apart ? main_secondary : main).push_back(&item);
+        } else if (arrangement.any_complete && !(r.hit.complete && r.last_exact)) {
+            full.push_back(&item);
+        } else {
+            (set_apart ? main_secondary : main).push_back(&item);
+        }
+    }
+
+    std::vector<Item*> combined = main;
+    combined.insert(combined.end(), main_secondary.begin(), main_secondary.end());
+    combined.insert(combined.end(), full.begin(), full.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, full.size())));
+    combined.insert(combined.end(), shorts.begin(), shorts.end());
+
+    std::vector<Item*> head, long_overflow, short_overflow;
+    std::size_t unchosen = 0;
+    for (Item* item : combined) {
+        if (!multi_syllable || item->choice != 0 || unchosen++ < 6) {
+            head.push_back(item);
+        } else {
+            (item->record.covered >= complete ? long_overflow : short_overflow).push_back(item);
+        }
+    }
+
+    std::vector<Item*> near, far;
+    for (Item* item : inferior) {
+        const std::string letters = reading_letters(item->record.hit.key);
+        const std::string_view joined = std::string_view(arrangement.joined).substr(0, letters.size());
+        (correction::edit_distance(letters, joined) <= 1 ? near : far).push_back(item);
+    }
+    const std::size_t near_kept = std::min<std::size_t>(3, near.size());
+
+    std::vector<Item*> chain = long_overflow;
+    chain.insert(chain.end(), near.begin(), near.begin() + static_cast<std::ptrdiff_t>(near_kept));
+    chain.insert(chain.end(), short_overflow.begin(), short_overflow.end());
+    const std::size_t chain_head = std::min(chain.size(), head.size() >= 30 ? std::size_t{0} : 30 - head.size());
+    const std::size_t first_kept = std::min<std::size_t>(9, first.size());
+
+    std::vector<PhoneticCandidate> out;
+    out.reserve(items.size());
+    auto put = [&out](auto begin, auto end) {
+        for (auto it = begin; it != end; ++it) out.push_back(std::move((*it)->record));
+    };
+    put(head.begin(), head.end());
+    put(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(first_kept));
+    put(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(chain_head));
+    put(first.begin() + static_cast<std::ptrdiff_t>(first_kept), first.end());
+    put(chain.begin() + static_cast<std::ptrdiff_t>(chain_head), chain.end());
+    if (full.size() > 3) put(full.begin() + 3, full.end());
+    put(short_secondary.begin(), short_secondary.end());
+    put(near.begin() + static_cast<std::ptrdiff_t>(near_kept), near.end());
+    put(far.begin(), far.end());
+    return out;
+}
+
+PhoneticArranger& phonetic_arranger() {
+    static PhoneticArranger arranger = &arrange_phonetic;
+    return arranger;
+}
+
+std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> records, const PhoneticContext& context) {
+    const ChoiceScorer choices(context);
+    Arrangement arrangement;
+    arrangement.any_complete = context.any_complete;
+    if (!context.paths.empty()) {
+        arrangement.first_length = covered_by(context, 0, std::min<std::size_t>(1, context.paths[0].size()));
+        for (std::size_t i = 0; i < context.paths.size(); ++i) {
+            arrangement.max_covered = std::max(arrangement.max_covered, covered_by(context, i, context.paths[i].size()));
+        }
+        const parser::SyllablePath& first_path = context.paths[0];
+        if (context.any_complete) {
+            arrangement.complete_covered = arrangement.max_covered;
+        } else {
+            std::size_t count = first_path.size();
+            if (count > 0 && !first_path.back().complete) --count;
+            arrangement.complete_covered = covered_by(context, 0, count);
+        }
+        for (const parser::Syllable& s : first_path) arrangement.joined += s.text;
+    }
+
+    std::vector<PhoneticCandidate> singles;
+    if (arrangement.first_length < arrangement.max_covered) {
+        std::vector<PhoneticCandidate> rest;
+        rest.reserve(records.size());
+        for (PhoneticCandidate& r : records) {
+            (r.covered == arrangement.first_length && is_single_char(r) ? singles : rest).push_back(std::move(r));
+        }
+        records = std::move(rest);
+    }
+    records = engine::query::phonetic::keep_best(std::move(records), main_limit, context, choices);
+    if (!singles.empty()) {
+        singles = engine::query::phonetic::keep_best(std::move(singles), first_syllable_limit, context, choices);
+        std::unordered_set<std::string_view> single_words;
+        for (const PhoneticCandidate& s : singles) single_words.insert(s.hit.word);
+        std::erase_if(records, [&](const PhoneticCandidate& r) { return single_words.contains(r.hit.word); });
+        records.insert(records.end(), singles.begin(), singles.end());
+    }
+
+    std::vector<std::uint32_t> scores;
+    scores.reserve(records.size());
+    for (const PhoneticCandidate& r : records) scores.push_back(choices.score(r));
+    const PhoneticArranger& arranger = phonetic_arranger();
+    return arranger ? arranger(std::move(records), scores, arrangement) : records;
+}
+
+}  // namespace veltrana::core::ranking
+
+namespace veltrana::core::engine::query {
+
+EntrySortKey entry_sort_key(const PhoneticCandidate& record) {
+    auto fit8 = [](std::uint64_t v) -> std::uint64_t { return v >= 255 ? 0 : 255 - v; };
+    const std::uint64_t not_inferior = record.inferior ? 0 : 1;
+    const std::uint64_t regular = record.hit.complete && !record.hit.exact_only ? 1 : 0;
+    const std::uint64_t covered = std::min<std::uint64_t>(record.covered, 255);
+    const std::uint64_t abbreviations = fit8(record.abbreviations);
+    const std::uint64_t last_exact = record.last_exact ? 1 : 0;
+    const std::uint64_t tone_fit = 255u - record.tone_agreement;
+    const std::uint64_t uses = record.use_count;
+    std::uint64_t frequency = record.hit.frequency;
+    if (record.fuzzy_penalty > 0.0) {
+        const double damped = std::exp(-record.fuzzy_penalty) * static_cast<double>(record.hit.frequency);
+        frequency = static_cast<std::uint64_t>(std::trunc(std::clamp(damped, 0.0, 4294967295.0)));
+    }
+    const std::uint64_t no_fuzzy = record.fuzzy_penalty > 0.0 ? 0 : 1;
+    const std::uint64_t short_word = fit8(base::text::count_scalars(record.hit.word));
+    EntrySortKey key;
+    key.high = not_inferior << 35 | regular << 34 | covered << 26 | abbreviations << 18 | last_exact << 17 |
+               tone_fit << 9 | uses >> 23;
+    key.low = (uses & ((std::uint64_t{1} << 23) - 1)) << 41 | frequency << 9 | no_fuzzy << 8 | short_word;
+    return key;
+}
+
+double candidate_log_probability(const PhoneticCandidate& record, const ranking::WordScoring& scoring, double total) {
+    const std::string_view word = record.hit.word;
+    double l = 0.0;
+    if (auto known = scoring.context_score(word)) {
+        l = *known;
+    } else {
+        l = std::log(static_cast<double>(record.hit.frequency) + 1.0) - total - 4.0;
+        if (record.hit.exact_only) l -= 2.0;
+    }
+    l = scoring.adjust(word, l);
+    if (const std::uint32_t weight = record.hit.polyphone_total; weight != 0) {
+        const double share = (static_cast<double>(record.hit.frequency) + 1.0) / (static_cast<double>(weight) + 1.0);
+        l += std::log(std::min(share, 1.0));
+    }
+    return l;
+}
+
+EngineScoring::EngineScoring(const Engine& engine) : engine_(&engine) {}
+
+std::uint32_t EngineScoring::use_count(std::string_view word) const { return engine_->user_data->use_count(word); }
+
+std::uint32_t EngineScoring::count_under_input(std::string_view input, std::string_view word) const {
+    return engine_->user_data->count_under_input(input, word);
+}
+
+namespace {
+
+sentence::NgramContext committed_context(const Engine& engine) {
+    sentence::NgramContext context;
+    if (engine.commit_chain.previous) context.prev = engine.commit_chain.previous->text;
+    if (engine.commit_chain.before_previous) context.prev2 = *engine.commit_chain.before_previous;
+    return context;
+}
+
+}  // namespace
+
+std::optional<double> EngineScoring::context_score(std::string_view word) const {
+    const lm::LanguageModel* model = engine_->language_model.get();
+    if (model == nullptr || model->is_empty()) return std::nullopt;
+    const sentence::NgramContext context = committed_context(*engine_);
+    if (context.prev2) return model->triple_score(context.prev2, context.prev, word);
+    return model->pair_score(context.prev, word);
+}
+
+double EngineScoring::adjust(std::string_view word, double log_probability) const {
+    const sentence::PersonalNgram* personal = engine_->user_data->user_words();
+    if (personal == nullptr) return log_probability;
+    sentence::NgramBlend blend = engine_->search_tuning().ngram_blend;
+    blend.model = personal;
+    return personal->bigram_score(committed_context(*engine_), word, log_probability, blend);
+}
+
+double total_log_frequency(const Engine& engine) {
+    std::uint64_t total = 0;
+    bool any = false;
+    for (const DictionaryRef& ref : engine.dictionaries()) {
+        if (ref.dictionary == nullptr) continue;
+        any = true;
+        if (ref.dictionary->exact_only()) continue;
+        const std::uint64_t add = ref.dictionary->total_frequency();
+        total = total > std::numeric_limits<std::uint64_t>::max() - add ? std::numeric_limits<std::uint64_t>::max()
+                                                                         : total + add;
+    }
+    if (!any) return 0.0;
+    return std::log(static_cast<double>(std::max<std::uint64_t>(1, total)));
+}
+
+}  // namespace veltrana::core::engine::query
+
+namespace veltrana::core::engine::query::phonetic {
+
+std::vector<PhoneticCandidate> keep_best(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                         const ranking::PhoneticContext& context,
+                                         const ranking::ChoiceScorer& choices) {
+    std::vector<PhoneticCandidate> chosen;
+    std::vector<PhoneticCandidate> others;
+    for (PhoneticCandidate& r : records) {
+        if (choices.score(r) != 0) {
+            r.hit.exact_only = false;
+            chosen.push_back(std::move(r));
+        } else {
+            others.push_back(std::move(r));
+        }
+    }
+    std::vector<PhoneticCandidate> kept = ranking::select_best(std::move(others), limit, context, choices);
+    if (chosen.empty()) return kept;
+    kept.insert(kept.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
+    return ranking::select_best(std::move(kept), limit, context, choices);
+}
+
+}  // namespace veltrana::core::engine::query::phonetic

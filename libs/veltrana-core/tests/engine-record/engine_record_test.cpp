@@ -1,0 +1,421 @@
+#include "veltrana-core/engine/engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace veltrana::core;
+using namespace veltrana::core::engine;
+using veltrana::dictionary::Dictionary;
+
+Dictionary dict(std::string_view text) {
+    auto parsed = Dictionary::parse_text(text);
+    EXPECT_TRUE(parsed.ok());
+    return parsed.ok() ? std::move(*parsed) : Dictionary();
+}
+
+Engine fresh() { return Engine::create(dict("你好\tni hao\t100\n")); }
+
+class WordStore final : public UserDataStore {
+public:
+    explicit WordStore(Dictionary words) : words_(std::move(words)) {}
+    const Dictionary* user_word_list() const override { return &words_; }
+
+private:
+    Dictionary words_;
+};
+
+TEST(EngineRecord, FreshEngineHasOnlyDefaults) {
+    Engine e = fresh();
+    EXPECT_EQ(e.dictionaries().size(), 1u);
+    EXPECT_EQ(e.dictionaries()[0].dictionary, &e.main_dictionary);
+    EXPECT_FALSE(e.learning_translator->language());
+    EXPECT_FALSE(e.predictor->is_active());
+    EXPECT_FALSE(e.input_log->enabled());
+    EXPECT_FALSE(e.usage->summary());
+    EXPECT_TRUE(e.language_model->is_empty());
+    EXPECT_FALSE(e.choice_ranker());
+    EXPECT_FALSE(e.rescore_worker);
+    EXPECT_FALSE(e.model_waker.has_callable());
+    EXPECT_TRUE(e.composition.empty());
+    EXPECT_EQ(e.span_cache.borrow()->size(), 0u);
+}
+
+TEST(EngineRecord, DoNothingCollaboratorsAnswerZeroFalseOrNone) {
+    Engine e = fresh();
+    Candidate c;
+    c.text = "你好";
+    e.user_data->record_choice(c);
+    EXPECT_EQ(e.user_data->use_count("你好"), 0u);
+    EXPECT_EQ(e.user_data->count_under_input("nihao", "你好"), 0u);
+    EXPECT_EQ(e.user_data->typo_count("hoa", "hao"), 0u);
+    EXPECT_EQ(e.user_data->demotion_count("nihao", "你好"), 0u);
+    EXPECT_EQ(e.user_data->raw_commit_count("nihao"), 0u);
+    EXPECT_FALSE(e.user_data->delete_word("你好"));
+    EXPECT_FALSE(e.user_data->user_word_list());
+    EXPECT_FALSE(e.user_data->english_words());
+    EXPECT_FALSE(e.user_data->user_words());
+    EXPECT_FALSE(e.user_data->user_code_table("wubi"));
+    EXPECT_FALSE(e.glossary->lookup("hello"));
+
+    PredictSettings expected;
+    expected.lookback = 64;
+    expected.lookahead = 32;
+    expected.slots = 2;
+    expected.item_limit = 4;
+    EXPECT_EQ(e.predictor->settings(), expected);
+    EXPECT_TRUE(e.predictor->settings().automatic);
+    EXPECT_TRUE(e.predictor->settings().sentence);
+    e.predictor->submit({});
+    EXPECT_FALSE(e.predictor->take_reply());
+
+    EXPECT_EQ(e.vocabulary->seen_rounds(1, "apple"), 4294967295u);
+    EXPECT_TRUE(e.vocabulary->statistics().words.empty());
+    EXPECT_FALSE(e.gloss_fallback->enabled());
+    EXPECT_TRUE(e.gloss_fallback->take_glosses().empty());
+    EXPECT_TRUE(e.gloss_fallback->take_translations().empty());
+    EXPECT_TRUE(e.panel_usage->most_used().empty());
+}
+
+TEST(EngineRecord, SettingsAndTuningDefaults) {
+    Engine e = fresh();
+    EXPECT_TRUE(e.phonetic_enabled);
+    EXPECT_EQ(e.mode_keys, (ModeKeys{'v', 'u', false}));
+    EXPECT_EQ(e.aux_code_key, U';');
+    EXPECT_TRUE(e.spelling_correction);
+    EXPECT_TRUE(e.english_in_chinese);
+    EXPECT_EQ(e.english_max_in_chinese, 4u);
+    EXPECT_EQ(e.english_min_position, 1u);
+    EXPECT_EQ(e.emoji_count, 3u);
+    EXPECT_EQ(e.kaomoji_count, 1u);
+    EXPECT_EQ(e.symbol_count, 1u);
+    EXPECT_EQ(e.choice_tier, 1);
+    EXPECT_EQ(e.panel_category_kind, 4);
+    EXPECT_EQ(e.panel_target_language, 6);
+    EXPECT_DOUBLE_EQ(e.tuning.rescore_weight, 0.5);
+    EXPECT_TRUE(std::isinf(e.tuning.rescore_margin));
+    EXPECT_EQ(e.tuning.rescore_context_chars, 64u);
+    EXPECT_DOUBLE_EQ(e.tuning.search.ngram_blend.bigram_weight, 0.8);
+    EXPECT_DOUBLE_EQ(e.tuning.search.ngram_blend.confidence_scale, 8.0);
+    EXPECT_DOUBLE_EQ(e.tuning.search.ngram_blend.max_weight, 0.5);
+    EXPECT_DOUBLE_EQ(e.tuning.search.ngram_blend.trigram_discount, 0.75);
+    EXPECT_EQ(e.tuning.search.span_word_limit, 6u);
+    EXPECT_EQ(e.tuning.search.partial_span_word_limit, 20u);
+    EXPECT_EQ(e.tuning.search.position_node_cap, 8u);
+    EXPECT_EQ(e.tuning.typo_variant_costs, (std::array<double, 4>{5.0, 5.0, 5.5, 5.5}));
+    EXPECT_DOUBLE_EQ(e.tuning.typo_bonus_cap, 3.0);
+    EXPECT_DOUBLE_EQ(e.tuning.correction_cost, 5.0);
+    EXPECT_DOUBLE_EQ(e.tuning.correction_discount, 1.0);
+}
+
+TEST(EngineRecord, DictionaryListOrderAndExclusion) {
+    Engine e = Engine::create(dict("你好\tni hao\t100\n"))
+                   .with_user_data(std::make_unique<WordStore>(dict("小明\txiao ming\t5\n")));
+    e.extra_dictionaries.push_back(dict("中国\tzhong guo\t9\n"));
+    e.extra_dictionaries.push_back(dict("北京\tbei jing\t9\n"));
+    e.set_supplement_dictionary(dict("上海\tshang hai\t9\n"));
+    auto list = e.dictionaries();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].dictionary, &e.main_dictionary);
+    EXPECT_EQ(list[1].dictionary, &e.extra_dictionaries[0]);
+    EXPECT_EQ(list[2].dictionary, &e.extra_dictionaries[1]);
+    EXPECT_EQ(list[3].dictionary, &*e.supplement_dictionary);
+    EXPECT_EQ(list[4].dictionary, e.user_data->user_word_list());
+    for (const auto& ref : list) EXPECT_FALSE(ref.excluded);
+
+    // Names join the list but are never taken for words.
+    Dictionary symbols = dict("笑脸\txiao lian\t1\n");
+    e.builtin_word_dictionary = &symbols;
+    e.contacts = Contacts{{{"张三", "zhang san"}}, dict("张三\tzhang san\t1\n")};
+    list = e.dictionaries();
+    ASSERT_EQ(list.size(), 7u);
+    EXPECT_EQ(list[4].dictionary, &symbols);
+    EXPECT_TRUE(list[4].excluded);
+    EXPECT_EQ(list[5].dictionary, &e.contacts->dictionary);
+    EXPECT_TRUE(list[5].excluded);
+    EXPECT_EQ(list[6].dictionary, e.user_data->user_word_list());
+}
+
+TEST(EngineRecord, PhraseInDictionaries) {
+    Engine e = fresh();
+    e.extra_dictionaries.push_back(dict("中国\tzhong guo\t9\n"));
+    const std::vector<std::string> nihao{"ni", "hao"};
+    const std::vector<std::string> zhongguo{"zhong", "guo"};
+    const std::vector<std::string> none;
+    EXPECT_TRUE(e.phrase_in_dictionaries("不在词典", none));
+    EXPECT_TRUE(e.phrase_in_dictionaries("你好", nihao));
+    EXPECT_TRUE(e.phrase_in_dictionaries("中国", zhongguo));
+    EXPECT_FALSE(e.phrase_in_dictionaries("你号", nihao));
+    EXPECT_FALSE(e.phrase_in_dictionaries("你好", std::vector<std::string>{"ni"}));
+}
+
+TEST(EngineRecord, SupplementTakesTheBaseEntriesSwitch) {
+    Engine e = fresh();
+    e.main_dictionary.set_base_disabled(true);
+    e.set_supplement_dictionary(dict("上海\tshang hai\t9\n"));
+    EXPECT_TRUE(e.supplement_dictionary->base_disabled());
+    e.main_dictionary.set_base_disabled(false);
+    e.set_supplement_dictionary(dict("上海\tshang hai\t9\n"));
+    EXPECT_FALSE(e.supplement_dictionary->base_disabled());
+}
+
+TEST(EngineRecord, WithUserDataEmptiesTheSpanCache) {
+    Engine e = fresh();
+    sentence::viterbi::SearchContext context;
+    context.dictionaries = {&e.main_dictionary};
+    std::vector<sentence::viterbi::SyllableRow> rows{{{"ni", true}}};
+    sentence::span::SpanRequest request{context, rows, 0, std::nullopt, 6, false};
+    e.span_cache.borrow()->get_or_compute("ni", request);
+    EXPECT_EQ(e.span_cache.borrow()->size(), 1u);
+    e = std::move(e).with_user_data(std::make_unique<UserDataStore>());
+    EXPECT_EQ(e.span_cache.borrow()->size(), 0u);
+}
+
+TEST(EngineRecord, BuildersReplaceAndNullMeansDefault) {
+    class English final : public Translator {
+    public:
+        std::optional<Language> language() const override { return Language::English; }
+    };
+    Engine e = fresh().with_learning_language(std::make_unique<English>()).with_language_model(nullptr);
+    EXPECT_EQ(e.learning_translator->language(), Language::English);
+    ASSERT_TRUE(e.language_model);
+    EXPECT_TRUE(e.language_model->is_empty());
+    e.set_learning_translator(nullptr);
+    ASSERT_TRUE(e.learning_translator);
+    EXPECT_FALSE(e.learning_translator->language());
+}
+
+TEST(EngineRecord, SetPredictorCancelsTheOldOneAndForgetsItsRequests) {
+    struct Counting final : CloudPredictor {
+        explicit Counting(int& cancels) : cancels(cancels) {}
+        void cancel() override { ++cancels; }
+        bool is_active() const override { return true; }
+        int& cancels;
+    };
+    int cancels = 0;
+    Engine e = fresh();
+    e.set_predictor(std::make_unique<Counting>(cancels));
+    EXPECT_EQ(cancels, 0);
+    EXPECT_TRUE(e.predictor->is_active());
+    e.pending_requests[7] = PendingRequest{PromptTask::Compose, "nihao"};
+    e.sentence_translations[{Language::English, "你好"}] = "hello";
+    e.set_predictor(nullptr);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(e.predictor->is_active());
+    EXPECT_TRUE(e.pending_requests.empty());
+    EXPECT_TRUE(e.sentence_translations.empty());
+}
+
+TEST(ModelWakerSlot, SecondCallableReplacesTheFirst) {
+    Engine e = fresh();
+    ModelWaker worker_copy = e.model_waker;
+    int first = 0;
+    int second = 0;
+    e.set_model_waker([&] { ++first; });
+    e.set_model_waker([&] { ++second; });
+    EXPECT_TRUE(worker_copy.wake());
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(worker_copy.same_slot(e.model_waker));
+}
+
+TEST(ModelWakerSlot, EmptySlotWakesNobodyAndPoisonedSlotKeepsItsCallable) {
+    ModelWaker waker;
+    EXPECT_FALSE(waker.wake());
+    int calls = 0;
+    ASSERT_TRUE(waker.set([&] {
+        ++calls;
+        throw std::runtime_error("boom");
+    }));
+    EXPECT_TRUE(waker.wake());
+    EXPECT_TRUE(waker.is_poisoned());
+    EXPECT_FALSE(waker.set([] {}));
+    waker.wake();
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(EngineRecord, CacheRules) {
+    Engine e = fresh();
+    e.correction_cache.replace(CorrectionCacheEntry{"nihoa", std::nullopt});
+    e.reset_correction_cache();
+    EXPECT_FALSE(*e.correction_cache.borrow());
+
+    e.mode_cache.borrow()->entry = query::modes::ModeCacheEntry{"uuid;", {"a"}};
+    e.typing_cache.borrow()->emplace("k", std::vector<std::string>{"v"});
+    e.begin_composition();
+    EXPECT_FALSE(e.mode_cache.borrow()->entry);
+    EXPECT_TRUE(e.typing_cache.borrow()->empty());
+}
+
+TEST(BorrowCellDeathTest, NestedBorrowEndsTheProcess) {
+    BorrowCell<int> cell(1);
+    EXPECT_DEATH(
+        {
+            auto outer = cell.borrow();
+            auto inner = cell.borrow();
+            (void)outer;
+            (void)inner;
+        },
+        "nested borrow");
+    { auto once = cell.borrow(); }
+    EXPECT_FALSE(cell.is_borrowed());
+}
+
+TEST(EngineRecord, LeftContextPrefersTheHostText) {
+    Engine e = fresh();
+    e.history.push("我们今天");
+    EXPECT_EQ(e.left_context(2), "今天");
+    EXPECT_EQ(e.left_context(10), "我们今天");
+    e.surrounding_text = "abc你好";
+    EXPECT_EQ(e.left_context(3), "c你好");
+    EXPECT_EQ(e.tier_context_chars(), 64u);
+    e.choice_tier = 2;
+    EXPECT_EQ(e.tier_context_chars(), 128u);
+}
+
+TEST(EngineRecord, EditSnapshotsKeepTheLastFourWithText) {
+    EditSnapshot s = EditSnapshot::create("你好a");
+    EXPECT_EQ(s.text, "你好a");
+    EXPECT_EQ(s.char_count, 3u);
+    EXPECT_EQ(s.last_char, U'a');
+    EXPECT_TRUE(s.transitions.empty());
+    EXPECT_FALSE(s.chosen_word);
+    EXPECT_EQ(s.commit_id, 0u);
+    EXPECT_FALSE(EditSnapshot::create("").last_char);
+
+    Engine e = fresh();
+    e.push_edit_snapshot(EditSnapshot::create(""));
+    EXPECT_TRUE(e.edit_snapshots.empty());
+    for (std::string t : {"一", "二", "三", "四", "五"}) e.push_edit_snapshot(EditSnapshot::create(t));
+    ASSERT_EQ(e.edit_snapshots.size(), 4u);
+    EXPECT_EQ(e.edit_snapshots.front().text, "二");
+    EXPECT_EQ(e.edit_snapshots.back().text, "五");
+}
+
+TEST(ChoiceRanker, NoModelMeansNoHints) {
+    Engine e = fresh();
+    std::vector<std::pair<std::string, bool>> syllables{{"ni", true}, {"hao", true}};
+    EXPECT_FALSE(e.sentence_hints(syllables));
+    EXPECT_FALSE(e.char_distribution(syllables));
+}
+
+TEST(ChoiceRanker, HintsAreQueuedOnceThenServedFromTheCache) {
+    Engine e = fresh();
+    e.choice_worker.emplace();
+    e.history.push("今天");
+    std::vector<std::pair<std::string, bool>> syllables{{"ni", true}, {"h", false}};
+    EXPECT_FALSE(e.sentence_hints(syllables));
+    EXPECT_FALSE(e.sentence_hints(syllables));
+    choice::Ranker& ranker = *e.choice_ranker();
+    ASSERT_EQ(ranker.pending_hints().size(), 1u);
+    EXPECT_EQ(ranker.pending_hints()[0].context, "今天");
+    EXPECT_EQ(ranker.pending_hints()[0].key, std::string("今天\x01ni|h~"));
+    EXPECT_TRUE(ranker.has_pending_work());
+
+    auto hints = std::make_shared<choice::CharDistribution>();
+    hints->positions.push_back({{U'你', -0.5f}});
+    hints->reference.push_back(-1.0f);
+    std::string key = ranker.take_hint_requests()[0].key;
+    ranker.store_hints(key, hints);
+    auto got = e.sentence_hints(syllables);
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(*got);
+    EXPECT_EQ((*got)->log_probability(0, U'你'), -0.5f);
+    EXPECT_FALSE((*got)->log_probability(0, U'好'));
+    EXPECT_FALSE((*got)->log_probability(1, U'你'));
+    EXPECT_FALSE((*got)->reference_at(1));
+
+    // "No hints" is an answer too: cached as null, not asked again.
+    std::vector<std::pair<std::string, bool>> other{{"ta", true}};
+    EXPECT_FALSE(e.sentence_hints(other));
+    ranker.store_hints(ranker.take_hint_requests()[0].key, nullptr);
+    auto none = e.sentence_hints(other);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    EXPECT_FALSE(ranker.has_pending_work());
+}
+
+TEST(ChoiceRanker, HintCacheKeepsTheNewestEight) {
+    choice::Ranker ranker;
+    auto syllables = [](int i) { return std::vector<std::pair<std::string, bool>>{{"s" + std::to_string(i), true}}; };
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_FALSE(ranker.sentence_hints("", syllables(i)));
+        ranker.store_hints(ranker.take_hint_requests().at(0).key, nullptr);
+    }
+    EXPECT_EQ(ranker.hint_entry_count(), 8u);
+    // A repeated answer replaces its entry instead of adding one.
+    ranker.store_hints(choice::request_key("", syllables(9)), nullptr);
+    EXPECT_EQ(ranker.hint_entry_count(), 8u);
+    EXPECT_TRUE(ranker.sentence_hints("", syllables(2)));
+    EXPECT_FALSE(ranker.has_pending_work());
+    // The two oldest went: asking for them queues requests again.
+    EXPECT_FALSE(ranker.sentence_hints("", syllables(0)));
+    EXPECT_FALSE(ranker.sentence_hints("", syllables(1)));
+    EXPECT_EQ(ranker.pending_hints().size(), 2u);
+    ranker.start_query();
+    EXPECT_FALSE(ranker.has_pending_work());
+}
+
+TEST(EngineRecord, TraditionalConverterRemembersChangedTexts) {
+    Engine e = fresh();
+    std::vector<Candidate> list(2);
+    list[0].text = "汉字";
+    list[1].text = "abc";
+    e.traditional.table = [](std::string_view text) { return text == "汉字" ? std::string("漢字") : std::string(text); };
+    e.traditional.convert_candidates(list);
+    EXPECT_EQ(list[0].text, "汉字");
+    e.traditional.variant = veltrana::platform::config::TraditionalVariant::Taiwan;
+    e.traditional.convert_candidates(list);
+    EXPECT_EQ(list[0].text, "漢字");
+    EXPECT_EQ(list[1].text, "abc");
+    EXPECT_EQ(e.traditional.original_of("漢字"), "汉字");
+    EXPECT_FALSE(e.traditional.original_of("abc"));
+    EXPECT_EQ(e.traditional.convert_text("汉字"), "漢字");
+}
+
+TEST(ChoiceRanker, CachedResultNeedsAnIdenticalRequest) {
+    choice::Ranker ranker;
+    choice::ChoiceRequest request{"ctx", {1, 2}, {"你好", "拟好"}, false};
+    EXPECT_FALSE(ranker.cached_result(request));
+    EXPECT_FALSE(ranker.store_answer(request, {0.5f}, 3));
+    EXPECT_FALSE(ranker.cached_result(request));
+    EXPECT_TRUE(ranker.store_answer(request, {0.5f, 0.25f}, 3));
+    auto cached = ranker.cached_result(request);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->scores, (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(cached->reply_value, 3u);
+    choice::ChoiceRequest host = request;
+    host.host_context = true;
+    EXPECT_FALSE(ranker.cached_result(host));
+
+    ranker.store_pending(request);
+    ranker.store_pending(host);
+    EXPECT_EQ(ranker.take_pending_request(), host);
+    EXPECT_FALSE(ranker.pending_request());
+}
+
+TEST(EngineRecord, SearchTuningCarriesTheUsersModel) {
+    struct Ngram final : sentence::PersonalNgram {
+        double bigram_score(const sentence::NgramContext&, std::string_view, double base,
+                            const sentence::NgramBlend&) const override {
+            return base;
+        }
+        std::uint32_t follower_count(std::string_view) const override { return 0; }
+    };
+    struct Store final : UserDataStore {
+        const sentence::PersonalNgram* user_words() const override { return &model; }
+        Ngram model;
+    };
+    Engine e = fresh();
+    EXPECT_EQ(e.search_tuning().ngram_blend.model, nullptr);
+    e = std::move(e).with_user_data(std::make_unique<Store>());
+    EXPECT_EQ(e.search_tuning().ngram_blend.model, e.user_data->user_words());
+    EXPECT_EQ(e.tuning.search.ngram_blend.model, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "support.hpp"
+
+#include "veltrana-core/parser/parser.hpp"
+
+#include <cmath>
+
+namespace converting_test {
+namespace {
+
+using veltrana::core::engine::RescoreWorker;
+using veltrana::core::parser::syllable_spellings;
+
+std::vector<converting::ConvertedSentence> convert(Engine& engine, const SyllablePath& p, std::size_t count,
+                                                   bool typo = false) {
+    auto spellings = syllable_spellings(p);
+    return converting::convert_sentence(engine, spellings, typo, false, count);
+}
+
+TEST(ConvertSentence, BestSentenceFirst) {
+    auto f = make_engine();
+    auto results = convert(f.engine, path({{"ni", true}, {"hao", true}, {"ma", true}}), 1);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].text, "你好吗");
+    EXPECT_EQ(results[0].syllables, (std::vector<std::string>{"ni", "hao", "ma"}));
+    EXPECT_FALSE(converting::has_marked_word(results[0]));
+    EXPECT_EQ(results[0].cost_sum, 0.0);
+}
+
+TEST(ConvertSentence, RescoringRaisesTheCountToSix) {
+    auto f = make_engine();
+    const auto p = path({{"ni", true}, {"hao", true}, {"ma", true}});
+    EXPECT_EQ(convert(f.engine, p, 1).size(), 1u);
+
+    f.engine.rescore_worker = RescoreWorker{};
+    EXPECT_EQ(convert(f.engine, p, 1).size(), 6u);
+    const auto sixteen = convert(f.engine, p, 16).size();
+    EXPECT_GT(sixteen, 6u);
+    EXPECT_LE(sixteen, 16u);
+
+    // A model that generates does not rescore.
+    f.engine.rescore_can_generate = true;
+    EXPECT_EQ(convert(f.engine, p, 1).size(), 1u);
+}
+
+TEST(ConvertSentence, NeuralScoresReorderOnlyWhenAllAreCached) {
+    auto f = make_engine();
+    f.engine.rescore_worker = RescoreWorker{};
+    const auto p = path({{"ni", true}, {"hao", true}, {"ma", true}});
+
+    auto plain = convert(f.engine, p, 1);
+    ASSERT_EQ(plain.size(), 6u);
+    {
+        auto cache = f.engine.rescore_cache.borrow();
+        EXPECT_EQ(cache->pinyin(), "nihaoma");
+        EXPECT_EQ(cache->context(), "");
+        EXPECT_EQ(cache->pending(), texts(plain));
+    }
+    EXPECT_FALSE(*f.engine.choice_applied.borrow());
+
+    // Every text but the last scored: still the search's order, and only
+    // the last one is queued.
+    {
+        auto cache = f.engine.rescore_cache.borrow();
+        cache->take_pending();
+        for (std::size_t i = 0; i + 1 < plain.size(); ++i) cache->insert(plain[i].text, -50.0);
+    }
+    EXPECT_EQ(texts(convert(f.engine, p, 1)), texts(plain));
+    EXPECT_EQ(f.engine.rescore_cache.borrow()->pending(), std::vector<std::string>{plain.back().text});
+    EXPECT_FALSE(*f.engine.choice_applied.borrow());
+
+    // With every score the combined key decides: the last one gets a neural
+    // score high enough to overtake.
+    const auto& last = plain.back();
+    const auto& first = plain.front();
+    const double needed = (first.score - last.score) / 0.5 + (last.lm_score - first.lm_score) - 50.0 + 1.0;
+    f.engine.rescore_cache.borrow()->insert(last.text, needed);
+    auto sorted = convert(f.engine, p, 1);
+    ASSERT_EQ(sorted.size(), plain.size());
+    EXPECT_EQ(sorted.front().text, last.text);
+    EXPECT_TRUE(*f.engine.choice_applied.borrow());
+    EXPECT_TRUE(*f.engine.rescored.borrow());
+}
+
+TEST(ConvertSentence, TypoAlternativesUseTheUsersCount) {
+    auto f = make_engine();
+    // hai typed for hao: the sentence takes the typo reading only with the
+    // typo alternatives on.
+    const auto p = path({{"ni", true}, {"hai", true}});
+    auto plain = convert(f.engine, p, 1, false);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].text, "你还");
+
+    auto alternatives = converting::syllable_alternatives(f.engine, syllable_spellings(p), true);
+    const auto& row = alternatives.rows[1].alternatives;
+    auto hao = std::find_if(row.begin(), row.end(), [](const auto& a) { return a.text == "hao"; });
+    ASSERT_NE(hao, row.end());
+    const double base = hao->cost;
+    EXPECT_TRUE(base == 5.0 || base == 5.5);
+
+    f.store->typos[{"hai", "hao"}] = 19;
+    alternatives = converting::syllable_alternatives(f.engine, syllable_spellings(p), true);
+    hao = std::find_if(alternatives.rows[1].alternatives.begin(), alternatives.rows[1].alternatives.end(),
+                       [](const auto& a) { return a.text == "hao"; });
+    EXPECT_DOUBLE_EQ(hao->cost, base - std::log(20.0));
+
+    auto corrected = convert(f.engine, p, 1, true);
+    ASSERT_EQ(corrected.size(), 1u);
+    EXPECT_EQ(corrected[0].text, "你好");
+    EXPECT_GT(corrected[0].cost_sum, 0.0);
+
+    // Under a shuangpin layout there are no typo alternatives.
+    f.engine.shuangpin_layout = std::make_shared<veltrana::core::shuangpin::Layout>(
+        veltrana::core::shuangpin::builtin_layout(veltrana::core::shuangpin::ShuangpinScheme::Xiaohe));
+    alternatives = converting::syllable_alternatives(f.engine, syllable_spellings(p), true);
+    EXPECT_EQ(alternatives.rows[1].alternatives.size(), 1u);
+}
+
+const SyllablePath ta = path({{"ta", true}, {"men", true}});
+const SyllablePath wo = path({{"wo", true}, {"men", true}});
+
+TEST(ConvertSentence, TypedZhuyinTonesWeighTheWords) {
+    auto f = make_engine({.words = "号\thao\t5000\n好\thao\t100\n", .language_model = false});
+    const auto p = path({{"hao", true}});
+    EXPECT_EQ(texts(convert(f.engine, p, 1)), std::vector<std::string>{"号"});
+
+    // Dachen keys c l 3: ㄏㄠˇ, hao in the third tone, which 号 never takes.
+    f.engine.zhuyin = true;
+    type(f.engine, "cl3");
+    EXPECT_EQ(texts(convert(f.engine, p, 1)), std::vector<std::string>{"好"});
+    // Keys that spell other syllables give no tones.
+    f.engine.composition = {};
+    type(f.engine, "su3");
+    EXPECT_EQ(texts(convert(f.engine, p, 1)), std::vector<std::string>{"号"});
+}
+
+TEST(ChoosePath, EarlierPathWinsATie) {
+    // Without a language model both readings score by frequency alone.
+    auto f = make_engine({.words = "他们\tta men\t100\n我们\two men\t100\n", .language_model = false});
+    std::vector<SyllablePath> tie{wo, ta};
+    EXPECT_EQ(converting::choose_path(f.engine, tie, false), wo);
+    std::vector<SyllablePath> reversed{ta, wo};
+    EXPECT_EQ(converting::choose_path(f.engine, reversed, false), ta);
+
+    EXPECT_EQ(converting::choose_path(f.engine, {}, false), std::nullopt);
+}
+
+TEST(ChoosePath, HigherScoreWinsAmongComparablePaths) {
+    constexpr std::string_view words =
+        "他们\tta men\t10\n"
+        "我们\two men\t1000\n"
+        "我\two\t10\n";
+    auto f = make_engine({.words = words, .language_model = false});
+    const auto longer = path({{"wo", true}, {"men", true}, {"wo", true}});
+    const auto broken = path({{"qiong", true}, {"qiong", true}});
+    std::vector<SyllablePath> list{ta, wo};
+    EXPECT_EQ(converting::choose_path(f.engine, list, false), wo);
+    // A path of another length ends the comparison.
+    std::vector<SyllablePath> mixed{longer, wo};
+    EXPECT_EQ(converting::choose_path(f.engine, mixed, false), longer);
+    // A path that converts only to placeholders counts as no result.
+    std::vector<SyllablePath> unknown{broken, ta};
+    EXPECT_EQ(converting::choose_path(f.engine, unknown, false), ta);
+    std::vector<SyllablePath> nothing{broken, broken};
+    EXPECT_EQ(converting::choose_path(f.engine, nothing, false), broken);
+}
+
+TEST(BestSentenceForText, ParsesAsFullPinyin) {
+    auto f = make_engine();
+    auto best = converting::best_sentence_for_text(f.engine, "nihaoma", false);
+    ASSERT_TRUE(best.has_value());
+    EXPECT_EQ(best->text, "你好吗");
+    EXPECT_FALSE(converting::best_sentence_for_text(f.engine, "", false).has_value());
+    EXPECT_FALSE(converting::best_sentence_for_text(f.engine, "ni1hao", false).has_value());
+}
+
+TEST(DictionaryHasWord, ExcludedDictionariesDoNotCount) {
+    auto f = make_engine();
+    using S = std::vector<std::string>;
+    EXPECT_TRUE(converting::dictionary_has_word(f.engine, "你好", S{"ni", "hao"}));
+    EXPECT_FALSE(converting::dictionary_has_word(f.engine, "你好", S{"ni", "hai"}));
+    EXPECT_FALSE(converting::dictionary_has_word(f.engine, "李雷", S{"li", "lei"}));
+
+    f.engine.contacts = veltrana::core::engine::Contacts{{{"李雷", "li lei"}}, dictionary("李雷\tli lei\t1\n")};
+    EXPECT_FALSE(converting::dictionary_has_word(f.engine, "李雷", S{"li", "lei"}));
+    f.store->user_words = dictionary("李雷\tli lei\t1\n");
+    EXPECT_TRUE(converting::dictionary_has_word(f.engine, "李雷", S{"li", "lei"}));
+
+    // Known: the language model scores it, or without one a dictionary has it.
+    EXPECT_TRUE(converting::is_known_word(f.engine, "你好", S{"ni", "hao"}));
+    EXPECT_FALSE(converting::is_known_word(f.engine, "号", S{"hao"}));
+    auto plain = make_engine({.language_model = false});
+    EXPECT_TRUE(converting::is_known_word(plain.engine, "号", S{"hao"}));
+}
+
+}  // namespace
+}  // namespace converting_test

@@ -1,0 +1,260 @@
+#include "support.hpp"
+
+#include "veltrana-dictionary/word_list.hpp"
+
+namespace converting_test {
+namespace {
+
+using veltrana::core::engine::ChoiceWorker;
+using veltrana::core::engine::RescoreWorker;
+using veltrana::core::engine::query::TailMatch;
+using Texts = std::vector<std::string>;
+
+std::vector<Candidate> span(Fixture& f, std::vector<Candidate>& list, const SyllablePath& p, bool typo,
+                            bool alternatives) {
+    return converting::convert_span(f.engine, list, p, typo, alternatives);
+}
+
+TEST(ConvertSpan, NothingForOneSyllable) {
+    auto f = make_engine();
+    std::vector<Candidate> list;
+    EXPECT_TRUE(span(f, list, path({{"ni", true}}), false, true).empty());
+}
+
+TEST(ConvertSpan, NothingWhenAWordCoversALoneTrailingInitial) {
+    auto f = make_engine();
+    const auto p = path({{"ni", true}, {"hao", true}, {"m", false}});
+    std::vector<Candidate> list;
+    auto sentences = span(f, list, p, false, true);
+    ASSERT_EQ(texts(sentences), Texts{"你好吗"});
+    EXPECT_EQ(sentences[0].kind, CandidateKind::Sentence);
+    EXPECT_EQ(sentences[0].syllables, (Texts{"ni", "hao", "ma"}));
+
+    list = {word("你好马", {"ni", "hao", "ma"})};
+    EXPECT_TRUE(span(f, list, p, false, true).empty());
+}
+
+TEST(ConvertSpan, AlternativesAskForMoreSentencesFromFourSyllables) {
+    auto f = make_engine();
+    const auto four = path({{"wo", true}, {"men", true}, {"ni", true}, {"hao", true}});
+    std::vector<Candidate> list;
+    auto three = span(f, list, four, false, true);
+    EXPECT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0].text, "我们你好");
+    EXPECT_EQ(span(f, list, four, false, false).size(), 1u);
+    EXPECT_EQ(span(f, list, path({{"ni", true}, {"hao", true}, {"ma", true}}), false, true).size(), 1u);
+
+    f.engine.choice_worker = ChoiceWorker{};
+    auto sixteen = span(f, list, four, false, true);
+    EXPECT_GT(sixteen.size(), 3u);
+    EXPECT_LE(sixteen.size(), 16u);
+    for (const auto& c : sixteen) EXPECT_EQ(c.kind, CandidateKind::Sentence) << c.text;
+}
+
+TEST(ConvertSpan, ABestSentenceThatIsAPlainDictionaryWordIsNotOffered) {
+    auto f = make_engine();
+    std::vector<Candidate> list;
+    EXPECT_TRUE(span(f, list, path({{"ni", true}, {"hao", true}}), false, true).empty());
+}
+
+TEST(ConvertSpan, LaterSentencesOfOneWordAreSkipped) {
+    constexpr std::string_view words =
+        "中国\tzhong guo\t800\n"
+        "人民\tren min\t800\n"
+        "钟国仁敏\tzhong guo ren min\t1\n";
+    auto f = make_engine({.words = words});
+    const auto p = path({{"zhong", true}, {"guo", true}, {"ren", true}, {"min", true}});
+    auto spellings = veltrana::core::parser::syllable_spellings(p);
+    EXPECT_EQ(texts(converting::convert_sentence(f.engine, spellings, false, false, 3)),
+              (Texts{"中国人民", "钟国仁敏"}));
+    std::vector<Candidate> list;
+    EXPECT_EQ(texts(span(f, list, p, false, true)), Texts{"中国人民"});
+}
+
+TEST(ConvertSpan, AMarkedBestSentenceOffersNothing) {
+    auto f = make_engine();
+    std::vector<Candidate> list;
+    auto p = path({{"ni", true}, {"hao", true}, {"qiong", true}});
+    auto spellings = veltrana::core::parser::syllable_spellings(p);
+    auto results = converting::convert_sentence(f.engine, spellings, false, false, 1);
+    ASSERT_FALSE(results.empty());
+    EXPECT_TRUE(converting::has_marked_word(results[0]));
+    EXPECT_TRUE(span(f, list, p, false, true).empty());
+}
+
+TEST(ConvertSpan, ASentenceEqualToAWordCandidate) {
+    // 我们 spelled as two words: the search prefers 我 + 们.
+    constexpr std::string_view with_word = "我\two\t1000\n们\tmen\t1000\n我们\two men\t1\n";
+    constexpr std::string_view without_word = "我\two\t1000\n们\tmen\t1000\n";
+    constexpr std::string_view unigrams = "<s>\t100\n我\t100\n们\t100\n";
+    constexpr std::string_view pairs = "<s>\t我\t100\n我\t们\t100\n";
+    const auto p = path({{"wo", true}, {"men", true}});
+
+    auto f = make_engine({.words = with_word, .unigrams = unigrams, .pairs = pairs});
+    // Same syllables and a dictionary word: the sentence is not offered.
+    std::vector<Candidate> list{word("我们", {"wo", "men"}), word("我", {"wo"})};
+    EXPECT_TRUE(span(f, list, p, false, true).empty());
+    EXPECT_EQ(texts(list), (Texts{"我们", "我"}));
+
+    // Other syllables: the word goes and the sentence takes its place.
+    list = {word("我们", {"wo", "man"}), word("我", {"wo"})};
+    auto sentences = span(f, list, p, false, true);
+    EXPECT_EQ(texts(sentences), Texts{"我们"});
+    EXPECT_EQ(sentences[0].kind, CandidateKind::Sentence);
+    EXPECT_EQ(texts(list), Texts{"我"});
+
+    // Not a dictionary word: the same.
+    auto g = make_engine({.words = without_word, .unigrams = unigrams, .pairs = pairs});
+    list = {word("我们", {"wo", "men"}), word("我", {"wo"})};
+    EXPECT_EQ(texts(span(g, list, p, false, true)), Texts{"我们"});
+    EXPECT_EQ(texts(list), Texts{"我"});
+}
+
+TEST(ConvertSpan, ATypoSentenceBesideAGoodPlainOne) {
+    auto f = make_engine();
+    f.store->typos[{"hai", "hao"}] = 19;
+
+    // Plain 他你还 is good: the corrected 他你好 comes second.
+    std::vector<Candidate> list;
+    auto sentences = span(f, list, path({{"ta", true}, {"ni", true}, {"hai", true}}), true, true);
+    EXPECT_EQ(texts(sentences), (Texts{"他你还", "他你好"}));
+    EXPECT_EQ(*f.engine.corrected_texts.borrow(), Texts{"他你好"});
+
+    // Plain 你还 is a dictionary word and not offered: the corrected 你好
+    // goes right after the first candidate that is not English.
+    f.engine.corrected_texts.borrow()->clear();
+    list = {word("nihai", {}, CandidateKind::English), word("你还", {"ni", "hai"}), word("你", {"ni"})};
+    EXPECT_TRUE(span(f, list, path({{"ni", true}, {"hai", true}}), true, true).empty());
+    EXPECT_EQ(texts(list), (Texts{"nihai", "你还", "你好", "你"}));
+    EXPECT_EQ(list[2].kind, CandidateKind::Chinese);
+    EXPECT_EQ(*f.engine.corrected_texts.borrow(), Texts{"你好"});
+}
+
+// ---- convert_with_spans ----
+
+void with_spans(Fixture& f, std::vector<Candidate>& list, std::string_view typed, bool typo = true,
+                std::optional<TailMatch> tail = std::nullopt, bool tail_wins = false) {
+    f.engine.composition = {};
+    type(f.engine, typed);
+    // A winning tail leaves the paths of the head.
+    std::string head(tail && tail_wins ? typed.substr(0, tail->head_length) : typed);
+    auto parsed = veltrana::core::parser::parse_pinyin(head);
+    ASSERT_TRUE(parsed.ok());
+    converting::convert_with_spans(f.engine, list, *parsed, typo, tail, tail_wins);
+}
+
+TEST(ConvertWithSpans, SentencesGoAfterTheEnglishCandidates) {
+    auto f = make_engine();
+    std::vector<Candidate> list{word("nihaoma", {}, CandidateKind::English), word("你好", {"ni", "hao"})};
+    with_spans(f, list, "nihaoma");
+    EXPECT_EQ(texts(list), (Texts{"nihaoma", "你好吗", "你好"}));
+    EXPECT_EQ(*f.engine.converted_texts.borrow(), Texts{"你好吗"});
+}
+
+TEST(ConvertWithSpans, AUserWordChosenAsOftenStaysAbove) {
+    auto f = make_engine();
+    f.store->user_words = dictionary("你好马\tni hao ma\t1\n");
+    for (auto [word_count, sentence_count, expected] :
+         {std::tuple{2u, 1u, Texts{"你好马", "你好吗"}}, {2u, 2u, Texts{"你好马", "你好吗"}},
+          {1u, 2u, Texts{"你好吗", "你好马"}}}) {
+        f.store->under_input[{"nihaoma", "你好马"}] = word_count;
+        f.store->under_input[{"nihaoma", "你好吗"}] = sentence_count;
+        std::vector<Candidate> list{word("你好马", {"ni", "hao", "ma"})};
+        with_spans(f, list, "nihaoma", false);
+        EXPECT_EQ(texts(list), expected) << word_count << " " << sentence_count;
+    }
+}
+
+TEST(ConvertWithSpans, AnExactEnglishWordAsksForOneSentence) {
+    auto f = make_engine();
+    std::vector<Candidate> list;
+    with_spans(f, list, "womennihao", false);
+    EXPECT_EQ(list.size(), 3u);
+
+    auto english = veltrana::dictionary::word_list::WordList::parse_text("womennihao\twomennihao\n");
+    ASSERT_TRUE(english.ok());
+    f.engine = std::move(f.engine).with_english_words(std::move(*english));
+    list.clear();
+    with_spans(f, list, "womennihao", false);
+    EXPECT_EQ(texts(list), Texts{"我们你好"});
+
+    f.engine.english_in_chinese = false;
+    list.clear();
+    with_spans(f, list, "womennihao", false);
+    EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(ConvertWithSpans, AnEnglishTailPutsTheMixedSentenceFirst) {
+    auto f = make_engine();
+    std::vector<Candidate> list{word("你好", {"ni", "hao"})};
+    with_spans(f, list, "nihaohello", true, TailMatch{"hello", 5, -8.0, false}, true);
+    ASSERT_EQ(texts(list), (Texts{"你好hello", "你好"}));
+    EXPECT_EQ(list[0].kind, CandidateKind::Sentence);
+    EXPECT_EQ(list[0].syllables, (Texts{"ni", "hao", "hello"}));
+
+    // The whole text also reads as pinyin: its best reading comes second.
+    list = {word("你好", {"ni", "hao"})};
+    with_spans(f, list, "nihaoma", true, TailMatch{"ma", 5, -8.0, true}, true);
+    EXPECT_EQ(texts(list), (Texts{"你好ma", "你好吗", "你好"}));
+
+    // A tail that does not win is no tail.
+    list = {word("你好", {"ni", "hao"})};
+    with_spans(f, list, "nihaoma", true, TailMatch{"ma", 5, -8.0, true}, false);
+    EXPECT_EQ(texts(list), (Texts{"你好吗", "你好"}));
+}
+
+TEST(ConvertWithSpans, GeneratedTextsComeFromTheCacheOnly) {
+    auto f = make_engine();
+    f.engine.rescore_worker = RescoreWorker{};
+    f.engine.rescore_can_generate = true;
+
+    // Nothing cached yet: the letters are left for the worker.
+    std::vector<Candidate> list;
+    with_spans(f, list, "nihaoma");
+    EXPECT_EQ(texts(list), Texts{"你好吗"});
+    EXPECT_EQ(f.engine.rescore_cache.borrow()->generation_request(), std::optional<std::string>("nihaoma"));
+
+    // Latin-only texts are dropped; only the first two are read.
+    f.engine.rescore_cache.borrow()->store_generated("nihaoma", {"ni hao ma!", "你好嘛", "你号码"});
+    list = {word("你好", {"ni", "hao"})};
+    with_spans(f, list, "nihaoma");
+    EXPECT_EQ(texts(list), (Texts{"你好吗", "你好嘛", "你好"}));
+    EXPECT_EQ(list[1].kind, CandidateKind::Generated);
+    EXPECT_TRUE(list[1].syllables.empty());
+
+    // A generated text already in the list is not offered again.
+    list = {word("你好嘛", {"ni", "hao", "ma"})};
+    with_spans(f, list, "nihaoma");
+    EXPECT_EQ(texts(list), (Texts{"你好吗", "你好嘛"}));
+    EXPECT_EQ(list[1].kind, CandidateKind::Chinese);
+}
+
+TEST(ConvertWithSpans, AGeneratedTextEqualToASentenceMovesItUp) {
+    auto f = make_engine();
+    f.engine.rescore_worker = RescoreWorker{};
+    f.engine.rescore_can_generate = true;
+    std::vector<Candidate> list;
+    with_spans(f, list, "womennihao", false);
+    ASSERT_EQ(list.size(), 3u);
+    const Texts plain = texts(list);
+
+    f.engine.rescore_cache.borrow()->store_generated("womennihao", {plain[2]});
+    list.clear();
+    with_spans(f, list, "womennihao", false);
+    EXPECT_EQ(texts(list), (Texts{plain[0], plain[2], plain[1]}));
+    EXPECT_EQ(list[1].kind, CandidateKind::Sentence);
+}
+
+TEST(ConvertWithSpans, ShortOrUnplainTextsNeverAskForGeneration) {
+    for (const char* typed : {"nihao", "ni'haoma"}) {
+        auto f = make_engine();
+        f.engine.rescore_worker = RescoreWorker{};
+        f.engine.rescore_can_generate = true;
+        std::vector<Candidate> list;
+        with_spans(f, list, typed);
+        EXPECT_EQ(f.engine.rescore_cache.borrow()->generation_request(), std::nullopt) << typed;
+    }
+}
+
+}  // namespace
+}  // namespace converting_test

@@ -1,0 +1,76 @@
+#pragma once
+// Working records and a scripted learning store for the phonetic tests.
+
+#include "veltrana-core/engine/collaborators.hpp"
+#include "veltrana-core/ranking/phonetic.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veltrana::core::test {
+
+using engine::query::PhoneticCandidate;
+
+// One record; texts must be literals (the hit views them).
+inline PhoneticCandidate record(std::string_view word, std::string_view reading, std::uint32_t frequency,
+                                std::uint64_t covered) {
+    PhoneticCandidate r;
+    r.hit.word = word;
+    r.hit.key = reading;
+    r.hit.frequency = frequency;
+    r.hit.complete = true;
+    r.covered = covered;
+    r.last_exact = true;
+    return r;
+}
+
+inline std::vector<std::string> words_of(const std::vector<PhoneticCandidate>& records) {
+    std::vector<std::string> out;
+    for (const PhoneticCandidate& r : records) out.emplace_back(r.hit.word);
+    return out;
+}
+
+// Counts the tests script: choices of a word under an input, and use counts.
+struct ScriptedCounts {
+    std::map<std::pair<std::string, std::string>, std::uint32_t> under_input;
+    std::map<std::string, std::uint32_t> uses;
+
+    std::uint32_t count(std::string_view input, std::string_view word) const {
+        auto it = under_input.find({std::string(input), std::string(word)});
+        return it == under_input.end() ? 0 : it->second;
+    }
+    std::uint32_t use(std::string_view word) const {
+        auto it = uses.find(std::string(word));
+        return it == uses.end() ? 0 : it->second;
+    }
+};
+
+// The ranking's view of the scripted counts: no language model, no n-gram.
+class ScriptedScoring final : public ranking::WordScoring {
+public:
+    ScriptedCounts counts;
+
+    std::uint32_t use_count(std::string_view word) const override { return counts.use(word); }
+    std::uint32_t count_under_input(std::string_view input, std::string_view word) const override {
+        return counts.count(input, word);
+    }
+    std::optional<double> context_score(std::string_view) const override { return std::nullopt; }
+    double adjust(std::string_view, double l) const override { return l; }
+};
+
+// The engine's learning store answering the scripted counts.
+class ScriptedStore final : public engine::UserDataStore {
+public:
+    ScriptedCounts counts;
+
+    std::uint32_t use_count(std::string_view word) const override { return counts.use(word); }
+    std::uint32_t count_under_input(std::string_view input, std::string_view word) const override {
+        return counts.count(input, word);
+    }
+};
+
+}  // namespace veltrana::core::test

@@ -1,0 +1,290 @@
+#include "fixtures.hpp"
+
+#include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/engine/query/phonetic.hpp"
+
+#include "veltrana-dictionary/aux_code_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace veltrana::core::test {
+namespace {
+
+using engine::Engine;
+using engine::query::SchemeReading;
+using engine::query::phonetic::Collaborators;
+using engine::query::phonetic::collaborators;
+using parser::PinyinParseError;
+
+// Frequencies decide the order wherever the user's history does not.
+constexpr std::string_view dictionary_text =
+    "西\txi1\t1000\n"
+    "喜\txi3\t800\n"
+    "先\txian1\t900\n"
+    "想\txiang3\t950\n"
+    "小\txiao3\t2000\n"
+    "西安\txi1 an1\t500\n"
+    "你\tni3\t3000\n"
+    "尼\tni2\t100\n"
+    "你好\tni3 hao3\t2000\n"
+    "拟好\tni3 hao3\t10\n"
+    "好\thao3\t1000\n";
+
+dictionary::Dictionary fixture_dictionary() {
+    auto d = dictionary::Dictionary::parse_text(dictionary_text);
+    EXPECT_TRUE(d.ok());
+    return d.ok() ? std::move(*d) : dictionary::Dictionary();
+}
+
+std::vector<std::string> texts(const engine::query::QueryResult& result) {
+    std::vector<std::string> out;
+    for (const Candidate& c : result.candidates) out.push_back(c.text);
+    return out;
+}
+
+Candidate english(std::string text) {
+    Candidate c;
+    c.kind = CandidateKind::English;
+    c.text = std::move(text);
+    return c;
+}
+
+shuangpin::KeySegment segment(std::string keys, std::string syllable) { return {std::move(keys), std::move(syllable), true}; }
+
+class PhoneticQuery : public ::testing::Test {
+protected:
+    PhoneticQuery() : engine(fixture_dictionary()) {
+        auto store = std::make_unique<ScriptedStore>();
+        counts = &store->counts;
+        engine.user_data = std::move(store);
+        saved = collaborators();
+        // The neighbours stay out unless a test scripts them.
+        Collaborators& c = collaborators();
+        c.english_tail = nullptr;
+        c.correct_spelling = [this](Engine&, std::string_view text) {
+            asked_corrections.emplace_back(text);
+            return correction;
+        };
+        c.best_sentence_for_text = nullptr;
+        c.path_score = nullptr;
+        c.convert_with_spans = nullptr;
+        c.english_words = nullptr;
+        c.fill_extras = nullptr;
+    }
+    ~PhoneticQuery() override { collaborators() = saved; }
+
+    base::Result<engine::query::QueryResult, PinyinParseError> run(std::string_view text) {
+        engine.composition = {};
+        for (char ch : text) engine.composition.insert_char(static_cast<char32_t>(ch));
+        return engine::query::phonetic::query(engine, text, "", std::chrono::steady_clock::now());
+    }
+
+    Engine engine;
+    ScriptedCounts* counts = nullptr;
+    Collaborators saved;
+    std::vector<std::string> asked_corrections;
+    std::optional<correction::Correction> correction;
+};
+
+TEST_F(PhoneticQuery, CompleteSyllableAlsoFindsLongerOnes) {
+    // xi also finds xian, xiang and xiao, which rank after the entries read
+    // xi; the longer word 西安 follows the whole-input words.
+    auto result = run("xi");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"西", "喜", "小", "想", "先", "西安"}));
+    EXPECT_EQ(result->tail, "");
+    EXPECT_TRUE(asked_corrections.empty());
+    EXPECT_EQ(result->candidates[0].syllables, (std::vector<std::string>{"xi"}));
+    EXPECT_EQ(result->candidates[5].syllables, (std::vector<std::string>{"xi", "an"}));
+}
+
+TEST_F(PhoneticQuery, ChosenWordLeadsItsInput) {
+    // 喜 outranks the more frequent 西; 先 reads xian, a completion of the
+    // typed syllable, and stays behind the words read xi however often it
+    // was chosen.
+    counts->under_input[{"xi", "喜"}] = 1;
+    counts->under_input[{"xi", "先"}] = 5;
+    auto result = run("xi");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"喜", "西", "先", "小", "想", "西安"}));
+}
+
+TEST_F(PhoneticQuery, TrailingLetterBecomesTheTailAndAsksForACorrection) {
+    auto result = run("xiv");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->tail, "v");
+    EXPECT_EQ(asked_corrections, (std::vector<std::string>{"xiv"}));
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"西", "喜", "小", "想", "先", "西安"}));
+}
+
+TEST_F(PhoneticQuery, CorrectionReplacesThePaths) {
+    correction::Correction fix;
+    fix.typed = "nihap";
+    fix.corrected = "nihao";
+    fix.syllables = {{"ni", true}, {"hao", true}};
+    fix.edit.position = 4;
+    correction = fix;
+    // nih: the last syllable is a lone initial, so the input is doubtful.
+    auto result = run("nih");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(asked_corrections, (std::vector<std::string>{"nih"}));
+    ASSERT_TRUE(result->correction.has_value());
+    EXPECT_EQ(result->paths, (std::vector<parser::SyllablePath>{fix.syllables}));
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"你好", "拟好", "你", "尼"}));
+}
+
+TEST_F(PhoneticQuery, TwoSyllablesPutFirstSyllableSinglesAfterTheWords) {
+    auto result = run("nihao");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"你好", "拟好", "你", "尼"}));
+}
+
+TEST_F(PhoneticQuery, EnglishTailKeptOnlyWhenTheMixedReadingWins) {
+    Collaborators& c = collaborators();
+    engine::query::TailMatch match{"hello", 5, -8.0, false};
+    c.english_tail = [&](Engine&, std::string_view) { return std::optional(match); };
+    std::optional<bool> handed_wins;
+    c.convert_with_spans = [&](Engine&, std::vector<Candidate>&, std::span<const parser::SyllablePath>, bool,
+                               const std::optional<engine::query::TailMatch>& tail, bool wins) {
+        EXPECT_TRUE(tail.has_value());
+        handed_wins = wins;
+    };
+    // The whole text is no pinyin: the tail wins without any conversion.
+    auto result = run("nihaohello");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->tail, "hello");
+    EXPECT_EQ(handed_wins, true);
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"你好", "拟好", "你", "尼"}));
+
+    // Both readings convert and the plain one scores higher: pinyin it is.
+    match.whole_parses = true;
+    c.best_sentence_for_text = [](Engine&, std::string_view text, bool) {
+        return std::optional(engine::query::phonetic::SentenceScore{std::string(text), text.size() > 5 ? -9.0 : -1.0,
+                                                                     0.0, false});
+    };
+    result = run("nihaohello");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->tail, "");
+    EXPECT_EQ(handed_wins, false);
+
+    // -1 - 8 - 3 = -12 against a plain reading of -13: the tail wins.
+    c.best_sentence_for_text = [](Engine&, std::string_view text, bool) {
+        return std::optional(engine::query::phonetic::SentenceScore{std::string(text), text.size() > 5 ? -13.0 : -1.0,
+                                                                     0.0, false});
+    };
+    result = run("nihaohello");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->tail, "hello");
+    EXPECT_EQ(handed_wins, true);
+}
+
+TEST_F(PhoneticQuery, AuxCodeFiltersAndOrdersByCode) {
+    auto table = dictionary::aux_code_table::AuxCodeTable::parse_text("西\tr\n喜\trb\n小\trbc\n先\trb\n想\tx\n");
+    ASSERT_TRUE(table.ok());
+    engine.aux_code_tables = {std::make_shared<const dictionary::aux_code_table::AuxCodeTable>(std::move(*table))};
+
+    engine.aux_code_input = "r";
+    auto result = run("xi");
+    ASSERT_TRUE(result.ok());
+    // The code as long as the typed letters first, then longer codes first;
+    // equal codes keep the ranking's order.
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"西", "小", "喜", "先"}));
+    EXPECT_EQ(result->candidates[1].aux_code, "rbc");
+    ASSERT_TRUE(result->aux_code.has_value());
+    EXPECT_EQ(result->aux_code->code, "r");
+
+    engine.aux_code_input = "q";
+    result = run("xi");
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result->candidates.empty());
+
+    // The aux key typed, no letter yet: every word shows its code.
+    engine.aux_code_input = "";
+    result = run("xi");
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(texts(*result).size(), 6u);
+    EXPECT_EQ(result->candidates[0].aux_code, "r");
+    EXPECT_EQ(result->candidates[5].aux_code, std::nullopt);
+}
+
+TEST_F(PhoneticQuery, EnglishWordsMoveToTheMinimumPosition) {
+    collaborators().english_words = [](Engine&, std::vector<Candidate>& candidates, bool) {
+        candidates.insert(candidates.begin(), english("See"));
+    };
+    engine.english_min_position = 3;
+    auto result = run("xi");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"西", "喜", "See", "小", "想", "先", "西安"}));
+    // Without a Chinese candidate the English words stay where they are.
+    result = run("qiong");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"See"}));
+}
+
+TEST_F(PhoneticQuery, NoPathFallsBackToEnglishWordsOrFails) {
+    auto result = run("x1");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, PinyinParseError::Kind::InvalidChar);
+
+    collaborators().english_words = [](Engine&, std::vector<Candidate>& candidates, bool doubtful) {
+        if (doubtful) candidates.push_back(english("x1"));
+    };
+    result = run("x1");
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result->paths.empty());
+    EXPECT_EQ(result->tail, "x1");
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"x1"}));
+}
+
+TEST_F(PhoneticQuery, SchemeReadingsGiveOnePathPerSyllableList) {
+    collaborators().scheme_readings = [](const Engine&, std::string_view) {
+        return std::vector<SchemeReading>{shuangpin::Segmentation::from_parts({segment("xm", "xian")}, ""),
+                                          shuangpin::Segmentation::from_parts({segment("xm", "xian")}, "")};
+    };
+    auto result = run("xm");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->paths, (std::vector<parser::SyllablePath>{{{"xian", true}}}));
+    EXPECT_EQ(result->reading_display, "xian");
+    EXPECT_EQ(texts(*result), (std::vector<std::string>{"先"}));
+}
+
+TEST_F(PhoneticQuery, ReadingThatCoversMoreOrConvertsBetterComesFirst) {
+    const SchemeReading whole = shuangpin::Segmentation::from_parts({segment("ab", "xian")}, "");
+    const SchemeReading split = shuangpin::Segmentation::from_parts({segment("a", "xi"), segment("b", "an")}, "");
+    const SchemeReading part = shuangpin::Segmentation::from_parts({segment("a", "xi")}, "b");
+    std::vector<SchemeReading> readings;
+    collaborators().scheme_readings = [&](const Engine&, std::string_view) { return readings; };
+    std::map<std::string, double> scores;
+    collaborators().path_score = [&](Engine&, std::span<const std::pair<std::string, bool>> spellings, bool, bool) {
+        std::optional<double> out;
+        if (auto it = scores.find(spellings.back().first); it != scores.end()) out = it->second;
+        return out;
+    };
+    const parser::SyllablePath xian{{"xian", true}};
+    const parser::SyllablePath xi_an{{"xi", true}, {"an", true}};
+
+    readings = {part, whole};
+    auto result = run("ab");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->paths.front(), xian);
+    EXPECT_EQ(result->reading_display, "xi'b");
+
+    readings = {whole, split};
+    scores = {{"xian", -5.0}, {"an", -4.0}};
+    result = run("ab");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->paths.front(), xi_an);
+
+    scores = {{"xian", -4.0}, {"an", -4.0}};
+    result = run("ab");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->paths.front(), xian);
+}
+
+}  // namespace
+}  // namespace veltrana::core::test

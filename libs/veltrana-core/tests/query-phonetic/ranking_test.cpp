@@ -1,0 +1,277 @@
+#include "fixtures.hpp"
+
+#include "veltrana-core/ranking/phonetic.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace veltrana::core::test {
+namespace {
+
+using engine::query::EntrySortKey;
+using engine::query::entry_sort_key;
+using ranking::ChoiceScorer;
+using ranking::PhoneticContext;
+
+TEST(EntrySortKey, PacksEveryPartInItsBits) {
+    PhoneticCandidate a = record("你好", "ni hao", 100, 5);
+    a.abbreviations = 1;
+    a.use_count = 3;
+    EXPECT_EQ(entry_sort_key(a), (EntrySortKey{0xc17fbfe00, 0x6000000c9fd}));
+
+    PhoneticCandidate b = record("你", "ni", 100, 300);
+    b.inferior = true;
+    b.hit.complete = false;
+    b.abbreviations = 300;
+    b.last_exact = false;
+    b.tone_agreement = 16;
+    b.use_count = (1u << 23) + 5;
+    b.fuzzy_penalty = 0.5;
+    // The fuzzy frequency is e^-0.5 × 100 truncated: 60.
+    EXPECT_EQ(entry_sort_key(b), (EntrySortKey{0x3fc01de01, 0xa00000078fe}));
+    EXPECT_GT(entry_sort_key(a), entry_sort_key(b));
+}
+
+TEST(SortRecord, EachFieldDecidesInItsOrder) {
+    using ranking::SortRecord;
+    // Each better record loses every field after the deciding one, so the
+    // order of the fields is checked too.
+    struct Case {
+        const char* name;
+        SortRecord better;
+        SortRecord worse;
+    };
+    const Case cases[] = {
+        {"exact regular", {true, 5, 9, false, 9, 0, 0, true, 9, true, "z"}, {false, 9, 0, true, 0, 9, 900, false, 1, false, "a"}},
+        {"covered", {true, 6, 9, false, 9, 0, 0, true, 9, true, "z"}, {true, 5, 0, true, 0, 9, 900, false, 1, false, "a"}},
+        {"abbreviations", {true, 5, 0, false, 9, 0, 0, true, 9, true, "z"}, {true, 5, 1, true, 0, 9, 900, false, 1, false, "a"}},
+        {"last exact", {true, 5, 0, true, 9, 0, 0, true, 9, true, "z"}, {true, 5, 0, false, 0, 9, 900, false, 1, false, "a"}},
+        {"tone", {true, 5, 0, true, 0, 0, 0, true, 9, true, "z"}, {true, 5, 0, true, 1, 9, 900, false, 1, false, "a"}},
+        {"choice", {true, 5, 0, true, 0, 1, 0, true, 9, true, "z"}, {true, 5, 0, true, 0, 0, 900, false, 1, false, "a"}},
+        {"score", {true, 5, 0, true, 0, 0, 101, true, 9, true, "z"}, {true, 5, 0, true, 0, 0, 100, false, 1, false, "a"}},
+        {"fuzzy", {true, 5, 0, true, 0, 0, 100, false, 9, true, "z"}, {true, 5, 0, true, 0, 0, 100, true, 1, false, "a"}},
+        {"chars", {true, 5, 0, true, 0, 0, 100, false, 1, true, "z"}, {true, 5, 0, true, 0, 0, 100, false, 2, false, "a"}},
+        {"inferior", {true, 5, 0, true, 0, 0, 100, false, 1, false, "z"}, {true, 5, 0, true, 0, 0, 100, false, 1, true, "a"}},
+        {"word", {true, 5, 0, true, 0, 0, 100, false, 1, false, "a"}, {true, 5, 0, true, 0, 0, 100, false, 1, false, "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(ranking::ranks_before(c.better, c.worse));
+        EXPECT_FALSE(ranking::ranks_before(c.worse, c.better));
+        EXPECT_FALSE(ranking::ranks_before(c.better, c.better));
+    }
+}
+
+TEST(ScoreOf, RoundsSaturatesAndZeroesNaN) {
+    PhoneticCandidate r = record("你", "ni", 1, 2);
+    r.use_count = 100;  // counts as 20
+    r.fuzzy_penalty = 0.25;
+    EXPECT_EQ(ranking::score_of(r, -10.0), std::llround((-10.0 + 0.5 * std::log(21.0) - 0.25) * 1000));
+    EXPECT_EQ(ranking::score_of(r, std::nan("")), 0);
+    EXPECT_EQ(ranking::score_of(r, 1e300), std::numeric_limits<std::int64_t>::max());
+}
+
+class Ranking : public ::testing::Test {
+protected:
+    ScriptedScoring scoring;
+    std::vector<parser::SyllablePath> paths{{{"ni", true}, {"hao", true}}};
+
+    PhoneticContext context(std::string_view text) {
+        PhoneticContext c;
+        c.paths = paths;
+        c.any_complete = true;
+        c.query_text = text;
+        c.typed_text = text;
+        c.scoring = &scoring;
+        c.total = std::log(10000.0);
+        return c;
+    }
+};
+
+TEST_F(Ranking, ChosenWordOutranksFrequency) {
+    scoring.counts.under_input[{"nihao", "拟好"}] = 1;
+    const PhoneticContext c = context("nihao");
+    const ChoiceScorer choices(c);
+    std::vector<PhoneticCandidate> records{record("你好", "ni hao", 5000, 5), record("拟好", "ni hao", 3, 5)};
+    EXPECT_EQ(words_of(ranking::select_best(records, 10, c, choices)), (std::vector<std::string>{"拟好", "你好"}));
+}
+
+TEST_F(Ranking, OneWordTwiceKeepsTheBetterRecord) {
+    const PhoneticContext c = context("nihao");
+    const ChoiceScorer choices(c);
+    PhoneticCandidate fuzzy = record("你好", "ni hao", 100, 5);
+    fuzzy.fuzzy_penalty = 0.3;
+    std::vector<PhoneticCandidate> records{fuzzy, record("你好", "ni hao", 100, 5), record("拟好", "ni hao", 1, 5)};
+    const auto best = ranking::select_best(records, 10, c, choices);
+    ASSERT_EQ(words_of(best), (std::vector<std::string>{"你好", "拟好"}));
+    EXPECT_EQ(best[0].fuzzy_penalty, 0.0);
+}
+
+TEST_F(Ranking, PreselectionOnlyAboveFourTimesTheLimit) {
+    const PhoneticContext c = context("nihao");
+    const ChoiceScorer choices(c);
+    // Inferior exact records lead the comparison but trail the
+    // pre-selection key, which puts "not inferior" first.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < 2001; ++i) v.push_back("w" + std::to_string(i));
+        return v;
+    }();
+    auto build = [&](std::size_t plain, std::size_t inferior) {
+        std::vector<PhoneticCandidate> records;
+        for (std::size_t i = 0; i < plain + inferior; ++i) {
+            PhoneticCandidate r = record(names[i], "ni hao", 10, 5);
+            r.inferior = i >= plain;
+            r.hit.complete = i >= plain;
+            records.push_back(r);
+        }
+        return records;
+    };
+    const auto without = ranking::select_best(build(300, 300), 500, c, choices);
+    ASSERT_EQ(without.size(), 500u);
+    EXPECT_TRUE(without.front().inferior);
+
+    const auto with = ranking::select_best(build(1000, 1001), 500, c, choices);
+    ASSERT_EQ(with.size(), 500u);
+    for (const PhoneticCandidate& r : with) EXPECT_FALSE(r.inferior);
+}
+
+TEST_F(Ranking, ChosenSecondaryRecordCountsAsRegular) {
+    scoring.counts.under_input[{"nihao", "泥豪"}] = 2;
+    const PhoneticContext c = context("nihao");
+    const ChoiceScorer choices(c);
+    PhoneticCandidate secondary = record("泥豪", "ni hao", 1, 5);
+    secondary.hit.exact_only = true;
+    const auto kept =
+        engine::query::phonetic::keep_best({record("你好", "ni hao", 9000, 5), secondary}, 500, c, choices);
+    ASSERT_EQ(words_of(kept), (std::vector<std::string>{"泥豪", "你好"}));
+    EXPECT_FALSE(kept[0].hit.exact_only);
+}
+
+TEST_F(Ranking, ChoiceScoreReadsTheTypedTextAcrossACorrection) {
+    // nihhao typed, the h at 3 deleted: a record covering the 5 corrected
+    // letters is credited with the choices under the 6 typed ones.
+    correction::Correction fix;
+    fix.typed = "nihhao";
+    fix.corrected = "nihao";
+    fix.edit.kind = correction::EditKind::Delete;
+    fix.edit.position = 3;
+    scoring.counts.under_input[{"nihhao", "你好"}] = 3;
+    scoring.counts.under_input[{"^nihhao", "你好"}] = 1;
+    PhoneticContext c = context("nihhao");
+    c.correction = &fix;
+    EXPECT_EQ(ChoiceScorer(c).score(record("你好", "ni hao", 1, 5)), 3073u);
+    // Before the deleted letter nothing moves.
+    scoring.counts.under_input[{"ni", "你"}] = 1;
+    EXPECT_EQ(ChoiceScorer(c).score(record("你", "ni", 1, 2)), 1024u);
+}
+
+TEST_F(Ranking, ChoiceScoreWithReadingsMapsKeysToLetters) {
+    scoring.counts.under_input[{"nihao", "你好"}] = 2;
+    PhoneticContext c = context("nihao");
+    c.multi = true;
+    c.typed_text = "ni'hao";
+    // Six typed keys are five letters.
+    EXPECT_EQ(ChoiceScorer(c).score(record("你好", "ni hao", 1, 6)), 2048u);
+    // Three typed keys (ni and the apostrophe) are two letters.
+    scoring.counts.under_input[{"ni", "你"}] = 1;
+    EXPECT_EQ(ChoiceScorer(c).score(record("你", "ni", 1, 3)), 1024u);
+}
+
+TEST_F(Ranking, TopUserWordsMarkExactRecords) {
+    for (const char* w : {"a", "b", "c", "d", "e", "f"}) scoring.counts.uses[w] = 5;
+    scoring.counts.uses["f"] = 9;
+    const std::vector<ranking::UserWord> words{{"e", "x"}, {"d", "x"}, {"c", "x"}, {"b", "y"},
+                                               {"b", "x"}, {"a", "x"}, {"f", "x"}};
+    const auto top = ranking::top_user_words(words, scoring);
+    EXPECT_EQ(top, (std::vector<ranking::UserWord>{{"f", "x"}, {"a", "x"}, {"b", "x"}, {"b", "y"}, {"c", "x"}}));
+
+    PhoneticContext c = context("x");
+    c.user_words = words;
+    const ChoiceScorer choices(c);
+    EXPECT_EQ(choices.score(record("f", "x", 1, 1)), 1u);
+    PhoneticCandidate inferior = record("f", "x", 1, 1);
+    inferior.inferior = true;
+    EXPECT_EQ(choices.score(inferior), 0u);
+    EXPECT_EQ(choices.score(record("d", "x", 1, 1)), 0u);
+}
+
+TEST_F(Ranking, WholeRankingPutsFirstSyllableSinglesAfterTheWords) {
+    const PhoneticContext c = context("nihao");
+    std::vector<PhoneticCandidate> records{record("你", "ni", 9000, 2), record("你好", "ni hao", 100, 5),
+                                           record("尼", "ni", 50, 2), record("拟好", "ni hao", 10, 5),
+                                           record("你", "ni", 10, 2)};
+    EXPECT_EQ(words_of(ranking::rank_phonetic(records, c)), (std::vector<std::string>{"你好", "拟好", "你", "尼"}));
+}
+
+// ---- Arrangement ----
+
+std::vector<PhoneticCandidate> singles(std::initializer_list<const char*> words, std::uint64_t covered) {
+    std::vector<PhoneticCandidate> out;
+    for (const char* w : words) out.push_back(record(w, "x", 10, covered));
+    return out;
+}
+
+TEST(Arrange, FuzzySinglesWaitBehindTheNinthExactOne) {
+    auto records = singles({"一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "百", "千"}, 2);
+    records[0].fuzzy_penalty = 0.5;
+    records[1].fuzzy_penalty = 0.5;
+    ranking::Arrangement a{2, 2, 2, true, "xi"};
+    std::vector<std::uint32_t> choices(records.size(), 0);
+    EXPECT_EQ(words_of(ranking::arrange_phonetic(records, choices, a)),
+              (std::vector<std::string>{"三", "四", "五", "六", "七", "八", "九", "十", "百", "一", "二", "千"}));
+    // A fuzzy single the user chose is not held back.
+    choices[0] = 1024;
+    EXPECT_EQ(words_of(ranking::arrange_phonetic(records, choices, a)),
+              (std::vector<std::string>{"一", "三", "四", "五", "六", "七", "八", "九", "十", "百", "二", "千"}));
+}
+
+TEST(Arrange, SixUnlearnedWordsThenTheFirstSyllableSingles) {
+    std::vector<PhoneticCandidate> records;
+    static const char* const words[] = {"w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7", "w8", "w9"};
+    for (const char* w : words) records.push_back(record(w, "ni h", 10, 3));
+    for (auto& s : singles({"你", "尼", "泥"}, 2)) records.push_back(s);
+    // nih: every reading ends in an incomplete syllable.
+    ranking::Arrangement a{3, 2, 2, false, "nih"};
+    std::vector<std::uint32_t> choices(records.size(), 0);
+    EXPECT_EQ(words_of(ranking::arrange_phonetic(records, choices, a)),
+              (std::vector<std::string>{"w0", "w1", "w2", "w3", "w4", "w5", "你", "尼", "泥", "w6", "w7", "w8", "w9"}));
+    // Learned words never leave the head.
+    choices[8] = 1;
+    choices[9] = 1;
+    EXPECT_EQ(words_of(ranking::arrange_phonetic(records, choices, a)),
+              (std::vector<std::string>{"w0", "w1", "w2", "w3", "w4", "w5", "w8", "w9", "你", "尼", "泥", "w6", "w7"}));
+}
+
+TEST(Arrange, FarInferiorReadingsGoToTheEnd) {
+    PhoneticCandidate far = record("大安", "da an", 10, 4);
+    far.inferior = true;
+    PhoneticCandidate near = record("选", "xuan", 10, 4);
+    near.inferior = true;
+    const std::vector<PhoneticCandidate> records{far, record("西安", "xi an", 10, 4), near};
+    ranking::Arrangement a{4, 4, 2, true, "xian"};
+    EXPECT_EQ(words_of(ranking::arrange_phonetic(records, std::vector<std::uint32_t>(3, 0), a)),
+              (std::vector<std::string>{"西安", "选", "大安"}));
+}
+
+TEST(Arrange, AtMostThreeWholeInputWordsInTheHead) {
+    std::vector<PhoneticCandidate> records;
+    static const char* const words[] = {"f0", "f1", "f2", "f3", "f4"};
+    for (const char* w : words) {
+        PhoneticCandidate r = record(w, "xi an", 10, 2);
+        r.hit.complete = false;
+        records.push_back(r);
+    }
+    const auto shorter = singles({"先", "西"}, 2);
+    records.insert(records.begin() + 2, shorter.begin(), shorter.end());
+    ranking::Arrangement a{2, 2, 2, true, "xi"};
+    EXPECT_EQ(words_of(ranking::arrange_phonetic(records, std::vector<std::uint32_t>(records.size(), 0), a)),
+              (std::vector<std::string>{"先", "西", "f0", "f1", "f2", "f3", "f4"}));
+}
+
+}  // namespace
+}  // namespace veltrana::core::test
