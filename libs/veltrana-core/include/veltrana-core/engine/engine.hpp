@@ -240,6 +240,11 @@ public:
     // per-composition state go.
     void begin_composition() const;
 
+    // The candidate query for the composition as it stands, and its
+    // dispatch alone (the free functions of engine/query/query.hpp).
+    std::optional<::veltrana::core::engine::query::QueryResult> query();
+    std::optional<::veltrana::core::engine::query::QueryResult> run_query();
+
     // ---- Seams of the query ----
 
     // The choice state while a choice model is installed, else null.

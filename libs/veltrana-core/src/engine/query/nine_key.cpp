@@ -2,6 +2,7 @@
 
 #include "veltrana-core/composition/text.hpp"
 #include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/engine/query/fill_extras.hpp"
 #include "veltrana-core/engine/query/query.hpp"
 #include "veltrana-core/nine_key/table.hpp"
 #include "veltrana-core/ranking/phonetic.hpp"
@@ -134,7 +135,9 @@ bool lower_letters_only(std::string_view text) {
 }  // namespace
 
 FillExtras& fill_extras() {
-    static FillExtras seam = [](Engine&, std::vector<Candidate>&, std::string_view) {};
+    static FillExtras seam = [](Engine&, std::vector<Candidate>& candidates, std::string_view typed) {
+        extras::fill_extras(candidates, typed, seams().now());
+    };
     return seam;
 }
 

@@ -47,7 +47,8 @@ QueryResult query(Engine& engine, std::string_view typed, std::string_view rest,
 std::vector<PhoneticCandidate> ranked_records(const Engine& engine, std::span<const NineKeyPath> paths);
 
 // extras::fill_extras (typed letters → the engine session's extra
-// candidates). Owned by the engine session; the default adds nothing.
+// candidates). Replaceable; the default is extras::fill_extras with the
+// current local time.
 using FillExtras = std::function<void(Engine&, std::vector<Candidate>&, std::string_view)>;
 FillExtras& fill_extras();
 
