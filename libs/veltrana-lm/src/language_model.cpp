@@ -6,6 +6,11 @@
 
 namespace veltrana::lm {
 
+void LanguageModel::triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                                  std::span<const std::string_view> words, std::span<std::optional<double>> out) const {
+    for (std::size_t i = 0; i < words.size() && i < out.size(); ++i) out[i] = triple_score(older, previous, words[i]);
+}
+
 InterpolatedModel::InterpolatedModel(std::unique_ptr<LanguageModel> first, std::unique_ptr<LanguageModel> second,
                                      double weight)
     : first_(first ? std::move(first) : std::make_unique<NoLanguageModel>()),

@@ -79,7 +79,14 @@ ChoiceScorer::ChoiceScorer(const PhoneticContext& context)
     : context_(&context),
       top_user_words_(context.scoring != nullptr ? top_user_words(context.user_words, *context.scoring)
                                                  : std::vector<UserWord>{}),
-      stripped_(text::strip_apostrophes(context.multi ? context.typed_text : context.query_text)) {
+      stripped_(text::strip_apostrophes(context.multi ? context.typed_text : context.query_text)),
+      raw_keys_("^" + stripped_) {
+    // Typed input is ASCII, but a prefix inside a character would be no
+    // input anyone typed.
+    valid_prefix_.reserve(stripped_.size() + 1);
+    for (std::size_t p = 0; p <= stripped_.size(); ++p) {
+        valid_prefix_.push_back(base::text::is_valid_utf8(std::string_view(stripped_).substr(0, p)));
+    }
     if (context.multi) {
         std::size_t kept = 0;
         position_map_.push_back(0);
@@ -119,12 +126,8 @@ std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
     std::uint32_t a = 0;
     std::uint32_t c = in_top;
     if (p <= stripped.size()) {
-        const std::string_view prefix = stripped.substr(0, p);
-        // Typed input is ASCII, but a prefix inside a character would be no
-        // input anyone typed.
-        if (base::text::is_valid_utf8(prefix)) a = scoring.count_under_input(prefix, word);
-        std::string raw_key = "^";
-        raw_key.append(prefix);
+        if (valid_prefix_[p]) a = scoring.count_under_input(stripped.substr(0, p), word);
+        const std::string_view raw_key = std::string_view(raw_keys_).substr(0, p + 1);
         c = std::min(std::max(scoring.count_under_input(raw_key, word), c), raw_choice_cap);
     }
     const std::uint32_t scaled = a > 4194303u ? std::numeric_limits<std::uint32_t>::max() : a * 1024u;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <limits>
 
 namespace veltrana::core::sentence::span {
@@ -76,7 +77,9 @@ std::optional<WeightedMatch> word_weight(const SearchContext& context, const dic
         out.tone_penalty = ln2 * static_cast<double>(tone_mismatch(match.word, reading, *tones));
     }
     const double m = match.exact_only ? marked_penalty : 0.0;
-    out.weight = std::exp(-(out.cost + out.tone_penalty + m)) * static_cast<double>(d + e + 1) *
+    // Most matches carry no cost at all, and e^0 is exactly 1.
+    const double penalty = out.cost + out.tone_penalty + m;
+    out.weight = (penalty == 0.0 ? 1.0 : std::exp(-penalty)) * static_cast<double>(d + e + 1) *
                  static_cast<double>(std::max<std::uint64_t>(f, 1));
     return out;
 }
@@ -110,15 +113,29 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
             if (auto w = word_weight(context, match, costs, start, tones)) weighted.push_back(std::move(*w));
         }
     }
-    std::stable_sort(weighted.begin(), weighted.end(), [](const WeightedMatch& a, const WeightedMatch& b) {
-        return std::strong_order(a.weight, b.weight) > 0;
-    });
+    // Best weight first, equal weights in match order. A single syllable
+    // matches hundreds of characters and only the first `max` words are
+    // kept, so only a head of that order is sorted, unless dropped repeats
+    // use it up before `max` words are out.
+    std::vector<std::uint32_t> order(weighted.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto better = [&weighted](std::uint32_t a, std::uint32_t b) {
+        const auto c = std::strong_order(weighted[a].weight, weighted[b].weight);
+        return c != 0 ? c > 0 : a < b;
+    };
+    std::size_t head = std::min(order.size(), 2 * max + 8);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(head), order.end(), better);
 
     std::vector<SpanWord> out;
     std::string_view previous;
     bool have_previous = false;
-    for (const auto& w : weighted) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
         if (out.size() >= max) break;
+        if (k == head) {
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(head), order.end(), better);
+            head = order.size();
+        }
+        const WeightedMatch& w = weighted[order[k]];
         // Only neighbours after sorting collapse: the same word from two
         // dictionaries with far apart weights stays twice.
         if (have_previous && w.match.word == previous) continue;

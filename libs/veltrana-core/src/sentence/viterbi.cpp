@@ -66,6 +66,125 @@ double transition_from(const Lattice& lattice, std::size_t position, std::size_t
            transition(model, blend, history_of(lattice, position, index), word, fallback);
 }
 
+// prune_position over any node type: `node_of` gives the lattice node whose
+// score and start count, `text_of` its text.
+template <class Node, class NodeOf, class TextOf>
+void prune_nodes(std::vector<Node>& nodes, std::size_t position_node_cap, std::size_t beam, NodeOf node_of,
+                 TextOf text_of) {
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [&](const Node& a, const Node& b) { return before(node_of(a).score, node_of(b).score); });
+    if (beam > 1) {
+        // How many nodes of each (text, start) are kept so far. The keys view
+        // the texts of the kept nodes, which `kept` never reallocates.
+        using Counts = std::vector<std::pair<std::size_t, std::size_t>>;
+        std::unordered_map<std::string_view, Counts> counts;
+        std::vector<Node> kept;
+        kept.reserve(nodes.size());
+        for (auto& node : nodes) {
+            const std::size_t start = node_of(node).start;
+            auto found = counts.find(text_of(node));
+            if (found == counts.end()) {
+                kept.push_back(std::move(node));
+                counts[text_of(kept.back())].emplace_back(start, 1);
+                continue;
+            }
+            Counts& starts = found->second;
+            auto it = std::find_if(starts.begin(), starts.end(), [&](const auto& c) { return c.first == start; });
+            if (it == starts.end()) {
+                starts.emplace_back(start, 1);
+            } else if (it->second >= beam) {
+                continue;
+            } else {
+                ++it->second;
+            }
+            kept.push_back(std::move(node));
+        }
+        nodes = std::move(kept);
+    }
+    const std::size_t cap = beam * position_node_cap;
+    if (nodes.size() > cap) nodes.resize(cap);
+}
+
+// A node before pruning. Most nodes of a position are pruned away, so the
+// text and syllables are copied, and the plain model score of the word after
+// its predecessor is asked, only for those kept. Text and syllables come from
+// the span word or, for a raw syllable, the row's first spelling; lm_score
+// holds the predecessor's until then.
+struct PendingNode {
+    LatticeNode node;
+    const span::SpanWord* word = nullptr;
+    const std::string* raw_text = nullptr;
+
+    std::string_view text() const { return word != nullptr ? std::string_view(word->text) : std::string_view(*raw_text); }
+};
+
+// Prunes the pending nodes of `position` into the lattice's list.
+void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pending,
+            const lm::LanguageModel* model, std::size_t position_node_cap, std::size_t beam) {
+    prune_nodes(
+        pending, position_node_cap, beam, [](const PendingNode& p) -> const LatticeNode& { return p.node; },
+        [](const PendingNode& p) { return p.text(); });
+    std::vector<LatticeNode>& nodes = lattice[position];
+    nodes.reserve(nodes.size() + pending.size());
+    for (PendingNode& p : pending) {
+        LatticeNode& node = nodes.emplace_back(std::move(p.node));
+        if (p.word != nullptr) {
+            node.text = p.word->text;
+            node.syllables = p.word->syllables;
+            std::optional<std::string_view> prev_text;
+            if (node.start > 0) prev_text = lattice[node.start][node.predecessor].text;
+            std::optional<double> pair;
+            if (model != nullptr) pair = model->pair_score(prev_text, node.text);
+            node.lm_score += pair.value_or(node.word_score);
+        } else {
+            node.text = *p.raw_text;
+            node.syllables = {*p.raw_text};
+            node.raw = true;
+        }
+    }
+    pending.clear();
+}
+
+// The transition score once the model has answered (or not) for the word.
+double finish_transition(const NgramBlend& blend, const NgramContext& history, std::string_view word,
+                         std::optional<double> model_score, double fallback) {
+    double score = model_score.value_or(fallback);
+    if (blend.model != nullptr) score = blend.model->bigram_score(history, word, score, blend);
+    return score;
+}
+
+// The first of n values that no later one exceeds, with its index; (0,
+// −infinity) for none.
+template <class ValueAt>
+std::pair<std::size_t, double> first_best(std::size_t n, ValueAt value_at) {
+    std::pair<std::size_t, double> best{0, -std::numeric_limits<double>::infinity()};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double value = value_at(i);
+        if (value > best.second) best = {i, value};
+    }
+    return best;
+}
+
+// The `beam` best of n (value, index) pairs, best first, equal values in index order.
+template <class ValueAt>
+std::vector<std::pair<double, std::size_t>> best_few(std::size_t n, ValueAt value_at, std::size_t beam) {
+    std::vector<std::pair<double, std::size_t>> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.emplace_back(value_at(i), i);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return before(a.first, b.first); });
+    if (out.size() > beam) out.resize(beam);
+    return out;
+}
+
+// A word a span offers at the current position, with its own scores.
+struct StartingWord {
+    const span::SpanWord* word = nullptr;
+    std::size_t end = 0;
+    double own = 0.0;
+    double bonus = 0.0;
+    double match = 0.0;
+};
+
 struct Run {
     bool nine_key = false;
     std::size_t beam = 1;
@@ -87,11 +206,24 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
 
     Lattice lattice(n + 1);
     lattice[0].push_back(LatticeNode{});
+    std::vector<std::vector<PendingNode>> pending(n + 1);
+    // The span lists the pending nodes view stay alive until the end.
+    std::vector<span::SpanWords> held;
+    std::vector<StartingWord> starting;
+    std::vector<std::string_view> texts;
+    std::vector<std::optional<double>> model_scores;
+    // values[j × words + i]: the path score through node j into word i.
+    std::vector<double> values;
 
     for (std::size_t s = 0; s < n; ++s) {
-        prune_position(lattice[s], context.position_node_cap, run.beam);
+        if (s == 0) {
+            prune_position(lattice[s], context.position_node_cap, run.beam);
+        } else {
+            settle(lattice, s, pending[s], model, context.position_node_cap, run.beam);
+        }
         if (lattice[s].empty()) continue;
         bool found = false;
+        starting.clear();
         for (std::size_t e = s + 1; e <= std::min(s + max_span, n); ++e) {
             const auto span_rows = rows.subspan(s, e - s);
             std::optional<std::span<const ToneMark>> tones;
@@ -101,7 +233,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             });
             const std::size_t limit = whole ? context.span_word_limit : context.partial_span_word_limit;
             const span::SpanRequest request{context, span_rows, s, tones, limit, run.nine_key};
-            const span::SpanWords list = cache.get_or_compute(span::cache_key(span_rows, tones), request);
+            span::SpanWords list = cache.get_or_compute(span::cache_key(span_rows, tones), request);
             if (!list || list->empty()) continue;
             found = true;
             for (const auto& [index, word] : span::kept::keep_words(*list, limit, s, char_match)) {
@@ -111,44 +243,70 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 double own = std::log(static_cast<double>(word->count) + 1.0) - total - word_offset;
                 if (word->marked) own -= marked_penalty;
                 const double match = char_match ? char_match(s, word->text, word->syllables) : 0.0;
-                for (const auto& [p_score, j] : predecessors(lattice, s, word->text, model, blend, own, run.beam)) {
-                    const LatticeNode& p = lattice[s][j];
-                    std::optional<std::string_view> prev_text;
-                    if (s > 0) prev_text = p.text;
-                    std::optional<double> pair;
-                    if (model != nullptr) pair = model->pair_score(prev_text, word->text);
-                    LatticeNode node;
-                    node.text = word->text;
-                    node.syllables = word->syllables;
-                    node.start = s;
-                    node.predecessor = j;
-                    node.score =
-                        p_score + bonus - word->cost - word->tone_penalty - word->reading_penalty + match;
-                    node.lm_score = p.lm_score + pair.value_or(own);
-                    node.cost_sum = p.cost_sum + word->cost;
-                    node.word_score = own;
-                    lattice[e].push_back(std::move(node));
-                }
+                starting.push_back({word, e, own, bonus, match});
+            }
+            held.push_back(std::move(list));
+        }
+
+        // Every node of the position into every word starting here, one
+        // model call per node: the model looks the node's words up once.
+        const std::vector<LatticeNode>& nodes = lattice[s];
+        const std::size_t m = starting.size();
+        texts.clear();
+        for (const StartingWord& w : starting) texts.emplace_back(w.word->text);
+        model_scores.assign(m, std::nullopt);
+        values.resize(nodes.size() * m);
+        for (std::size_t j = 0; j < nodes.size(); ++j) {
+            const NgramContext history = history_of(lattice, s, j);
+            if (model != nullptr) model->triple_scores(history.prev2, history.prev, texts, model_scores);
+            for (std::size_t i = 0; i < m; ++i) {
+                values[j * m + i] =
+                    nodes[j].score + finish_transition(blend, history, texts[i], model_scores[i], starting[i].own);
+            }
+        }
+        for (std::size_t i = 0; i < m; ++i) {
+            const StartingWord& w = starting[i];
+            const span::SpanWord* word = w.word;
+            auto add = [&](double p_score, std::size_t j) {
+                const LatticeNode& p = nodes[j];
+                PendingNode& pended = pending[w.end].emplace_back();
+                pended.word = word;
+                LatticeNode& node = pended.node;
+                node.start = s;
+                node.predecessor = j;
+                node.score = p_score + w.bonus - word->cost - word->tone_penalty - word->reading_penalty + w.match;
+                node.lm_score = p.lm_score;
+                node.cost_sum = p.cost_sum + word->cost;
+                node.word_score = w.own;
+            };
+            auto value_at = [&](std::size_t j) { return values[j * m + i]; };
+            if (run.beam <= 1) {
+                const auto [j, p_score] = first_best(nodes.size(), value_at);
+                add(p_score, j);
+            } else {
+                for (const auto& [p_score, j] : best_few(nodes.size(), value_at, run.beam)) add(p_score, j);
             }
         }
         if (!found && !rows[s].empty()) {
             const std::string& text = rows[s].front().text;
             const auto [j, best] = best_predecessor(lattice, s, text, nullptr, raw_blend, raw_transition);
             const LatticeNode& p = lattice[s][j];
-            LatticeNode node;
-            node.text = text;
-            node.syllables = {text};
+            PendingNode& pended = pending[s + 1].emplace_back();
+            pended.raw_text = &text;
+            LatticeNode& node = pended.node;
             node.start = s;
             node.predecessor = j;
             node.score = best;
             node.lm_score = p.lm_score + raw_transition;
             node.cost_sum = p.cost_sum;
             node.word_score = raw_transition;
-            node.raw = true;
-            lattice[s + 1].push_back(std::move(node));
         }
     }
-    prune_position(lattice[n], context.position_node_cap, run.beam);
+    if (n == 0) {
+        prune_position(lattice[n], context.position_node_cap, run.beam);
+    } else {
+        settle(lattice, n, pending[n], model, context.position_node_cap, run.beam);
+    }
     return lattice;
 }
 
@@ -163,21 +321,16 @@ double transition(const lm::LanguageModel* model, const NgramBlend& blend, const
                   std::string_view word, double fallback) {
     std::optional<double> t;
     if (model != nullptr) t = model->triple_score(history.prev2, history.prev, word);
-    double score = t.value_or(fallback);
-    if (blend.model != nullptr) score = blend.model->bigram_score(history, word, score, blend);
-    return score;
+    return finish_transition(blend, history, word, t, fallback);
 }
 
 std::pair<std::size_t, double> best_predecessor(const Lattice& lattice, std::size_t position, std::string_view word,
                                                 const lm::LanguageModel* model, const NgramBlend& blend,
                                                 double fallback) {
-    std::pair<std::size_t, double> best{0, -std::numeric_limits<double>::infinity()};
-    if (position >= lattice.size()) return best;
-    for (std::size_t i = 0; i < lattice[position].size(); ++i) {
-        const double value = transition_from(lattice, position, i, word, model, blend, fallback);
-        if (value > best.second) best = {i, value};
-    }
-    return best;
+    if (position >= lattice.size()) return {0, -std::numeric_limits<double>::infinity()};
+    return first_best(lattice[position].size(), [&](std::size_t i) {
+        return transition_from(lattice, position, i, word, model, blend, fallback);
+    });
 }
 
 std::vector<std::pair<double, std::size_t>> predecessors(const Lattice& lattice, std::size_t position,
@@ -187,49 +340,16 @@ std::vector<std::pair<double, std::size_t>> predecessors(const Lattice& lattice,
         const auto [index, value] = best_predecessor(lattice, position, word, model, blend, fallback);
         return {{value, index}};
     }
-    std::vector<std::pair<double, std::size_t>> out;
-    if (position >= lattice.size()) return out;
-    out.reserve(lattice[position].size());
-    for (std::size_t i = 0; i < lattice[position].size(); ++i) {
-        out.emplace_back(transition_from(lattice, position, i, word, model, blend, fallback), i);
-    }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return before(a.first, b.first); });
-    if (out.size() > beam) out.resize(beam);
-    return out;
+    if (position >= lattice.size()) return {};
+    return best_few(lattice[position].size(), [&](std::size_t i) {
+        return transition_from(lattice, position, i, word, model, blend, fallback);
+    }, beam);
 }
 
 void prune_position(std::vector<LatticeNode>& nodes, std::size_t position_node_cap, std::size_t beam) {
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const LatticeNode& a, const LatticeNode& b) { return before(a.score, b.score); });
-    if (beam > 1) {
-        // How many nodes of each (text, start) are kept so far. The keys view
-        // the texts inside `kept`, which never reallocates.
-        using Counts = std::vector<std::pair<std::size_t, std::size_t>>;
-        std::unordered_map<std::string_view, Counts> counts;
-        std::vector<LatticeNode> kept;
-        kept.reserve(nodes.size());
-        for (auto& node : nodes) {
-            auto found = counts.find(node.text);
-            if (found == counts.end()) {
-                kept.push_back(std::move(node));
-                counts[kept.back().text].emplace_back(kept.back().start, 1);
-                continue;
-            }
-            Counts& starts = found->second;
-            auto it = std::find_if(starts.begin(), starts.end(), [&](const auto& c) { return c.first == node.start; });
-            if (it == starts.end()) {
-                starts.emplace_back(node.start, 1);
-            } else if (it->second >= beam) {
-                continue;
-            } else {
-                ++it->second;
-            }
-            kept.push_back(std::move(node));
-        }
-        nodes = std::move(kept);
-    }
-    const std::size_t cap = beam * position_node_cap;
-    if (nodes.size() > cap) nodes.resize(cap);
+    prune_nodes(
+        nodes, position_node_cap, beam, [](const LatticeNode& node) -> const LatticeNode& { return node; },
+        [](const LatticeNode& node) { return std::string_view(node.text); });
 }
 
 Sentence backtrack(const Lattice& lattice, std::size_t position, std::size_t index) {
@@ -267,13 +387,24 @@ std::pair<std::optional<std::string_view>, std::optional<std::string_view>> node
     return {std::string_view(node.text), before_text};
 }
 
-std::vector<Sentence> search(const SearchContext& context, std::span<const SyllableRow> rows,
-                             bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache) {
+std::size_t search_beam(std::size_t max_results) { return max_results >= k_best_threshold ? wide_beam : 1; }
+
+SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
+                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache) {
+    SearchLattice built;
     const std::size_t n = searched_length(rows, keep_trailing_letter);
-    if (max_results == 0 || n == 0) return {};
-    const std::size_t beam = max_results >= k_best_threshold ? wide_beam : 1;
-    const Lattice lattice = build_lattice(context, rows, n, Run{false, beam}, cache);
-    if (lattice[n].empty()) return {};
+    if (max_results == 0 || n == 0) return built;
+    built.beam = search_beam(max_results);
+    built.lattice = build_lattice(context, rows, n, Run{false, built.beam}, cache);
+    built.length = n;
+    return built;
+}
+
+std::vector<Sentence> read_sentences(const SearchContext& context, const SearchLattice& built,
+                                     std::size_t max_results) {
+    const std::size_t n = built.length;
+    const Lattice& lattice = built.lattice;
+    if (max_results == 0 || n == 0 || n >= lattice.size() || lattice[n].empty()) return {};
 
     std::vector<Sentence> sentences;
     std::unordered_set<std::string> held;
@@ -295,6 +426,12 @@ std::vector<Sentence> search(const SearchContext& context, std::span<const Sylla
         if (sentences.size() > max_results) sentences.resize(max_results);
     }
     return sentences;
+}
+
+std::vector<Sentence> search(const SearchContext& context, std::span<const SyllableRow> rows,
+                             bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache) {
+    return read_sentences(context, build_search_lattice(context, rows, keep_trailing_letter, max_results, cache),
+                          max_results);
 }
 
 std::optional<Sentence> nine_key_search(const SearchContext& context, std::span<const SyllableRow> rows,

@@ -86,6 +86,9 @@ public:
     // pair_score of previous and word; the older word is ignored.
     std::optional<double> triple_score(std::optional<std::string_view> older, std::optional<std::string_view> previous,
                                        std::string_view word) const override;
+    // pair_score of previous and each word, previous looked up once.
+    void triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                       std::span<const std::string_view> words, std::span<std::optional<double>> out) const override;
     // At most `limit` following words, by pair count descending, then index.
     std::vector<std::string> successors(std::string_view word, std::size_t limit) const override;
     bool is_empty() const override { return false; }
@@ -111,6 +114,9 @@ public:
 private:
     BigramModel() = default;
     void compute_totals();
+    // ln of the smoothed P(word w | context p), both known indices; no
+    // context falls back to the unigram share.
+    double score_after(std::optional<std::uint32_t> p, std::uint32_t w) const;
 
     format::view::SectionBytes text_;
     format::view::Table<WordEntry> entries_;

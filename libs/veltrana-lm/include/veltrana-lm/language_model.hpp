@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ public:
     virtual std::optional<double> triple_score(std::optional<std::string_view> older,
                                                std::optional<std::string_view> previous,
                                                std::string_view word) const = 0;
+    // triple_score of each word after the same two words, out[i] for
+    // words[i] (out holds at least as many). A model may look the two words
+    // up once for all; the scores are the same.
+    virtual void triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                               std::span<const std::string_view> words, std::span<std::optional<double>> out) const;
     // Words likely to follow `word`, best first, at most `limit`.
     virtual std::vector<std::string> successors(std::string_view word, std::size_t limit) const = 0;
     // True only for the placeholder: callers take their fallback path.

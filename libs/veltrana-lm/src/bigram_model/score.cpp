@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace veltrana::lm::bigram_model {
 namespace {
@@ -23,7 +24,22 @@ std::string_view BigramModel::word(std::uint32_t index) const {
 }
 
 std::optional<std::uint32_t> BigramModel::find_word(std::string_view text) const {
-    return format::hash::lookup(hash_index_.records(), text, [this](std::uint32_t i) { return word(i); });
+    // format::hash::lookup, reading the entries in place: every score asks
+    // for one or two words, so the probe compares the stored length before
+    // any bytes. The slots and entries were checked when the model was made.
+    const std::span<const std::uint32_t> slots = hash_index_.records();
+    if (slots.empty()) return std::nullopt;
+    const WordEntry* entries = entries_.records().data();
+    const char* bytes = text_.data();
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t p = static_cast<std::size_t>(format::hash::hash(text)) & mask;; p = (p + 1) & mask) {
+        const std::uint32_t entry = slots[p];
+        if (entry == format::hash::empty_slot) return std::nullopt;
+        const WordEntry& e = entries[entry];
+        if (e.length == text.size() && (e.length == 0 || std::memcmp(bytes + e.offset, text.data(), e.length) == 0)) {
+            return entry;
+        }
+    }
 }
 
 void BigramModel::compute_totals() {
@@ -38,25 +54,36 @@ void BigramModel::compute_totals() {
 std::optional<double> BigramModel::pair_score(std::optional<std::string_view> previous, std::string_view word) const {
     auto w = find_word(word);
     if (!w) return std::nullopt;
-    const double unigram = entries_[*w].count / total_;
-    auto fallback = [&] { return std::log(std::max(unigram, min_probability)); };
-
-    auto p = previous ? find_word(*previous) : start_word_;
-    if (!p) return fallback();
-    const std::uint32_t context = entries_[*p].count;
-    if (context == 0) return fallback();
-
-    auto run = successor_entries().subspan(offsets_[*p], offsets_[*p + 1] - offsets_[*p]);
-    auto it = std::partition_point(run.begin(), run.end(), [&](const SuccessorEntry& s) { return s.word < *w; });
-    const std::uint32_t pair = it != run.end() && it->word == *w ? it->count : 0;
-    const double probability = unigram * unigram_weight + (pair * pair_weight) / context;
-    return std::log(std::max(probability, min_probability));
+    return score_after(previous ? find_word(*previous) : start_word_, *w);
 }
 
 std::optional<double> BigramModel::triple_score(std::optional<std::string_view>,
                                                 std::optional<std::string_view> previous,
                                                 std::string_view word) const {
     return pair_score(previous, word);
+}
+
+void BigramModel::triple_scores(std::optional<std::string_view>, std::optional<std::string_view> previous,
+                                std::span<const std::string_view> words, std::span<std::optional<double>> out) const {
+    const std::optional<std::uint32_t> p = previous ? find_word(*previous) : start_word_;
+    for (std::size_t i = 0; i < words.size() && i < out.size(); ++i) {
+        const auto w = find_word(words[i]);
+        out[i] = w ? std::optional<double>(score_after(p, *w)) : std::nullopt;
+    }
+}
+
+double BigramModel::score_after(std::optional<std::uint32_t> p, std::uint32_t w) const {
+    const double unigram = entries_[w].count / total_;
+    auto fallback = [&] { return std::log(std::max(unigram, min_probability)); };
+    if (!p) return fallback();
+    const std::uint32_t context = entries_[*p].count;
+    if (context == 0) return fallback();
+
+    auto run = successor_entries().subspan(offsets_[*p], offsets_[*p + 1] - offsets_[*p]);
+    auto it = std::partition_point(run.begin(), run.end(), [&](const SuccessorEntry& s) { return s.word < w; });
+    const std::uint32_t pair = it != run.end() && it->word == w ? it->count : 0;
+    const double probability = unigram * unigram_weight + (pair * pair_weight) / context;
+    return std::log(std::max(probability, min_probability));
 }
 
 std::vector<std::string> BigramModel::successors(std::string_view text, std::size_t limit) const {

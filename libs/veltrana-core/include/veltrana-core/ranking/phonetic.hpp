@@ -75,6 +75,10 @@ private:
     const PhoneticContext* context_;
     std::vector<UserWord> top_user_words_;
     std::string stripped_;
+    // "^" and the stripped text: the raw keys are its prefixes.
+    std::string raw_keys_;
+    // Whether the first p bytes of the stripped text are valid UTF-8, by p.
+    std::vector<bool> valid_prefix_;
     std::vector<std::size_t> position_map_;
 };
 

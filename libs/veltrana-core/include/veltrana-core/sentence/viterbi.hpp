@@ -68,6 +68,22 @@ struct Sentence {
 std::vector<Sentence> search(const SearchContext& context, std::span<const SyllableRow> rows,
                              bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache);
 
+// search() in two steps, for a caller that reads one lattice for several
+// result counts: the lattice over the searched rows, built with the beam
+// that `max_results` asks for (length 0 when nothing is searched), and the
+// sentences read from it. A lattice is read only with the context and rows
+// it was built from, and only for counts that ask for the same beam.
+struct SearchLattice {
+    Lattice lattice;
+    std::size_t length = 0;
+    std::size_t beam = 1;
+};
+std::size_t search_beam(std::size_t max_results);
+SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
+                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache);
+std::vector<Sentence> read_sentences(const SearchContext& context, const SearchLattice& built,
+                                     std::size_t max_results);
+
 // The one-best variant of nine-key input (beam 1, no costs, tones or hints).
 std::optional<Sentence> nine_key_search(const SearchContext& context, std::span<const SyllableRow> rows,
                                         span::SpanCache& cache);

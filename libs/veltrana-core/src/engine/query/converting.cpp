@@ -3,7 +3,10 @@
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/converting_rescoring.hpp"
 
+#include "engine/query/search_memo.hpp"
+
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace veltrana::core::engine::query::converting {
@@ -12,7 +15,49 @@ namespace {
 
 bool shuangpin_active(const Engine& engine) { return engine.shuangpin_layout != nullptr; }
 
+thread_local SearchMemoScope* open_scope = nullptr;
+
+// Everything a conversion's lattice depends on that may differ between the
+// conversions of one scope.
+std::string memo_key(std::span<const Spelling> spellings, bool typo, bool keep_unfinished, std::size_t beam,
+                     const void* distribution) {
+    std::string key;
+    for (const auto& [text, complete] : spellings) {
+        key += text;
+        key += complete ? '\x01' : '\x02';
+    }
+    key += typo ? 'T' : 't';
+    key += keep_unfinished ? 'K' : 'k';
+    key += std::to_string(beam);
+    key += '@';
+    key += std::to_string(reinterpret_cast<std::uintptr_t>(distribution));
+    return key;
+}
+
 }  // namespace
+
+SearchMemoScope::SearchMemoScope(const Engine& engine) : engine_(&engine), outer_(open_scope) { open_scope = this; }
+
+SearchMemoScope::~SearchMemoScope() { open_scope = outer_; }
+
+SearchMemoScope* SearchMemoScope::active(const Engine& engine) {
+    for (SearchMemoScope* s = open_scope; s != nullptr; s = s->outer_) {
+        if (s->engine_ == &engine) return s;
+    }
+    return nullptr;
+}
+
+const sentence::viterbi::SearchLattice* SearchMemoScope::find(const std::string& key) const {
+    for (const auto& [k, lattice] : lattices_) {
+        if (k == key) return lattice.get();
+    }
+    return nullptr;
+}
+
+const sentence::viterbi::SearchLattice& SearchMemoScope::store(std::string key, sentence::viterbi::SearchLattice lattice) {
+    lattices_.emplace_back(std::move(key), std::make_unique<const sentence::viterbi::SearchLattice>(std::move(lattice)));
+    return *lattices_.back().second;
+}
 
 bool has_marked_word(const ConvertedSentence& sentence) {
     return std::any_of(sentence.segments.begin(), sentence.segments.end(), is_marked);
@@ -58,9 +103,19 @@ std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const 
 
     auto rows = alternatives.search_rows();
     std::vector<ConvertedSentence> results;
-    {
+    SearchMemoScope* memo = SearchMemoScope::active(engine);
+    if (memo == nullptr) {
         auto cache = engine.span_cache.borrow();
         results = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache);
+    } else {
+        std::string memo_at = memo_key(spellings, typo, keep_unfinished, sentence::viterbi::search_beam(count), distribution);
+        const sentence::viterbi::SearchLattice* built = memo->find(memo_at);
+        if (built == nullptr) {
+            auto cache = engine.span_cache.borrow();
+            built = &memo->store(std::move(memo_at), sentence::viterbi::build_search_lattice(
+                                                         context, rows, keep_unfinished, count, *cache));
+        }
+        results = sentence::viterbi::read_sentences(context, *built, count);
     }
 
     std::string key;

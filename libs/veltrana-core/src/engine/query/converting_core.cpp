@@ -119,7 +119,9 @@ std::vector<sentence::viterbi::ToneMark> zhuyin_tones(std::string_view keys, std
     std::vector<sentence::viterbi::ToneMark> tones;
     std::size_t matched = 0;
     for (const auto& segment : parse.segments) {
-        if (segment.is_separator()) continue;
+        // A segment that decodes to no syllable stands between syllables,
+        // as the phonetic query's reading walk takes it.
+        if (segment.is_separator() || segment.pinyin.empty()) continue;
         if (matched < spellings.size()) {
             if (segment.pinyin != spellings[matched].first) return {};
             ++matched;

@@ -198,10 +198,10 @@ bool all_complete(const SyllablePath& path) {
     return std::all_of(path.begin(), path.end(), [](const parser::Syllable& s) { return s.complete; });
 }
 
-std::vector<std::string_view> split_reading(std::string_view reading) {
-    std::vector<std::string_view> out;
+// Refills `out` (a buffer reused across hits) with the reading's syllables.
+void split_reading(std::string_view reading, std::vector<std::string_view>& out) {
+    out.clear();
     for (std::string_view s : dictionary::SyllableRange(reading)) out.push_back(s);
-    return out;
 }
 
 std::uint64_t spelling_bytes(std::span<const Spelling> spellings, std::size_t count) {
@@ -307,8 +307,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
 
     const std::uint64_t letters = spelling_bytes(spellings, spellings.size());
     const std::uint64_t covered = state.covered(index, letters, spellings.size());
+    std::vector<std::string_view> reading;
+    state.records.reserve(state.records.size() + hits.size());
     for (const DictionaryHit& hit : hits) {
-        const std::vector<std::string_view> reading = split_reading(hit.key);
+        split_reading(hit.key, reading);
         bool last_exact = false;
         bool via_alternative = false;
         if (last_complete && last < reading.size()) {
@@ -357,12 +359,14 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             if (ref.dictionary == nullptr) continue;
             for (DictionaryHit hit : ref.dictionary->lookup(positions, true)) {
                 hit.complete = false;
-                const std::vector<std::string_view> reading = split_reading(hit.key);
                 PhoneticCandidate record;
                 record.hit = hit;
                 record.covered = prefix_covered;
                 record.abbreviations = incomplete_before(spellings, m - 1);
-                record.fuzzy_penalty = any_alternative ? fuzzy_cost(alternatives, reading, last).sum : 0.0;
+                if (any_alternative) {
+                    split_reading(hit.key, reading);
+                    record.fuzzy_penalty = fuzzy_cost(alternatives, reading, last).sum;
+                }
                 record.use_count = engine.user_data->use_count(hit.word);
                 record.last_exact = true;
                 record.inferior = inferior;

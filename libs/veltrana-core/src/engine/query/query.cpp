@@ -8,6 +8,7 @@
 #include "veltrana-core/engine/query/modes.hpp"
 #include "veltrana-core/engine/query/nine_key.hpp"
 #include "veltrana-core/engine/query/phonetic.hpp"
+#include "veltrana-core/sentence/model_segmenter.hpp"
 #include "veltrana-core/engine/query/result.hpp"
 #include "veltrana-core/engine/query/routing.hpp"
 #include "veltrana-core/english/candidate.hpp"
@@ -207,7 +208,7 @@ std::optional<QueryResult> phonetic_result(Engine& e, std::string_view before_cu
 // The engine's side of the choice ranking.
 class EngineChoice final : public choice::ChoiceBackend {
 public:
-    EngineChoice(Engine& e, ChoiceWorker& worker) : e_(e), worker_(worker) {}
+    EngineChoice(Engine& e, ChoiceWorker& worker) : e_(e), worker_(worker), model_segmenter_(*e.language_model) {}
 
     std::optional<std::vector<std::uint32_t>> build_inputs(std::string_view input,
                                                            std::span<const std::string> syllables) override {
@@ -229,18 +230,26 @@ public:
         auto pair = [&model](std::optional<std::string_view> prev, std::string_view word) {
             return model.pair_score(prev, word);
         };
-        return choice::segment_score(previous, text, *seams().segmenter, pair);
+        return choice::segment_score(previous, text, segmenter(), pair);
     }
     std::optional<std::string> context_last_word(std::string_view context) override {
-        return choice::context_last_word(context, *seams().segmenter);
+        return choice::context_last_word(context, segmenter());
     }
     std::uint32_t count_under_input(std::string_view input, std::string_view word) override {
         return e_.user_data->count_under_input(input, word);
     }
 
 private:
+    // The engine's own model segments the texts unless a segmenter was put
+    // in place of the seam's default.
+    const choice::Segmenter& segmenter() const {
+        const choice::Segmenter* seam = seams().segmenter;
+        return seam == &choice::no_segmenter() ? model_segmenter_ : *seam;
+    }
+
     Engine& e_;
     ChoiceWorker& worker_;
+    sentence::text_segment::ModelSegmenter model_segmenter_;
 };
 
 void rank_by_choice(Engine& e, std::vector<Candidate>& candidates, std::string_view before_cursor) {

@@ -1,7 +1,9 @@
 #include "veltrana-core/engine/query/seams.hpp"
 
 #include "veltrana-core/engine/query/routing.hpp"
+#include "veltrana-core/ranking/first_page.hpp"
 #include "veltrana-core/shortcut/dispatch.hpp"
+#include "veltrana-core/shortcut/evaluate.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -91,12 +93,16 @@ void time_candidates(std::vector<Candidate>& candidates, const shortcut::calenda
 }
 
 Seams::Seams()
-    : first_page([](std::vector<Candidate>&, bool, std::string_view, Engine&) {}),
+    : first_page([](std::vector<Candidate>& candidates, bool enabled, std::string_view input, Engine& engine) {
+          ranking::first_page(candidates, enabled, input, engine);
+      }),
       to_traditional([](std::vector<Candidate>&, const Engine&) {}),
       code_point([](std::string_view text) { return parse_code_point(text); }),
       evaluate_shortcut([](std::string_view text, std::optional<char32_t> key,
                            const shortcut::calendar::LocalDateTime& now,
-                           bool mode_words) { return shortcut::evaluate(text, key, now, mode_words); }),
+                           bool mode_words) {
+          return shortcut::evaluate_texts(text, key.value_or(shortcut::no_expression_key), now, mode_words);
+      }),
       add_extras([](std::vector<Candidate>& candidates, const emoji::Table& table, CandidateKind kind,
                     std::size_t per, std::size_t total) { extra_candidates(candidates, table, kind, per, total); }),
       add_time_words([](std::vector<Candidate>& candidates, const shortcut::calendar::LocalDateTime& now) {

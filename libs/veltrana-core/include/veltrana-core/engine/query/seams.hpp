@@ -6,6 +6,7 @@
 // is installed.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/custom_phrase/custom_phrase.hpp"
 #include "veltrana-core/emoji/table.hpp"
 #include "veltrana-core/engine/query/choice_ranking.hpp"
 #include "veltrana-core/engine/query/steps.hpp"
@@ -42,15 +43,15 @@ struct Seams {
     // traditional::Converter::convert_candidates. Default: leaves the texts
     // alone (no traditional variant).
     std::function<void(std::vector<Candidate>&, const Engine&)> to_traditional;
-    // custom_phrase::expand_template. Default: the text unchanged.
-    const PhraseTemplates* phrase_templates = &pass_through_templates();
+    // custom_phrase::expand: the placeholders of the local date-time.
+    const PhraseTemplates* phrase_templates = &custom_phrase::templates();
     // text_segment::segment for the choice ranking's language-model part.
     // Default: segments nothing (every character costs the unknown score).
     const choice::Segmenter* segmenter = &choice::no_segmenter();
     // shortcut::parse_code_point. Default: parse_code_point of routing.hpp.
     std::function<std::optional<std::string>(std::string_view)> code_point;
-    // shortcut::evaluate (typed text, expression key, now, mode words).
-    // Default: the calculators' dispatcher of shortcut/dispatch.hpp.
+    // shortcut::evaluate (typed text, expression key, now, mode words):
+    // shortcut::evaluate_texts of shortcut/evaluate.hpp, none for no key.
     std::function<std::vector<std::string>(std::string_view, std::optional<char32_t>,
                                            const shortcut::calendar::LocalDateTime&, bool)>
         evaluate_shortcut;

@@ -1,0 +1,85 @@
+#include "veltrana-core/ranking/first_page.hpp"
+
+#include "veltrana-core/engine/collaborators.hpp"
+#include "veltrana-core/engine/engine.hpp"
+
+#include "veltrana-base/text/utf8.hpp"
+
+#include <iterator>
+#include <optional>
+
+namespace veltrana::core::ranking {
+
+namespace {
+
+bool is_single_character(const Candidate& c) {
+    return c.kind == CandidateKind::Chinese && base::text::single_scalar(c.text).has_value();
+}
+
+// Extras that the query placed behind a word belong to it and travel with it.
+bool travels_with_word(const Candidate& c) {
+    return c.kind == CandidateKind::Emoji || c.kind == CandidateKind::Kaomoji || c.kind == CandidateKind::Symbol;
+}
+
+// A choice under any leading part of the input counts: the user may have
+// picked the word while the input was still being typed.
+bool is_learned(const Candidate& c, std::string_view input, const engine::UserDataStore& store) {
+    const auto characters = base::text::scalars(input);
+    for (auto it = characters.begin(); it != characters.end(); ++it) {
+        if (store.count_under_input(input.substr(0, it.offset() + it.length()), c.text) != 0) return true;
+    }
+    return false;
+}
+
+std::optional<std::size_t> first_single_character(const std::vector<Candidate>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (is_single_character(list[i])) return i;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void first_page(std::vector<Candidate>& candidates, bool enabled, std::string_view input,
+                const engine::UserDataStore& store) {
+    if (!enabled || candidates.empty()) return;
+    const std::optional<std::size_t> first = first_single_character(candidates);
+    if (!first) return;
+
+    std::size_t c = *first;
+    // Groups in removal order: the one removed last stood earliest.
+    std::vector<std::vector<Candidate>> removed;
+    while (c >= first_page_bound) {
+        std::optional<std::size_t> word;
+        for (std::size_t i = c; i-- > 0;) {
+            if (candidates[i].kind == CandidateKind::Chinese && !is_learned(candidates[i], input, store)) {
+                word = i;
+                break;
+            }
+        }
+        if (!word) break;
+        std::size_t end = *word + 1;
+        while (end < c && travels_with_word(candidates[end])) ++end;
+        const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(*word);
+        const auto to = candidates.begin() + static_cast<std::ptrdiff_t>(end);
+        removed.emplace_back(std::make_move_iterator(from), std::make_move_iterator(to));
+        candidates.erase(from, to);
+        c -= end - *word;
+    }
+    if (removed.empty()) return;
+
+    std::size_t at = c;
+    while (at < candidates.size() && is_single_character(candidates[at])) ++at;
+    std::vector<Candidate> moved;
+    for (auto group = removed.rbegin(); group != removed.rend(); ++group) {
+        std::move(group->begin(), group->end(), std::back_inserter(moved));
+    }
+    candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(moved.begin()),
+                      std::make_move_iterator(moved.end()));
+}
+
+void first_page(std::vector<Candidate>& candidates, bool enabled, std::string_view input, engine::Engine& engine) {
+    first_page(candidates, enabled, input, *engine.user_data);
+}
+
+}  // namespace veltrana::core::ranking

@@ -1,0 +1,333 @@
+#include "veltrana-core/sentence/user_ngram.hpp"
+#include "veltrana-core/sentence/viterbi.hpp"
+
+#include "veltrana-lm/language_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace veltrana::core::sentence {
+namespace {
+
+using Row = std::tuple<std::string, std::string, std::uint32_t>;
+using Triple = std::tuple<std::string, std::string, std::string, std::uint32_t>;
+
+NgramContext after(std::optional<std::string_view> prev, std::optional<std::string_view> prev2 = std::nullopt) {
+    return NgramContext{prev, prev2};
+}
+
+std::vector<Row> bigram_rows(const UserNgram& m) {
+    std::vector<Row> rows;
+    for (const auto& [prev, next] : m.bigrams()) {
+        for (const auto& [word, count] : next) rows.emplace_back(prev, word, count);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<Triple> trigram_rows(const UserNgram& m) {
+    std::vector<Triple> rows;
+    for (const auto& [older, pairs] : m.trigrams()) {
+        for (const auto& [prev, next] : pairs) {
+            for (const auto& [word, count] : next) rows.emplace_back(older, prev, word, count);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::map<std::string, std::uint64_t> ordered(const NgramMap<std::uint64_t>& m) {
+    return {m.begin(), m.end()};
+}
+
+// The derived fields equal the sums they name and the entry count matches.
+void expect_consistent(const UserNgram& m) {
+    std::uint64_t total = 0;
+    std::uint64_t entries = 0;
+    std::map<std::string, std::uint64_t> contexts;
+    std::map<std::string, std::uint64_t> followers;
+    for (const auto& [prev, next] : m.bigrams()) {
+        EXPECT_FALSE(next.empty());
+        for (const auto& [word, count] : next) {
+            EXPECT_NE(count, 0u);
+            contexts[prev] += count;
+            followers[word] += count;
+            total += count;
+            ++entries;
+        }
+    }
+    for (const auto& [older, pairs] : m.trigrams()) {
+        for (const auto& [prev, next] : pairs) {
+            std::uint64_t sum = 0;
+            for (const auto& entry : next) sum += entry.second;
+            EXPECT_EQ(m.trigram_totals().at(older).at(prev), sum);
+            entries += next.size();
+        }
+    }
+    EXPECT_EQ(m.total(), total);
+    EXPECT_EQ(m.entry_count(), entries);
+    // Maps of different seeds cannot be compared with ==.
+    EXPECT_EQ(ordered(m.context_totals()), contexts);
+    EXPECT_EQ(ordered(m.follower_totals()), followers);
+}
+
+TEST(UserNgramRecord, SentenceStartAndTrigramKeys) {
+    UserNgram m;
+    m.record(after(std::nullopt), "你好", 2);
+    EXPECT_EQ(bigram_rows(m), (std::vector<Row>{{"<s>", "你好", 2}}));
+    EXPECT_TRUE(m.trigrams().empty());
+    EXPECT_EQ(m.context_totals().at("<s>"), 2u);
+
+    m.record(after("你好"), "世界", 3);
+    EXPECT_EQ(trigram_rows(m), (std::vector<Triple>{{"<s>", "你好", "世界", 3}}));
+    m.record(after("世界", "你好"), "和平", 1);
+    EXPECT_EQ(m.trigram_totals().at("你好").at("世界"), 1u);
+    EXPECT_EQ(m.bigram_count(std::nullopt, "你好"), 2u);
+    EXPECT_EQ(m.bigram_count("你好", "世界"), 3u);
+    EXPECT_EQ(m.bigram_count("你好", "和平"), 0u);
+    EXPECT_EQ(m.follower_count("世界"), 3u);
+    EXPECT_EQ(m.follower_count("没有"), 0u);
+    EXPECT_EQ(m.total(), 6u);
+    EXPECT_EQ(m.entry_count(), 5u);
+    expect_consistent(m);
+}
+
+TEST(UserNgramRecord, EmptyWordOrZeroTimesIsIgnored) {
+    UserNgram m;
+    m.record(after("甲"), "", 3);
+    m.record(after("甲"), "乙", 0);
+    EXPECT_EQ(m.entry_count(), 0u);
+    EXPECT_EQ(m.total(), 0u);
+}
+
+TEST(UserNgramRecord, CountsStopAtTheLargestValue) {
+    UserNgram m;
+    constexpr std::uint32_t max = std::numeric_limits<std::uint32_t>::max();
+    m.record(after(std::nullopt), "甲", max);
+    m.record(after(std::nullopt), "甲", 5);
+    EXPECT_EQ(m.bigram_count(std::nullopt, "甲"), max);
+    expect_consistent(m);
+}
+
+// Words that would break "user-ngram.tsv" (a TAB or line break makes extra
+// fields or rows; edge white space is trimmed away on reading) are never learned.
+TEST(UserNgramRecord, RefusesWordsTheFileCannotHold) {
+    const std::vector<std::string> bad = {"甲\t1\n乙", "a\tb", "行\r", "行\n", " 前", "后 ", "\u3000字",
+                                          "字\u00A0", "x\xC2\x85", std::string("\xE4\xB8", 2)};
+    for (const std::string& word : bad) {
+        SCOPED_TRACE(word);
+        EXPECT_FALSE(UserNgram::storable_word(word));
+        UserNgram m;
+        m.record(after("好"), word, 1);
+        m.record(after(word), "好", 1);
+        m.record(after("好", word), "好", 1);
+        EXPECT_EQ(m.entry_count(), 0u);
+        EXPECT_EQ(m.to_tsv(), "");
+    }
+    UserNgram m;
+    m.record(after(std::string_view("")), "好", 1);
+    EXPECT_EQ(m.entry_count(), 0u);
+    for (std::string_view good : {"中 间", "a\u200Bb", "<s>", "#号"}) EXPECT_TRUE(UserNgram::storable_word(good));
+}
+
+TEST(UserNgramRecord, RecordedModelReadsBackAsWritten) {
+    UserNgram m;
+    m.record(after(std::nullopt), "我们", 4);
+    m.record(after("我们"), "中 间", 1);
+    m.record(after("中 间", "我们"), "a\u200Bb", 7);
+    const UserNgram::Parsed back = UserNgram::parse(m.to_tsv());
+    EXPECT_TRUE(back.bad_lines.empty());
+    EXPECT_EQ(bigram_rows(back.model), bigram_rows(m));
+    EXPECT_EQ(trigram_rows(back.model), trigram_rows(m));
+}
+
+// 200,000 entries: 3 rows under "<s>" plus filler pairs of count 1 and one
+// trigram triple of count 4.
+UserNgram full_model() {
+    BigramMap bigrams;
+    bigrams["<s>"] = {{"五", 5}, {"二", 2}, {"一", 1}};
+    NgramCounts& filler = bigrams["填"];
+    for (std::uint64_t i = 0; i < user_ngram_entry_limit - 4; ++i) filler.emplace("w" + std::to_string(i), 1);
+    TrigramMap trigrams;
+    trigrams["<s>"]["甲"] = {{"乙", 4}};
+    return UserNgram::from_maps(std::move(bigrams), std::move(trigrams));
+}
+
+TEST(UserNgramPrune, NewEntryAboveTheLimitPrunes) {
+    UserNgram m = full_model();
+    ASSERT_EQ(m.entry_count(), user_ngram_entry_limit);
+    m.record(after(std::nullopt), "新", 1);
+    EXPECT_EQ(bigram_rows(m), (std::vector<Row>{{"<s>", "二", 1}, {"<s>", "五", 2}}));
+    EXPECT_EQ(trigram_rows(m), (std::vector<Triple>{{"<s>", "甲", "乙", 2}}));
+    EXPECT_EQ(m.total(), 3u);
+    expect_consistent(m);
+}
+
+TEST(UserNgramPrune, RaisingAnExistingCountDoesNotPrune) {
+    UserNgram m = full_model();
+    m.record(after(std::nullopt), "一", 1);
+    EXPECT_EQ(m.entry_count(), user_ngram_entry_limit);
+    EXPECT_EQ(m.bigram_count(std::nullopt, "一"), 2u);
+}
+
+TEST(UserNgramPrune, HugeFileIsPrunedUntilItFits) {
+    std::string text = "# header\n";
+    for (std::uint64_t i = 0; i <= user_ngram_entry_limit; ++i) text += "前\tw" + std::to_string(i) + "\t1\n";
+    text += "前\t留\t8\nbad line\n";
+    const UserNgram::Parsed parsed = UserNgram::parse(text);
+    EXPECT_EQ(bigram_rows(parsed.model), (std::vector<Row>{{"前", "留", 4}}));
+    EXPECT_EQ(parsed.bad_lines, (std::vector<std::size_t>{user_ngram_entry_limit + 4}));
+    expect_consistent(parsed.model);
+}
+
+TEST(UserNgramForget, TakesBackAndDeletesEmptyEntries) {
+    UserNgram m;
+    m.record(after("甲"), "乙", 2);
+    m.record(after("丙"), "乙", 1);
+    m.forget(after("甲"), "乙", 3);
+    EXPECT_EQ(m.bigram_count("甲", "乙"), 0u);
+    EXPECT_FALSE(m.bigrams().contains("甲"));
+    EXPECT_FALSE(m.context_totals().contains("甲"));
+    EXPECT_EQ(m.follower_count("乙"), 1u);
+    EXPECT_EQ(m.total(), 1u);
+    // The trigram "<s>" 甲 乙 went with it; 丙's stays.
+    EXPECT_EQ(trigram_rows(m), (std::vector<Triple>{{"<s>", "丙", "乙", 1}}));
+    expect_consistent(m);
+
+    m.forget(after("丁"), "戊", 5);
+    EXPECT_EQ(m.total(), 1u);
+    // The bigram step does not look at prev2; the trigram step finds no 己 丙.
+    m.forget(after("丙", "己"), "乙", 5);
+    EXPECT_EQ(m.total(), 0u);
+    EXPECT_EQ(trigram_rows(m), (std::vector<Triple>{{"<s>", "丙", "乙", 1}}));
+    expect_consistent(m);
+}
+
+TEST(UserNgramForget, PartialForgetKeepsTheRest) {
+    UserNgram m;
+    m.record(after("甲", "零"), "乙", 5);
+    m.forget(after("甲", "零"), "乙", 2);
+    EXPECT_EQ(m.bigram_count("甲", "乙"), 3u);
+    EXPECT_EQ(trigram_rows(m), (std::vector<Triple>{{"零", "甲", "乙", 3}}));
+    expect_consistent(m);
+}
+
+TEST(UserNgramParse, LinesAndBadLines) {
+    const std::string text =
+        "# 岚栖个人 n-gram：前词\t后词\t次数，句首用 <s>\n"  // 1 header
+        "甲\t乙\t3\n"                                     // 2
+        "只有\t两列\n"                                    // 3 bad: two fields
+        "甲\t乙\t-1\n"                                    // 4 bad: negative
+        "甲\t乙\tx\n"                                     // 5 bad: not a number
+        "甲\t乙\t4294967296\n"                            // 6 bad: too large
+        "甲\t\t5\n"                                       // 7 skipped: empty next word
+        "甲\t丙\t0\n"                                     // 8 skipped: zero
+        "甲\t丁\t+2\n"                                    // 9 plus sign
+        "   # indented comment\n"                         // 10
+        "\n"                                              // 11
+        "甲\t乙\t 4294967295 \r\n"                        // 12 CR, spaces around the count
+        "a\tb\tc\td\te\n"                                 // 13 bad: five fields
+        " 零\t甲\t乙\t2\n"                                // 14 trigram, line trimmed
+        "零\t甲\t乙\t2";                                  // 15 no LF at the end
+    const UserNgram::Parsed parsed = UserNgram::parse(text);
+    EXPECT_EQ(parsed.bad_lines, (std::vector<std::size_t>{3, 4, 5, 6, 13}));
+    EXPECT_EQ(bigram_rows(parsed.model),
+              (std::vector<Row>{{"甲", "丁", 2}, {"甲", "乙", std::numeric_limits<std::uint32_t>::max()}}));
+    EXPECT_EQ(trigram_rows(parsed.model), (std::vector<Triple>{{"零", "甲", "乙", 4}}));
+    expect_consistent(parsed.model);
+}
+
+TEST(UserNgramParse, RepeatedLinesAddUpAndWriteBackSorted) {
+    const UserNgram::Parsed parsed = UserNgram::parse(
+        "乙\t丙\t1\n# c\n甲\t乙\t2\n甲\t乙\t2\nbad\n甲\t乙丙\t1\n甲\t\xE4\xB9\x99\t1\n<s>\t甲\t9\n子\t甲\t乙\t1\n丑\t甲\t乙\t3\n");
+    EXPECT_EQ(parsed.model.bigram_count("甲", "乙"), 5u);
+    EXPECT_EQ(parsed.model.to_tsv(),
+              "<s>\t甲\t9\n"
+              "乙\t丙\t1\n"
+              "甲\t乙\t5\n"
+              "甲\t乙丙\t1\n"
+              "丑\t甲\t乙\t3\n"
+              "子\t甲\t乙\t1\n");
+    EXPECT_EQ(UserNgram().to_tsv(), "");
+}
+
+TEST(UserNgramFile, RowsWithUnwritableWordsAreLeftOut) {
+    BigramMap bigrams;
+    bigrams["甲"] = {{"乙\n丙\t9", 1}, {"丁", 2}};
+    bigrams["\t"] = {{"戊", 1}};
+    TrigramMap trigrams;
+    trigrams["子"]["丑\r"] = {{"寅", 1}};
+    const UserNgram m = UserNgram::from_maps(std::move(bigrams), std::move(trigrams));
+    EXPECT_EQ(m.to_tsv(), "甲\t丁\t2\n");
+}
+
+// A model with "<s>" seen `context` times, all of them followed by "是".
+UserNgram seen_after_start(std::uint32_t context) {
+    UserNgram m;
+    m.record(after(std::nullopt), "是", context);
+    return m;
+}
+
+TEST(UserNgramBlend, WeightGrowsWithTheContextCount) {
+    const NgramBlend blend;
+    const double base = std::log(0.5);
+    // P = 1: m = (1 - v) * 0.5 + v.
+    EXPECT_DOUBLE_EQ(lattice::bigram_score(seen_after_start(8), after(std::nullopt), "是", base, blend),
+                     std::log(0.5 * 0.5 + 0.5));
+    EXPECT_DOUBLE_EQ(lattice::bigram_score(seen_after_start(2), after(std::nullopt), "是", base, blend),
+                     std::log(0.8 * 0.5 + 0.2));
+    EXPECT_DOUBLE_EQ(lattice::bigram_score(seen_after_start(100), after(std::nullopt), "是", base, blend),
+                     std::log(0.5 * 0.5 + 0.5));
+}
+
+TEST(UserNgramBlend, UnseenContextKeepsBase) {
+    const NgramBlend blend;
+    EXPECT_EQ(lattice::bigram_score(seen_after_start(3), after("别的"), "是", -4.25, blend), -4.25);
+    EXPECT_EQ(lattice::bigram_score(UserNgram(), after(std::nullopt), "是", -4.25, blend), -4.25);
+}
+
+TEST(UserNgramBlend, FollowerEstimateAndTrigramBackOff) {
+    UserNgram m;
+    m.record(after("甲"), "乙", 8);  // also the trigram <s> 甲 乙
+    m.record(after("丙"), "丁", 2);
+    const NgramBlend blend;
+    const double base = std::log(0.01);
+    // 丁 never followed 甲 and no trigram of <s> 甲 holds it:
+    // bigram P = 0.2 * F / N = 0.2 * 2 / 10; trigram T = 8, n = 1, c = 0.
+    const double bigram = 0.2 * 2.0 / 10.0;
+    const double p = (0.75 * 1.0 / 8.0) * bigram;
+    EXPECT_DOUBLE_EQ(lattice::bigram_score(m, after("甲"), "丁", base, blend), std::log(0.5 * 0.01 + 0.5 * p));
+    // Without the trigram (another prev2) only the bigram estimate counts.
+    EXPECT_DOUBLE_EQ(lattice::bigram_score(m, after("甲", "外"), "丁", base, blend),
+                     std::log(0.5 * 0.01 + 0.5 * bigram));
+    // The seen word: bigram 0.8 + 0.2 * 8 / 10; trigram (8 - 0.75) / 8 + 0.75 / 8 * that.
+    const double seen = 0.8 + 0.2 * 8.0 / 10.0;
+    EXPECT_DOUBLE_EQ(lattice::bigram_score(m, after("甲"), "乙", base, blend),
+                     std::log(0.5 * 0.01 + 0.5 * ((8.0 - 0.75) / 8.0 + 0.75 / 8.0 * seen)));
+}
+
+TEST(UserNgramBlend, UnderflowClampsToTheSmallestNormal) {
+    const double score = lattice::bigram_score(seen_after_start(8), after(std::nullopt), "无", -1000.0, NgramBlend{});
+    EXPECT_DOUBLE_EQ(score, std::log(lm::min_probability));
+    EXPECT_NEAR(score, -708.4, 0.01);
+}
+
+TEST(UserNgramSearch, ServesTheSearchAsItsPersonalModel) {
+    const UserNgram m = seen_after_start(8);
+    NgramBlend blend;
+    EXPECT_EQ(viterbi::transition(nullptr, blend, after(std::nullopt), "是", std::log(0.5)), std::log(0.5));
+    blend.model = &m;
+    EXPECT_DOUBLE_EQ(viterbi::transition(nullptr, blend, after(std::nullopt), "是", std::log(0.5)),
+                     std::log(0.75));
+    const PersonalNgram& personal = m;
+    EXPECT_EQ(personal.follower_count("是"), 8u);
+}
+
+}  // namespace
+}  // namespace veltrana::core::sentence
