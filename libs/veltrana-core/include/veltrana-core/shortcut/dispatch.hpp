@@ -15,7 +15,7 @@ namespace veltrana::core::shortcut {
 
 // `expression_key` is the configured expression key, or none. Mode words
 // (bit, base, stat; uuid and ts are the mode query's) are read only when
-// `mode_words` is set.
+// `mode_words` is set. The texts of evaluate_texts (shortcut/evaluate.hpp).
 std::vector<std::string> evaluate(std::string_view composition, std::optional<char32_t> expression_key,
                                   const calendar::LocalDateTime& now, bool mode_words);
 
