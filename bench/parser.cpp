@@ -25,6 +25,17 @@ void parse_letters(benchmark::State& state) {
 }
 BENCHMARK(parse_letters)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 
+// The phonetic query's fallback for letters that do not parse to the end:
+// the text is shortened a byte at a time until a prefix parses, so its cost
+// grows with the square of the length of an unparsable tail.
+void longest_prefix_unparsable_tail(benchmark::State& state) {
+    const std::size_t tail = static_cast<std::size_t>(state.range(0));
+    const std::string input = sentence.substr(0, 12) + std::string(tail, 'v');
+    parser::trie::SyllableTrie::shared();
+    for (auto _ : state) benchmark::DoNotOptimize(parser::parse_longest_prefix(input));
+}
+BENCHMARK(longest_prefix_unparsable_tail)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
 void fuzzy_expand_sentence(benchmark::State& state) {
     fuzzy::FuzzyRules rules;
     rules.z_zh = rules.c_ch = rules.s_sh = rules.n_l = rules.an_ang = rules.en_eng = rules.in_ing = true;
