@@ -8,6 +8,7 @@
 #include "command.hpp"
 #include "common.hpp"
 
+#include "veltrana-base/text/utf8.hpp"
 #include "veltrana-core/parser/parser.hpp"
 #include "veltrana-dictionary/dictionary.hpp"
 #include "veltrana-format/file.hpp"
@@ -147,14 +148,7 @@ std::string convert(const Dictionary& dict, const lm::LanguageModel& model, doub
 
 std::vector<char32_t> chars(std::string_view s) {
     std::vector<char32_t> out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
-        for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        out.push_back(cp);
-        i += len;
-    }
+    for (char32_t c : base::text::scalars(s)) out.push_back(c);
     return out;
 }
 

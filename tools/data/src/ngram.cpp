@@ -4,22 +4,15 @@
 #include "command.hpp"
 #include "common.hpp"
 
+#include "veltrana-base/numbers/parse.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 #include "veltrana-lm/trigram/writer.hpp"
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 
 namespace veltrana::tools::data {
 namespace {
-
-std::optional<double> parse_double(std::string_view text) {
-    double value = 0.0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 int run_ngram(std::span<const std::string_view> args) {
     if (args.size() != 2) return usage_error("ngram NGRAMS.tsv OUT.ngram");
@@ -33,9 +26,9 @@ int run_ngram(std::span<const std::string_view> args) {
             bad_line = line;
             return;
         }
-        auto score = parse_double(cols[cols.size() - 2]);
-        auto backoff = parse_double(cols[cols.size() - 1]);
-        if (!score || !backoff) {
+        auto score = base::numbers::parse_f64(cols[cols.size() - 2]);
+        auto backoff = base::numbers::parse_f64(cols[cols.size() - 1]);
+        if (!score.ok() || !backoff.ok()) {
             bad_line = line;
             return;
         }
