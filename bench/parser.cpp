@@ -26,8 +26,9 @@ void parse_letters(benchmark::State& state) {
 BENCHMARK(parse_letters)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 // The phonetic query's fallback for letters that do not parse to the end:
-// the text is shortened a byte at a time until a prefix parses, so its cost
-// grows with the square of the length of an unparsable tail.
+// the longest prefix that parses. Only prefixes that can parse are tried,
+// so the cost stays that of about two parses however long the unparsable
+// tail is.
 void longest_prefix_unparsable_tail(benchmark::State& state) {
     const std::size_t tail = static_cast<std::size_t>(state.range(0));
     const std::string input = sentence.substr(0, 12) + std::string(tail, 'v');

@@ -4,9 +4,12 @@
 // they do while typing). Each run reports the median and the 99th percentile
 // of the single queries beside the mean.
 //
-// Cold: the per-composition caches are emptied before every query, as on
-// the first query of a new input. Warm: the same input queried again, as
-// after a model poll.
+// Typing: the letter that makes the input N letters long, typed after the
+// query of the N - 1 before it, which is what a keystroke costs while
+// typing: the caches hold what the earlier keystrokes looked up, as they
+// do in the engine. Cold: the per-composition caches are emptied before
+// every query, as when a whole input arrives at once (a paste). Warm: the
+// same input queried again, as after a model poll.
 //
 // Without data/generated/dict.vt and lm.vt the benchmarks are skipped.
 
@@ -59,6 +62,12 @@ void set_input(Engine& e, std::string_view letters) {
     for (char c : letters) e.composition.insert_char(static_cast<unsigned char>(c));
 }
 
+// The measured query, kept out of line so that a profiler can count just it
+// (valgrind --toggle-collect=*measured_query*).
+[[gnu::noinline]] std::optional<veltrana::core::engine::query::QueryResult> measured_query(Engine& e) {
+    return veltrana::core::engine::query::query(e);
+}
+
 void report_percentiles(benchmark::State& state, std::vector<double>& micros) {
     if (micros.empty()) return;
     std::sort(micros.begin(), micros.end());
@@ -84,7 +93,32 @@ void run(benchmark::State& state, bool cold) {
             state.ResumeTiming();
         }
         const auto begin = std::chrono::steady_clock::now();
-        auto result = veltrana::core::engine::query::query(*e);
+        auto result = measured_query(*e);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(result);
+        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+    }
+    report_percentiles(state, micros);
+}
+
+void BM_QueryTyping(benchmark::State& state) {
+    Engine* e = shared_engine();
+    if (e == nullptr) {
+        state.SkipWithError("data/generated/dict.vt or lm.vt not present");
+        return;
+    }
+    const std::string_view letters = sentence.substr(0, static_cast<std::size_t>(state.range(0)));
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e->empty_span_cache();
+        e->reset_correction_cache();
+        set_input(*e, letters.substr(0, letters.size() - 1));
+        benchmark::DoNotOptimize(veltrana::core::engine::query::query(*e));
+        e->composition.insert_char(static_cast<unsigned char>(letters.back()));
+        state.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        auto result = measured_query(*e);
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(result);
         micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
@@ -95,6 +129,7 @@ void run(benchmark::State& state, bool cold) {
 void BM_QueryCold(benchmark::State& state) { run(state, true); }
 void BM_QueryWarm(benchmark::State& state) { run(state, false); }
 
+BENCHMARK(BM_QueryTyping)->Arg(6)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryCold)->Arg(6)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryWarm)->Arg(6)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 

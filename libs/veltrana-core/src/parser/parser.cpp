@@ -260,11 +260,71 @@ std::vector<std::pair<std::string, bool>> syllable_spellings(const SyllablePath&
     return out;
 }
 
+namespace {
+
+// Which prefixes text[0, L) could parse, for every L at once. A piece's
+// parse keeps at least one path at every position it reaches, so it fails
+// exactly when no chain of steps (a syllable, an initial, and in the last
+// piece an unfinished syllable at its end) crosses it; a step reads only
+// the letters it spans, so the positions a prefix reaches are those the
+// whole text reaches up to its end. Reading that off once costs a few
+// trie walks a letter instead of one parse a cut, which made long
+// unparsable tails quadratic.
+std::vector<bool> parsable_prefixes(std::string_view text) {
+    const auto& trie = trie::SyllableTrie::shared();
+    const std::size_t n = text.size();
+    std::vector<bool> out(n + 1, false);
+    bool seen_piece = false;
+    // Every piece before the current one parses whole.
+    bool whole_before = true;
+    // A prefix that ends in apostrophes parses as its last piece does.
+    bool after_piece = false;
+    for (std::size_t start = 0; start <= n;) {
+        std::size_t stop = text.find('\'', start);
+        if (stop == std::string_view::npos) stop = n;
+        if (stop > start) {
+            const std::string_view piece = text.substr(start, stop - start);
+            const std::size_t m = piece.size();
+            std::vector<bool> reach(m + 1, false);
+            // Where an unfinished syllable may end the last piece.
+            std::vector<bool> unfinished(m + 1, false);
+            reach[0] = true;
+            for (std::size_t i = 0; i < m; ++i) {
+                if (!reach[i]) continue;
+                const std::string_view rest = piece.substr(i);
+                const trie::PrefixEnds walk = trie.prefix_ends(rest);
+                for (std::uint8_t e : walk.view()) reach[i + e] = true;
+                for (std::string_view initial : initials) {
+                    if (rest.starts_with(initial)) reach[i + initial.size()] = true;
+                }
+                for (std::size_t len = 1; len <= 6 && i + len <= m; ++len) {
+                    if (!trie.prefix_ends(rest.substr(0, len)).continues) break;
+                    unfinished[i + len] = true;
+                }
+            }
+            for (std::size_t len = 1; len <= m; ++len) out[start + len] = whole_before && (reach[len] || unfinished[len]);
+            after_piece = out[stop];
+            whole_before = whole_before && reach[m];
+            seen_piece = true;
+        }
+        if (stop < n) out[stop + 1] = seen_piece && after_piece;
+        start = stop + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<PrefixParse> parse_longest_prefix(std::string_view text) {
     auto whole = parse_pinyin(text);
     if (whole.ok()) return PrefixParse{std::move(*whole), 0};
     if (whole.error().kind != PinyinParseError::Kind::NotSyllabic) return std::nullopt;
+    // Only a text that trimming leaves alone maps prefixes to prefixes; it
+    // holds only letters and apostrophes, or the parse would have said so.
+    const bool plain = base::text::trim(text).size() == text.size();
+    const std::vector<bool> could = plain ? parsable_prefixes(text) : std::vector<bool>();
     for (std::size_t cut = 1; cut < text.size(); ++cut) {
+        if (plain && !could[text.size() - cut]) continue;
         auto prefix = parse_pinyin(text.substr(0, text.size() - cut));
         if (prefix.ok()) return PrefixParse{std::move(*prefix), cut};
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -212,6 +214,53 @@ TEST(SyllableSpellings, NormalisesEachSyllable) {
     EXPECT_EQ(spellings[0], (std::pair<std::string, bool>{"ju", true}));
     EXPECT_EQ(spellings[1], (std::pair<std::string, bool>{"lve", true}));
     EXPECT_EQ(spellings[2], (std::pair<std::string, bool>{"zh", false}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace veltrana::core::parser;
+
+// The longest-prefix parse skips the prefixes that cannot parse without
+// trying them; it must still find what trying every cut finds.
+TEST(ParseLongestPrefix, AgreesWithTryingEveryCut) {
+    auto every_cut = [](std::string_view text) -> std::optional<std::size_t> {
+        auto whole = parse_pinyin(text);
+        if (whole.ok()) return 0;
+        if (whole.error().kind != PinyinParseError::Kind::NotSyllabic) return std::nullopt;
+        for (std::size_t cut = 1; cut < text.size(); ++cut) {
+            if (parse_pinyin(text.substr(0, text.size() - cut)).ok()) return cut;
+        }
+        return std::nullopt;
+    };
+    std::vector<std::string> texts = {"niv",      "nihaov",   "ni'v",     "ni''v",    "'v",       "v'ni",
+                                      "xian'gvv", "zhgvvvv",  "nihao'",   "ni'hao'v", "shuang'i", "aaaaav",
+                                      "zh'v",     "''",       "iiii",     "woaiv'ni", "lve'v",    "nvev"};
+    // Random letters weighted towards the ones pinyin cannot start with, so
+    // that many texts fail somewhere in the middle.
+    std::uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    constexpr std::string_view alphabet = "aeiouvnghzsxqjlmbpdt'iuv";
+    for (int k = 0; k < 400; ++k) {
+        std::string text;
+        const std::size_t length = 1 + next() % 14;
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+        texts.push_back(std::move(text));
+    }
+    for (const std::string& text : texts) {
+        const auto expected = every_cut(text);
+        const auto got = parse_longest_prefix(text);
+        ASSERT_EQ(got.has_value(), expected.has_value()) << text;
+        if (!got) continue;
+        EXPECT_EQ(got->left_over, *expected) << text;
+        const auto reference = parse_pinyin(text.substr(0, text.size() - *expected));
+        ASSERT_TRUE(reference.ok()) << text;
+        EXPECT_EQ(got->paths, *reference) << text;
+    }
 }
 
 }  // namespace

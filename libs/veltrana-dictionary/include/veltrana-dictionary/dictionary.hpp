@@ -350,6 +350,12 @@ private:
     // a dictionary stay cheap.
     struct Polyphones;
     std::shared_ptr<const Polyphones> polyphones_;
+    // The index range of each first syllable, so that a lookup's first
+    // position costs a search among a few hundred syllables instead of one
+    // over every key; none for an empty dictionary.
+    struct FirstSyllables;
+    std::shared_ptr<const FirstSyllables> first_syllables_;
+    void index_first_syllables();
     std::uint64_t total_frequency_ = 0;
     bool exact_only_ = false;
     bool base_disabled_ = false;

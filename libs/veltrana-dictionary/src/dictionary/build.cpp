@@ -143,6 +143,7 @@ Dictionary Dictionary::finish_load(std::string words, std::string keys, std::vec
     dict.tone_spills_ = format::view::Table<ToneSpillRecord>(std::move(spills));
     dict.total_frequency_ = total;
     dict.attach_polyphone_totals();
+    dict.index_first_syllables();
     return dict;
 }
 

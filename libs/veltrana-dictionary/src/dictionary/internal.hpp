@@ -43,4 +43,15 @@ private:
     unsigned shift_ = 32;
 };
 
+// Index records grouped by the text before their first space, in index
+// order: the groups are contiguous because the index is sorted.
+struct Dictionary::FirstSyllables {
+    struct Group {
+        std::string_view syllable;
+        std::size_t lo = 0;
+        std::size_t hi = 0;
+    };
+    std::vector<Group> groups;
+};
+
 }  // namespace veltrana::dictionary

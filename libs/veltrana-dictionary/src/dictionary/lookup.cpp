@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 namespace veltrana::dictionary {
 namespace {
@@ -88,8 +90,9 @@ struct PlainSyllables {
     }
 };
 
+// `a` already normalised; keys are canonical once a dictionary is loaded.
 bool matches(const SyllablePattern& a, std::string_view piece) {
-    return pinyin::syllable_eq({a.syllable, a.exact ? pinyin::MatchMode::Exact : pinyin::MatchMode::Prefix}, piece);
+    return a.exact ? piece == a.syllable : piece.starts_with(a.syllable);
 }
 
 // The key from byte `at` on; empty for a key shorter than that, which only an
@@ -100,18 +103,34 @@ template <class Positions>
 class Lookup {
 public:
     Lookup(const Dictionary& dict, const Positions& positions, bool exact_length, std::vector<EntryRef>& out)
-        : dict_(dict), positions_(positions), exact_length_(exact_length), out_(out), buffer_(6 * positions.size()) {}
+        : dict_(dict), exact_length_(exact_length), out_(out), buffer_(6 * positions.size()) {
+        // Normalised once here: the scans below test every alternative
+        // against many keys.
+        first_.reserve(positions.size() + 1);
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            first_.push_back(patterns_.size());
+            for (std::size_t i = 0; i < positions.count(k); ++i) {
+                SyllablePattern a = positions.at(k, i);
+                a.syllable = pinyin::normalize_syllable(a.syllable);
+                patterns_.push_back(a);
+            }
+        }
+        first_.push_back(patterns_.size());
+    }
 
     void run() {
-        std::size_t m = positions_.size();
+        std::size_t m = size();
         if (m == 0) return;
         for (std::size_t k = 0; k < m; ++k) {
-            if (positions_.count(k) == 0) return;
+            if (count(k) == 0) return;
         }
         position(0, 0, dict_.key_count());
     }
 
 private:
+    std::size_t size() const { return first_.size() - 1; }
+    std::size_t count(std::size_t k) const { return first_[k + 1] - first_[k]; }
+    const SyllablePattern& at(std::size_t k, std::size_t i) const { return patterns_[first_[k] + i]; }
     const IndexRecord& record(std::size_t t) const { return dict_.index()[t]; }
     std::string_view key(std::size_t t) const { return dict_.key_text(record(t)); }
     std::pair<std::size_t, std::size_t> range(std::size_t lo, std::size_t hi) const {
@@ -120,11 +139,11 @@ private:
 
     void position(std::size_t k, std::size_t lo, std::size_t hi) {
         const std::size_t start = buffer_.size();
-        const bool last = k + 1 == positions_.size();
-        for (std::size_t i = 0; i < positions_.count(k); ++i) {
-            SyllablePattern a = positions_.at(k, i);
+        const bool last = k + 1 == size();
+        for (std::size_t i = 0; i < count(k); ++i) {
+            const SyllablePattern& a = at(k, i);
             buffer_.truncate(start);
-            buffer_.append(pinyin::normalize_syllable(a.syllable));
+            buffer_.append(a.syllable);
             auto [rlo, rhi] = range(lo, hi);
             if (rlo == rhi) continue;
 
@@ -171,7 +190,7 @@ private:
     // Tests every record of a small range against this and the later
     // positions directly.
     void scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
-        const std::size_t m = positions_.size();
+        const std::size_t m = size();
         for (std::size_t t = lo; t < hi; ++t) {
             SyllableRange pieces(tail(key(t), start));
             auto piece = pieces.begin();
@@ -183,7 +202,7 @@ private:
                     break;
                 }
                 ok = false;
-                for (std::size_t i = 0; i < positions_.count(j) && !ok; ++i) ok = matches(positions_.at(j, i), *piece);
+                for (std::size_t i = 0; i < count(j) && !ok; ++i) ok = matches(at(j, i), *piece);
             }
             if (!ok) continue;
             if (++piece == pieces.end()) {
@@ -195,7 +214,9 @@ private:
     }
 
     const Dictionary& dict_;
-    const Positions& positions_;
+    std::vector<SyllablePattern> patterns_;
+    // patterns_[first_[k], first_[k + 1]): the alternatives of position k.
+    std::vector<std::size_t> first_;
     bool exact_length_;
     std::vector<EntryRef>& out_;
     KeyBuffer buffer_;
@@ -208,11 +229,51 @@ void run_lookup(const Dictionary& dict, const Positions& positions, bool exact_l
 
 }  // namespace
 
+void Dictionary::index_first_syllables() {
+    auto groups = std::make_shared<FirstSyllables>();
+    const auto idx = index();
+    for (std::size_t t = 0; t < idx.size(); ++t) {
+        const std::string_view key = key_text(idx[t]);
+        const std::string_view first = key.substr(0, key.find(' '));
+        if (!groups->groups.empty() && groups->groups.back().syllable == first) {
+            groups->groups.back().hi = t + 1;
+            continue;
+        }
+        // Out of order (a built index is sorted, a mapped one is checked):
+        // the binary search over every key stays the only way.
+        if (!groups->groups.empty() && !(groups->groups.back().syllable < first)) {
+            first_syllables_.reset();
+            return;
+        }
+        groups->groups.push_back({first, t, t + 1});
+    }
+    if (groups->groups.empty()) {
+        first_syllables_.reset();
+    } else {
+        first_syllables_ = std::move(groups);
+    }
+}
+
 std::pair<std::size_t, std::size_t> Dictionary::prefix_range(std::string_view prefix, std::size_t lo,
                                                              std::size_t hi) const {
     auto idx = index();
     hi = std::min(hi, idx.size());
     lo = std::min(lo, hi);
+    // Over the whole index, a prefix without a space matches exactly the keys
+    // whose first syllable starts with it, and the first key not below it is
+    // the first of the first group not below it.
+    if (first_syllables_ && lo == 0 && hi == idx.size() && prefix.find(' ') == std::string_view::npos) {
+        const auto& groups = first_syllables_->groups;
+        auto first = std::partition_point(groups.begin(), groups.end(),
+                                          [&](const FirstSyllables::Group& g) { return g.syllable < prefix; });
+        auto last = std::partition_point(
+            first, groups.end(), [&](const FirstSyllables::Group& g) { return g.syllable.starts_with(prefix); });
+        if (first == last) {
+            const std::size_t at = first == groups.end() ? idx.size() : first->lo;
+            return {at, at};
+        }
+        return {first->lo, std::prev(last)->hi};
+    }
     auto first = idx.begin() + static_cast<std::ptrdiff_t>(lo);
     auto last = idx.begin() + static_cast<std::ptrdiff_t>(hi);
     auto start = std::partition_point(first, last, [&](const IndexRecord& r) { return key_text(r) < prefix; });

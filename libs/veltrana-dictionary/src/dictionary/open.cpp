@@ -185,6 +185,7 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
                log::field("keys", dict.key_count()), log::field("name", container->metadata().name));
     dict.metadata_ = container->metadata();
     dict.attach_polyphone_totals();
+    dict.index_first_syllables();
     return dict;
 }
 
