@@ -1,15 +1,20 @@
-// Whole-sentence conversion over the committed fallback dictionary (12k
-// words) with a small bigram model made here: the search for 10 to 40
-// syllables with a cold and a warm span cache, and one span list from the
-// cache (hit) against computing it (miss).
+// Whole-sentence conversion against the installation's main dictionary and
+// bigram model: the search of 10, 20, 30 and 40 syllables (prefixes of one
+// typed text) with an empty span cache (every span list computed) and with a
+// warm one (every list from the cache, as on the next keystroke), the
+// one-best search, and one span list from the cache (hit) against computing
+// it (miss). Each run reports the span cache's keys and an estimate of its
+// bytes, and the process's peak resident set.
+//
+// Without data/generated/dict.vt and lm.vt the benchmarks are skipped.
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <fstream>
-#include <map>
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <memory>
-#include <random>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,146 +30,162 @@ namespace span = veltrana::core::sentence::span;
 
 namespace {
 
-struct Row {
-    std::string word;
-    std::vector<std::string> syllables;
-    std::uint64_t count = 0;
-};
+const std::filesystem::path data_dir = std::filesystem::path(VELTRANA_SOURCE_DIR) / "data" / "generated";
 
-std::vector<Row> read_sample() {
-    std::ifstream in(std::string(VELTRANA_SOURCE_DIR) + "/assets/sample/dict.tsv");
-    std::vector<Row> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        Row row;
-        std::string pinyin;
-        std::string count;
-        if (!std::getline(fields, row.word, '\t') || !std::getline(fields, pinyin, '\t')) continue;
-        std::getline(fields, count, '\t');
-        row.count = count.empty() ? 1 : std::stoull(count);
-        std::istringstream syllables(pinyin);
-        for (std::string s; syllables >> s;) {
-            while (!s.empty() && s.back() >= '0' && s.back() <= '9') s.pop_back();
-            row.syllables.push_back(s);
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
+// 我们一起去北京看看天安门广场然后去吃饭 今天天气很好我们出去散步吧
+// 明天早上八点开会: 40 syllables.
+constexpr std::string_view typed =
+    "wo men yi qi qu bei jing kan kan tian an men guang chang ran hou qu chi fan "
+    "jin tian tian qi hen hao wo men chu qu san bu ba "
+    "ming tian zao shang ba dian kai hui";
 
 struct Fixture {
     dictionary::Dictionary dict;
-    std::unique_ptr<lm::BigramModel> model;
-    std::vector<Row> words;
-    bool ok = false;
+    std::optional<lm::BigramModel> model;
+    std::vector<viterbi::SyllableRow> rows;
 
-    Fixture() {
-        auto loaded = dictionary::Dictionary::load(std::string(VELTRANA_SOURCE_DIR) + "/assets/sample/dict.tsv");
-        if (!loaded.ok()) return;
-        dict = std::move(*loaded);
-        words = read_sample();
-        // Unigrams from the dictionary's counts, pairs between random words of
-        // the 3,000 most frequent (the file lists the frequent ones first):
-        // enough to give transitions real lookups.
-        std::map<std::string, std::uint64_t> counts;
-        std::vector<std::string> common;
-        for (const auto& row : words) {
-            if (counts[row.word] == 0 && common.size() < 3000) common.push_back(row.word);
-            counts[row.word] += std::max<std::uint64_t>(row.count, 1);
-        }
-        std::string unigrams = "<s>\t100000\n";
-        for (const auto& [w, c] : counts) unigrams += w + "\t" + std::to_string(c) + "\n";
-        std::mt19937 random(7);
-        std::uniform_int_distribution<std::size_t> pick(0, common.size() - 1);
-        std::string pairs;
-        for (int i = 0; i < 30000; ++i) {
-            pairs += common[pick(random)] + "\t" + common[pick(random)] + "\t" + std::to_string(1 + i % 17) + "\n";
-        }
-        auto built = lm::BigramModel::from_tsv(unigrams, pairs);
-        if (!built.ok()) return;
-        model = std::make_unique<lm::BigramModel>(std::move(*built));
-        ok = true;
+    static std::unique_ptr<Fixture> open() {
+        auto d = dictionary::Dictionary::open_mapped(data_dir / "dict.vt");
+        auto m = lm::BigramModel::map(data_dir / "lm.vt");
+        if (!d.ok() || !m.ok()) return nullptr;
+        auto f = std::make_unique<Fixture>();
+        f->dict = std::move(*d);
+        f->model.emplace(std::move(*m));
+        std::istringstream words{std::string(typed)};
+        for (std::string s; words >> s;) f->rows.push_back({{s, true}});
+        return f;
     }
 
     viterbi::SearchContext context() const {
         viterbi::SearchContext c;
         c.dictionaries = {&dict};
-        c.language_model = model.get();
+        c.language_model = &*model;
         return c;
     }
 
-    // Syllables of random dictionary words, n in all.
-    std::vector<viterbi::SyllableRow> input(std::size_t n) const {
-        std::mt19937 random(static_cast<unsigned>(n));
-        std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
-        std::vector<viterbi::SyllableRow> rows;
-        while (rows.size() < n) {
-            for (const auto& s : words[pick(random)].syllables) {
-                if (rows.size() < n) rows.push_back({{s, true}});
-            }
-        }
-        return rows;
+    std::span<const viterbi::SyllableRow> input(std::size_t n) const {
+        return std::span<const viterbi::SyllableRow>(rows).first(std::min(n, rows.size()));
     }
 };
 
-const Fixture& fixture() {
-    static const Fixture f;
-    return f;
+const Fixture* fixture() {
+    static const std::unique_ptr<Fixture> f = Fixture::open();
+    return f.get();
+}
+
+struct CacheSize {
+    std::size_t keys = 0;
+    std::size_t bytes = 0;
+};
+
+// Walks the spans the search asks for and sums, roughly, what the cache holds
+// for them: the records, the strings' heap buffers beyond the small-string
+// buffer, the map nodes and the shared blocks.
+CacheSize measure(const Fixture& f, std::span<const viterbi::SyllableRow> rows, span::SpanCache& cache) {
+    auto heap = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : std::size_t{0}; };
+    CacheSize size;
+    const auto context = f.context();
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+        for (std::size_t e = s + 1; e <= std::min(s + viterbi::max_span, rows.size()); ++e) {
+            const auto span_rows = rows.subspan(s, e - s);
+            const std::string key = span::cache_key(span_rows);
+            if (!cache.contains(key)) continue;
+            const span::SpanRequest request{context, span_rows, s, std::nullopt, context.span_word_limit, false};
+            const auto list = cache.get_or_compute(key, request);
+            size.bytes += sizeof(std::string) + heap(key) + sizeof(span::SpanWords) + 32 +  // map node
+                          sizeof(std::vector<span::SpanWord>) + 16;                          // shared block
+            for (const auto& w : *list) {
+                size.bytes += sizeof(span::SpanWord) + heap(w.text) + w.syllables.capacity() * sizeof(std::string);
+                for (const auto& syllable : w.syllables) size.bytes += heap(syllable);
+            }
+        }
+    }
+    size.keys = cache.size();
+    return size;
+}
+
+void report(benchmark::State& state, const CacheSize& size) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["cache_keys"] = static_cast<double>(size.keys);
+    state.counters["cache_KiB"] = static_cast<double>(size.bytes) / 1024.0;
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // The search of state.range(0) syllables for `max_results` sentences; a warm
 // run keeps the span cache of a first search, a cold one starts empty.
 void run_search(benchmark::State& state, std::size_t max_results, bool warm) {
-    const auto& f = fixture();
-    if (!f.ok) return state.SkipWithError("fixture failed");
-    const auto context = f.context();
-    const auto rows = f.input(static_cast<std::size_t>(state.range(0)));
+    const Fixture* f = fixture();
+    if (f == nullptr) return state.SkipWithError("data/generated/dict.vt or lm.vt not present");
+    const auto context = f->context();
+    const auto rows = f->input(static_cast<std::size_t>(state.range(0)));
     span::SpanCache cache;
     if (warm) viterbi::search(context, rows, false, max_results, cache);
+    std::size_t found = 0;
+    std::string best;
     for (auto _ : state) {
         if (!warm) cache.clear();
         auto sentences = viterbi::search(context, rows, false, max_results, cache);
+        found = sentences.size();
+        if (!sentences.empty() && best.empty()) best = sentences.front().text;
         benchmark::DoNotOptimize(sentences);
     }
+    state.counters["sentences"] = static_cast<double>(found);
+    state.SetLabel(best);
+    report(state, measure(*f, rows, cache));
 }
 
 void BM_SearchColdCache(benchmark::State& state) { run_search(state, 10, false); }
-BENCHMARK(BM_SearchColdCache)->Arg(10)->Arg(20)->Arg(30)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchColdCache)->Arg(10)->Arg(20)->Arg(30)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchWarmCache(benchmark::State& state) { run_search(state, 10, true); }
-BENCHMARK(BM_SearchWarmCache)->Arg(10)->Arg(20)->Arg(30)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWarmCache)->Arg(10)->Arg(20)->Arg(30)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 // One sentence wanted: beam 1, no splice.
-void BM_SearchOneBest(benchmark::State& state) { run_search(state, 1, false); }
-BENCHMARK(BM_SearchOneBest)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+void BM_SearchOneBestColdCache(benchmark::State& state) { run_search(state, 1, false); }
+BENCHMARK(BM_SearchOneBestColdCache)->Arg(10)->Arg(20)->Arg(30)->Arg(40)->Unit(benchmark::kMicrosecond);
 
-const std::vector<viterbi::SyllableRow>& span_rows() {
-    static const std::vector<viterbi::SyllableRow> rows{{{"shi", true}, {"si", true}}, {{"jian", true}}};
-    return rows;
+void BM_SearchOneBestWarmCache(benchmark::State& state) { run_search(state, 1, true); }
+BENCHMARK(BM_SearchOneBestWarmCache)->Arg(10)->Arg(20)->Arg(30)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// One span list, from the cache or computed anew: range 0 picks a lone
+// syllable with hundreds of characters (shi), a two-syllable word with a
+// fuzzy alternative (shi|si jian) or a lone initial (b, a prefix).
+const std::vector<viterbi::SyllableRow>& span_rows(std::int64_t which) {
+    static const std::vector<viterbi::SyllableRow> shi{{{"shi", true}}};
+    static const std::vector<viterbi::SyllableRow> shijian{{{"shi", true}, {"si", true}}, {{"jian", true}}};
+    static const std::vector<viterbi::SyllableRow> initial{{{"b", false}}};
+    return which == 0 ? shi : which == 1 ? shijian : initial;
 }
 
-// One two-syllable span list, from the cache or computed anew.
 void run_span(benchmark::State& state, bool hit) {
-    const auto& f = fixture();
-    if (!f.ok) return state.SkipWithError("fixture failed");
-    const auto context = f.context();
-    const auto& rows = span_rows();
-    const span::SpanRequest request{context, rows, 0, std::nullopt, 6, false};
+    const Fixture* f = fixture();
+    if (f == nullptr) return state.SkipWithError("data/generated/dict.vt or lm.vt not present");
+    auto context = f->context();
+    const auto& rows = span_rows(state.range(0));
+    const bool whole = rows.front().front().complete;
+    const std::size_t limit = whole ? context.span_word_limit : context.partial_span_word_limit;
+    // Alternative costs are read from the parser's rows.
+    for (const auto& row : rows) {
+        viterbi::SourceRow source{{}, row.front().complete};
+        for (std::size_t i = 0; i < row.size(); ++i) source.alternatives.push_back({row[i].text, 0.5 * i});
+        context.source_rows.push_back(std::move(source));
+    }
+    const span::SpanRequest request{context, rows, 0, std::nullopt, limit, false};
     span::SpanCache cache;
     const std::string key = span::cache_key(rows);
-    cache.get_or_compute(key, request);
+    std::size_t words = cache.get_or_compute(key, request)->size();
     for (auto _ : state) {
         if (!hit) cache.clear();
         benchmark::DoNotOptimize(cache.get_or_compute(key, request));
     }
+    state.counters["words"] = static_cast<double>(words);
 }
 
 void BM_SpanCacheHit(benchmark::State& state) { run_span(state, true); }
-BENCHMARK(BM_SpanCacheHit);
+BENCHMARK(BM_SpanCacheHit)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_SpanCacheMiss(benchmark::State& state) { run_span(state, false); }
-BENCHMARK(BM_SpanCacheMiss);
+BENCHMARK(BM_SpanCacheMiss)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "veltrana-base/text/utf8.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <compare>
 #include <cstdint>
 #include <limits>
 
@@ -59,11 +59,11 @@ std::vector<std::string> reading_of(const dictionary::EntryRef& match) {
     return out;
 }
 
-// query::word_weight_by_syllables (with costs) and query::word_weight
-// (nine-key, without): none when neither the user nor the dictionary ever
-// saw the word.
+// query::word_weight_by_syllables (with the alternatives' cost) and
+// query::word_weight (nine-key, without): none when neither the user nor
+// the dictionary ever saw the word.
 std::optional<WeightedMatch> word_weight(const SearchContext& context, const dictionary::EntryRef& match,
-                                         bool with_costs, std::size_t start,
+                                         std::optional<double> cost,
                                          std::optional<std::span<const ToneMark>> tones) {
     const std::uint64_t d = context.decayed(match.word);
     const std::uint64_t e = context.ngram_blend.model != nullptr ? context.ngram_blend.model->follower_count(match.word) : 0;
@@ -71,7 +71,7 @@ std::optional<WeightedMatch> word_weight(const SearchContext& context, const dic
     if (d + e == 0 && f == 0) return std::nullopt;
     WeightedMatch out;
     out.match = match;
-    if (with_costs) out.cost = alternative_cost(context, start, match);
+    if (cost) out.cost = *cost;
     if (tones && !tones->empty()) {
         const auto reading = reading_of(match);
         out.tone_penalty = ln2 * static_cast<double>(tone_mismatch(match.word, reading, *tones));
@@ -82,6 +82,12 @@ std::optional<WeightedMatch> word_weight(const SearchContext& context, const dic
     out.weight = (penalty == 0.0 ? 1.0 : std::exp(-penalty)) * static_cast<double>(d + e + 1) *
                  static_cast<double>(std::max<std::uint64_t>(f, 1));
     return out;
+}
+
+// Larger key, later in the total order: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
+std::uint64_t total_order_key(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
 double reading_penalty(std::uint32_t count, std::uint32_t reference) {
@@ -109,22 +115,41 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
         if (dict == nullptr) continue;
         matches.clear();
         dict->lookup_into(patterns, true, matches);
+        // The words of one key come together and share their syllables, so
+        // the alternatives are matched once a key: a single syllable has
+        // hundreds of characters.
+        std::string_view costed_key;
+        double key_cost = 0.0;
+        bool have_key_cost = false;
         for (const auto& match : matches) {
-            if (auto w = word_weight(context, match, costs, start, tones)) weighted.push_back(std::move(*w));
+            if (costs && (!have_key_cost || match.key.data() != costed_key.data() ||
+                          match.key.size() != costed_key.size())) {
+                key_cost = alternative_cost(context, start, match);
+                costed_key = match.key;
+                have_key_cost = true;
+            }
+            if (auto w = word_weight(context, match, costs ? std::optional<double>(key_cost) : std::nullopt, tones)) {
+                weighted.push_back(std::move(*w));
+            }
         }
     }
     // Best weight first, equal weights in match order. A single syllable
     // matches hundreds of characters and only the first `max` words are
     // kept, so only a head of that order is sorted, unless dropped repeats
     // use it up before `max` words are out.
-    std::vector<std::uint32_t> order(weighted.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto better = [&weighted](std::uint32_t a, std::uint32_t b) {
-        const auto c = std::strong_order(weighted[a].weight, weighted[b].weight);
-        return c != 0 ? c > 0 : a < b;
+    // The weights' IEEE total order as unsigned integers, so that the
+    // selection compares plain keys; the index breaks ties.
+    struct Ranked {
+        std::uint64_t key;
+        std::uint32_t index;
     };
+    std::vector<Ranked> order(weighted.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {total_order_key(weighted[i].weight), i};
+    auto better = [](const Ranked& a, const Ranked& b) { return a.key != b.key ? a.key > b.key : a.index < b.index; };
     std::size_t head = std::min(order.size(), 2 * max + 8);
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(head), order.end(), better);
+    const auto head_end = order.begin() + static_cast<std::ptrdiff_t>(head);
+    if (head < order.size()) std::nth_element(order.begin(), head_end, order.end(), better);
+    std::sort(order.begin(), head_end, better);
 
     std::vector<SpanWord> out;
     std::string_view previous;
@@ -135,7 +160,7 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
             std::sort(order.begin() + static_cast<std::ptrdiff_t>(head), order.end(), better);
             head = order.size();
         }
-        const WeightedMatch& w = weighted[order[k]];
+        const WeightedMatch& w = weighted[order[k].index];
         // Only neighbours after sorting collapse: the same word from two
         // dictionaries with far apart weights stays twice.
         if (have_previous && w.match.word == previous) continue;
@@ -248,9 +273,12 @@ std::vector<KeptWord> keep_words(const std::vector<SpanWord>& list, std::size_t 
     std::vector<KeptWord> out;
     out.reserve(n + 3);
     for (std::size_t i = 0; i < n; ++i) out.emplace_back(i, &list[i]);
-    if (list.size() <= limit || !char_match) return out;
+    if (list.size() <= limit) return out;
+    // An empty scorer answers 0.0 for every word, which can only beat the
+    // −infinity of an empty kept list.
+    if (!char_match && n > 0) return out;
 
-    auto score = [&](const SpanWord& w) { return char_match(start, w.text, w.syllables); };
+    auto score = [&](const SpanWord& w) { return char_match ? char_match(start, w.text, w.syllables) : 0.0; };
     double best = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
         const double s = score(list[i]);

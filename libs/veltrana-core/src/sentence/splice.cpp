@@ -3,6 +3,7 @@
 #include "veltrana-lm/language_model.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
 #include <optional>
 
@@ -15,7 +16,12 @@ struct PathNode {
     std::size_t index = 0;
 };
 
-bool before(const SpliceCandidate& a, const SpliceCandidate& b) { return std::strong_order(a.score, b.score) > 0; }
+// Descending in the total order of f64, a NaN after every number.
+bool before(const SpliceCandidate& a, const SpliceCandidate& b) {
+    if (std::isnan(a.score)) return false;
+    if (std::isnan(b.score)) return true;
+    return std::strong_order(a.score, b.score) > 0;
+}
 
 double pair_or_own(const lm::LanguageModel* model, std::string_view previous, const LatticeNode& word) {
     std::optional<double> score;

@@ -29,7 +29,22 @@ constexpr std::size_t long_input = 13;
 
 constexpr std::string_view initials = "bpmfdtnlgkhjqxrzcsyw";
 
-bool before(double a, double b) { return std::strong_order(a, b) > 0; }
+// The result list's order: descending in the total order of f64, except
+// that a NaN (a broken hint score, say) sorts after every number, so that
+// it never outranks a real sentence.
+bool before(double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return std::strong_order(a, b) > 0;
+}
+
+// The order of nodes and of predecessors: descending, a NaN below every
+// number as above.
+bool better(double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a > b;
+}
 
 // Step 1 of the search: a lone trailing vowel letter (i, u, v, a …) after
 // whole syllables is left out unless the caller keeps it; a lone initial stays.
@@ -72,7 +87,7 @@ template <class Node, class NodeOf, class TextOf>
 void prune_nodes(std::vector<Node>& nodes, std::size_t position_node_cap, std::size_t beam, NodeOf node_of,
                  TextOf text_of) {
     std::stable_sort(nodes.begin(), nodes.end(),
-                     [&](const Node& a, const Node& b) { return before(node_of(a).score, node_of(b).score); });
+                     [&](const Node& a, const Node& b) { return better(node_of(a).score, node_of(b).score); });
     if (beam > 1) {
         // How many nodes of each (text, start) are kept so far. The keys view
         // the texts of the kept nodes, which `kept` never reallocates.
@@ -171,7 +186,7 @@ std::vector<std::pair<double, std::size_t>> best_few(std::size_t n, ValueAt valu
     std::vector<std::pair<double, std::size_t>> out;
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.emplace_back(value_at(i), i);
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return before(a.first, b.first); });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return better(a.first, b.first); });
     if (out.size() > beam) out.resize(beam);
     return out;
 }

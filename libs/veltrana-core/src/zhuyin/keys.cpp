@@ -1,6 +1,7 @@
 #include "veltrana-core/zhuyin/keys.hpp"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "veltrana-base/text/utf8.hpp"
@@ -79,30 +80,42 @@ std::string_view spelling_of(const Spelling* begin, const Spelling* end, std::op
     return {};
 }
 
-// The medial and the final written together, as pinyin spells them after an
-// initial (with_initial) or as a syllable of its own.
-std::string rhyme(char32_t medial, std::string_view fin, bool with_initial) {
-    if (medial == U'ㄧ') {
-        if (fin.empty()) return with_initial ? "i" : "yi";
-        if (fin == "ou") return with_initial ? "iu" : "you";
-        if (fin == "en") return with_initial ? "in" : "yin";
-        if (fin == "eng") return with_initial ? "ing" : "ying";
-        if (fin == "e") return with_initial ? "ie" : "ye";
-        return (with_initial ? "i" : "y") + std::string(fin);
+// The medial and the final written together: (without an initial, after
+// ㄐ ㄑ ㄒ, after any other initial). ㄧ and ㄨ spell the same after every
+// initial. A final no row names adds nothing.
+struct Rhyme {
+    char32_t medial;
+    std::optional<char32_t> final_;
+    std::string_view alone;
+    std::string_view after_jqx;
+    std::string_view after_other;
+};
+
+constexpr Rhyme rhymes[] = {
+    {U'ㄧ', std::nullopt, "yi", "i", "i"},   {U'ㄧ', U'ㄚ', "ya", "ia", "ia"},
+    {U'ㄧ', U'ㄛ', "yo", "io", "io"},         {U'ㄧ', U'ㄝ', "ye", "ie", "ie"},
+    {U'ㄧ', U'ㄞ', "yai", "iai", "iai"},      {U'ㄧ', U'ㄠ', "yao", "iao", "iao"},
+    {U'ㄧ', U'ㄡ', "you", "iu", "iu"},        {U'ㄧ', U'ㄢ', "yan", "ian", "ian"},
+    {U'ㄧ', U'ㄣ', "yin", "in", "in"},        {U'ㄧ', U'ㄤ', "yang", "iang", "iang"},
+    {U'ㄧ', U'ㄥ', "ying", "ing", "ing"},
+    {U'ㄨ', std::nullopt, "wu", "u", "u"},   {U'ㄨ', U'ㄚ', "wa", "ua", "ua"},
+    {U'ㄨ', U'ㄛ', "wo", "uo", "uo"},         {U'ㄨ', U'ㄞ', "wai", "uai", "uai"},
+    {U'ㄨ', U'ㄟ', "wei", "ui", "ui"},        {U'ㄨ', U'ㄢ', "wan", "uan", "uan"},
+    {U'ㄨ', U'ㄣ', "wen", "un", "un"},        {U'ㄨ', U'ㄤ', "wang", "uang", "uang"},
+    {U'ㄨ', U'ㄥ', "weng", "ong", "ong"},
+    {U'ㄩ', std::nullopt, "yu", "u", "v"},   {U'ㄩ', U'ㄝ', "yue", "ue", "ve"},
+    {U'ㄩ', U'ㄢ', "yuan", "uan", "van"},     {U'ㄩ', U'ㄣ', "yun", "un", "vn"},
+    {U'ㄩ', U'ㄥ', "yong", "iong", "vong"},
+};
+
+std::string_view rhyme(char32_t medial, std::optional<char32_t> fin, std::optional<char32_t> initial) {
+    for (const Rhyme& r : rhymes) {
+        if (r.medial != medial || r.final_ != fin) continue;
+        if (!initial) return r.alone;
+        const bool jqx = *initial == U'ㄐ' || *initial == U'ㄑ' || *initial == U'ㄒ';
+        return jqx ? r.after_jqx : r.after_other;
     }
-    if (medial == U'ㄨ') {
-        if (fin.empty()) return with_initial ? "u" : "wu";
-        if (!with_initial) return "w" + std::string(fin);
-        if (fin == "ei") return "ui";
-        if (fin == "en") return "un";
-        if (fin == "eng") return "ong";
-        return "u" + std::string(fin);
-    }
-    // ㄩ: the caller decides between u and v.
-    if (fin == "eng") return with_initial ? "iong" : "yong";
-    if (fin == "en") return with_initial ? "vn" : "yun";
-    if (!with_initial) return "yu" + std::string(fin);
-    return "v" + std::string(fin);
+    return {};
 }
 
 }  // namespace
@@ -151,19 +164,17 @@ std::string Syllable::to_string() const {
 }
 
 std::string Syllable::to_pinyin() const {
-    auto ini = spelling_of(std::begin(initial_spellings), std::end(initial_spellings), initial);
-    auto fin = spelling_of(std::begin(final_spellings), std::end(final_spellings), final_);
-    if (!medial) {
-        // zhi, chi, shi, ri, zi, ci, si are written with an i that has no symbol.
-        if (fin.empty() && (ini == "zh" || ini == "ch" || ini == "sh" || ini == "r" || ini == "z" || ini == "c" ||
-                            ini == "s")) {
-            return std::string(ini) + "i";
-        }
-        return std::string(ini) + std::string(fin);
+    const std::string ini(spelling_of(std::begin(initial_spellings), std::end(initial_spellings), initial));
+    if (!medial && !final_) {
+        // zhi, chi, shi, ri, zi, ci, si are written with an i that has no
+        // symbol; only a tone says the syllable is done, before it the
+        // initial may still take a final.
+        const bool buzzing = ini == "zh" || ini == "ch" || ini == "sh" || ini == "r" || ini == "z" ||
+                             ini == "c" || ini == "s";
+        return buzzing && tone_mark ? ini + "i" : ini;
     }
-    auto tail = rhyme(*medial, fin, !ini.empty());
-    if (*medial == U'ㄩ' && (ini == "j" || ini == "q" || ini == "x") && tail.front() == 'v') tail.front() = 'u';
-    return std::string(ini) + tail;
+    if (!medial) return ini + std::string(spelling_of(std::begin(final_spellings), std::end(final_spellings), final_));
+    return ini + std::string(rhyme(*medial, final_, initial));
 }
 
 }  // namespace veltrana::core::zhuyin

@@ -203,6 +203,7 @@ TEST(KeepWords, RescuesUpToThreeWindowWordsThatMatchBetter) {
     const viterbi::CharMatchScorer zero = [](std::size_t, std::string_view, std::span<const std::string>) { return 0.0; };
     EXPECT_EQ(span::kept::keep_words(list, 6, 4, zero).size(), 6u);
     EXPECT_EQ(span::kept::keep_words(list, 6, 4, nullptr).size(), 6u);
+    EXPECT_EQ(indices_of(span::kept::keep_words(list, 0, 4, nullptr)), (std::vector<std::size_t>{0, 1, 2}));
     // A limit of 0 keeps none, so any finite window score beats −infinity.
     EXPECT_EQ(indices_of(span::kept::keep_words(list, 0, 4, zero)), (std::vector<std::size_t>{0, 1, 2}));
 }

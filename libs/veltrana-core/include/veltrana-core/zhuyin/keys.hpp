@@ -40,6 +40,9 @@ struct Syllable {
     // Initial, medial, final and tone mark, the first-tone mark left out.
     std::string to_string() const;
     // The toneless pinyin: ü as u after j, q, x and in the y-forms, v elsewhere.
+    // A lone ㄓ ㄔ ㄕ ㄖ ㄗ ㄘ ㄙ is written with its i (zhi) only once a tone
+    // closes it; before that it is the initial alone (zh), which may still
+    // take a final.
     std::string to_pinyin() const;
 };
 
