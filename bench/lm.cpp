@@ -1,6 +1,7 @@
 // Scoring with the mapped language models as the sentence search does: one
-// pair_score or triple_score per lattice edge, over a synthetic vocabulary
-// of 50,000 words with a few successors each.
+// pair_score or triple_score per lattice edge, or a batch of them after one
+// history, over a synthetic vocabulary of 50,000 words with a few successors
+// each; and the context search that scores whole candidate texts.
 
 #include <benchmark/benchmark.h>
 
@@ -10,12 +11,14 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-lm/bigram_model.hpp"
 #include "veltrana-lm/trigram/model.hpp"
+#include "veltrana-lm/trigram/search.hpp"
 #include "veltrana-lm/trigram/writer.hpp"
 
 namespace fs = std::filesystem;
@@ -135,5 +138,67 @@ void BM_TrigramTripleScore(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_TrigramTripleScore);
+
+// A lattice position: 32 words after one history, one by one and as a batch.
+std::vector<std::string_view> batch_words() {
+    std::vector<std::string_view> out;
+    const auto& queries = models().queries;
+    for (std::size_t i = 0; i < 32; ++i) out.push_back(queries[i * 97 % queries.size()].word);
+    return out;
+}
+
+void BM_TrigramTripleScoresOneByOne(benchmark::State& state) {
+    const auto& model = models().trigram;
+    if (!model) return state.SkipWithError("model not built");
+    const auto words = batch_words();
+    const Query& q = models().queries[0];
+    for (auto _ : state) {
+        for (std::string_view w : words) benchmark::DoNotOptimize(model->triple_score(q.older, q.previous, w));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words.size()));
+}
+BENCHMARK(BM_TrigramTripleScoresOneByOne);
+
+void BM_TrigramTripleScoresBatch(benchmark::State& state) {
+    const auto& model = models().trigram;
+    if (!model) return state.SkipWithError("model not built");
+    const auto words = batch_words();
+    std::vector<std::optional<double>> out(words.size());
+    const Query& q = models().queries[0];
+    for (auto _ : state) {
+        model->triple_scores(q.older, q.previous, words, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words.size()));
+}
+BENCHMARK(BM_TrigramTripleScoresBatch);
+
+// The choice ranking's question: eight candidates of one to three words
+// after a context of six words (twelve characters).
+void BM_TrigramContinuations(benchmark::State& state) {
+    const auto& model = models().trigram;
+    if (!model) return state.SkipWithError("model not built");
+    const auto& queries = models().queries;
+    std::vector<std::string> contexts;
+    std::vector<std::vector<std::string>> candidates;
+    for (std::size_t i = 0; i < 64; ++i) {
+        const Query& q = queries[i];
+        const Query& r = queries[i + 64];
+        contexts.push_back(r.older + r.previous + r.word + q.older + q.previous + q.word);
+        std::vector<std::string> texts;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const Query& c = queries[(i * 8 + k + 128) % queries.size()];
+            texts.push_back(k % 3 == 0 ? c.word : k % 3 == 1 ? c.previous + c.word : c.older + c.previous + c.word);
+        }
+        candidates.push_back(std::move(texts));
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model->score_continuations(contexts[i % 64], candidates[i % 64]));
+        ++i;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_TrigramContinuations);
 
 }  // namespace

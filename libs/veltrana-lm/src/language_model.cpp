@@ -1,6 +1,7 @@
 #include "veltrana-lm/language_model.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -36,6 +37,24 @@ std::optional<double> InterpolatedModel::triple_score(std::optional<std::string_
                                                       std::string_view word) const {
     auto a = first_->triple_score(older, previous, word);
     return mix(a, second_->triple_score(older, previous, word));
+}
+
+void InterpolatedModel::triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                                      std::span<const std::string_view> words,
+                                      std::span<std::optional<double>> out) const {
+    // Second's answers go through a buffer on the stack, a chunk at a time,
+    // so that scoring allocates nothing.
+    constexpr std::size_t chunk = 64;
+    std::array<std::optional<double>, chunk> other;
+    const std::size_t n = std::min(words.size(), out.size());
+    for (std::size_t start = 0; start < n; start += chunk) {
+        const std::size_t count = std::min(chunk, n - start);
+        const auto part = words.subspan(start, count);
+        const auto into = out.subspan(start, count);
+        first_->triple_scores(older, previous, part, into);
+        second_->triple_scores(older, previous, part, std::span(other).first(count));
+        for (std::size_t i = 0; i < count; ++i) into[i] = mix(into[i], other[i]);
+    }
 }
 
 std::vector<std::string> InterpolatedModel::successors(std::string_view word, std::size_t limit) const {

@@ -99,7 +99,7 @@ public:
     std::size_t word_table() const { return entries_.size(); }
     std::size_t successor_table() const { return successor_entries_.size(); }
 
-    // The text of word `index` (< word_table()).
+    // The text of word `index`; empty past the word table.
     std::string_view word(std::uint32_t index) const;
     std::span<const WordEntry> entries() const { return entries_.records(); }
     std::span<const std::uint32_t> hash_slots() const { return hash_index_.records(); }

@@ -73,6 +73,9 @@ public:
     std::optional<double> pair_score(std::optional<std::string_view> previous, std::string_view word) const override;
     std::optional<double> triple_score(std::optional<std::string_view> older, std::optional<std::string_view> previous,
                                        std::string_view word) const override;
+    // Both models asked for the whole batch, then mixed word by word.
+    void triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                       std::span<const std::string_view> words, std::span<std::optional<double>> out) const override;
     // First's list as it is, then second's words not yet listed, until `limit`.
     std::vector<std::string> successors(std::string_view word, std::size_t limit) const override;
     bool is_empty() const override { return false; }

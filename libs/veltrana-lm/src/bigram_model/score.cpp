@@ -19,6 +19,7 @@ constexpr double pair_weight = 0.8;
 }  // namespace
 
 std::string_view BigramModel::word(std::uint32_t index) const {
+    if (index >= entries_.size()) return {};
     const WordEntry& e = entries_[index];
     return text_.as_slice().substr(e.offset, e.length);
 }

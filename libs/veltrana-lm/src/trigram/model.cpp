@@ -101,7 +101,8 @@ Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path&
         return err(LmLoadError::corrupt(inconsistent));
     }
 
-    model.unk_index_ = model.unknown_word().value_or(0);
+    model.unknown_ = model.find_word(unknown_token);
+    model.unk_index_ = model.unknown_.value_or(0);
     VLOG_DEBUG("veltrana_lm::trigram::model", "三元模型已映射", log::field("unigrams", v), log::field("bigrams", b),
                log::field("trigrams", t));
     return model;
@@ -172,6 +173,16 @@ std::optional<double> TrigramModel::triple_score(std::optional<std::string_view>
     std::optional<std::uint32_t> p = previous ? find_word(*previous) : std::nullopt;
     std::optional<std::uint32_t> o = p && older ? find_word(*older) : std::nullopt;
     return score(o, p, *w) * std::numbers::ln10;
+}
+
+void TrigramModel::triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                                 std::span<const std::string_view> words, std::span<std::optional<double>> out) const {
+    const std::optional<std::uint32_t> p = previous ? find_word(*previous) : std::nullopt;
+    const std::optional<std::uint32_t> o = p && older ? find_word(*older) : std::nullopt;
+    for (std::size_t i = 0; i < words.size() && i < out.size(); ++i) {
+        const auto w = find_word(words[i]);
+        out[i] = w ? std::optional<double>(score(o, p, *w) * std::numbers::ln10) : std::nullopt;
+    }
 }
 
 std::optional<double> TrigramModel::pair_score(std::optional<std::string_view> previous, std::string_view word) const {

@@ -164,6 +164,46 @@ TEST(BigramContainer, DamagedContainersAreRefused) {
     EXPECT_EQ(missing.error().kind(), LmLoadError::Kind::Format);
 }
 
+// A new file each time: ext4 flushes a file truncated and written again
+// when it is closed, which would make thousands of rewrites slow.
+void rewrite(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::remove(path);
+    veltrana::testing::write_text(path, bytes);
+}
+
+TEST(BigramContainer, TruncatedOrDamagedContainersNeverFault) {
+    veltrana::testing::ScratchDir dir;
+    ASSERT_TRUE(source().write_container(dir / "good.vt", meta()).ok());
+    const std::string good = veltrana::testing::read_text(dir / "good.vt");
+    const auto path = dir / "lm.vt";
+    for (std::size_t size = 0; size < good.size(); ++size) {
+        rewrite(path, good.substr(0, size));
+        auto mapped = BigramModel::map(path);
+        ASSERT_FALSE(mapped.ok()) << size;
+        EXPECT_FALSE(mapped.error().to_string().empty());
+    }
+    const std::vector<std::string> words = {"<s>", "我们", "是", "学生", "老师", "无", ""};
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (const unsigned char value : {0x00, 0x01, 0x80, 0xFF}) {
+            std::string image = good;
+            image[at] = static_cast<char>(value);
+            rewrite(path, image);
+            auto mapped = BigramModel::map(path);
+            if (!mapped.ok()) {
+                EXPECT_NE(mapped.error().kind(), LmLoadError::Kind::BadLine) << at;
+                continue;
+            }
+            for (const std::string& w : words) {
+                (void)mapped->pair_score(std::nullopt, w);
+                for (const std::string& p : words) (void)mapped->pair_score(p, w);
+                (void)mapped->successors(w, 2);
+                (void)mapped->successors(w, 100);
+            }
+            for (std::uint32_t i = 0; i < mapped->word_table() + 2; ++i) (void)mapped->word(i);
+        }
+    }
+}
+
 TEST(LmLoadErrorText, EachVariantDisplaysItsOwnWay) {
     EXPECT_EQ(LmLoadError::format(file::FormatError::missing_section(bigram_model::hash_tag)).to_string(),
               "language model file: missing section HASH");

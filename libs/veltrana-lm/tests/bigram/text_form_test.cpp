@@ -153,6 +153,17 @@ TEST(BigramText, LoadReadsBothFiles) {
     auto not_text = BigramModel::load(dir / "bad.tsv", dir / "none.tsv");
     ASSERT_FALSE(not_text.ok());
     EXPECT_EQ(not_text.error().to_string(), "io error: stream did not contain valid UTF-8");
+
+    // Empty files make an empty model; a folder is no file.
+    veltrana::testing::write_text(dir / "empty.tsv", "");
+    auto empty = BigramModel::load(dir / "empty.tsv", dir / "empty.tsv");
+    ASSERT_TRUE(empty.ok()) << empty.error().to_string();
+    EXPECT_EQ(empty->word_table(), 0u);
+    EXPECT_FALSE(empty->pair_score(std::nullopt, "a").has_value());
+    EXPECT_TRUE(empty->successors("a", 3).empty());
+    auto folder = BigramModel::load(dir.path(), dir / "p.tsv");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error().kind(), LmLoadError::Kind::Io);
 }
 
 TEST(BigramText, BuildIsLogged) {

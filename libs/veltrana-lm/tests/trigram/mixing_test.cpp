@@ -102,6 +102,33 @@ TEST(Interpolation, TrigramWithBigramListsTheBigramSuccessors) {
     EXPECT_EQ(m.pair_score(std::nullopt, "天安门"), m.first().pair_score(std::nullopt, "天安门"));
 }
 
+TEST(Interpolation, BatchScoresEqualSingleScores) {
+    veltrana::testing::ScratchDir dir;
+    auto trigram = std::make_unique<TrigramModel>(testing::write_and_map(dir / "zh.ngram", testing::small_builder().build()));
+    auto bigram = BigramModel::from_tsv("<s>\t5\n我\t3\n爱\t2\n北京\t1\n", "<s>\t我\t2\n我\t爱\t2\n我\t北京\t1\n");
+    ASSERT_TRUE(bigram.ok());
+    const InterpolatedModel mixed(std::move(trigram), std::make_unique<BigramModel>(std::move(*bigram)), 0.5);
+    // More words than the mixture buffers at once, known and unknown to
+    // either model.
+    const std::string_view vocabulary[] = {"我", "爱", "北京", "天安门", "<s>", "<unk>", "无", ""};
+    std::vector<std::string_view> words;
+    for (std::size_t i = 0; i < 150; ++i) words.push_back(vocabulary[(i * 5) % std::size(vocabulary)]);
+    const std::optional<std::string_view> contexts[] = {std::nullopt, "我", "爱", "无", "<s>"};
+    for (const LanguageModel* model : {&mixed.first(), &mixed.second(), static_cast<const LanguageModel*>(&mixed)}) {
+        for (const auto& older : contexts) {
+            for (const auto& previous : contexts) {
+                std::vector<std::optional<double>> out(words.size() + 1, 99.0);
+                model->triple_scores(older, previous, words, out);
+                for (std::size_t i = 0; i < words.size(); ++i) {
+                    ASSERT_EQ(out[i], model->triple_score(older, previous, words[i]))
+                        << older.value_or("-") << " " << previous.value_or("-") << " " << words[i];
+                }
+                EXPECT_EQ(out.back(), std::optional<double>(99.0));
+            }
+        }
+    }
+}
+
 TEST(Interpolation, NullModelsStandForThePlaceholder) {
     InterpolatedModel m(nullptr, std::make_unique<Fixed>(-1.0, std::vector<std::string>{"a"}), 0.5);
     EXPECT_TRUE(m.first().is_empty());

@@ -12,6 +12,8 @@
 #include "veltrana-core/sentence_buffer/sentence_buffer.hpp"
 #include "veltrana-core/usage/counts.hpp"
 
+#include "veltrana-lm/trigram/search.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -326,15 +328,7 @@ public:
 };
 
 // Scores continuations of a context with the trigram model.
-class ContinuationScorer {
-public:
-    virtual ~ContinuationScorer() = default;
-    // One score per text, or none when the model cannot score.
-    virtual std::optional<std::vector<double>> score_continuations(std::string_view /*context*/,
-                                                                   std::span<const std::string> /*texts*/) const {
-        return std::nullopt;
-    }
-};
+using ContinuationScorer = lm::ContinuationScorer;
 
 // ---- Model waker ----
 

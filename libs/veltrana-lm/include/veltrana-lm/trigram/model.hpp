@@ -21,6 +21,7 @@
 
 #include "veltrana-lm/error.hpp"
 #include "veltrana-lm/language_model.hpp"
+#include "veltrana-lm/trigram/search.hpp"
 
 #include "veltrana-base/mmap/mapped_file.hpp"
 #include "veltrana-base/result.hpp"
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +68,8 @@ struct NgramLayout {
     static NgramLayout of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l);
 };
 
-class TrigramModel final : public LanguageModel {
+// Also the context search of trigram/search.hpp, shared with the engine.
+class TrigramModel final : public LanguageModel, public ContinuationScorer {
 public:
     // Io when the file cannot be opened or mapped; Corrupt with "not a .ngram
     // file", "empty n-gram vocabulary", "n-gram file is shorter than its
@@ -80,9 +83,16 @@ public:
     // drops both context words, an unknown older word only itself.
     std::optional<double> triple_score(std::optional<std::string_view> older, std::optional<std::string_view> previous,
                                        std::string_view word) const override;
+    // triple_score of each word, the two context words looked up once.
+    void triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                       std::span<const std::string_view> words, std::span<std::optional<double>> out) const override;
     // This model lists no successors.
     std::vector<std::string> successors(std::string_view, std::size_t) const override { return {}; }
     bool is_empty() const override { return false; }
+
+    // trigram::score_continuations over this model.
+    std::vector<double> score_continuations(std::string_view context,
+                                            std::span<const std::string> candidates) const override;
 
     // The back-off score, log10.
     double score(std::optional<std::uint32_t> older, std::optional<std::uint32_t> previous, std::uint32_t word) const;
@@ -95,13 +105,15 @@ public:
     double word_score(std::uint32_t index) const;
     // Binary search of the sorted vocabulary.
     std::optional<std::uint32_t> find_word(std::string_view word) const;
-    // The index of "<unk>", if the vocabulary holds it.
-    std::optional<std::uint32_t> unknown_word() const { return find_word(unknown_token); }
+    // The index of "<unk>", if the vocabulary holds it; looked up once when
+    // the file is opened.
+    std::optional<std::uint32_t> unknown_word() const { return unknown_; }
 
     std::uint32_t vocab_size() const { return vocab_size_; }
     std::uint32_t bigram_count() const { return bigram_count_; }
     std::uint32_t trigram_count() const { return trigram_count_; }
-    // "<unk>"'s index, 0 when there is none.
+    // "<unk>"'s index, 0 when there is none: test unknown_word() before
+    // taking it for a word.
     std::uint32_t unk_index() const { return unk_index_; }
     const NgramLayout& layout() const { return layout_; }
 
@@ -120,6 +132,7 @@ private:
     std::uint32_t bigram_count_ = 0;
     std::uint32_t trigram_count_ = 0;
     NgramLayout layout_;
+    std::optional<std::uint32_t> unknown_;
     std::uint32_t unk_index_ = 0;
 };
 
