@@ -182,7 +182,7 @@ TEST(ChoiceRanking, FewerThanTwoItemsOrCorrectedTextsOrAWrongLengthDoNothing) {
     std::vector<Candidate> list = {item("甲"), item("乙")};
     const std::vector<std::string> corrected = {"乙"};
     RankingInput in = input_for("x");
-    in.corrected_texts = corrected;
+    in.converted_texts = corrected;
     EXPECT_FALSE(rank_candidates(list, in, backend));
     EXPECT_TRUE(backend.pending.empty());
 

@@ -24,6 +24,7 @@
 #include "veltrana-core/engine/query/modes.hpp"
 #include "veltrana-core/engine/query/result.hpp"
 #include "veltrana-core/engine/query/snapshot.hpp"
+#include "veltrana-core/engine/rescoring.hpp"
 #include "veltrana-core/engine/session.hpp"
 #include "veltrana-core/fuzzy/fuzzy.hpp"
 #include "veltrana-core/punctuation/pairs.hpp"
@@ -139,6 +140,8 @@ struct Tuning {
 struct RescoreWorker {
     std::shared_ptr<SentenceScorer> scorer;
     std::uint64_t last_request = 0;
+    // Texts the model failed to score under the cache's key: not queued again.
+    rescoring::FailedRescores failed;
 };
 
 // The choice-model worker's handle with the engine's choice state.

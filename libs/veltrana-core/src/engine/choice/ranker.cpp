@@ -42,8 +42,23 @@ void Ranker::store_hints(std::string key, SharedHints hints) {
     while (hint_cache_.size() > max_hint_entries) hint_cache_.erase(hint_cache_.begin());
 }
 
+void Ranker::store_pending(ChoiceRequest request) {
+    if (failed_request_ && *failed_request_ == request) {
+        // It still replaces what an earlier query left: that list is gone.
+        pending_request_.reset();
+        return;
+    }
+    pending_request_ = std::move(request);
+}
+
 bool Ranker::store_answer(ChoiceRequest request, std::vector<float> scores, std::uint64_t millis) {
-    if (scores.size() != request.texts.size()) return false;
+    if (scores.empty() || scores.size() != request.texts.size()) {
+        // A queued copy of the failed request would be sent and fail again.
+        if (pending_request_ && *pending_request_ == request) pending_request_.reset();
+        failed_request_ = std::move(request);
+        return false;
+    }
+    if (failed_request_ && *failed_request_ == request) failed_request_.reset();
     answered_ = AnsweredRequest{std::move(request), std::move(scores), millis};
     return true;
 }

@@ -132,7 +132,7 @@ std::optional<RankingOutcome> rank_candidates(std::vector<Candidate>& candidates
     std::vector<ChoiceItem> items;
     for (std::size_t i = 0; i < limit; ++i) {
         const Candidate& c = candidates[i];
-        if (std::find(in.corrected_texts.begin(), in.corrected_texts.end(), c.text) != in.corrected_texts.end()) {
+        if (std::find(in.converted_texts.begin(), in.converted_texts.end(), c.text) != in.converted_texts.end()) {
             continue;
         }
         std::optional<std::vector<std::uint32_t>> units;
@@ -160,6 +160,7 @@ std::optional<RankingOutcome> rank_candidates(std::vector<Candidate>& candidates
     } else {
         request.context = in.recent_history(n);
     }
+    request.english = in.english;
     request.units = items.front().units;
     for (const ChoiceItem& item : items) {
         request.texts.push_back(candidates[item.index].text);
@@ -219,14 +220,22 @@ std::optional<RankingOutcome> rank_candidates(std::vector<Candidate>& candidates
     }
 
     std::size_t chosen = *pick;
-    const auto first_long = std::find_if(items.begin(), items.end(),
-                                         [&](const ChoiceItem& item) { return is_long_word(candidates[item.index]); });
-    if (first_long != items.end()) {
-        std::size_t long_pick = static_cast<std::size_t>(first_long - items.begin());
+    // A long word whose total is not finite is no more eligible here than
+    // for the pick above: the user's counts must not carry it past the rest.
+    auto eligible_long = [&](std::size_t k) {
+        const ChoiceScore& s = outcome.scores[k];
+        return is_long_word(candidates[items[k].index]) && std::isfinite(s.model + s.lm + s.prior);
+    };
+    std::size_t first_long = 0;
+    while (first_long < items.size() && !eligible_long(first_long)) {
+        ++first_long;
+    }
+    if (first_long != items.size()) {
+        std::size_t long_pick = first_long;
         std::uint32_t long_count = 0;
         for (std::size_t k = long_pick; k < items.size(); ++k) {
             const Candidate& c = candidates[items[k].index];
-            if (!is_long_word(c)) {
+            if (!eligible_long(k)) {
                 continue;
             }
             const std::uint32_t count = backend.count_under_input(in.input, c.text);

@@ -2,6 +2,7 @@
 
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/converting_core.hpp"
+#include "veltrana-core/engine/rescoring.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +28,17 @@ std::vector<sentence::viterbi::Sentence> rescore(Engine& engine, std::vector<sen
     auto cache = engine.rescore_cache.borrow();
     cache->reset_for(context, key);
 
+    const engine::rescoring::FailedRescores& failed = engine.rescore_worker->failed;
     std::vector<double> neural;
     neural.reserve(results.size());
     bool missing = false;
     for (const auto& sentence : results) {
         if (auto score = cache->score_of(sentence.text)) {
             neural.push_back(*score);
+        } else if (failed.contains(context, key, sentence.text)) {
+            // The model could not score it for this composition; asking
+            // again would fail again. Without its score nothing reorders.
+            missing = true;
         } else {
             // The worker scores it; the session queries again with the reply.
             cache->queue(sentence.text);
@@ -46,7 +52,7 @@ std::vector<sentence::viterbi::Sentence> rescore(Engine& engine, std::vector<sen
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     // A key that is no number never moves ahead of another.
     auto key_of = [&](std::size_t i) {
-        double key = combined_score(results[i].score, results[i].lm_score, neural[i], weight);
+        double key = engine::rescoring::rescore_key(results[i].score, results[i].lm_score, neural[i], weight);
         return std::isnan(key) ? -std::numeric_limits<double>::infinity() : key;
     };
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key_of(a) > key_of(b); });
@@ -62,6 +68,10 @@ std::vector<sentence::viterbi::Sentence> rescore(Engine& engine, std::vector<sen
 
 std::vector<std::string> generated_sentences(Engine& engine, std::string_view letters) {
     if (!available(engine)) return {};
+    // The model writes from plain full pinyin only: at least six lower-case
+    // letters, no apostrophe, no shuangpin keys, no zhuyin keys.
+    if (letters.size() < min_generation_letters || engine.shuangpin_layout != nullptr || engine.zhuyin) return {};
+    if (!std::all_of(letters.begin(), letters.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return {};
     auto cache = engine.rescore_cache.borrow();
     if (auto texts = cache->generated_for(letters)) return std::move(*texts);
     cache->request_generation(letters);

@@ -223,7 +223,8 @@ public:
     void store_pending(choice::ChoiceRequest request) override { worker_.ranker.store_pending(std::move(request)); }
     std::optional<std::vector<double>> sentence_scores(std::string_view context,
                                                        std::span<const std::string> texts) override {
-        return e_.trigram_search ? e_.trigram_search->score_continuations(context, texts) : std::nullopt;
+        if (!e_.trigram_search) return std::nullopt;
+        return e_.trigram_search->score_continuations(context, texts);
     }
     double segment_score(std::optional<std::string_view> previous, std::string_view text) override {
         const lm::LanguageModel& model = *e_.language_model;
@@ -256,10 +257,10 @@ void rank_by_choice(Engine& e, std::vector<Candidate>& candidates, std::string_v
     if (!e.choice_worker) {
         return;
     }
-    const std::vector<std::string> corrected = *e.corrected_texts.borrow();
+    const std::vector<std::string> converted = *e.converted_texts.borrow();
     auto history = [&e](std::size_t n) { return e.history.recent_text(n); };
     choice::RankingInput in{text::strip_apostrophes(before_cursor), e.choice_tier, e.english_typing,
-                            std::nullopt, history, corrected};
+                            std::nullopt, history, converted};
     if (e.surrounding_text) {
         in.surrounding_text = *e.surrounding_text;
     }

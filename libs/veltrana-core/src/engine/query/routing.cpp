@@ -1,3 +1,4 @@
+#include "veltrana-core/engine/list_ops.hpp"
 #include "veltrana-core/engine/query/routing.hpp"
 
 #include "veltrana-core/zhuyin/keys.hpp"
@@ -140,15 +141,7 @@ std::vector<Candidate> merge_code_and_pinyin(std::vector<Candidate> code, std::s
 }
 
 std::vector<Candidate> shortcut_candidates(std::vector<std::string> texts) {
-    std::vector<Candidate> out;
-    out.reserve(texts.size());
-    for (std::string& t : texts) {
-        Candidate c;
-        c.text = std::move(t);
-        c.kind = CandidateKind::Shortcut;
-        out.push_back(std::move(c));
-    }
-    return out;
+    return shortcut::to_candidates(std::move(texts));
 }
 
 }  // namespace veltrana::core::engine::query

@@ -64,8 +64,11 @@ public:
     // request for the key unless one is queued already.
     std::optional<SharedHints> sentence_hints(std::string_view context, std::span<const std::pair<std::string, bool>> syllables);
 
-    // The request becomes the one pending candidate request.
-    void store_pending(ChoiceRequest request) { pending_request_ = std::move(request); }
+    // The request becomes the one pending candidate request, unless the
+    // model already failed on exactly this request: asking again for the
+    // same composition would only fail again, and each failure would wake
+    // another query that asks again.
+    void store_pending(ChoiceRequest request);
     // The query's start drops the hint requests of the previous query.
     void start_query() { pending_hints_.clear(); }
 
@@ -76,12 +79,18 @@ public:
     // A hint answer replaces any entry of its key; beyond the limit the
     // oldest goes.
     void store_hints(std::string key, SharedHints hints);
-    // Kept only when there is one score per text.
+    // Kept only when there is one score per text; true then. Any other
+    // answer (no scores, a count mismatch) is a failure: it does not count as
+    // answered, so the session must not query again for it, and the request
+    // is remembered so that store_pending refuses it. Only the latest
+    // failure is remembered: going back to an older composition asks once
+    // more, which needs the user's keystrokes and so cannot loop.
     bool store_answer(ChoiceRequest request, std::vector<float> scores, std::uint64_t millis);
 
     const std::vector<HintRequest>& pending_hints() const { return pending_hints_; }
     const std::optional<ChoiceRequest>& pending_request() const { return pending_request_; }
     const std::optional<AnsweredRequest>& answered() const { return answered_; }
+    const std::optional<ChoiceRequest>& failed_request() const { return failed_request_; }
     std::size_t hint_entry_count() const { return hint_cache_.size(); }
 
 private:
@@ -89,6 +98,7 @@ private:
     std::vector<HintRequest> pending_hints_;
     std::optional<ChoiceRequest> pending_request_;
     std::optional<AnsweredRequest> answered_;
+    std::optional<ChoiceRequest> failed_request_;
 };
 
 }  // namespace veltrana::core::engine::choice

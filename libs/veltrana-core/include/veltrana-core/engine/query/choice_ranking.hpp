@@ -77,6 +77,8 @@ struct ChoiceRequest {
     std::vector<std::uint32_t> units;  // of the first item
     std::vector<std::string> texts;    // of all items, in item order
     bool host_context = false;
+    // English-typing mode: the items are English words, not Chinese ones.
+    bool english = false;
 
     friend bool operator==(const ChoiceRequest&, const ChoiceRequest&) = default;
 };
@@ -129,8 +131,9 @@ struct RankingInput {
     std::optional<std::string_view> surrounding_text;
     // History::recent_text with a character limit.
     base::FunctionRef<std::string(std::size_t)> recent_history;
-    // Typo-corrected conversions of this query: never ranked.
-    std::span<const std::string> corrected_texts;
+    // Texts the sentence conversion of this query produced (typo-corrected
+    // ones among them): never ranked.
+    std::span<const std::string> converted_texts;
 };
 
 // What an applied ranking leaves in the engine.

@@ -10,6 +10,7 @@
 
 #include "veltrana-core/sentence/viterbi.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,14 @@ bool generates(const Engine& engine);
 std::vector<sentence::viterbi::Sentence> rescore(Engine& engine, std::vector<sentence::viterbi::Sentence> results,
                                                  std::string_view key);
 
+// Typed letters generation needs at least.
+inline constexpr std::size_t min_generation_letters = 6;
+
 // The generated sentences cached for the typed letters; otherwise a
 // generation request is left for the worker and the list is empty. Empty
 // without a model (a model that cannot generate answers requests with an
-// empty list).
+// empty list), and for letters that are not at least six of "a" to "z" or
+// are typed under a shuangpin layout or in zhuyin.
 std::vector<std::string> generated_sentences(Engine& engine, std::string_view letters);
 
 }  // namespace veltrana::core::engine::query::converting::rescoring
