@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <tuple>
 #include <unordered_set>
@@ -47,10 +48,20 @@ std::vector<CodeMatchRecord> rank_code_matches(std::vector<CodeMatchRecord> matc
                                                std::string_view typed, const CodeScoring& scoring,
                                                double ln_total) {
     if (limit > 0 && matches.size() > 4 * limit) {
-        std::stable_sort(matches.begin(), matches.end(), [](const CodeMatchRecord& a, const CodeMatchRecord& b) {
-            return preselection_key(a) > preselection_key(b);
+        // Only which matches survive is decided here; they keep their list
+        // order, so the ranking below breaks its ties as it would without
+        // the pre-selection.
+        std::vector<std::size_t> order(matches.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return preselection_key(matches[a]) > preselection_key(matches[b]);
         });
-        matches.resize(2 * limit);
+        order.resize(2 * limit);
+        std::sort(order.begin(), order.end());
+        std::vector<CodeMatchRecord> kept;
+        kept.reserve(order.size());
+        for (std::size_t i : order) kept.push_back(std::move(matches[i]));
+        matches = std::move(kept);
     }
     std::vector<Scored> scored;
     scored.reserve(matches.size());

@@ -110,7 +110,8 @@ std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
         }
     }
     if (context_->multi) {
-        p = p < position_map_.size() ? position_map_[p] : position_map_.size() - 1;
+        // Past the table's end lies the whole input, apostrophes left out.
+        p = p < position_map_.size() ? position_map_[p] : position_map_.back();
     }
     const std::string_view word = record.hit.word;
     std::uint32_t in_top = 0;
@@ -297,7 +298,12 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
     std::vector<Item*> near, far;
     for (Item* item : inferior) {
         const std::string letters = reading_letters(item->record.hit.key);
-        const std::string_view joined = std::string_view(arrangement.joined).substr(0, letters.size());
+        std::string_view joined = arrangement.joined;
+        // A cut inside a character would compare half a character; the
+        // whole reading text is the fairer measure then.
+        if (letters.size() < joined.size() && base::text::is_valid_utf8(joined.substr(0, letters.size()))) {
+            joined = joined.substr(0, letters.size());
+        }
         (correction::edit_distance(letters, joined) <= 1 ? near : far).push_back(item);
     }
     const std::size_t near_kept = std::min<std::size_t>(3, near.size());
@@ -352,12 +358,8 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
 
     std::vector<PhoneticCandidate> singles;
     if (arrangement.first_length < arrangement.max_covered) {
-        std::vector<PhoneticCandidate> rest;
-        rest.reserve(records.size());
-        for (PhoneticCandidate& r : records) {
-            (r.covered == arrangement.first_length && is_single_char(r) ? singles : rest).push_back(std::move(r));
-        }
-        records = std::move(rest);
+        std::tie(singles, records) =
+            engine::query::phonetic::split_first_characters(std::move(records), arrangement.first_length);
     }
     records = engine::query::phonetic::keep_best(std::move(records), main_limit, context, choices);
     if (!singles.empty()) {
@@ -476,20 +478,81 @@ namespace veltrana::core::engine::query::phonetic {
 std::vector<PhoneticCandidate> keep_best(std::vector<PhoneticCandidate> records, std::size_t limit,
                                          const ranking::PhoneticContext& context,
                                          const ranking::ChoiceScorer& choices) {
-    std::vector<PhoneticCandidate> chosen;
-    std::vector<PhoneticCandidate> others;
-    for (PhoneticCandidate& r : records) {
-        if (choices.score(r) != 0) {
-            r.hit.exact_only = false;
-            chosen.push_back(std::move(r));
-        } else {
-            others.push_back(std::move(r));
-        }
-    }
+    auto [chosen, others] = split_learned(std::move(records), choices);
+    for (PhoneticCandidate& r : chosen) r.hit.exact_only = false;
     std::vector<PhoneticCandidate> kept = ranking::select_best(std::move(others), limit, context, choices);
     if (chosen.empty()) return kept;
     kept.insert(kept.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
     return ranking::select_best(std::move(kept), limit, context, choices);
+}
+
+}  // namespace veltrana::core::engine::query::phonetic
+
+namespace veltrana::core::engine::query {
+
+void trim_and_rank(std::vector<PhoneticEntry>& entries, std::size_t limit, const ranking::PhoneticContext& context,
+                   const ranking::ChoiceScorer& choices) {
+    entries = ranking::select_best(std::move(entries), limit, context, choices);
+}
+
+std::vector<ranking::UserWord> user_phrase_pairs(std::span<const PhoneticEntry> entries) {
+    std::vector<ranking::UserWord> out;
+    for (const PhoneticEntry& e : entries) {
+        if (!e.hit.complete) continue;
+        ranking::UserWord pair{std::string(e.hit.word), std::string(e.hit.key)};
+        if (std::find(out.begin(), out.end(), pair) == out.end()) out.push_back(std::move(pair));
+    }
+    return out;
+}
+
+}  // namespace veltrana::core::engine::query
+
+namespace veltrana::core::engine::query::phonetic {
+
+std::uint32_t learned_score(const ranking::ChoiceScorer& context, const PhoneticEntry& entry) {
+    return context.score(entry);
+}
+
+std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_learned(std::vector<PhoneticEntry> entries,
+                                                                                const ranking::ChoiceScorer& context) {
+    std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
+    for (PhoneticEntry& e : entries) (context.score(e) != 0 ? parts.first : parts.second).push_back(std::move(e));
+    return parts;
+}
+
+std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_first_characters(
+    std::vector<PhoneticEntry> entries, std::uint64_t length) {
+    std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
+    for (PhoneticEntry& e : entries) {
+        const bool first = e.covered == length && base::text::single_scalar(e.hit.word).has_value();
+        (first ? parts.first : parts.second).push_back(std::move(e));
+    }
+    return parts;
+}
+
+void arrange_entries(std::vector<PhoneticEntry>& entries, std::uint64_t whole, std::uint64_t complete,
+                     std::uint64_t first, bool complete_flag, const ranking::ChoiceScorer& context,
+                     std::string_view reading_text) {
+    std::vector<std::uint32_t> scores;
+    scores.reserve(entries.size());
+    for (const PhoneticEntry& e : entries) scores.push_back(context.score(e));
+    ranking::Arrangement arrangement;
+    arrangement.max_covered = whole;
+    arrangement.complete_covered = complete;
+    arrangement.first_length = first;
+    arrangement.any_complete = complete_flag;
+    arrangement.joined = std::string(reading_text);
+    entries = ranking::arrange_phonetic(std::move(entries), scores, arrangement);
+}
+
+void aux_code_order(std::vector<std::pair<std::size_t, std::string>>& answers, std::string_view typed) {
+    const std::size_t length = typed.size();
+    std::stable_sort(answers.begin(), answers.end(), [length](const auto& a, const auto& b) {
+        const bool a_full = a.second.size() == length;
+        const bool b_full = b.second.size() == length;
+        if (a_full != b_full) return a_full;
+        return !a_full && a.second.size() > b.second.size();
+    });
 }
 
 }  // namespace veltrana::core::engine::query::phonetic

@@ -207,6 +207,11 @@ TEST(CandidateLayout, GridColumnWidthsInCjkCharacters) {
     EXPECT_DOUBLE_EQ(capped[0], 4.0);
     EXPECT_NEAR(capped[1], 3.1, 1e-9);
 
+    // The mark is added to the text's width, not the other way round.
+    CandidateLayout short_extra({}, 1, 1);
+    short_extra.set_extras(list({"ab"}), false);
+    EXPECT_EQ(short_extra.grid_column_widths(), (std::vector<double>{0.62 + 0.62 + 1.1}));
+
     // Blank cells leave their column at 0.
     CandidateLayout pinned(list({"C2:中文"}), 3, 0);
     EXPECT_EQ(pinned.grid_column_widths(), (std::vector<double>{0.0, 2.0, 0.0}));

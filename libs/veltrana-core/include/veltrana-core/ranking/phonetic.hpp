@@ -179,7 +179,51 @@ double total_log_frequency(const Engine& engine);
 
 }  // namespace veltrana::core::engine::query
 
+namespace veltrana::core::engine::query {
+
+// The query's working record of one word, as the arrangement and the list
+// trimming call it.
+using PhoneticEntry = PhoneticCandidate;
+
+// At most `limit` entries, each text once, best first by the phonetic path's
+// key; above 4 × limit entries only the 2 × limit best by entry_sort_key are
+// ranked. The kept entries replace the list.
+void trim_and_rank(std::vector<PhoneticEntry>& entries, std::size_t limit, const ranking::PhoneticContext& context,
+                   const ranking::ChoiceScorer& choices);
+
+// The (word, reading) pairs of the entries that matched their reading in
+// full, each once, in the order first met.
+std::vector<ranking::UserWord> user_phrase_pairs(std::span<const PhoneticEntry> entries);
+
+}  // namespace veltrana::core::engine::query
+
 namespace veltrana::core::engine::query::phonetic {
+
+// How strongly the user's history ties the entry's word to this input; 0
+// means not learned.
+std::uint32_t learned_score(const ranking::ChoiceScorer& context, const PhoneticEntry& entry);
+
+// (learned entries, the others), each in list order.
+std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_learned(std::vector<PhoneticEntry> entries,
+                                                                                const ranking::ChoiceScorer& context);
+
+// (single characters covering exactly `length` typed bytes, the others), each
+// in list order.
+std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_first_characters(
+    std::vector<PhoneticEntry> entries, std::uint64_t length);
+
+// The display order of the entries (arrange_phonetic with the learned scores
+// of `context`). `whole` is the longest covered span of any reading,
+// `complete` the span of complete syllables, `first` the first syllable's
+// length, `reading_text` the first reading's syllables joined.
+void arrange_entries(std::vector<PhoneticEntry>& entries, std::uint64_t whole, std::uint64_t complete,
+                     std::uint64_t first, bool complete_flag, const ranking::ChoiceScorer& context,
+                     std::string_view reading_text);
+
+// Orders the (entry index, aux code) answers for a typed aux code: codes
+// exactly as long as the typed one first, then the longer codes first;
+// equal keys keep their order.
+void aux_code_order(std::vector<std::pair<std::size_t, std::string>>& answers, std::string_view typed);
 
 // At most `limit` records; the user's chosen ones (cleared of their
 // secondary flag) are ranked together with the best of the others instead

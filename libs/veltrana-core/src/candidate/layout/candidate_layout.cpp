@@ -37,8 +37,10 @@ constexpr double extra_mark_width = 1.1;
 constexpr double widest_column = 4.0;
 
 double cell_width(const Candidate& c, bool extra) {
-    double width = extra ? extra_mark_width : 0.0;
+    double width = 0.0;
     for (char32_t ch : base::text::scalars(c.text)) width += ch < 0x80 ? ascii_width : wide_width;
+    // The text's own width first, then room for the mark.
+    if (extra) width += extra_mark_width;
     return std::min(width, widest_column);
 }
 

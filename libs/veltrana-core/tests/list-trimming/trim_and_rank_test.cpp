@@ -1,0 +1,133 @@
+// The bounded ordering of the phonetic word list: a pre-selection by the
+// entry sort key for lists far longer than needed, the ranking, and one
+// entry per text.
+
+#include "../query-phonetic/fixtures.hpp"
+
+#include "veltrana-core/ranking/phonetic.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace veltrana::core::test {
+namespace {
+
+using engine::query::PhoneticEntry;
+using engine::query::trim_and_rank;
+using Words = std::vector<std::string>;
+
+class Trimming : public ::testing::Test {
+protected:
+    ScriptedScoring scoring;
+    std::deque<std::string> texts;
+
+    ranking::PhoneticContext context() {
+        ranking::PhoneticContext c;
+        c.query_text = "nihao";
+        c.typed_text = "nihao";
+        c.scoring = &scoring;
+        c.total = std::log(1e6);
+        return c;
+    }
+
+    // One chosen entry of frequency 1 first, then n − 1 frequent ones.
+    std::vector<PhoneticEntry> chosen_then_frequent(std::size_t n) {
+        scoring.counts.under_input[{"nihao", "chosen"}] = 1;
+        std::vector<PhoneticEntry> out{record("chosen", "ni hao", 1, 5)};
+        for (std::size_t i = 1; i < n; ++i) {
+            texts.push_back("w" + std::to_string(i));
+            out.push_back(record(texts.back(), "ni hao", 1000 * static_cast<std::uint32_t>(i), 5));
+        }
+        return out;
+    }
+};
+
+// Up to 4 × L entries all reach the ranking, where the chosen entry leads;
+// one more and only the 2 × L best by the sort key do, which drops it.
+TEST_F(Trimming, PreSelectionStartsAboveFourTimesTheLimit) {
+    const ranking::PhoneticContext c = context();
+    const ranking::ChoiceScorer choices(c);
+    struct Case {
+        std::size_t entries;
+        bool chosen_first;
+    };
+    for (const Case& k : {Case{400, true}, Case{401, false}}) {
+        SCOPED_TRACE(k.entries);
+        std::vector<PhoneticEntry> list = chosen_then_frequent(k.entries);
+        trim_and_rank(list, 100, c, choices);
+        ASSERT_EQ(list.size(), 100u);
+        EXPECT_EQ(list.front().hit.word == "chosen", k.chosen_first);
+        // Among the frequent ones the more frequent ranks first (their scores
+        // are rounded to thousandths, so the counts lie far apart).
+        EXPECT_EQ(list[k.chosen_first ? 1 : 0].hit.word, k.chosen_first ? "w399" : "w400");
+    }
+}
+
+TEST_F(Trimming, OneEntryPerTextAndShortListsWhole) {
+    const ranking::PhoneticContext c = context();
+    const ranking::ChoiceScorer choices(c);
+    struct Case {
+        const char* name;
+        std::vector<PhoneticEntry> list;
+        std::size_t limit;
+        Words kept;
+        std::string first_reading;
+    };
+    const std::vector<Case> cases = {
+        {"the better reading of a text wins",
+         {record("你好", "ni ha", 5, 5), record("拟好", "ni hao", 50, 5), record("你好", "ni hao", 500, 5)},
+         10,
+         {"你好", "拟好"},
+         "ni hao"},
+        {"fewer distinct texts than the limit: all, sorted",
+         {record("一", "yi", 1, 2), record("二", "er", 3, 2), record("三", "san", 2, 2)},
+         5,
+         {"二", "三", "一"},
+         "er"},
+        {"the limit cuts after the ranking",
+         {record("一", "yi", 1, 2), record("二", "er", 3, 2), record("三", "san", 2, 2)},
+         2,
+         {"二", "三"},
+         "er"},
+        {"limit 0", {record("一", "yi", 1, 2)}, 0, {}, ""},
+        {"empty", {}, 3, {}, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<PhoneticEntry> list = k.list;
+        trim_and_rank(list, k.limit, c, choices);
+        EXPECT_EQ(words_of(list), k.kept);
+        if (!list.empty()) {
+            EXPECT_EQ(list.front().hit.key, k.first_reading);
+        }
+    }
+}
+
+// The learned entries are ranked together with the kept others, cleared of
+// their secondary flag; without learned entries one trimming is all.
+TEST_F(Trimming, LearnedEntriesJoinTheKeptOnes) {
+    const ranking::PhoneticContext c = context();
+    const ranking::ChoiceScorer choices(c);
+    std::vector<PhoneticEntry> list;
+    for (std::size_t i = 0; i < 5; ++i) {
+        texts.push_back("w" + std::to_string(i));
+        list.push_back(record(texts.back(), "ni hao", 100 + static_cast<std::uint32_t>(i), 5));
+    }
+    PhoneticEntry learned = record("泥豪", "ni hao", 1, 5);
+    learned.hit.exact_only = true;
+    list.push_back(learned);
+
+    EXPECT_EQ(words_of(engine::query::phonetic::keep_best(list, 3, c, choices)), (Words{"w4", "w3", "w2"}));
+
+    scoring.counts.under_input[{"nihao", "泥豪"}] = 1;
+    const auto kept = engine::query::phonetic::keep_best(list, 3, c, choices);
+    EXPECT_EQ(words_of(kept), (Words{"泥豪", "w4", "w3"}));
+    EXPECT_FALSE(kept.front().hit.exact_only);
+}
+
+}  // namespace
+}  // namespace veltrana::core::test
