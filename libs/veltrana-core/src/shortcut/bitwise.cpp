@@ -276,7 +276,8 @@ std::vector<std::string> candidates(std::string_view rest, std::uint32_t width, 
     std::string d = decimal_text(width, is_signed, *value);
     std::vector<std::string> out;
     out.push_back(d);
-    if (vtext::trim(rest) != d) out.push_back(std::string(rest) + "=" + d);
+    // An argument that already states an equation gets no second one.
+    if (rest.find('=') == std::string_view::npos && vtext::trim(rest) != d) out.push_back(std::string(rest) + "=" + d);
     out.push_back(hex_text(width, *value));
     out.push_back(binary_text(width, *value));
     if (!d.starts_with('-')) {

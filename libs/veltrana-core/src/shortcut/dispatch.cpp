@@ -1,5 +1,6 @@
 #include "veltrana-core/shortcut/dispatch.hpp"
 
+#include "veltrana-core/engine/query/routing.hpp"
 #include "veltrana-core/shortcut/evaluate.hpp"
 
 namespace veltrana::core::shortcut {
@@ -15,5 +16,13 @@ std::vector<std::string> calendar_words(std::string_view text, const calendar::L
     if (text == "星期") return calendar::weekday_words(now);
     return {};
 }
+
+std::optional<std::string> parse_code_point(std::string_view text) { return engine::query::parse_code_point(text); }
+
+std::vector<std::string> time_keyword(std::string_view text, const calendar::LocalDateTime& now) {
+    return calendar_words(text, now);
+}
+
+std::optional<modes::ModeQuery> named_mode(std::string_view text) { return modes::query_mode(text); }
 
 }  // namespace veltrana::core::shortcut

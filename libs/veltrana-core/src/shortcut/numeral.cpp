@@ -66,18 +66,29 @@ std::string to_chinese(const NumeralTable& table, std::string_view digits) {
     return out;
 }
 
-std::string yi_groups(const NumeralTable& table, std::string_view digits) {
+std::string to_chinese_long(const NumeralTable& table, std::string_view digits) {
     if (digits.size() <= 8) return to_chinese(table, digits);
-    if (digits.size() > max_significant_digits) return std::string(digits);
-    const std::string_view high = digits.substr(0, digits.size() - 8);
-    const std::string_view low = digits.substr(digits.size() - 8);
-    std::string out = to_chinese(table, high);
-    out += yi;
-    const std::string_view low_significant = strip_leading_zeros(low);
-    if (low_significant.empty()) return out;
-    if (low.front() == '0') out += table.digits[0];
-    out += to_chinese(table, low_significant);
+    if (!detail::all_ascii_digits(digits)) return std::string(digits);
+    // The leading group of one to eight digits, then every group of eight
+    // after it behind its 亿: the same text as taking the high digits and
+    // then 亿 over and over, without recursing once per group.
+    std::size_t head = digits.size() % 8;
+    if (head == 0) head = 8;
+    std::string out = to_chinese(table, digits.substr(0, head));
+    for (std::size_t at = head; at < digits.size(); at += 8) {
+        const std::string_view group = digits.substr(at, 8);
+        out += yi;
+        const std::string_view significant = strip_leading_zeros(group);
+        if (significant.empty()) continue;
+        if (group.front() == '0') out += table.digits[0];
+        out += to_chinese(table, significant);
+    }
     return out;
+}
+
+std::string yi_groups(const NumeralTable& table, std::string_view digits) {
+    if (digits.size() > max_significant_digits) return std::string(digits);
+    return to_chinese_long(table, digits);
 }
 
 std::string integer_to_chinese(const NumeralTable& table, std::string_view digits) {

@@ -249,6 +249,21 @@ TEST(Keywords, ChineseWordsAndNamedModes) {
     EXPECT_EQ(modes::query_mode("tsx"), std::nullopt);
 }
 
+TEST(EntryPoints, ByTheirOwnNames) {
+    const auto now = example_now();
+    EXPECT_EQ(parse_code_point("4e00"), std::optional<std::string>("一"));
+    EXPECT_EQ(parse_code_point("+face"), std::optional<std::string>("\uFACE"));
+    for (std::string_view no : {"face", "1234567", "7f"}) EXPECT_EQ(parse_code_point(no), std::nullopt) << no;
+    EXPECT_EQ(time_keyword("日期", now), run("rq"));
+    EXPECT_EQ(time_keyword("时间", now), run("sj"));
+    EXPECT_EQ(time_keyword("星期", now), run("xq"));
+    EXPECT_TRUE(time_keyword("rq", now).empty());
+    using Named = std::optional<modes::ModeQuery>;
+    EXPECT_EQ(named_mode("uuid:x"), (Named{{"uuid", ""}}));
+    EXPECT_EQ(named_mode("ts： 12 "), (Named{{"ts", "12"}}));
+    EXPECT_EQ(named_mode("stat:1"), std::nullopt);
+}
+
 TEST(Seams, TheQueryCallsTheseOperations) {
     const engine::query::Seams defaults;
     for (std::string_view typed : {"v1.", "vbase:0xff;;2", "rq", "v1+1"}) {

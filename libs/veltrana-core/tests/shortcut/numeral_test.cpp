@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace veltrana::core::shortcut::numeral {
 namespace {
 
@@ -76,6 +78,38 @@ TEST(Numeral, YiGroupsOfLongNumbers) {
     EXPECT_EQ(yi_groups(lower_table, "100000000"), "一亿");
     EXPECT_EQ(yi_groups(lower_table, "120000000"), "一亿二千万");
     EXPECT_EQ(yi_groups(lower_table, "100000100"), "一亿零一百");
+}
+
+TEST(Numeral, LongNumeralsGroupByYi) {
+    struct Case {
+        std::string_view digits;
+        std::string_view lower;
+        std::string_view upper;
+    };
+    const Case cases[] = {
+        // Up to eight digits: the plain numerals.
+        {"12345678", "一千二百三十四万五千六百七十八", "壹仟贰佰叁拾肆万伍仟陆佰柒拾捌"},
+        // The last eight all zero: nothing after 亿.
+        {"100000000", "一亿", "壹亿"},
+        // Leading zeros in the last eight: one 零.
+        {"100000001", "一亿零一", "壹亿零壹"},
+        {"100010000", "一亿零一万", "壹亿零壹万"},
+        // The ninth-last digit is not 0: no 零.
+        {"123412345678", "一千二百三十四亿一千二百三十四万五千六百七十八",
+         "壹仟贰佰叁拾肆亿壹仟贰佰叁拾肆万伍仟陆佰柒拾捌"},
+        // Past sixteen digits every further group adds its own 亿.
+        {"10000000000000000", "一亿亿", "壹亿亿"},
+        {"10000000000000001", "一亿亿零一", "壹亿亿零壹"},
+        {"12a456789", "12a456789", "12a456789"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(to_chinese_long(lower_table, c.digits), c.lower) << c.digits;
+        EXPECT_EQ(to_chinese_long(upper_table, c.digits), c.upper) << c.digits;
+    }
+    // The shortcut's reading stops at sixteen digits.
+    EXPECT_EQ(yi_groups(lower_table, "10000000000000001"), "10000000000000001");
+    // A long run of digits is no deep recursion.
+    EXPECT_TRUE(to_chinese_long(lower_table, "1" + std::string(100000, '0')).starts_with("一亿亿"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // in order and without removing repeats.
 
 #include "veltrana-core/shortcut/calendar.hpp"
+#include "veltrana-core/shortcut/modes.hpp"
 
 #include <optional>
 #include <string>
@@ -22,5 +23,16 @@ std::vector<std::string> evaluate(std::string_view composition, std::optional<ch
 // The date, time or weekday texts for a candidate word 日期, 时间 or 星期;
 // empty for any other text.
 std::vector<std::string> calendar_words(std::string_view text, const calendar::LocalDateTime& now);
+
+// The entry points of the query by their own names.
+
+// A character by its code point: an optional "+" and 1 to 6 hex digits; without
+// the "+" one of them must be a decimal digit, so that a word such as "face"
+// is no code point. Only scalars from U+0020 on, outside U+007F..U+009F.
+std::optional<std::string> parse_code_point(std::string_view text);
+// calendar_words.
+std::vector<std::string> time_keyword(std::string_view text, const calendar::LocalDateTime& now);
+// ("uuid", empty) or ("ts", trimmed argument); none for any other text.
+std::optional<modes::ModeQuery> named_mode(std::string_view text);
 
 }  // namespace veltrana::core::shortcut

@@ -32,7 +32,11 @@ inline constexpr std::size_t max_significant_digits = 16;
 std::string integer_to_chinese(const NumeralTable& table, std::string_view digits);
 // 1 to 8 digits without leading zero, grouped by 万.
 std::string to_chinese(const NumeralTable& table, std::string_view digits);
-// 1 to 16 digits without leading zero, grouped by 亿 and 万.
+// Digits without leading zero, of any length: each further group of eight
+// digits adds 亿 (a group of zeros adds nothing more, one starting with zeros
+// adds one 零). Text that is not digits comes back unchanged.
+std::string to_chinese_long(const NumeralTable& table, std::string_view digits);
+// to_chinese_long for 1 to 16 digits; more come back as their digits.
 std::string yi_groups(const NumeralTable& table, std::string_view digits);
 // Digit by digit: 05 → 零五.
 std::string digits_to_chinese(const NumeralTable& table, std::string_view digits);

@@ -4,6 +4,7 @@
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/fill_extras.hpp"
 #include "veltrana-core/engine/query/query.hpp"
+#include "veltrana-core/nine_key/pins.hpp"
 #include "veltrana-core/nine_key/table.hpp"
 #include "veltrana-core/ranking/phonetic.hpp"
 
@@ -245,17 +246,7 @@ std::string display_text(const NineKeyPath* path, std::span<const NineKeyPin> pi
 }
 
 void order_by_pins(std::vector<Candidate>& candidates, const NineKeyPath& path, std::span<const NineKeyPin> pins) {
-    const auto shown = core::nine_key::pinned_texts(path, pins, 0);
-    std::vector<std::pair<std::size_t, std::string_view>> pinned;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (pin_at(pins, path[i].start) != nullptr) pinned.emplace_back(i, shown[i]);
-    }
-    if (pinned.empty()) return;
-    std::stable_partition(candidates.begin(), candidates.end(), [&](const Candidate& c) {
-        return std::all_of(pinned.begin(), pinned.end(), [&](const auto& p) {
-            return p.first < c.syllables.size() && c.syllables[p.first].starts_with(p.second);
-        });
-    });
+    core::nine_key::pin_match_order(candidates, core::nine_key::pin_slices(path, pins));
 }
 
 void place_interjection(std::vector<Candidate>& candidates, const NineKeyPath& path,

@@ -71,8 +71,8 @@ std::vector<NineKeyPin> pins_of(const NineKeyPins& pins);
 // The shown syllable of each segment of the path under the pins, joined with
 // "'", then "'" and `rest` when letters are left over.
 std::string display_text(const NineKeyPath* path, std::span<const NineKeyPin> pins, std::string_view rest);
-// The candidates agreeing with every pinned syllable of the path first,
-// stably.
+// Stably by how many of the pinned pieces of the path (nine_key::pin_slices)
+// the candidates' syllables begin with, most first.
 void order_by_pins(std::vector<Candidate>& candidates, const NineKeyPath& path, std::span<const NineKeyPin> pins);
 // The interjection of the first segment (typed or pinned letters), placed
 // as the query places it; `typed` is the composition before the cursor.
