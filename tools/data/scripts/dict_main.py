@@ -9,7 +9,8 @@ between a polyphonic word's readings by the per-reading weights of the
 libime dump. Words the language model does not know get the floor count.
 Luna-only words are put on the same scale by a straight line fitted in log
 space over the words both sources hold, then lowered by a fixed factor:
-they are a scrape of forum text, less sure to be words.
+they are a scrape of forum text, less sure to be words. A libime word the
+model does not know takes that estimate too when luna has it.
 
 Tones: the libime readings carry none. A word of several characters takes
 the toned reading of CC-CEDICT that spells the same (common words before
@@ -277,14 +278,20 @@ def main(argv):
             sxy = sum((x - mx) * (y - my) for x, y in zip(xs, ys))
             b = sxy / sxx if sxx > 0 else 0.0
             a = my - b * mx
+            raised = 0
             for (w, key), wt in sorted(luna_rows.items()):
-                if w in libime_words:
-                    continue
-                count = math.exp(a + b * math.log(wt + 1.0)) * LUNA_DISCOUNT
-                rows[(w, key)] = max(FLOOR, int(round(count)))
-                added += 1
+                count = max(FLOOR, int(round(math.exp(a + b * math.log(wt + 1.0)) * LUNA_DISCOUNT)))
+                if w not in libime_words:
+                    rows[(w, key)] = count
+                    added += 1
+                elif w not in scores and (w, key) in rows and rows[(w, key)] < count:
+                    # A libime word its model does not know would keep the
+                    # floor count and lose to luna's variants of it (妳好吗
+                    # over 你好吗): it is put on luna's scale like them.
+                    rows[(w, key)] = count
+                    raised += 1
             print(f'dict_main: luna fit over {n} words: ln c = {a:.3f} + {b:.3f} ln(w+1); '
-                  f'{added} readings added', file=sys.stderr)
+                  f'{added} readings added, {raised} unscored libime readings raised', file=sys.stderr)
 
     tmp = out_path + '.tmp'
     with open(tmp, 'w', encoding='utf-8', newline='\n') as out:
