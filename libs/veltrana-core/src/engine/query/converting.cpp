@@ -75,6 +75,20 @@ SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const
     return alternatives;
 }
 
+sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
+    sentence::viterbi::SearchContext context;
+    for (const DictionaryRef& ref : engine.dictionaries()) context.dictionaries.push_back(ref.dictionary);
+    context.language_model = engine.language_model.get();
+    const UserDataStore& store = *engine.user_data;
+    context.decayed_count = [&store](std::string_view word) { return store.use_count(word); };
+    const SearchTuning tuning = engine.search_tuning();
+    context.ngram_blend = tuning.ngram_blend;
+    context.span_word_limit = tuning.span_word_limit;
+    context.partial_span_word_limit = tuning.partial_span_word_limit;
+    context.position_node_cap = tuning.position_node_cap;
+    return context;
+}
+
 std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const Spelling> spellings, bool typo,
                                                 bool keep_unfinished, std::size_t count) {
     auto alternatives = syllable_alternatives(engine, spellings, typo);
@@ -87,19 +101,10 @@ std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const 
     std::vector<sentence::viterbi::ToneMark> tones;
     if (engine.zhuyin) tones = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
 
-    sentence::viterbi::SearchContext context;
-    for (const DictionaryRef& ref : engine.dictionaries()) context.dictionaries.push_back(ref.dictionary);
-    context.language_model = engine.language_model.get();
-    const UserDataStore& store = *engine.user_data;
-    context.decayed_count = [&store](std::string_view word) { return store.use_count(word); };
+    sentence::viterbi::SearchContext context = engine_search_context(engine);
     context.source_rows = alternatives.rows;
     context.tone_marks = std::move(tones);
     context.char_match = char_match_scorer(distribution, spellings);
-    SearchTuning tuning = engine.search_tuning();
-    context.ngram_blend = tuning.ngram_blend;
-    context.span_word_limit = tuning.span_word_limit;
-    context.partial_span_word_limit = tuning.partial_span_word_limit;
-    context.position_node_cap = tuning.position_node_cap;
 
     auto rows = alternatives.search_rows();
     std::vector<ConvertedSentence> results;

@@ -2,6 +2,7 @@
 
 #include "veltrana-core/composition/text.hpp"
 #include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/engine/query/converting.hpp"
 #include "veltrana-core/engine/query/fill_extras.hpp"
 #include "veltrana-core/engine/query/query.hpp"
 #include "veltrana-core/nine_key/pins.hpp"
@@ -199,16 +200,7 @@ std::optional<ConvertedSentence> convert(Engine& engine, std::span<const NineKey
 }
 
 std::optional<ConvertedSentence> convert_path(Engine& engine, const NineKeyPath& path) {
-    sentence::viterbi::SearchContext context;
-    for (const DictionaryRef& ref : engine.dictionaries()) context.dictionaries.push_back(ref.dictionary);
-    context.language_model = engine.language_model.get();
-    const UserDataStore& store = *engine.user_data;
-    context.decayed_count = [&store](std::string_view word) { return store.use_count(word); };
-    const SearchTuning tuning = engine.search_tuning();
-    context.ngram_blend = tuning.ngram_blend;
-    context.span_word_limit = tuning.span_word_limit;
-    context.partial_span_word_limit = tuning.partial_span_word_limit;
-    context.position_node_cap = tuning.position_node_cap;
+    const sentence::viterbi::SearchContext context = converting::engine_search_context(engine);
 
     std::vector<sentence::viterbi::SyllableRow> rows;
     rows.reserve(path.size());

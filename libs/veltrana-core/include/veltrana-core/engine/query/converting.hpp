@@ -39,6 +39,12 @@ bool has_marked_word(const ConvertedSentence& sentence);
 
 // ---- Sentence conversion ----
 
+// The search context every conversion starts from: the engine's
+// dictionaries, language model, the user's counts and the search tuning.
+// The pinyin conversion adds its alternatives, tones and hints; the
+// nine-key conversion uses it as it is.
+sentence::viterbi::SearchContext engine_search_context(const Engine& engine);
+
 // The fuzzy alternatives of the spellings and, for `typo`, the typo ones.
 SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const Spelling> spellings, bool typo);
 
