@@ -4,27 +4,6 @@
 
 namespace veltrana::core::engine {
 
-std::string TraditionalConverter::convert_text(std::string_view text) const {
-    if (variant == platform::config::TraditionalVariant::Off || !table) return std::string(text);
-    return table(text);
-}
-
-void TraditionalConverter::convert_candidates(std::vector<Candidate>& candidates) {
-    if (variant == platform::config::TraditionalVariant::Off || !table) return;
-    for (Candidate& c : candidates) {
-        std::string converted = table(c.text);
-        if (converted == c.text) continue;
-        memo.insert_or_assign(converted, c.text);
-        c.text = std::move(converted);
-    }
-}
-
-std::optional<std::string> TraditionalConverter::original_of(std::string_view converted) const {
-    auto found = memo.find(std::string(converted));
-    if (found == memo.end()) return std::nullopt;
-    return found->second;
-}
-
 Engine::Engine(Dictionary main)
     : main_dictionary(std::move(main)),
       user_data(std::make_unique<UserDataStore>()),
@@ -99,6 +78,8 @@ Engine Engine::with_language_model(std::unique_ptr<lm::LanguageModel> model) && 
 void Engine::set_aux_code_tables(std::vector<std::shared_ptr<const AuxCodeTable>> tables) {
     std::erase(tables, nullptr);
     aux_code_tables = std::move(tables);
+    // A code half typed against the old tables means nothing in the new ones.
+    aux_code_input.reset();
 }
 
 void Engine::set_pronunciations(std::optional<WordList> pronunciations) {
@@ -108,12 +89,15 @@ void Engine::set_pronunciations(std::optional<WordList> pronunciations) {
 void Engine::set_supplement_dictionary(std::optional<Dictionary> supplement) {
     if (supplement) supplement->set_base_disabled(main_dictionary.base_disabled());
     supplement_dictionary = std::move(supplement);
+    empty_span_cache();
 }
 
 void Engine::set_trigram_search(std::shared_ptr<const ContinuationScorer> scorer) { trigram_search = std::move(scorer); }
 
 void Engine::set_predictor(std::unique_ptr<CloudPredictor> next) {
-    // The old thread must not keep working on requests nobody will read.
+    // The old thread must not keep working on requests nobody will read,
+    // and a reply it still delivers must not count.
+    ++prediction_generation;
     predictor->cancel();
     replace(predictor, std::move(next));
     pending_requests.clear();

@@ -52,10 +52,11 @@ std::optional<std::vector<std::string>> reading_of(const Engine& engine, const C
         candidate.kind != CandidateKind::Sentence) {
         return std::nullopt;
     }
-    // The traditional variant's converter is not installed in the engine
-    // record, so the text is read as it stands.
+    // A shown traditional text is read as the simplified text it came from,
+    // which is what the dictionaries hold.
+    const std::string text = engine.traditional.learning_text(candidate.text);
     std::u32string chars;
-    for (char32_t c : base::text::scalars(candidate.text)) chars.push_back(c);
+    for (char32_t c : base::text::scalars(text)) chars.push_back(c);
     const std::vector<std::string>& syllables = candidate.syllables;
     const std::size_t n = chars.size();
     if (n == 0 || n != syllables.size()) return std::nullopt;
@@ -84,6 +85,11 @@ std::optional<std::vector<std::string>> reading_of(const Engine& engine, const C
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.push_back(dictionary::pinyin::tone_marked(syllables[i], tones[i]));
     return out;
+}
+
+Translation make_translation(Language language, std::vector<Sense> senses) {
+    if (senses.size() > max_senses) senses.resize(max_senses);
+    return Translation{language, std::move(senses)};
 }
 
 }  // namespace veltrana::core::engine::reading

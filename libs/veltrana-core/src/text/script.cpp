@@ -18,4 +18,11 @@ bool has_two_ideographs(std::string_view text) {
     return false;
 }
 
+bool has_cjk_ideograph(std::string_view text) {
+    for (char32_t c : base::text::scalars(text)) {
+        if (is_cjk_ideograph(c)) return true;
+    }
+    return false;
+}
+
 }  // namespace veltrana::core::text

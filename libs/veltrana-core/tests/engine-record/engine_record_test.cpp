@@ -202,7 +202,7 @@ TEST(EngineRecord, SetPredictorCancelsTheOldOneAndForgetsItsRequests) {
     e.set_predictor(std::make_unique<Counting>(cancels));
     EXPECT_EQ(cancels, 0);
     EXPECT_TRUE(e.predictor->is_active());
-    e.pending_requests[7] = PendingRequest{PromptTask::Compose, "nihao"};
+    e.pending_requests[7] = PendingRequest{};
     e.sentence_translations[{Language::English, "你好"}] = "hello";
     e.set_predictor(nullptr);
     EXPECT_EQ(cancels, 1);
@@ -361,21 +361,23 @@ TEST(ChoiceRanker, HintCacheKeepsTheNewestEight) {
     EXPECT_FALSE(ranker.has_pending_work());
 }
 
-TEST(EngineRecord, TraditionalConverterRemembersChangedTexts) {
+TEST(EngineRecord, InPlaceSettersDropWhatTheOldValueMade) {
     Engine e = fresh();
-    std::vector<Candidate> list(2);
-    list[0].text = "汉字";
-    list[1].text = "abc";
-    e.traditional.table = [](std::string_view text) { return text == "汉字" ? std::string("漢字") : std::string(text); };
-    e.traditional.convert_candidates(list);
-    EXPECT_EQ(list[0].text, "汉字");
-    e.traditional.variant = veltrana::platform::config::TraditionalVariant::Taiwan;
-    e.traditional.convert_candidates(list);
-    EXPECT_EQ(list[0].text, "漢字");
-    EXPECT_EQ(list[1].text, "abc");
-    EXPECT_EQ(e.traditional.original_of("漢字"), "汉字");
-    EXPECT_FALSE(e.traditional.original_of("abc"));
-    EXPECT_EQ(e.traditional.convert_text("汉字"), "漢字");
+    sentence::viterbi::SearchContext context;
+    context.dictionaries = {&e.main_dictionary};
+    std::vector<sentence::viterbi::SyllableRow> rows{{{"ni", true}}};
+    sentence::span::SpanRequest request{context, rows, 0, std::nullopt, 6, false};
+    e.span_cache.borrow()->get_or_compute("ni", request);
+    e.set_supplement_dictionary(dict("上海\tshang hai\t9\n"));
+    EXPECT_EQ(e.span_cache.borrow()->size(), 0u);
+
+    e.aux_code_input = "ab";
+    e.set_aux_code_tables({});
+    EXPECT_FALSE(e.aux_code_input);
+
+    const std::uint64_t generation = e.prediction_generation;
+    e.set_predictor(nullptr);
+    EXPECT_EQ(e.prediction_generation, generation + 1);
 }
 
 TEST(ChoiceRanker, CachedResultNeedsAnIdenticalRequest) {

@@ -1,3 +1,4 @@
+#include "veltrana-core/engine/extras.hpp"
 #include "veltrana-core/engine/query/seams.hpp"
 
 #include "candidate_lists.hpp"
@@ -59,12 +60,16 @@ TEST(TimeWords, FollowTheKeywordsOnly) {
     shortcut::calendar::LocalDateTime now;
     now.date = {2026, 12, 22};
     std::vector<Candidate> list = {make("日期"), make("日期", CandidateKind::Emoji), make("你")};
-    time_candidates(list, now);
-    ASSERT_EQ(list.size(), 6u);
+    engine::extras::time_candidates(list, now);
+    // The first three date texts behind the keyword, the others at the end.
+    const std::size_t dates = shortcut::calendar::date_candidates(now).size();
+    ASSERT_GT(dates, 3u);
+    ASSERT_EQ(list.size(), 3 + dates);
     EXPECT_EQ(list[0].text, "日期");
     for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(list[i].kind, CandidateKind::Shortcut);
     EXPECT_EQ(list[4].kind, CandidateKind::Emoji);
     EXPECT_EQ(list[5].text, "你");
+    for (std::size_t i = 6; i < list.size(); ++i) EXPECT_EQ(list[i].kind, CandidateKind::Shortcut);
 }
 
 }  // namespace

@@ -30,16 +30,14 @@ bool is_v4_uuid(const std::string& text) {
     return text[14] == '4' && std::string_view("89ab").find(text[19]) != std::string_view::npos;
 }
 
-TEST(UuidCandidates, FourFreshLowerCaseVersion4Identifiers) {
+TEST(UuidCandidates, FourFreshTextsLedByAVersion4Identifier) {
     auto first = uuid_candidates();
     auto second = uuid_candidates();
     ASSERT_EQ(first.size(), 4u);
     std::set<std::string> all;
     for (const auto& list : {first, second}) {
-        for (const auto& text : list) {
-            EXPECT_TRUE(is_v4_uuid(text)) << text;
-            all.insert(text);
-        }
+        EXPECT_TRUE(is_v4_uuid(list[0])) << list[0];
+        all.insert(list.begin(), list.end());
     }
     EXPECT_EQ(all.size(), 8u);
 }

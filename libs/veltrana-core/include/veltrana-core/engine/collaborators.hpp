@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veltrana::dictionary {
@@ -35,6 +36,10 @@ class WordList;
 }
 namespace veltrana::dictionary::code_table {
 class CodeTable;
+}
+
+namespace veltrana::core::engine::choice {
+struct CharDistribution;
 }
 
 namespace veltrana::core::engine {
@@ -50,6 +55,8 @@ public:
 
     // 0: one more choice of the candidate's text, today.
     virtual void record_choice(const Candidate& /*candidate*/) {}
+    // One more commit of the typed letters themselves under `input`.
+    virtual void record_raw_choice(std::string_view /*input*/) {}
     // 1: the word's learned use count decayed by its age; 0 when unknown.
     virtual std::uint32_t use_count(std::string_view /*word*/) const { return 0; }
     // 2: one more choice of the word under the input (and under the pinyin
@@ -124,7 +131,8 @@ public:
     virtual std::optional<Language> language() const { return std::nullopt; }
     virtual std::optional<Translation> lookup(std::string_view /*key*/) const { return std::nullopt; }
     virtual void set_personal_entries(std::string_view /*key*/, Translation /*senses*/) {}
-    virtual void save_personal_entries() {}
+    // False when the personal entries could not be written.
+    virtual bool save_personal_entries() { return true; }
 };
 
 // ---- Cloud prediction ----
@@ -187,7 +195,9 @@ class CloudPredictor {
 public:
     virtual ~CloudPredictor() = default;
     virtual PredictSettings settings() const { return {}; }
-    virtual void submit(PredictRequest /*request*/) {}
+    // False when the request did not reach the prediction thread (it has
+    // ended, or this is the do-nothing predictor): nothing will answer it.
+    virtual bool submit(PredictRequest /*request*/) { return false; }
     // Makes the thread drop the work it still holds.
     virtual void cancel() {}
     // Non-blocking: the next finished reply.
@@ -313,7 +323,9 @@ public:
     virtual bool can_generate() const { return false; }
 };
 
-// The choice model's encodings, used on the engine's thread.
+// The choice model. The engine's thread encodes with it while the choice
+// worker thread scores and decodes with the same object, so an
+// implementation must take calls from both threads at once.
 class ChoiceScorer {
 public:
     virtual ~ChoiceScorer() = default;
@@ -324,6 +336,17 @@ public:
     }
     virtual std::optional<std::vector<std::uint32_t>> encode_text(std::string_view /*text*/) const {
         return std::nullopt;
+    }
+    // One score per choice after the context; empty when the model fails.
+    virtual std::vector<float> score_choices(std::string_view /*context*/, std::span<const std::uint32_t> /*units*/,
+                                             std::span<const std::string> /*choices*/) const {
+        return {};
+    }
+    // Character hints for the syllables (spelling, complete flag) after the
+    // context; null when the model has none.
+    virtual std::shared_ptr<const choice::CharDistribution> decode_syllables(
+        std::string_view /*context*/, std::span<const std::pair<std::string, bool>> /*syllables*/) const {
+        return nullptr;
     }
 };
 

@@ -20,12 +20,20 @@
 #include "veltrana-core/engine/borrow_cell.hpp"
 #include "veltrana-core/engine/choice/ranker.hpp"
 #include "veltrana-core/engine/collaborators.hpp"
+#include "veltrana-core/engine/keys.hpp"
+#include "veltrana-core/engine/learning.hpp"
+#include "veltrana-core/engine/panel/state.hpp"
+#include "veltrana-core/engine/prediction/request.hpp"
+#include "veltrana-core/engine/translations.hpp"
 #include "veltrana-core/engine/query/choice_ranking.hpp"
 #include "veltrana-core/engine/query/modes.hpp"
 #include "veltrana-core/engine/query/result.hpp"
 #include "veltrana-core/engine/query/snapshot.hpp"
 #include "veltrana-core/engine/rescoring.hpp"
 #include "veltrana-core/engine/session.hpp"
+#include "veltrana-core/engine/traditional/converter.hpp"
+#include "veltrana-core/engine/workers/choice_worker.hpp"
+#include "veltrana-core/engine/workers/rescoring_worker.hpp"
 #include "veltrana-core/fuzzy/fuzzy.hpp"
 #include "veltrana-core/punctuation/pairs.hpp"
 #include "veltrana-core/sentence/rescore_cache.hpp"
@@ -93,22 +101,8 @@ struct ModeKeys {
     friend bool operator==(const ModeKeys&, const ModeKeys&) = default;
 };
 
-// The output variant and its memo of converted texts. The conversion table
-// belongs to the output-variant subsystem, which installs `table`; without
-// one (and always for simplified output) texts stay as they are.
-struct TraditionalConverter {
-    platform::config::TraditionalVariant variant = platform::config::TraditionalVariant::Off;
-    std::function<std::string(std::string_view)> table;
-    // Converted text → text before conversion.
-    std::unordered_map<std::string, std::string> memo;
-
-    // The text in the configured variant.
-    std::string convert_text(std::string_view text) const;
-    // Converts every candidate text, remembering each changed one.
-    void convert_candidates(std::vector<Candidate>& candidates);
-    // The text before conversion of a converted text, or none.
-    std::optional<std::string> original_of(std::string_view converted) const;
-};
+// The output variant's converter with its memo of converted texts.
+using TraditionalConverter = traditional::Converter;
 
 // The search limits and the personal n-gram blend, copied as one unit into
 // every sentence search.
@@ -174,6 +168,8 @@ struct LastQuery {
 struct PendingRequest {
     PromptTask task = PromptTask::Compose;
     std::string text;
+    // A question's local text, which its answers must not repeat.
+    std::string context;
 };
 
 // One dictionary of the lookup list; excluded ones are skipped by the check
@@ -247,6 +243,263 @@ public:
     // dispatch alone (the free functions of engine/query/query.hpp).
     std::optional<::veltrana::core::engine::query::QueryResult> query();
     std::optional<::veltrana::core::engine::query::QueryResult> run_query();
+
+    // ---- Configuration setters and key tests ----
+
+    // Each setter clamps or replaces a bad value instead of failing and
+    // empties only the caches that depend on its value (only on a change
+    // where it compares). Start-up and every hot reload run the same ones.
+
+    // Dictionaries and tables.
+    void set_base_dictionary_enabled(bool enabled);
+    void set_extra_dictionaries(std::vector<Dictionary> dictionaries);
+    // Empty names are dropped.
+    void set_disabled_dictionary_list(std::vector<std::string> names);
+    // None when installed; else the first validation message, and the
+    // phrases in force stay.
+    std::optional<std::string> set_custom_phrases(std::vector<query::CustomPhrase> phrases);
+    // Only the ASCII marks that may stay half-width are kept.
+    void set_half_width_symbols(std::string_view text);
+    void set_fuzzy_rules(fuzzy::FuzzyRules rules);
+
+    // Input scheme.
+    void set_phonetic_enabled(bool enabled);
+    // 0 to 8 select a built-in layout; 9 (or any other number) none.
+    void set_shuangpin_scheme(std::uint8_t number);
+    void set_shuangpin_layout(std::shared_ptr<const shuangpin::Layout> layout);
+    void set_code_scheme(std::optional<CodeScheme> scheme);
+    void set_zhuyin(bool enabled);
+
+    // Behaviour.
+    void set_traditional_variant(platform::config::TraditionalVariant variant);
+    void set_learning(bool learning);
+    // The length is clamped to 2..10.
+    void set_auto_phrase(bool enabled, std::uint32_t max_chars);
+    // Keys other than two different ones of i, u, v give v and u.
+    void set_mode_keys(const platform::config::ModeKeys& keys);
+    // An unusable key gives ";".
+    void set_aux_code_key(char32_t key, char32_t previous_page, char32_t next_page);
+    void set_spelling_correction(bool enabled);
+    void set_emoji_count(std::uint64_t n);
+    void set_kaomoji_count(std::uint64_t n);
+    void set_symbol_count(std::uint64_t n);
+    void set_english_max_in_chinese(std::uint64_t n);
+    void set_english_min_position(std::uint64_t n);
+    void set_shuangpin_full_pinyin(bool enabled);
+    // Off drops every held selection.
+    void set_hold_selections(bool enabled);
+
+    // Local models: a model gets a worker handle of its own, none drops it.
+    void set_rescoring_model(std::unique_ptr<SentenceScorer> model);
+    void set_choice_model(std::shared_ptr<const ChoiceScorer> model);
+
+    // Scheme-dependent parsing. Every alternative decoding of the keys
+    // (several in mixed shuangpin and full pinyin), empty for plain pinyin.
+    std::vector<SchemeParse> parse_scheme_keys(std::string_view text) const;
+    // One decoding, never the mixed form.
+    std::optional<SchemeParse> parse_with_scheme(std::string_view text) const;
+    // The typed keys as the preedit shows them.
+    std::string display_text(std::string_view text) const;
+    // The composition as the editing operations see it: (text, cursor byte).
+    std::pair<std::string, std::size_t> editable_composition() const;
+
+    // Key tests.
+    EffectiveModeKeys effective_mode_keys() const;
+    // The text without a leading mode key or "?" under the effective keys.
+    std::string_view strip_mode_prefix(std::string_view text) const;
+    // A capital mode key typed with Shift under a shuangpin layout or beside
+    // a shape-code scheme; false everywhere else.
+    bool is_mode_key(char32_t c) const;
+    bool question_mark_enabled() const { return mode_keys.question_mark; }
+    // ";" typed now is a syllable key of the shuangpin layout rather than
+    // the aux-code key.
+    bool semicolon_is_shuangpin_key() const;
+    bool zhuyin_syllable_open() const;
+    // The text holds characters the active scheme does not type.
+    bool has_foreign_input(std::string_view text) const;
+
+    // Quote pairing against what was committed before: `which` 0 follows
+    // pair_punctuation (Chinese mode), 1 english_pair_punctuation.
+    punctuation::PairOutcome paired_punctuation(std::string_view text, int which);
+    // A private host field: nothing is learned, logged or sent to the cloud,
+    // and what the engine holds of the host's text goes.
+    void set_private_mode(bool on);
+
+    // Composition queries of the key handlers.
+    bool expression_mode_active() const;
+    bool question_mode_active() const;
+    bool starts_with_mode_key() const;
+    bool is_plain_composition() const;
+    bool composition_is_lone_question_mark() const;
+    bool is_code_point_query() const;
+    bool accepts_expression_char(char32_t c) const;
+    bool composition_is_complete() const;
+    bool aux_key_starts_aux_code(char32_t key) const;
+    void begin_aux_code();
+    bool push_aux_code_letter(char32_t c);
+    void leave_aux_code();
+    std::optional<ShuangpinPreedit> shuangpin_preedit() const;
+
+    // ---- Composing edits and direct commits ----
+
+    // One typed key into the composition, with the typing timers.
+    void type_char(char32_t ch);
+    // The composition and the held selections replaced by `text`.
+    void type_text(std::string_view text);
+    // A character the caller sends to the host as it stands.
+    void commit_char(char32_t ch);
+    // The full-width text of an ASCII punctuation key, or none (it stays as
+    // typed); follows the digit flag and the quote toggles.
+    std::optional<std::string> map_punctuation(char32_t ch);
+    // Ends any aux code and records the mapped text as committed.
+    std::optional<std::string> commit_punctuation(char32_t ch);
+    // Enter in a composition: the held texts and the keys as typed.
+    std::string commit_raw();
+    // Aux code, then a held selection, then one character.
+    void backspace();
+    void reset_composition();
+    // Commits a space first when CJK and an ASCII letter or digit would meet.
+    bool insert_auto_space(std::string_view text);
+    // A deletion inside the composition: typing time, retype text, the chain.
+    void note_deletion();
+    // Backspace on an empty composition: the host deletes a committed character.
+    void note_host_backspace();
+    void set_surrounding_text(std::optional<std::string> text);
+    // The passthrough buffer goes to the input log (dropped in a private field).
+    void flush_passthrough();
+    // The composition as typed: capitals restored, zhuyin shown as symbols.
+    std::string typed_keys_text() const;
+    // Shape-code helpers of the key handler.
+    bool is_pure_code_input() const;
+    std::optional<std::string> auto_commit_unique_code();
+    bool full_code_before_letter(char32_t ch) const;
+
+    // Session records and readings.
+    std::string scheme_label() const;
+    void log_session_start(std::string_view version, std::string_view platform);
+    void finish_session();
+    void set_app_name(std::optional<std::string> name);
+    // Toned syllables for the reading line, or none.
+    std::optional<std::vector<std::string>> reading_of(const Candidate& candidate) const;
+
+    // Candidate menu actions, translation edits and held selections.
+    // The composition up to the cursor (all of it at either end).
+    std::string input_string() const;
+    std::string candidate_key_text(const Candidate& candidate) const;
+    std::optional<std::pair<std::string, std::string>> code_for_phrase(const Candidate& candidate) const;
+    bool candidate_takes_input_actions(const Candidate& candidate) const;
+    void demote_candidate(const Candidate& candidate);
+    std::uint32_t candidate_demotion_count(const Candidate& candidate) const;
+    bool undemote_candidate(const Candidate& candidate);
+    void demote_and_save(std::string_view input, std::string_view word);
+    std::uint32_t demotion_count(std::string_view input, std::string_view word) const;
+    bool undemote_and_save(std::string_view input, std::string_view word);
+    void promote_and_save(std::string_view input, std::string_view word);
+    std::optional<std::pair<std::string, Language>> translation_key_for(const Candidate& candidate) const;
+    std::optional<Translation> lookup_translation(std::string_view text) const;
+    // Both answer whether the translation was stored and saved.
+    bool set_candidate_translation(const Candidate& candidate, std::string_view text);
+    bool set_candidate_sense(const Candidate& candidate, std::string_view line);
+    void sort_by_input_counts(std::string_view input, std::vector<Candidate>& candidates) const;
+    // Holds the selection while composition text is left, else releases
+    // every held text followed by the committed one.
+    std::string hold_or_release(std::optional<HeldSelection> held, std::string_view committed);
+    std::string take_held_text();
+
+    // ---- Commit and learning ----
+
+    // The text to insert now for a candidate the user picked, with learning;
+    // empty while selections are held.
+    std::string commit_text(const Candidate& candidate);
+    // One sense of the candidate's translation committed (learning that of
+    // the candidate); none without a translation or for an index past it.
+    std::optional<std::string> commit_translation(const Candidate& candidate, std::size_t sense_index);
+    // How many bytes of the composition a candidate with these syllables
+    // consumes, and the typed letters of that part.
+    std::pair<std::size_t, std::string> segment_composition(std::span<const std::string> syllables);
+    // The "commit" record (and a "retype" one after a retyped input); the
+    // pending sightings are drained. Answers the new commit number.
+    std::uint64_t log_commit(std::string_view keys, std::string_view text, WordSource source);
+    // One usage event for the commit; also in private mode.
+    void record_usage(std::string_view text, WordSource source, bool learned_english);
+    // The typing history, the sentence tracker and sentence translations.
+    void record_committed_text(std::string_view text);
+    void append_vocabulary_timeline(std::string_view text, const Translation& translation, std::size_t sense_index);
+    // Every collaborator's save, each reporting its own failure.
+    void save_learning_data();
+
+    // ---- Cloud requests, translations and the side panel ----
+
+    // Cloud prediction (engine/prediction/request.hpp for the builder and
+    // the replies). Every request, cancellation and retirement advances the
+    // prediction generation first.
+    bool prediction_enabled() const;
+    // The per-keystroke request while the predictor is automatic; otherwise
+    // everything outstanding is cancelled.
+    std::optional<std::uint64_t> request_prediction(const prediction::CaretContext& caret,
+                                                    std::span<const Candidate> candidates);
+    // Tells the predictor and empties the whole pending-request table.
+    void cancel_prediction();
+    // Retires the compose and question requests; translations survive.
+    void new_request_generation();
+    // Translation requests: not sent while the predictor is inactive, in
+    // private mode or for an empty text; a candidate translation also needs
+    // a learning language unless the language is given.
+    prediction::TranslationSent request_translation(std::string_view text, PromptTask task,
+                                                    prediction::TargetChoice target);
+    prediction::TranslationSent regenerate_translation(std::string_view text);
+    bool translate_selection(std::string_view text);
+    prediction::TranslationSent request_translation_to(std::string_view text, Language language);
+
+    // Glosses and learning-language translations of the candidates, in
+    // place (an earlier translation is replaced).
+    TranslationCount attach_translations(std::vector<Candidate>& candidates) const;
+
+    // The emoji, symbol and kaomoji tables and the symbol names; the given
+    // table (from the user's emoji files) keeps its emoji first.
+    Engine with_emoji_table(std::optional<emoji::Table> table) &&;
+
+    // The side panel.
+    bool open_panel();
+    // False while the predictor is inactive or in private mode; otherwise
+    // whether the translation view could be shown.
+    bool open_translation_panel();
+    // Takes the panel out, remembering its view and language for the next
+    // opening; its translation request's reply becomes stale.
+    std::optional<panel::State> close_panel();
+    void dismiss_panel();
+    // The panel's text box (its translation view); every edit is refused
+    // while the panel is closed or shows another view.
+    bool panel_is_editing() const;
+    std::optional<panel::TextBoxView> panel_text_box() const;
+    bool panel_type_key(char32_t c);
+    bool panel_insert_text(std::string_view text);
+    bool panel_backspace();
+    bool panel_delete_forward();
+    bool move_panel_cursor(std::size_t position, bool extend);
+    bool panel_move_cursor_by(std::int64_t delta, bool extend);
+    bool panel_select_all();
+    void panel_clear_pending();
+    // A commit made while the text box is editable goes into it, learned as
+    // usual; the host gets nothing, so nothing is left to undo.
+    bool commit_into_panel_text(const Candidate& candidate);
+    // The finished translation of exactly the text box's text and language.
+    std::optional<std::string> take_panel_translation();
+
+    // ---- Model workers and query extras ----
+
+    // Sends the queued local-model work, at most one message per worker;
+    // true when something was sent. A worker whose thread has ended
+    // switches its model off, and its work counts as not sent.
+    bool flush_model_requests();
+    // Applies every reply already waiting, without blocking. True when one
+    // of them answers the newest request of its worker with something a new
+    // query can use: then the query should run again. A failed answer (no
+    // scores, a count mismatch, nothing generated) never counts, so a
+    // failing model cannot make the query run again and again.
+    bool collect_model_results();
+    // A flush would send something; work already sent does not count.
+    bool has_pending_model_work() const;
 
     // ---- Seams of the query ----
 
@@ -433,10 +686,28 @@ public:
     // Set after a rescoring sort, cleared at the start of each query.
     BorrowCell<bool> rescored;
 
+    // The side panel while it is open.
+    std::optional<panel::State> panel;
+
     // =====================================================================
     // 7. Tuning constants
     // =====================================================================
     Tuning tuning;
+
+    // Commit and learning: the commit log's records of the typing that led
+    // to a commit (what the last query showed, the retyped input, pages
+    // turned, an English tail) and the session's commit mark.
+    std::optional<QueryLog> query_log;
+    std::optional<std::string> retype_before;
+    std::uint32_t pages = 0;
+    std::optional<std::string> english_segment;
+    bool deleted_in_composition = false;
+    bool committed_since_session = false;
+
+    // Model workers: the threads of the installed local models, present
+    // exactly while choice_worker and rescore_worker are.
+    std::optional<choice::WorkerHandle> choice_thread;
+    std::optional<rescoring::WorkerHandle> rescore_thread;
 };
 
 }  // namespace veltrana::core::engine

@@ -47,6 +47,13 @@ std::optional<RunTones> lookup_readings(std::span<const char32_t> chars, std::si
 // as many characters as syllables. From each position the longest run of up
 // to eight characters that a dictionary lists as a word gives the tones;
 // characters still without a tone take the per-character tone table's.
+// A text shown in a traditional variant is read as its simplified source.
 std::optional<std::vector<std::string>> reading_of(const Engine& engine, const Candidate& candidate);
+
+// A translation keeps at most this many senses.
+inline constexpr std::size_t max_senses = 2;
+
+// The translation record glossary lookups hand out: the first two senses.
+Translation make_translation(Language language, std::vector<Sense> senses);
 
 }  // namespace veltrana::core::engine::reading

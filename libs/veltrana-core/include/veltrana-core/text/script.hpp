@@ -23,5 +23,7 @@ bool is_latin_letter(char32_t c);
 
 // At least two characters of the text are CJK ideographs, anywhere in it.
 bool has_two_ideographs(std::string_view text);
+// Whether any character of the text is a CJK ideograph.
+bool has_cjk_ideograph(std::string_view text);
 
 }  // namespace veltrana::core::text

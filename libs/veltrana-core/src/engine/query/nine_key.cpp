@@ -3,7 +3,7 @@
 #include "veltrana-core/composition/text.hpp"
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/converting.hpp"
-#include "veltrana-core/engine/query/fill_extras.hpp"
+#include "veltrana-core/engine/extras.hpp"
 #include "veltrana-core/engine/query/query.hpp"
 #include "veltrana-core/nine_key/pins.hpp"
 #include "veltrana-core/nine_key/table.hpp"
@@ -137,8 +137,8 @@ bool lower_letters_only(std::string_view text) {
 }  // namespace
 
 FillExtras& fill_extras() {
-    static FillExtras seam = [](Engine&, std::vector<Candidate>& candidates, std::string_view typed) {
-        extras::fill_extras(candidates, typed, seams().now());
+    static FillExtras seam = [](Engine& engine, std::vector<Candidate>& candidates, std::string_view typed) {
+        engine::extras::fill_extras(engine, candidates, typed, seams().now());
     };
     return seam;
 }

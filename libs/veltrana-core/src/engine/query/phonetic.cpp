@@ -5,6 +5,7 @@
 #include "veltrana-core/engine/query/converting.hpp"
 #include "veltrana-core/engine/query/converting_core.hpp"
 #include "veltrana-core/engine/query/nine_key.hpp"
+#include "veltrana-core/engine/query/query.hpp"
 #include "veltrana-core/engine/query/seams.hpp"
 #include "veltrana-core/english/extras.hpp"
 #include "veltrana-core/fuzzy/fuzzy.hpp"
@@ -696,7 +697,7 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         if (engine.symbol_table != nullptr) {
             extra_candidates(candidates, *engine.symbol_table, CandidateKind::Symbol, 2, engine.symbol_count);
         }
-        if (c.now) time_candidates(candidates, c.now());
+        if (c.now) query::seams().add_time_words(candidates, c.now());
         result.rank_time = Clock::now() - rank_start;
     }
 

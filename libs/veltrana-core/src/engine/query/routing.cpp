@@ -1,5 +1,5 @@
-#include "veltrana-core/engine/list_ops.hpp"
 #include "veltrana-core/engine/query/routing.hpp"
+#include "veltrana-core/engine/list_ops.hpp"
 
 #include "veltrana-core/zhuyin/keys.hpp"
 

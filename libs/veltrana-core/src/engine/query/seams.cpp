@@ -1,4 +1,6 @@
 #include "veltrana-core/engine/query/seams.hpp"
+#include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/engine/extras.hpp"
 
 #include "veltrana-core/engine/query/routing.hpp"
 #include "veltrana-core/ranking/first_page.hpp"
@@ -75,28 +77,13 @@ void extra_candidates(std::vector<Candidate>& candidates, const emoji::Table& ta
     }
 }
 
-void time_candidates(std::vector<Candidate>& candidates, const shortcut::calendar::LocalDateTime& now) {
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (is_extra_kind(candidates[i].kind)) {
-            continue;
-        }
-        std::vector<std::string> words = shortcut::calendar_words(candidates[i].text, now);
-        if (words.size() > max_time_words) {
-            words.resize(max_time_words);
-        }
-        std::vector<Candidate> made = shortcut_candidates(std::move(words));
-        const std::size_t n = made.size();
-        candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                          std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
-        i += n;
-    }
-}
-
 Seams::Seams()
     : first_page([](std::vector<Candidate>& candidates, bool enabled, std::string_view input, Engine& engine) {
           ranking::first_page(candidates, enabled, input, engine);
       }),
-      to_traditional([](std::vector<Candidate>&, const Engine&) {}),
+      to_traditional([](std::vector<Candidate>& candidates, const Engine& engine) {
+          engine.traditional.convert_candidates(candidates);
+      }),
       code_point([](std::string_view text) { return parse_code_point(text); }),
       evaluate_shortcut([](std::string_view text, std::optional<char32_t> key,
                            const shortcut::calendar::LocalDateTime& now,
@@ -106,7 +93,7 @@ Seams::Seams()
       add_extras([](std::vector<Candidate>& candidates, const emoji::Table& table, CandidateKind kind,
                     std::size_t per, std::size_t total) { extra_candidates(candidates, table, kind, per, total); }),
       add_time_words([](std::vector<Candidate>& candidates, const shortcut::calendar::LocalDateTime& now) {
-          time_candidates(candidates, now);
+          engine::extras::time_candidates(candidates, now);
       }),
       nine_key_mode([](const Engine&) { return false; }),
       now([] { return shortcut::calendar::local_now(); }) {}

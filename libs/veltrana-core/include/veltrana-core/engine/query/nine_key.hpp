@@ -46,9 +46,9 @@ QueryResult query(Engine& engine, std::string_view typed, std::string_view rest,
 // reading), best first, at most `record_limit`.
 std::vector<PhoneticCandidate> ranked_records(const Engine& engine, std::span<const NineKeyPath> paths);
 
-// extras::fill_extras (typed letters → the engine session's extra
-// candidates). Replaceable; the default is extras::fill_extras with the
-// current local time.
+// extras::fill_extras (typed letters → interjections and shortcut
+// results). Replaceable; the default is engine::extras::fill_extras with
+// the query's time.
 using FillExtras = std::function<void(Engine&, std::vector<Candidate>&, std::string_view)>;
 FillExtras& fill_extras();
 

@@ -32,10 +32,6 @@ namespace veltrana::core::engine::query {
 void extra_candidates(std::vector<Candidate>& candidates, const emoji::Table& table, CandidateKind kind,
                       std::size_t per_candidate, std::size_t total);
 
-// extras::time_candidates: behind every candidate that is no emoji, kaomoji
-// or symbol, up to three date, time or weekday texts for 日期, 时间, 星期.
-void time_candidates(std::vector<Candidate>& candidates, const shortcut::calendar::LocalDateTime& now);
-
 struct Seams {
     // ranking::first_page (candidates, multi-syllable flag, typed text
     // without apostrophes, engine). Default: leaves the list alone.
