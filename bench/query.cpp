@@ -5,14 +5,15 @@
 // of the single queries beside the mean.
 //
 // Typing: the letter that makes the input N letters long, typed after the
-// query of the N - 1 before it, which is what a keystroke costs while
-// typing: the caches hold what the earlier keystrokes looked up, as they
+// query of the N - 1 before it, and the first page built from the result,
+// which is what a keystroke costs while typing: the caches hold what the earlier keystrokes looked up, as they
 // do in the engine. Cold: the per-composition caches are emptied before
 // every query, as when a whole input arrives at once (a paste). Warm: the
 // same input queried again, as after a model poll.
 //
 // Without data/generated/dict.vt and lm.vt the benchmarks are skipped.
 
+#include "veltrana-core/candidate/layout/candidate_layout.hpp"
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/query.hpp"
 
@@ -119,8 +120,11 @@ void BM_QueryTyping(benchmark::State& state) {
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         auto result = measured_query(*e);
+        // The keystroke ends with the page the candidate window shows.
+        std::optional<veltrana::core::candidate::layout::CandidateLayout> page;
+        if (result) page.emplace(std::move(result->candidates), 9, 0);
         const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(page);
         micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
     }
     report_percentiles(state, micros);
