@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
 
 namespace veltrana::learning::input_log {
 namespace {
@@ -130,7 +129,14 @@ TEST(InputLogLineTest, TheTimeCarriesTheLocalOffset) {
     base::clock::ManualClock clock{base::clock::WallTime{std::chrono::seconds{1741084200}}};
     base::clock::ScopedOverride over(clock);
     const std::string stamp = local_timestamp();
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)"))) << stamp;
+    // yyyy-mm-ddThh:mm:ss±hh:mm ('9' a digit, '~' the sign).
+    constexpr std::string_view shape = "9999-99-99T99:99:99~99:99";
+    ASSERT_EQ(stamp.size(), shape.size()) << stamp;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = stamp[i];
+        const bool fits = shape[i] == '9' ? (c >= '0' && c <= '9') : shape[i] == '~' ? (c == '+' || c == '-') : c == shape[i];
+        EXPECT_TRUE(fits) << stamp << " at " << i;
+    }
     const auto local = core::shortcut::calendar::local_now();
     char expected[32];
     std::snprintf(expected, sizeof expected, "%04d-%02u-%02uT%02u:%02u:%02u", static_cast<int>(local.date.year),
@@ -228,9 +234,24 @@ TEST_F(InputLogTest, TheEngineSinkWritesTheEnginesRecords) {
     sink.append("retype", json{{"before", "a"}, {"after", "b"}, {"of", 1}});
     sink.flush();
     const std::string text = read_text(log_path());
-    const std::regex line(R"(\{"t":"[^"]+","event":"passthrough","text":"abc"\}\n)"
-                          R"(\{"t":"[^"]+","event":"retype","before":"a","after":"b","of":1\}\n)");
-    EXPECT_TRUE(std::regex_match(text, line)) << text;
+    // Each line's time blanked: the rest must match byte for byte.
+    std::string blanked;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t open = text.find("{\"t\":\"", at);
+        if (open == std::string::npos) {
+            blanked += text.substr(at);
+            break;
+        }
+        const std::size_t value = open + 6;
+        const std::size_t close = text.find('"', value);
+        ASSERT_NE(close, std::string::npos) << text;
+        EXPECT_GT(close, value) << text;
+        blanked += text.substr(at, value - at);
+        at = close;
+    }
+    EXPECT_EQ(blanked,
+              "{\"t\":\"\",\"event\":\"passthrough\",\"text\":\"abc\"}\n"
+              "{\"t\":\"\",\"event\":\"retype\",\"before\":\"a\",\"after\":\"b\",\"of\":1}\n");
     EXPECT_FALSE(InputLogSinkAdapter(InputLog{}).enabled());
 }
 
