@@ -56,28 +56,10 @@ RouteSettings route_settings(const Engine& e) {
     return s;
 }
 
-// Engine::parse_input: the text read by the current scheme, syllables joined
-// with "'", what does not read appended.
+// The display form of typed keys (the engine's display_text, which the
+// query knows as parse_input).
 std::string parse_input(const Engine& e, std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    if (e.shuangpin_layout || e.zhuyin) {
-        const std::vector<SchemeReading> readings = phonetic::parse_scheme_keys(e, text);
-        return readings.empty() ? std::string(text) : reading_view::display(readings.front());
-    }
-    if (auto parsed = parser::parse_pinyin(text); parsed.ok()) {
-        return result::join_path_syllables(parsed->front(), "'");
-    }
-    if (auto prefix = parser::parse_longest_prefix(text); prefix && !prefix->paths.empty()) {
-        std::string out = result::join_path_syllables(prefix->paths.front(), "'");
-        if (prefix->left_over > 0) {
-            out += '\'';
-            out += text.substr(text.size() - prefix->left_over);
-        }
-        return out;
-    }
-    return std::string(text);
+    return text.empty() ? std::string() : e.display_text(text);
 }
 
 // The display form of the text after the cursor; empty at the end (the
