@@ -21,6 +21,9 @@ public:
         std::size_t size;  // the announced frame size in bytes
     };
 
+    // Only so that a result without a value can hold one; no operation
+    // returns a default error.
+    FrameError() = default;
     FrameError(Io e) : value_(std::move(e)) {}
     FrameError(Json e) : value_(std::move(e)) {}
     FrameError(TooLarge e) : value_(e) {}

@@ -1,8 +1,9 @@
 #pragma once
 // The names of the pipe messages, and the few fields of them that the
-// commit-key classification and the composition log read. The protocol's own
-// message types belong to the pipe service; its dispatcher fills these views
-// from the decoded messages, so these parts stay free of the protocol.
+// commit-key classification and the composition log read. The messages
+// themselves are in client_message.hpp and server_message.hpp; the dispatcher
+// fills these views from them (view_of there), so these parts stay free of
+// the whole protocol.
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,102 @@
+#include "veltrana-platform/pipe/frame.hpp"
+
+#include <array>
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace veltrana::platform::pipe {
+
+base::Result<std::size_t, IoError> FdStream::read(std::span<char> buffer) {
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        // The peer went away: for the reader that is the end of the stream,
+        // so a client that disconnects between frames ends in order.
+        if (errno == EPIPE || errno == ECONNRESET) return std::size_t{0};
+        return base::err(IoError::from_errno(errno));
+    }
+}
+
+base::Result<std::size_t, IoError> FdStream::write(std::span<const char> bytes) {
+    for (;;) {
+        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, bytes.data(), bytes.size());
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        return base::err(IoError::from_errno(errno));
+    }
+}
+
+namespace {
+
+enum class Fill { Full, EndAtStart, EndInside };
+
+// Reads until `buffer` is full, asking each time for what is still missing.
+base::Result<Fill, IoError> fill(ByteStream& stream, std::span<char> buffer) {
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        auto n = stream.read(buffer.subspan(got));
+        if (!n) return base::err(std::move(n).error());
+        if (*n == 0) return got == 0 ? Fill::EndAtStart : Fill::EndInside;
+        // A stream never reports more than it was asked for; should one do so
+        // anyway, the frame is not trusted past the buffer.
+        if (*n > buffer.size() - got) return base::err(IoError::other("stream read past the requested length"));
+        got += *n;
+    }
+    return Fill::Full;
+}
+
+base::Result<void, FrameError> write_all(ByteStream& stream, std::span<const char> bytes) {
+    while (!bytes.empty()) {
+        auto n = stream.write(bytes);
+        if (!n) return base::err(FrameError(FrameError::Io{std::move(n).error()}));
+        if (*n == 0) return base::err(FrameError(FrameError::Io{IoError::other("the stream accepted no bytes")}));
+        if (*n > bytes.size()) {
+            return base::err(FrameError(FrameError::Io{IoError::other("stream wrote past the given length")}));
+        }
+        bytes = bytes.subspan(*n);
+    }
+    return {};
+}
+
+}  // namespace
+
+base::Result<std::optional<std::string>, FrameError> read_frame_body(ByteStream& stream) {
+    std::array<char, 4> prefix{};
+    auto head = fill(stream, prefix);
+    if (!head) return base::err(FrameError(FrameError::Io{std::move(head).error()}));
+    if (*head == Fill::EndAtStart) return std::optional<std::string>();
+    if (*head == Fill::EndInside) {
+        return base::err(FrameError(FrameError::Io{IoError::other(std::string(closed_mid_frame))}));
+    }
+
+    std::uint32_t size = 0;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        size |= static_cast<std::uint32_t>(static_cast<unsigned char>(prefix[i])) << (8 * i);
+    }
+    if (size > max_frame_size) return base::err(FrameError(FrameError::TooLarge{size}));
+
+    std::string body(size, '\0');
+    if (size > 0) {
+        auto rest = fill(stream, body);
+        if (!rest) return base::err(FrameError(FrameError::Io{std::move(rest).error()}));
+        if (*rest != Fill::Full) {
+            return base::err(FrameError(FrameError::Io{IoError::other("unexpected end of file")}));
+        }
+    }
+    return std::optional<std::string>(std::move(body));
+}
+
+base::Result<void, FrameError> write_frame_body(ByteStream& stream, std::string_view body) {
+    if (body.size() > max_frame_size) return base::err(FrameError(FrameError::TooLarge{body.size()}));
+    const auto size = static_cast<std::uint32_t>(body.size());
+    std::array<char, 4> prefix{};
+    for (std::size_t i = 0; i < prefix.size(); ++i) prefix[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    if (auto st = write_all(stream, prefix); !st) return st;
+    return write_all(stream, body);
+}
+
+}  // namespace veltrana::platform::pipe
