@@ -21,9 +21,16 @@ function(veltrana_library name)
 endfunction()
 
 # Every folder under tests/ becomes one test program <library>-<folder>-tests,
-# registered with CTest as <library>.<folder>. Tests read their data from
-# VELTRANA_SOURCE_DIR (the project root) and VELTRANA_TEST_DIR (their folder).
+# registered with CTest as <library>.<folder>, linked with the library (or
+# with LINK, for a program whose code sits in a library of another name).
+# Tests read their data from VELTRANA_SOURCE_DIR (the project root) and
+# VELTRANA_TEST_DIR (their folder).
 function(veltrana_tests library)
+  cmake_parse_arguments(ARG "" "LINK" "" ${ARGN})
+  set(linked ${library})
+  if(ARG_LINK)
+    set(linked ${ARG_LINK})
+  endif()
   file(GLOB groups LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
   foreach(dir ${groups})
     if(NOT IS_DIRECTORY ${dir})
@@ -36,7 +43,7 @@ function(veltrana_tests library)
     endif()
     set(target ${library}-${group}-tests)
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE ${library} veltrana-testing GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target} PRIVATE ${linked} veltrana-testing GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${target} PRIVATE
       VELTRANA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       VELTRANA_TEST_DIR="${dir}")
