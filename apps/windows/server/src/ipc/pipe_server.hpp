@@ -1,0 +1,131 @@
+#pragma once
+// The engine's side of the pipe: acceptors that admit only the engine's own
+// user within the connection limits, and one thread per connection that reads
+// request frames, maps the client's session numbers to the engine's, hands
+// each request to the handler and writes its reply.
+//
+// The handler stands between the connection threads and the engine; it is
+// called from every connection's thread, one request per connection at a
+// time, and blocks until the reply (or its absence) is known.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "ipc/client_counter.hpp"
+#include "ipc/listener.hpp"
+#include "ipc/session_table.hpp"
+#include "veltrana-base/channel/channel.hpp"
+#include "veltrana-base/result.hpp"
+#include "veltrana-platform/pipe/client_message.hpp"
+#include "veltrana-platform/pipe/frame.hpp"
+#include "veltrana-platform/pipe/identity.hpp"
+#include "veltrana-platform/pipe/server_message.hpp"
+
+namespace veltrana::server::ipc {
+
+using Reply = std::optional<platform::pipe::protocol::ServerMessage>;
+// The engine side no longer takes requests.
+struct WorkerGone {};
+using Handler = std::function<base::Result<Reply, WorkerGone>(platform::pipe::protocol::ClientMessage)>;
+
+// One request for the worker loop, with where its reply goes.
+struct WorkItem {
+    base::channel::Sender<Reply> reply;
+    platform::pipe::protocol::ClientMessage message;
+};
+// A handler that sends each request as a WorkItem and waits for its reply.
+Handler work_channel_handler(base::channel::Sender<WorkItem> work);
+
+namespace pipe {
+
+// Until a connection's first message is admitted it may send only frames this
+// small: an unchecked client cannot make the engine hold a large body.
+inline constexpr std::size_t first_frame_limit = 0x10000;
+
+// One request: none at a clean end; TooLarge above `limit` with no body read.
+base::Result<std::optional<platform::pipe::protocol::ClientMessage>, platform::pipe::FrameError> read_request(
+    platform::pipe::ByteStream& stream, std::size_t limit);
+
+// Reads, admits, hands on and answers requests until the stream ends, a frame
+// fails, a session is misused or the worker is gone. Sessions still in the
+// table afterwards are the caller's to close.
+base::Result<void, platform::pipe::FrameError> client_read_loop(platform::pipe::ByteStream& stream,
+                                                                SessionTable& sessions, const Handler& handler);
+
+// client_read_loop on a connection, then every session it left open is
+// closed through the handler.
+void serve_client(platform::pipe::ByteStream& stream, const Handler& handler, SessionIds& ids);
+
+struct AcceptOptions {
+    // The pause before retrying after a failed accept; tests pass one that
+    // does not sleep.
+    std::function<void(std::chrono::milliseconds)> sleep;
+    // Called once when the listener can accept no more.
+    std::function<void(const platform::IoError&)> on_lost;
+};
+
+// What the acceptors and their connection threads share.
+struct Service {
+    platform::pipe::identity::UserSid user;
+    Handler handler;
+    SessionIds* ids = nullptr;
+    std::shared_ptr<pipe::ClientCounter> counter;
+};
+
+// Accepts until the listener is closed or lost. Each client is checked to
+// run as `service->user` before anything is read from it, then counted, then
+// served on a thread of its own.
+void accept_loop(Listener& listener, const std::shared_ptr<Service>& service, const AcceptOptions& options);
+
+// Back-off after failed accepts: 10 ms doubling up to 1 s.
+std::chrono::milliseconds next_backoff(std::chrono::milliseconds current);
+
+// Ends the process, so that the next client starts a new engine.
+[[noreturn]] void exit_on_lost_acceptor(const platform::IoError& error);
+
+}  // namespace pipe
+
+struct PipeServerOptions {
+    std::filesystem::path main_path;
+    std::optional<std::filesystem::path> legacy_path;
+    platform::pipe::identity::UserSid user;
+    Handler handler;
+    SessionIds* ids = &process_session_ids();
+    std::shared_ptr<pipe::ClientCounter> counter;  // a fresh one when null
+    std::function<void(std::chrono::milliseconds)> sleep;
+    // The main acceptor lost for good; exit_on_lost_acceptor when empty.
+    std::function<void(const platform::IoError&)> on_main_lost;
+};
+
+// The running acceptors. Going away closes the listeners, waits for the
+// acceptors and removes the socket files; connections already open go on.
+class PipeServer {
+public:
+    PipeServer(const PipeServer&) = delete;
+    PipeServer& operator=(const PipeServer&) = delete;
+    ~PipeServer();
+
+    void stop();
+    bool has_legacy() const { return listeners_.size() > 1; }
+    const std::shared_ptr<pipe::ClientCounter>& counter() const { return service_->counter; }
+
+private:
+    friend base::Result<std::unique_ptr<PipeServer>, platform::IoError> start_pipe_server(PipeServerOptions options);
+    PipeServer() = default;
+    std::shared_ptr<pipe::Service> service_;
+    std::vector<std::shared_ptr<pipe::Listener>> listeners_;
+    std::vector<std::thread> acceptors_;
+};
+
+// Binds the main socket (its failure is returned and nothing is started) and
+// the legacy one (its failure is logged and the service goes on without it),
+// then starts one acceptor thread per socket.
+base::Result<std::unique_ptr<PipeServer>, platform::IoError> start_pipe_server(PipeServerOptions options);
+
+}  // namespace veltrana::server::ipc
