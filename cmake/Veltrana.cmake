@@ -10,7 +10,7 @@ function(veltrana_library name)
     message(STATUS "${name}: no sources yet, not built")
     return()
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
