@@ -46,32 +46,6 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// The loaders of the platform hand out their own wrappers of the dictionary
-// library's objects; the engine takes the objects themselves.
-std::vector<Dictionary> engine_dictionaries(const std::vector<platform::extra_dictionaries::ExtraDictionary>& extras) {
-    std::vector<Dictionary> out;
-    out.reserve(extras.size());
-    for (const auto& extra : extras) {
-        const auto* real = dynamic_cast<const platform::scheme::RealDictionary*>(extra.dictionary.get());
-        if (real == nullptr) continue;
-        Dictionary dictionary = real->get();
-        if (extra.general) dictionary.set_exact_only(true);
-        out.push_back(std::move(dictionary));
-    }
-    return out;
-}
-
-std::vector<std::shared_ptr<const core::engine::AuxCodeTable>> engine_aux_tables(
-    const std::vector<std::shared_ptr<const platform::scheme::AuxCodeTable>>& tables) {
-    std::vector<std::shared_ptr<const core::engine::AuxCodeTable>> out;
-    for (const auto& table : tables) {
-        const auto* real = dynamic_cast<const platform::scheme::RealAuxCodeTable*>(table.get());
-        // Shares ownership with the wrapper, which keeps the table alive.
-        if (real != nullptr) out.emplace_back(table, &real->get());
-    }
-    return out;
-}
-
 learning::frequency_learner::FrequencyLearner load_learner(const std::optional<platform::UserDirs>& dirs) {
     if (!dirs) return {};
     return learning::frequency_learner::load_learning_files(dirs->learning_dir());
@@ -156,6 +130,30 @@ std::optional<Dictionary> supplement_for(const Engine& engine, const lm::trigram
 }
 
 }  // namespace
+
+std::vector<Dictionary> engine_dictionaries(const std::vector<platform::extra_dictionaries::ExtraDictionary>& extras) {
+    std::vector<Dictionary> out;
+    out.reserve(extras.size());
+    for (const auto& extra : extras) {
+        const auto* real = dynamic_cast<const platform::scheme::RealDictionary*>(extra.dictionary.get());
+        if (real == nullptr) continue;
+        Dictionary dictionary = real->get();
+        if (extra.general) dictionary.set_exact_only(true);
+        out.push_back(std::move(dictionary));
+    }
+    return out;
+}
+
+std::vector<std::shared_ptr<const core::engine::AuxCodeTable>> engine_aux_tables(
+    const std::vector<std::shared_ptr<const platform::scheme::AuxCodeTable>>& tables) {
+    std::vector<std::shared_ptr<const core::engine::AuxCodeTable>> out;
+    for (const auto& table : tables) {
+        const auto* real = dynamic_cast<const platform::scheme::RealAuxCodeTable*>(table.get());
+        // Shares ownership with the wrapper, which keeps the table alive.
+        if (real != nullptr) out.emplace_back(table, &real->get());
+    }
+    return out;
+}
 
 std::string LoadError::to_string() const {
     switch (kind_) {

@@ -13,10 +13,14 @@
 #include "veltrana-core/emoji/table.hpp"
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-dictionary/word_list.hpp"
+#include "veltrana-platform/extra_dictionaries.hpp"
+#include "veltrana-platform/scheme/real_kinds.hpp"
 
 #include "veltrana-base/result.hpp"
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace veltrana::server::assembly {
@@ -52,6 +56,14 @@ base::Result<core::emoji::Table, std::string> load_emoji_table(const std::filesy
 // The supplement cache's metadata version: the stamp of the trigram model
 // and the main dictionary.
 std::string supplement_fingerprint(const std::filesystem::path& trigram, const std::filesystem::path& dictionary);
+
+// The platform's loaders hand out their own wrappers of the dictionary
+// library's objects; the engine takes the objects themselves. A general
+// dictionary answers exact lookups only.
+std::vector<dictionary::Dictionary> engine_dictionaries(
+    const std::vector<platform::extra_dictionaries::ExtraDictionary>& extras);
+std::vector<std::shared_ptr<const core::engine::AuxCodeTable>> engine_aux_tables(
+    const std::vector<std::shared_ptr<const platform::scheme::AuxCodeTable>>& tables);
 
 base::Result<core::engine::Engine, LoadError> assemble_learning_data(AssemblyInputs inputs);
 

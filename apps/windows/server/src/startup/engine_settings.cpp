@@ -4,17 +4,27 @@
 #include "veltrana-platform/config/model.hpp"
 #include "veltrana-platform/config/phrases.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
 namespace veltrana::server::startup {
 
 namespace cfg = platform::config;
 namespace log = base::log;
 
 void apply_engine_settings(core::engine::Engine& engine, const cfg::Config& config) {
-    const cfg::GeneralConfig& g = config.general;
     engine.set_fuzzy_rules(config.fuzzy);
     if (auto problem = engine.set_custom_phrases(cfg::phrases::custom_phrases(config))) {
         VLOG_WARN("veltrana_server::startup", "custom phrase config not applied", log::field("error", *problem));
     }
+    apply_engine_fields(engine, config);
+    engine.log_session_start(server_version, server_platform);
+}
+
+void apply_engine_fields(core::engine::Engine& engine, const cfg::Config& config) {
+    const cfg::GeneralConfig& g = config.general;
     engine.set_traditional_variant(cfg::general::traditional_variant(g));
     engine.set_learning(g.learning);
     engine.set_auto_phrase(config.auto_phrase.enabled, config.auto_phrase.max_chars);
@@ -26,6 +36,8 @@ void apply_engine_settings(core::engine::Engine& engine, const cfg::Config& conf
     engine.aux_code_show = g.aux_code_show;
     engine.show_tones = g.show_tones;
     engine.chinese_first = g.chinese_first;
+    engine.pair_punctuation = g.pair_punctuation;
+    engine.english_pair_punctuation = g.english_pair_punctuation;
     engine.set_spelling_correction(g.spelling_correction);
     engine.set_emoji_count(g.emoji);
     engine.set_kaomoji_count(g.kaomoji);
@@ -41,7 +53,11 @@ void apply_engine_settings(core::engine::Engine& engine, const cfg::Config& conf
     engine.shuangpin_raw_window = g.shuangpin_raw_window;
     engine.set_shuangpin_full_pinyin(g.shuangpin_full_pinyin);
     engine.set_hold_selections(g.hold_selections);
-    engine.log_session_start(server_version, server_platform);
+    // Far beyond any pause in typing, and within what the clock can count.
+    constexpr std::uint64_t longest = 9'000'000'000ULL;
+    const std::uint64_t seconds = std::min(config.model.context_memory_seconds, longest);
+    engine.history.set_expiry(seconds == 0 ? std::nullopt
+                                           : std::optional<std::chrono::nanoseconds>(std::chrono::seconds(seconds)));
 }
 
 }  // namespace veltrana::server::startup

@@ -15,4 +15,8 @@ inline constexpr std::string_view server_platform = "windows";
 // input log. Custom phrases the engine refuses are logged and left out.
 void apply_engine_settings(core::engine::Engine& engine, const platform::config::Config& config);
 
+// The settings after the fuzzy rules and custom phrases, in start-up order;
+// the hot reload applies the same list once the input scheme is in place.
+void apply_engine_fields(core::engine::Engine& engine, const platform::config::Config& config);
+
 }  // namespace veltrana::server::startup

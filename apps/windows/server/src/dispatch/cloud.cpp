@@ -1,0 +1,98 @@
+#include "dispatch/cloud.hpp"
+
+#include "assembly/glossary.hpp"
+
+#include "veltrana-base/log/log.hpp"
+
+#define LOG_TARGET "veltrana_server::dispatch::reload"
+
+namespace veltrana::server::dispatch::reload {
+
+namespace fs = std::filesystem;
+namespace log = base::log;
+using core::engine::CloudPredictor;
+using core::engine::GlossFallback;
+
+namespace {
+
+template <class T>
+StartResult<T> not_built(const PredictConfig& predict, std::string_view client) {
+    if (!predict.resolve_api_key()) return base::err(std::string("no API key: set [predict] api_key or ") + predict.api_key_env);
+    return base::err(std::string(client) + " is not part of this build");
+}
+
+}  // namespace
+
+CloudClients default_cloud_clients() {
+    return CloudClients{
+        [](const PredictConfig& predict, std::optional<fs::path>) {
+            return not_built<CloudPredictor>(predict, "the cloud prediction client");
+        },
+        [](const PredictConfig& predict, std::optional<fs::path>) {
+            return not_built<GlossFallback>(predict, "the cloud gloss client");
+        },
+    };
+}
+
+std::optional<fs::path> usage_file_path(const std::optional<platform::UserDirs>& dirs) {
+    if (!dirs) return std::nullopt;
+    return dirs->records_dir() / "api-usage.json";
+}
+
+void apply_cloud_predict(DispatchState& state, const PredictConfig& predict, const std::optional<fs::path>& usage_file,
+                         const CloudClients& clients) {
+    if (!predict.enabled) {
+        VLOG_INFO(LOG_TARGET, "云联想未开启（[predict] enabled = false）");
+        state.engine.set_predictor(std::make_unique<CloudPredictor>());
+        state.engine.set_gloss_fallback(std::make_unique<GlossFallback>());
+        return;
+    }
+    auto predictor = clients.start_predictor ? clients.start_predictor(predict, usage_file)
+                                             : StartResult<CloudPredictor>(base::err(std::string("no client")));
+    if (predictor && *predictor) {
+        state.engine.set_predictor(std::move(*predictor));
+        VLOG_INFO(LOG_TARGET, "云联想已接入", log::field("model", predict.model));
+    } else {
+        VLOG_WARN(LOG_TARGET, "云联想接入失败（缺 API key？），退回本地候选",
+                  log::field("error", predictor ? std::string("no client") : predictor.error()));
+        state.engine.set_predictor(std::make_unique<CloudPredictor>());
+    }
+    auto filler = clients.start_gloss_filler ? clients.start_gloss_filler(predict, usage_file)
+                                             : StartResult<GlossFallback>(base::err(std::string("no client")));
+    if (filler && *filler) {
+        state.engine.set_gloss_fallback(std::move(*filler));
+    } else {
+        VLOG_WARN(LOG_TARGET, "释义兜底未启用", log::field("error", filler ? std::string("no client") : filler.error()));
+        state.engine.set_gloss_fallback(std::make_unique<GlossFallback>());
+    }
+}
+
+bool apply_learning_language(DispatchState& state, std::optional<core::Language> language, const fs::path& resources,
+                             const std::optional<platform::UserDirs>& dirs) {
+    if (!language) {
+        state.engine.set_learning_translator(std::make_unique<core::engine::Translator>());
+        VLOG_INFO(LOG_TARGET, "学习语言已关，不显示译文");
+        return true;
+    }
+    const std::string code(assembly::language_code(*language));
+    std::optional<fs::path> downloads;
+    if (dirs) downloads = dirs->downloads_dir();
+    auto path = assembly::find_glossary(resources, downloads, *language);
+    if (!path) {
+        VLOG_WARN(LOG_TARGET, "没有这门语言的释义表，学习语言不变", log::field("language", code));
+        return false;
+    }
+    auto glossary = Glossary::open_file(*language, *path);
+    if (!glossary) {
+        VLOG_WARN(LOG_TARGET, "释义表加载失败，学习语言不变", log::field("error", glossary.error().to_string()));
+        return false;
+    }
+    PersonalGlossary personal = dirs ? PersonalGlossary::open(*language, dirs->learning_dir() /
+                                                                             ("user-glossary-" + code + ".tsv"))
+                                     : PersonalGlossary(*language);
+    VLOG_INFO(LOG_TARGET, "释义表已切换", log::field("language", code));
+    state.engine.set_learning_translator(std::make_unique<LayeredTranslator>(std::move(*glossary), std::move(personal)));
+    return true;
+}
+
+}  // namespace veltrana::server::dispatch::reload

@@ -1,0 +1,34 @@
+#pragma once
+// What the watcher looks at between two checks: listings and metadata of
+// the folders that feed the engine, never file contents.
+
+#include "dispatch/reload_state.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace veltrana::server::dispatch::reload::state {
+
+// The imported, then the downloaded extra-dictionary folder.
+StampList dictionary_stamps(const DataLocations& locations);
+// The downloaded glossaries.
+StampList glossary_stamps(const DataLocations& locations);
+// The user's code-table files and aux-code schemes.
+StampList code_table_stamps(const DataLocations& locations);
+// The code-words dictionaries under the user's custom folder.
+StampList code_dict_stamps(const DataLocations& locations);
+
+// The folder of downloaded glossaries and the downloads folder it lies in.
+std::optional<std::filesystem::path> downloads_folder(const DataLocations& locations);
+
+// SipHash-1-3 (keys 0, 0) over each entry's name, 0xff, and, when its
+// theme.json can be looked at, that file's size, 1 and last-write time, in
+// name order; an unreadable folder hashes nothing. Edited or added themes
+// change it without anything being read.
+std::uint64_t user_themes_fingerprint(const std::filesystem::path& folder);
+
+// The configuration file's last-write time; none when it cannot be read.
+std::optional<std::filesystem::file_time_type> modified_time(const std::filesystem::path& path);
+
+}  // namespace veltrana::server::dispatch::reload::state
