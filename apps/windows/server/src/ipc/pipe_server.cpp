@@ -23,10 +23,10 @@ using platform::pipe::FrameError;
 using platform::pipe::protocol::ClientMessage;
 using platform::pipe::protocol::CloseSession;
 
-Handler work_channel_handler(base::channel::Sender<WorkItem> work) {
+Handler work_channel_handler(WorkSender work) {
     return [work = std::move(work)](ClientMessage message) mutable -> base::Result<Reply, WorkerGone> {
         auto [reply_tx, reply_rx] = base::channel::unbounded<Reply>();
-        if (!work.send(WorkItem{std::move(reply_tx), std::move(message)})) return err(WorkerGone{});
+        if (!work.send(WorkerEvent{WorkItem{std::move(reply_tx), std::move(message)}})) return err(WorkerGone{});
         auto reply = reply_rx.recv();
         if (!reply) return err(WorkerGone{});
         return std::move(*reply);

@@ -20,6 +20,7 @@
 #include "ipc/client_counter.hpp"
 #include "ipc/listener.hpp"
 #include "ipc/session_table.hpp"
+#include "ipc/work.hpp"
 #include "veltrana-base/channel/channel.hpp"
 #include "veltrana-base/result.hpp"
 #include "veltrana-platform/pipe/client_message.hpp"
@@ -29,18 +30,13 @@
 
 namespace veltrana::server::ipc {
 
-using Reply = std::optional<platform::pipe::protocol::ServerMessage>;
 // The engine side no longer takes requests.
 struct WorkerGone {};
 using Handler = std::function<base::Result<Reply, WorkerGone>(platform::pipe::protocol::ClientMessage)>;
 
-// One request for the worker loop, with where its reply goes.
-struct WorkItem {
-    base::channel::Sender<Reply> reply;
-    platform::pipe::protocol::ClientMessage message;
-};
-// A handler that sends each request as a WorkItem and waits for its reply.
-Handler work_channel_handler(base::channel::Sender<WorkItem> work);
+// A handler that sends each request as a WorkItem and waits, without a
+// deadline, for its reply.
+Handler work_channel_handler(WorkSender work);
 
 namespace pipe {
 

@@ -3,9 +3,19 @@
 #include "assembly/assemble.hpp"
 #include "assembly/glossary.hpp"
 #include "assembly/inputs.hpp"
+#include "clipboard/clipboard_process.hpp"
+#include "dispatch/cloud.hpp"
+#include "dispatch/reload/reload.hpp"
+#include "dispatch/state.hpp"
+#include "ipc/unix_listener.hpp"
+#include "ipc/worker_loop.hpp"
 #include "options/engine_options.hpp"
 #include "startup/engine_settings.hpp"
 #include "startup/env_file.hpp"
+#include "startup/single_instance.hpp"
+#include "startup/stop_signals.hpp"
+#include "startup/theme_preview.hpp"
+#include "startup/ui_callbacks.hpp"
 
 #include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/init.hpp"
@@ -13,10 +23,12 @@
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-core/fuzzy/fuzzy.hpp"
 #include "veltrana-platform/config/file.hpp"
+#include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -28,6 +40,7 @@ namespace veltrana::server::startup {
 namespace fs = std::filesystem;
 namespace cfg = platform::config;
 namespace log = base::log;
+namespace identity = platform::pipe::identity;
 
 // The target must be a literal for the log macros.
 #define LOG_TARGET "veltrana_server::startup"
@@ -89,10 +102,100 @@ std::string page_keys_text(std::pair<char32_t, char32_t> keys) {
     return text;
 }
 
+// The labels as a list: ["全拼", "小鹤双拼"].
+std::string labels_text(const std::vector<std::string>& labels) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += '"';
+        text += labels[i];
+        text += '"';
+    }
+    text += ']';
+    return text;
+}
+
+// The single-instance lock of this login session; Taken when another engine
+// holds it. Without a lock at all the process goes on unguarded (none, or
+// Unavailable): binding the pipe still refuses a second engine.
+std::optional<InstanceGuard> single_instance() {
+    auto path = instance_lock_path();
+    if (!path) {
+        const std::string why = path.error().to_string();
+        VLOG_WARN(LOG_TARGET, "single-instance lock unavailable, going on without it", log::field("error", why));
+        return std::nullopt;
+    }
+    InstanceGuard guard = InstanceGuard::acquire(*path);
+    if (guard.outcome() == InstanceGuard::Outcome::Unavailable) {
+        const std::string why = guard.error().to_string();
+        VLOG_WARN(LOG_TARGET, "single-instance lock unavailable, going on without it", log::field("error", why),
+                  log::field("path", path->string()));
+    }
+    return guard;
+}
+
+// The windows, the pipe and the worker loop; the exit code.
+int serve(dispatch::DispatchState& state, ipc::WorkSender work, ipc::WorkReceiver receiver) {
+    {
+        // The candidate window and the status bar are not part of this
+        // build: their events would come through these callbacks. Keys are
+        // served all the same; the replies carry frames that nobody paints.
+        UiCallbacks callbacks = make_ui_callbacks(work);
+        VLOG_ERROR(LOG_TARGET, "UI thread failed to start, no candidate window or status bar",
+                   log::field("error", "this build has no candidate window"));
+    }
+
+    auto user = identity::current_user_sid();
+    base::Result<fs::path, platform::IoError> path = base::err(platform::IoError());
+    if (user) {
+        path = identity::pipe_socket_path(*user);
+    } else {
+        path = base::err(user.error());
+    }
+    if (!path) {
+        const std::string why = path.error().to_string();
+        VLOG_ERROR(LOG_TARGET, "Cannot derive the named pipe name from the user token", log::field("error", why));
+        return 1;
+    }
+    ipc::PipeServiceOptions options;
+    options.main_path = std::move(*path);
+    options.user = std::move(*user);
+    if (auto legacy = ipc::pipe::legacy_socket_path()) {
+        options.legacy_path = std::move(*legacy);
+    } else {
+        const std::string why = legacy.error().to_string();
+        VLOG_WARN(LOG_TARGET,
+                  "Legacy named pipe unavailable; apps still running an old DLL reconnect only after a restart",
+                  log::field("error", why), log::field("pipe", "veltrana"));
+    }
+    auto served = ipc::run_pipe_service(std::move(options), state, std::move(work), std::move(receiver));
+    if (!served) {
+        const std::string why = served.error().to_string();
+        VLOG_ERROR(LOG_TARGET, "Named pipe service stopped", log::field("error", why));
+        return 1;
+    }
+    if (served->reason == ipc::WorkerEnd::Reason::PipeLost) {
+        VLOG_ERROR(LOG_TARGET, "Named pipe service stopped", log::field("error", "the pipe can accept no more clients"));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int server_main(std::span<const std::string_view> args) {
+    // Theme preview: before anything of the user's is read, and without a log.
+    if (!args.empty() && args.front() == theme_preview_switch) {
+        if (args.size() < 2) {
+            std::cerr << theme_preview_usage << '\n';
+            return 2;
+        }
+        return run_theme_preview(fs::path(args[1]));
+    }
     const bool check = std::find(args.begin(), args.end(), std::string_view("--check")) != args.end();
+    // Before any thread exists, so that every thread inherits the mask and
+    // only the watcher receives them.
+    if (!check) block_stop_signals();
 
     if (auto roaming = platform::user_dirs::roaming_dir()) load_env_file(*roaming / ".env");
 
@@ -109,10 +212,29 @@ int server_main(std::span<const std::string_view> args) {
         VLOG_ERROR(LOG_TARGET, "配置解析失败，用默认值", log::field("error", *loaded.load_error),
                    log::field("path", loaded.path->string()));
     }
+
+    // A check serves nothing and may run beside a serving engine.
+    std::optional<InstanceGuard> instance;
+    if (!check) {
+        instance = single_instance();
+        if (instance && instance->outcome() == InstanceGuard::Outcome::Taken) {
+            VLOG_INFO(LOG_TARGET, "another veltrana-server is already running, exiting");
+            return 0;
+        }
+    }
     if (loaded.template_written) {
         VLOG_INFO(LOG_TARGET, "config template written");
     } else if (loaded.template_error) {
         VLOG_WARN(LOG_TARGET, "failed to write config template", log::field("error", *loaded.template_error));
+    }
+
+    // The work channel exists from here so that a stop signal that comes
+    // during the assembly is waiting for the worker loop when it starts.
+    auto [work_tx, work_rx] = base::channel::unbounded<ipc::WorkerEvent>();
+    if (!check) {
+        watch_stop_signals([tx = work_tx](int signal) mutable {
+            (void)tx.send(ipc::WorkerEvent{ipc::WorkerEvent::Stop{signal}});
+        });
     }
 
     const fs::path resources = assembly::resource_folder();
@@ -122,7 +244,26 @@ int server_main(std::span<const std::string_view> args) {
     if (!engine) return 1;
 
     apply_engine_settings(*engine, config);
-    const options::EngineOptions engine_options = options::engine_options_from_config(config);
+    if (!check) clipboard_process::start_clipboard_app(config.clipboard.enabled);
+
+    // From here on the engine lives in the dispatch state.
+    std::optional<dispatch::DispatchState> state;
+    state.emplace(std::move(*engine), options::engine_options_from_config(config));
+    const options::EngineOptions& engine_options = state->options;
+    // The cloud clients need the state they are installed through.
+    dispatch::reload::apply_cloud_predict(*state, config.predict, dispatch::reload::usage_file_path(user_dirs));
+    state->set_vietnamese_words(dispatch::load_vietnamese_words(resources));
+    state->set_vietnamese_glossary(dispatch::load_vietnamese_glossary(resources, user_dirs));
+    dispatch::rescore::ModelPaths model_paths;
+    model_paths.resources = resources;
+    if (user_dirs) model_paths.downloads = user_dirs->models_dir();
+    state->set_rescore_config(config.model, std::move(model_paths));
+    state->set_scheme_folder(found.schemes_folder);
+    if (loaded.path) {
+        state->reload = dispatch::reload::ReloadState::create(loaded.path, config, resources,
+                                                              dispatch::reload::data_locations(found.inputs))
+                            .state;
+    }
 
     const std::optional<core::Language> language = found.inputs.learning_language;
     VLOG_INFO(LOG_TARGET, "Veltrana Windows Server ready", log::field("dict", found.dictionary_path.string()),
@@ -136,17 +277,16 @@ int server_main(std::span<const std::string_view> args) {
               log::field("appearance", engine_options.appearance == cfg::Appearance::System  ? "system"
                                        : engine_options.appearance == cfg::Appearance::Light ? "light"
                                                                                               : "dark"),
+              log::field("scheme", labels_text(state->scheme_labels())),
               log::field("fuzzy", core::fuzzy::any_enabled(config.fuzzy)), log::field("cloud", config.predict.enabled),
               log::field("model", config.model.name == cfg::LocalModel::Serradel ? "serradel" : "tavun"),
-              log::field("model_enabled", config.model.enabled), log::field("sessions", 0));
+              log::field("model_enabled", config.model.enabled),
+              log::field("sessions", static_cast<std::uint64_t>(state->sessions.size())));
 
     int code = 0;
-    if (!check) {
-        // The pipe service is not part of this build: nothing could be
-        // served, so the process reports it and ends.
-        VLOG_ERROR(LOG_TARGET, "Named pipe service stopped", log::field("error", "the pipe service is not available"));
-        code = 1;
-    }
+    if (!check) code = serve(*state, std::move(work_tx), std::move(work_rx));
+
+    state.reset();
     VLOG_INFO(LOG_TARGET, "Server process stopped", log::field("pid", pid), log::field("code", code));
     return code;
 }

@@ -1,10 +1,17 @@
 #pragma once
 // The engine process from its command line to its exit code: environment,
-// configuration, logging, the assembly of the engine and its settings.
+// configuration, logging, the single-instance lock, the assembly of the
+// engine and its settings, the dispatch state, and last the pipe service,
+// which keeps the main thread until SIGTERM or SIGINT stops it.
 //
 // With "--check" the process stops once the engine is assembled and
 // reports what it found; that is how an installation is verified without a
-// text service attached.
+// text service attached. "--theme-preview <folder>" as the first argument
+// is the theme preview mode.
+//
+// Exit codes: 0 after an orderly stop and when another engine already runs;
+// 1 when no dictionary can be assembled or the pipe cannot be served; 2 for
+// "--theme-preview" without a folder.
 
 #include <span>
 #include <string_view>

@@ -1,4 +1,5 @@
 #include "ipc/client_counter.hpp"
+#include "../support/connect.hpp"
 #include "ipc/pipe_server.hpp"
 #include "ipc/session_table.hpp"
 #include "ipc/unix_listener.hpp"
@@ -284,15 +285,18 @@ TEST(ClientLoop, WorkerGoneEndsQuietly) {
 }
 
 TEST(WorkChannelHandler, RepliesAndWorkerGone) {
-    auto [tx, rx] = base::channel::unbounded<WorkItem>();
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
     Handler handler = work_channel_handler(tx);
     std::thread worker([rx = std::move(rx)]() mutable {
-        auto item = rx.recv();
-        ASSERT_TRUE(item);
+        auto event = rx.recv();
+        ASSERT_TRUE(event);
+        auto* item = std::get_if<WorkItem>(&event->value);
+        ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->reply.send(Reply(ServerMessage{protocol::SessionOpened{item->message.session(), {}}})));
         auto second = rx.recv();
         ASSERT_TRUE(second);
-        EXPECT_TRUE(second->reply.send(Reply()));
+        ASSERT_TRUE(std::holds_alternative<WorkItem>(second->value));
+        EXPECT_TRUE(std::get<WorkItem>(second->value).reply.send(Reply()));
         // Then the receiver goes.
     });
     auto first = handler(open_session(4));
@@ -389,17 +393,7 @@ struct Runtime {
     fs::path main() const { return dir.path() / "veltrana-test-main"; }
 };
 
-int connect_to(const fs::path& path) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using server::test_support::connect_to;
 
 // Opens a session over a fresh connection; the reply proves it was admitted.
 std::optional<std::string> open_over(int fd, std::uint64_t number) {

@@ -1,0 +1,185 @@
+#include "ipc/worker_loop.hpp"
+
+#include "dispatch/state.hpp"
+#include "ipc/pipe_server.hpp"
+
+#include "veltrana-base/log/log.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <utility>
+
+namespace veltrana::server::ipc {
+
+namespace log = base::log;
+using base::err;
+using base::channel::RecvTimeoutError;
+using platform::pipe::ClientMessageKind;
+using platform::pipe::protocol::ClientMessage;
+
+namespace {
+
+std::string_view signal_name(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        default:
+            return "other";
+    }
+}
+
+// Messages whose handling can commit text or write learned entries.
+bool may_learn(ClientMessageKind kind) {
+    switch (kind) {
+        case ClientMessageKind::Key:
+        case ClientMessageKind::Commit:
+        case ClientMessageKind::Poll:
+        case ClientMessageKind::Selection:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The event, and with it the senders it holds (a request's reply sender
+// among them), goes before the loop waits again.
+std::optional<WorkerEnd> handle_event(WorkerSteps& steps, WorkerEvent event) {
+    if (auto* item = std::get_if<WorkItem>(&event.value)) {
+        Reply reply = steps.handle_message(std::move(item->message));
+        // A connection that has gone meanwhile just misses its reply.
+        (void)item->reply.send(std::move(reply));
+    } else if (auto* status = std::get_if<WorkerEvent::StatusBar>(&event.value)) {
+        steps.handle_status_bar(status->action);
+    } else if (auto* window = std::get_if<WorkerEvent::CandidateWindow>(&event.value)) {
+        steps.handle_candidate_window(window->event);
+    } else if (auto* panel = std::get_if<WorkerEvent::SymbolPanel>(&event.value)) {
+        steps.handle_symbol_panel(panel->event);
+    } else if (std::holds_alternative<WorkerEvent::ModelWake>(event.value)) {
+        steps.poll();
+    } else if (auto* stop = std::get_if<WorkerEvent::Stop>(&event.value)) {
+        if (stop->pipe_lost) {
+            VLOG_WARN("veltrana_server::ipc::pipe", "Pipe worker loop stopped", log::field("reason", "pipe_lost"));
+            return WorkerEnd{WorkerEnd::Reason::PipeLost, 0};
+        }
+        VLOG_INFO("veltrana_server::ipc::pipe", "Pipe worker loop stopped", log::field("reason", "signal"),
+                  log::field("signal", signal_name(stop->signal)));
+        return WorkerEnd{WorkerEnd::Reason::Stopped, stop->signal};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver) {
+    const auto start = WorkClock::now();
+    auto deadline = start + steps.wake_timeout(start);
+    for (;;) {
+        const auto now = WorkClock::now();
+        if (now >= deadline) {
+            steps.poll();
+            const auto after = WorkClock::now();
+            deadline = after + steps.wake_timeout(after);
+            continue;
+        }
+        auto event = receiver.recv_deadline(deadline);
+        if (!event) {
+            if (event.error() == RecvTimeoutError::Timeout) continue;
+            VLOG_WARN("veltrana_server::ipc::pipe", "Pipe worker loop stopped",
+                      log::field("reason", "all_work_senders_disconnected"));
+            return WorkerEnd{WorkerEnd::Reason::SendersGone, 0};
+        }
+        if (auto end = handle_event(steps, std::move(*event))) return *end;
+        // An event can bring the periodic step forward, never put it off.
+        const auto after = WorkClock::now();
+        deadline = std::min(deadline, after + steps.wake_timeout(after));
+    }
+}
+
+// ---- DispatchSteps ----
+
+Reply DispatchSteps::handle_message(ClientMessage message) {
+    const auto saved = state_.last_save;
+    const bool learns = may_learn(message.kind());
+    Reply reply = dispatch::dispatch_message(state_, std::move(message));
+    note_work(saved, learns);
+    return reply;
+}
+
+void DispatchSteps::handle_status_bar(const ui::StatusBarAction& action) { state_.status_bar_action(action); }
+
+void DispatchSteps::handle_candidate_window(const ui::CandidateWindowEvent& event) {
+    const auto saved = state_.last_save;
+    dispatch::key::handle_window_event(state_, event);
+    note_work(saved, true);
+}
+
+void DispatchSteps::handle_symbol_panel(const ui::SymbolPanelEvent& event) {
+    const auto saved = state_.last_save;
+    dispatch::panel::handle_panel_event(state_, event);
+    note_work(saved, true);
+}
+
+void DispatchSteps::poll() {
+    dispatch::rescore::poll(state_);
+    if (unsaved_ && WorkClock::now() - state_.last_save >= save_interval) save_learning();
+}
+
+WorkClock::duration DispatchSteps::wake_timeout(WorkClock::time_point now) {
+    return dispatch::worker_wake_timeout(state_, now);
+}
+
+void DispatchSteps::finish() {
+    if (unsaved_) save_learning();
+}
+
+void DispatchSteps::note_work(WorkClock::time_point save_before, bool learns) {
+    // A save during the handling covered everything up to and with it.
+    if (state_.last_save != save_before) {
+        unsaved_ = false;
+    } else if (learns) {
+        unsaved_ = true;
+    }
+}
+
+void DispatchSteps::save_learning() {
+    state_.engine.save_learning_data();
+    state_.last_save = WorkClock::now();
+    unsaved_ = false;
+}
+
+void install_model_waker(core::engine::Engine& engine, WorkSender work) {
+    engine.set_model_waker([work = std::move(work)]() mutable { (void)work.send(WorkerEvent{WorkerEvent::ModelWake{}}); });
+}
+
+base::Result<WorkerEnd, platform::IoError> run_pipe_service(PipeServiceOptions options, dispatch::DispatchState& state,
+                                                            WorkSender work, WorkReceiver receiver) {
+    PipeServerOptions server_options;
+    server_options.main_path = std::move(options.main_path);
+    server_options.legacy_path = std::move(options.legacy_path);
+    server_options.user = std::move(options.user);
+    server_options.handler = work_channel_handler(work);
+    if (options.on_main_lost) {
+        server_options.on_main_lost = std::move(options.on_main_lost);
+    } else {
+        server_options.on_main_lost = [stop = work](const platform::IoError&) mutable {
+            // A loop that is gone already ends the process anyway.
+            (void)stop.send(WorkerEvent{WorkerEvent::Stop{0, true}});
+        };
+    }
+    auto server = start_pipe_server(std::move(server_options));
+    if (!server) return err(std::move(server).error());
+    install_model_waker(state.engine, std::move(work));
+
+    DispatchSteps steps(state);
+    const WorkerEnd end = run_worker_loop(steps, std::move(receiver));
+    // No new clients from here on; open connections learn that the worker
+    // has gone with their next request.
+    (*server)->stop();
+    steps.finish();
+    return end;
+}
+
+}  // namespace veltrana::server::ipc

@@ -1,0 +1,301 @@
+#include "ipc/unix_listener.hpp"
+#include "../support/connect.hpp"
+#include "ipc/worker_loop.hpp"
+
+#include "../support/dispatch_rig.hpp"
+
+#include "veltrana-base/log/capture.hpp"
+#include "veltrana-testing/scratch.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace veltrana::server::ipc {
+namespace {
+
+namespace fs = std::filesystem;
+namespace protocol = platform::pipe::protocol;
+using protocol::ClientMessage;
+using protocol::ServerMessage;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+ClientMessage open_session(std::uint64_t n) { return ClientMessage{protocol::OpenSession{n, std::nullopt, 9}}; }
+ClientMessage key(std::uint64_t n, char32_t c) {
+    protocol::KeyEvent event;
+    event.virtual_key = static_cast<std::uint32_t>(c - U'a' + 0x41);
+    event.character = c;
+    return ClientMessage{protocol::Key{n, event}};
+}
+
+// Records what the loop asks of it; the wait it gives comes from a script,
+// then `otherwise`.
+struct FakeSteps final : WorkerSteps {
+    std::vector<std::string> calls;
+    std::deque<WorkClock::duration> timeouts;
+    WorkClock::duration otherwise = 1h;
+    std::function<void()> on_poll;
+
+    Reply handle_message(ClientMessage message) override {
+        calls.push_back("message " + std::to_string(message.session()));
+        return Reply(ServerMessage{protocol::Committed{message.session(), std::string("x")}});
+    }
+    void handle_status_bar(const ui::StatusBarAction&) override { calls.push_back("status"); }
+    void handle_candidate_window(const ui::CandidateWindowEvent&) override { calls.push_back("window"); }
+    void handle_symbol_panel(const ui::SymbolPanelEvent&) override { calls.push_back("panel"); }
+    void poll() override {
+        calls.push_back("poll");
+        if (on_poll) on_poll();
+    }
+    WorkClock::duration wake_timeout(WorkClock::time_point) override {
+        if (timeouts.empty()) return otherwise;
+        auto next = timeouts.front();
+        timeouts.pop_front();
+        return next;
+    }
+};
+
+WorkerEvent request(ClientMessage message, base::channel::Sender<Reply> reply) {
+    return WorkerEvent{WorkItem{std::move(reply), std::move(message)}};
+}
+
+TEST(WorkerLoop, HandsEachEventToItsStepAndAnswersEveryRequest) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FakeSteps steps;
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    auto [reply_tx, reply_rx] = base::channel::unbounded<Reply>();
+    ASSERT_TRUE(tx.send(request(open_session(3), reply_tx)));
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::StatusBar{}}));
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::CandidateWindow{}}));
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::SymbolPanel{}}));
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::ModelWake{}}));
+    {
+        // A connection that is gone by the time its reply is ready.
+        auto [gone_tx, gone_rx] = base::channel::unbounded<Reply>();
+        ASSERT_TRUE(tx.send(request(open_session(4), gone_tx)));
+    }
+    reply_tx = {};
+    { auto drop = std::move(tx); }
+
+    EXPECT_EQ(run_worker_loop(steps, std::move(rx)), (WorkerEnd{WorkerEnd::Reason::SendersGone, 0}));
+    EXPECT_THAT(steps.calls, ElementsAre("message 3", "status", "window", "panel", "poll", "message 4"));
+    auto reply = reply_rx.recv();
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_EQ((*reply)->session(), 3u);
+    // The loop let go of the request's sender: nothing else will come.
+    EXPECT_FALSE(reply_rx.recv());
+    EXPECT_THAT(capture.text(), HasSubstr("Pipe worker loop stopped reason=all_work_senders_disconnected"));
+}
+
+TEST(WorkerLoop, StopEndsTheLoopAndDropsWhatIsQueued) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FakeSteps steps;
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    auto [reply_tx, reply_rx] = base::channel::unbounded<Reply>();
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::Stop{SIGTERM}}));
+    ASSERT_TRUE(tx.send(request(open_session(1), std::move(reply_tx))));
+    EXPECT_EQ(run_worker_loop(steps, std::move(rx)), (WorkerEnd{WorkerEnd::Reason::Stopped, SIGTERM}));
+    EXPECT_TRUE(steps.calls.empty());
+    EXPECT_FALSE(reply_rx.recv());  // the waiting connection wakes up
+    EXPECT_FALSE(tx.send(WorkerEvent{WorkerEvent::ModelWake{}}));
+    EXPECT_THAT(capture.text(), HasSubstr("Pipe worker loop stopped reason=signal signal=SIGTERM"));
+}
+
+TEST(WorkerLoop, ALostPipeEndsTheLoopToo) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FakeSteps steps;
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::Stop{0, true}}));
+    EXPECT_EQ(run_worker_loop(steps, std::move(rx)), (WorkerEnd{WorkerEnd::Reason::PipeLost, 0}));
+    EXPECT_THAT(capture.text(), HasSubstr("WARN veltrana_server::ipc::pipe: Pipe worker loop stopped reason=pipe_lost"));
+}
+
+TEST(WorkerLoop, AnEventCanBringThePeriodicStepForward) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FakeSteps steps;
+    // At the start an hour; after the first request at once.
+    steps.timeouts = {1h, 0ms};
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    ASSERT_TRUE(tx.send(request(open_session(1), {})));
+    ASSERT_TRUE(tx.send(request(open_session(2), {})));
+    { auto drop = std::move(tx); }
+    run_worker_loop(steps, std::move(rx));
+    EXPECT_THAT(steps.calls, ElementsAre("message 1", "poll", "message 2"));
+}
+
+TEST(WorkerLoop, AnEventCannotPutThePeriodicStepOff) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FakeSteps steps;
+    // Due soon at the start; the request then asks for an hour, which must
+    // not delay the step already due.
+    steps.timeouts = {20ms, 1h};
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    std::promise<void> polled;
+    bool first = true;
+    steps.on_poll = [&, stop = tx]() mutable {
+        if (!std::exchange(first, false)) return;
+        polled.set_value();
+        (void)stop.send(WorkerEvent{WorkerEvent::Stop{SIGINT}});
+    };
+    ASSERT_TRUE(tx.send(request(open_session(1), {})));
+    auto done = polled.get_future();
+    std::thread loop([&steps, rx = std::move(rx)]() mutable { run_worker_loop(steps, std::move(rx)); });
+    if (done.wait_for(30s) != std::future_status::ready) {
+        ADD_FAILURE() << "the periodic step was put off";
+        (void)tx.send(WorkerEvent{WorkerEvent::Stop{SIGINT}});
+    }
+    loop.join();
+    EXPECT_THAT(steps.calls, ElementsAre("message 1", "poll"));
+}
+
+TEST(ModelWaker, EachWakeIsOneEvent) {
+    auto engine = dispatch::testing::rig_engine();
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    install_model_waker(engine, tx);
+    EXPECT_TRUE(engine.model_waker.wake());
+    EXPECT_TRUE(engine.model_waker.wake());
+    for (int i = 0; i < 2; ++i) {
+        auto event = rx.try_recv();
+        ASSERT_TRUE(event);
+        EXPECT_TRUE(std::holds_alternative<WorkerEvent::ModelWake>(event->value));
+    }
+    EXPECT_FALSE(rx.try_recv());
+    { auto drop = std::move(rx); }
+    EXPECT_TRUE(engine.model_waker.wake());  // a loop that has gone is not a failure
+}
+
+// Counts the saves of the learning data.
+struct SaveCounter final : core::engine::UserDataStore {
+    explicit SaveCounter(int& saves) : saves_(saves) {}
+    void save() override { ++saves_; }
+    int& saves_;
+};
+
+struct CountedState {
+    int saves = 0;
+    dispatch::DispatchState state;
+    CountedState()
+        : state(dispatch::testing::rig_engine().with_user_data(std::make_unique<SaveCounter>(saves)),
+                options::EngineOptions{}) {}
+};
+
+TEST(DispatchSteps, LearningIsSavedWhenAMinuteOldAndAtTheEnd) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    CountedState s;
+    DispatchSteps steps(s.state);
+
+    // Opening a session learns nothing; nothing to save at the end.
+    (void)steps.handle_message(open_session(1));
+    EXPECT_FALSE(steps.unsaved());
+    steps.finish();
+    EXPECT_EQ(s.saves, 0);
+
+    // A key may learn: saved at the end, once.
+    (void)steps.handle_message(key(1, U'n'));
+    const int after_key = s.saves;  // the dispatch may save by itself
+    if (!steps.unsaved()) GTEST_SKIP() << "the dispatch saved with the key";
+    steps.finish();
+    EXPECT_EQ(s.saves, after_key + 1);
+    EXPECT_FALSE(steps.unsaved());
+    steps.finish();
+    EXPECT_EQ(s.saves, after_key + 1);
+
+    // The periodic step saves work that is a minute old, not younger.
+    (void)steps.handle_message(key(1, U'i'));
+    ASSERT_TRUE(steps.unsaved());
+    s.state.last_save = WorkClock::now();
+    steps.poll();
+    EXPECT_EQ(s.saves, after_key + 1);
+    s.state.last_save = WorkClock::now() - DispatchSteps::save_interval - 1s;
+    steps.poll();
+    EXPECT_EQ(s.saves, after_key + 2);
+    EXPECT_FALSE(steps.unsaved());
+    steps.poll();
+    EXPECT_EQ(s.saves, after_key + 2);
+}
+
+// A private runtime folder of the test's own.
+struct Runtime {
+    testing::ScratchDir dir;
+    testing::ScopedEnv env;
+    Runtime() {
+        fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace);
+        env.set("XDG_RUNTIME_DIR", dir.path().string());
+    }
+    PipeServiceOptions options() const {
+        PipeServiceOptions o;
+        o.main_path = dir.path() / "veltrana-test-main";
+        o.legacy_path = dir.path() / "veltrana";
+        o.user = platform::pipe::identity::sid_from_uid(static_cast<std::uint32_t>(::getuid()));
+        o.on_main_lost = [](const platform::IoError&) {};
+        return o;
+    }
+};
+
+using server::test_support::connect_to;
+
+TEST(PipeService, ServesUntilStoppedThenClosesTheSockets) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    Runtime rt;
+    CountedState s;
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    auto stop = tx;
+    const auto options = rt.options();
+    std::promise<base::Result<WorkerEnd, platform::IoError>> ended;
+    std::thread service([&, tx = std::move(tx), rx = std::move(rx)]() mutable {
+        ended.set_value(run_pipe_service(rt.options(), s.state, std::move(tx), std::move(rx)));
+    });
+    // Waits until the socket accepts; the service then is in its loop.
+    int fd = -1;
+    for (int i = 0; i < 2000 && fd < 0; ++i) {
+        fd = connect_to(options.main_path);
+        if (fd < 0) std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GE(fd, 0);
+    platform::pipe::FdStream stream(fd);
+    ASSERT_TRUE(platform::pipe::write_frame(stream, key(1, U'n')));  // a session never opened
+    auto body = platform::pipe::read_frame_body(stream);
+    ASSERT_TRUE(body);
+    EXPECT_FALSE(*body);  // refused: the connection ends
+    ::close(fd);
+
+    // The engine's waker now reaches this loop.
+    EXPECT_TRUE(s.state.engine.model_waker.has_callable());
+    ASSERT_TRUE(stop.send(WorkerEvent{WorkerEvent::Stop{SIGTERM}}));
+    auto result = ended.get_future().get();
+    service.join();
+    ASSERT_TRUE(result) << result.error().to_string();
+    EXPECT_EQ(*result, (WorkerEnd{WorkerEnd::Reason::Stopped, SIGTERM}));
+    EXPECT_FALSE(fs::exists(options.main_path));
+    EXPECT_FALSE(fs::exists(*options.legacy_path));
+    EXPECT_THAT(capture.text(), HasSubstr("Client used a session it never opened, disconnecting"));
+}
+
+TEST(PipeService, ATakenSocketIsAnErrorBeforeAnyWork) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    Runtime rt;
+    auto held = pipe::UnixListener::bind(rt.options().main_path);
+    ASSERT_TRUE(held);
+    CountedState s;
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    auto result = run_pipe_service(rt.options(), s.state, tx, std::move(rx));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(), pipe::pipe_taken);
+    EXPECT_FALSE(s.state.engine.model_waker.has_callable());
+}
+
+}  // namespace
+}  // namespace veltrana::server::ipc
