@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -483,6 +484,8 @@ TEST(KeyPageLookups, SlotsAndCandidatesOfTheHighlightedPage) {
     EXPECT_EQ(key::input::candidate_on_page(state, 0)->text, "丙");
     EXPECT_FALSE(key::input::candidate_on_page(state, 1));
     EXPECT_FALSE(key::input::candidate_on_page(state, 2));
+    // A window position near the top of the range must not wrap onto the page.
+    EXPECT_FALSE(key::input::candidate_on_page(state, std::numeric_limits<std::uint64_t>::max()));
     ASSERT_TRUE(key::shortcut::page_candidate(state, 1));
     EXPECT_EQ(key::shortcut::page_candidate(state, 1)->text, "丙");
     EXPECT_FALSE(key::shortcut::page_candidate(state, 0));

@@ -274,7 +274,7 @@ PageSlot page_slot(const DispatchState& state, std::uint64_t n) {
 
 std::optional<core::Candidate> candidate_on_page(const DispatchState& state, std::uint64_t position) {
     const std::uint64_t page_size = page_size_of(state);
-    if (position + 1 > page_size) return std::nullopt;
+    if (position >= page_size) return std::nullopt;
     const std::uint64_t index = state.highlight - state.highlight % page_size + position;
     if (const core::Candidate* c = candidate_ref(state, index)) return *c;
     return std::nullopt;
