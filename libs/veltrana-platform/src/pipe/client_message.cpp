@@ -302,6 +302,11 @@ void write_client_message(json::Writer& w, const ClientMessage& message) {
     w.end_object().end_object();
 }
 
+void write_client_message(const ClientMessage& message, std::string& buffer) {
+    json::Writer w(buffer);
+    write_client_message(w, message);
+}
+
 ClientMessageView view_of(const ClientMessage& message) {
     ClientMessageView view;
     view.kind = message.kind();

@@ -1,6 +1,12 @@
 #include "veltrana-platform/pipe/server_message.hpp"
 
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <span>
+
 #include "pipe/wire_text.hpp"
+#include "veltrana-base/json/read.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
 namespace veltrana::platform::pipe::protocol {
@@ -312,6 +318,427 @@ ReplyView view_of(const ServerMessage& message) {
         view.commit = c->text;
     }
     return view;
+}
+
+
+// ---- reading ------------------------------------------------------------------
+
+namespace {
+
+using base::err;
+using json::Content;
+using json::Status;
+
+constexpr std::string_view caret_move_names[] = {"Back", "Skip"};
+constexpr std::string_view switch_off_words[] = {"off", "disabled", "none"};
+
+template <class E>
+std::span<const std::string_view> config_words() {
+    return config::value_names::Words<E>::canonical;
+}
+
+// One record of a reply. Unlike the engine's own reader of client messages,
+// the positional (array) form is refused: the engine never writes it, and a
+// reply in that form would be a peer that speaks some other protocol.
+template <std::size_t N, class F>
+Status read_object(const Content& node, std::string_view name, const std::string_view (&fields)[N],
+                   std::initializer_list<std::size_t> required, F&& read_field) {
+    if (!node.is_object()) return err(json::type_error(node, "struct " + std::string(name)));
+    const json::RecordShape shape{name, std::span<const std::string_view>(fields, N), 0};
+    auto seen = json::read_record(node, shape, read_field);
+    if (!seen) return err(std::move(seen).error());
+    return seen->require(required);
+}
+
+template <class E>
+Status read_word(E& out, const Content& node) {
+    return json::assign(out, json::read_enum<E>(node, config_words<E>()));
+}
+
+// The writer sends a width that is not finite as null; it reads back as NaN
+// rather than costing the whole reply.
+json::Read<float> read_width(const Content& node) {
+    if (node.is_null()) return std::numeric_limits<float>::quiet_NaN();
+    return json::read_f32(node);
+}
+
+json::Read<Shortcut> read_shortcut_value(const Content& node) {
+    if (node.is_null()) return Shortcut{};
+    auto text = json::read_str(node);
+    if (!text) return err(std::move(text).error());
+    auto key = config::key_spec::parse_shortcut_key(*text);
+    if (!key) return err(json::error_at(node, std::move(key).error()));
+    return Shortcut{static_cast<char32_t>(static_cast<unsigned char>(key->key)), key->modifiers};
+}
+
+json::Read<config::SwitchKeys> read_switch_keys(const Content& node) {
+    config::SwitchKeys keys;
+    auto add = [&keys](const Content& at, std::string_view name) -> Status {
+        auto added = config::switch_key::parse(keys, name);
+        if (!added) return err(json::error_at(at, std::move(added).error()));
+        keys = *added;
+        return {};
+    };
+    if (node.is_array()) {
+        Status st = json::read_seq(node, [&](std::size_t, const Content& element) -> Status {
+            auto name = json::read_str(element);
+            if (!name) return err(std::move(name).error());
+            return add(element, *name);
+        });
+        if (!st) return err(std::move(st).error());
+        return keys;
+    }
+    if (const std::string* name = node.as_string()) {
+        for (std::string_view off : switch_off_words) {
+            if (*name == off) return keys;
+        }
+        if (Status st = add(node, *name); !st) return err(std::move(st).error());
+        return keys;
+    }
+    return err(json::type_error(node, config::switch_keys_expected));
+}
+
+Status read_input_settings(const Content& node, InputSettings& out) {
+    static constexpr std::string_view fields[] = {
+        "toggle_punctuation", "switch_mode",        "english_mode",   "double_shift_input",
+        "shift_letter_compose", "restore_mode",     "toggle_traditional", "english_candidates",
+        "predict",            "show_english_pronunciation", "single_chars", "next_word",
+    };
+    out = InputSettings{};
+    out.english_candidates = true;  // the one field whose default is on
+    return read_object(node, "InputSettings", fields, {1, 2}, [&](std::size_t i, const Content& v) -> Status {
+        switch (i) {
+            case 0: return json::assign(out.toggle_punctuation, read_shortcut_value(v));
+            case 1: return json::assign(out.switch_mode, read_switch_keys(v));
+            case 2: return json::assign(out.english_mode, json::read_bool(v));
+            case 3: return read_word(out.double_shift_input, v);
+            case 4: return json::assign(out.shift_letter_compose, json::read_bool(v));
+            case 5: return json::assign(out.restore_mode, json::read_bool(v));
+            case 6: return json::assign(out.toggle_traditional, read_shortcut_value(v));
+            case 7: return json::assign(out.english_candidates, json::read_bool(v));
+            case 8: return json::assign(out.predict, read_shortcut_value(v));
+            case 9: return json::assign(out.show_english_pronunciation, json::read_bool(v));
+            case 10: return json::assign(out.single_chars, read_shortcut_value(v));
+            default: return json::assign(out.next_word, read_shortcut_value(v));
+        }
+    });
+}
+
+json::Read<InputSettings> read_input_settings_value(const Content& node) {
+    InputSettings out;
+    if (Status st = read_input_settings(node, out); !st) return err(std::move(st).error());
+    return out;
+}
+
+Status read_indicator_state(const Content& node, IndicatorState& out) {
+    static constexpr std::string_view fields[] = {"full_width_punctuation", "english_full_width_punctuation",
+                                                  "status_bar", "update_available", "symbol_panel"};
+    return read_object(node, "IndicatorState", fields, {}, [&](std::size_t i, const Content& v) {
+        bool* targets[] = {&out.full_width_punctuation, &out.english_full_width_punctuation, &out.status_bar,
+                           &out.update_available, &out.symbol_panel};
+        return json::assign(*targets[i], json::read_bool(v));
+    });
+}
+
+json::Read<PreeditSegment> read_segment(const Content& node) {
+    static constexpr std::string_view fields[] = {"text", "kind"};
+    PreeditSegment out;
+    Status st = read_object(node, "PreeditSegment", fields, {0, 1}, [&](std::size_t i, const Content& v) {
+        if (i == 0) return json::assign(out.text, json::read_string(v));
+        return json::assign(out.kind, json::read_enum<SegmentKind>(v, segment_kind_names));
+    });
+    if (!st) return err(std::move(st).error());
+    return out;
+}
+
+json::Read<std::vector<PreeditSegment>> read_segments(const Content& node) {
+    return json::read_vec(node, read_segment);
+}
+
+// A pair [segments, cursor], as a tuple is written.
+json::Read<std::optional<WindowPreedit>> read_window_preedit(const Content& node) {
+    static constexpr std::string_view expected_pair = "a tuple of size 2";
+    if (node.is_null()) return std::optional<WindowPreedit>();
+    if (!node.is_array()) return err(json::type_error(node, expected_pair));
+    auto items = node.items();
+    WindowPreedit out;
+    if (!items.empty()) {
+        if (Status st = json::assign(out.segments, read_segments(items[0])); !st) return err(std::move(st).error());
+    }
+    if (items.size() > 1) {
+        if (Status st = json::assign(out.cursor, json::read_u64(items[1])); !st) return err(std::move(st).error());
+    }
+    if (items.size() != 2) {
+        return err(json::Error(base::serde::invalid_length(items.size(), expected_pair), node.end()));
+    }
+    return std::optional<WindowPreedit>(std::move(out));
+}
+
+json::Read<Sense> read_sense(const Content& node) {
+    static constexpr std::string_view fields[] = {"part_of_speech", "text", "reading", "pronunciation", "fresh"};
+    Sense out;
+    Status st = read_object(node, "Sense", fields, {1}, [&](std::size_t i, const Content& v) -> Status {
+        switch (i) {
+            case 0:
+                return json::assign(out.part_of_speech, json::read_optional(v, [](const Content& c) {
+                                        return json::read_enum<PartOfSpeech>(c, part_of_speech_names);
+                                    }));
+            case 1: return json::assign(out.text, json::read_string(v));
+            case 2: return json::assign(out.reading, json::read_optional(v, json::read_string));
+            case 3: return json::assign(out.pronunciation, json::read_optional(v, json::read_string));
+            default: return json::assign(out.fresh, json::read_bool(v));
+        }
+    });
+    if (!st) return err(std::move(st).error());
+    return out;
+}
+
+json::Read<Translation> read_translation(const Content& node) {
+    static constexpr std::string_view fields[] = {"language", "senses"};
+    Translation out;
+    Status st = read_object(node, "Translation", fields, {0, 1}, [&](std::size_t i, const Content& v) {
+        if (i == 0) return json::assign(out.language, json::read_enum<Language>(v, language_names));
+        return json::assign(out.senses, json::read_vec(v, read_sense));
+    });
+    if (!st) return err(std::move(st).error());
+    return out;
+}
+
+Status read_candidate_kind(const Content& node, Candidate& out) {
+    auto variant = json::read_variant(node, candidate_kind_names);
+    if (!variant) return err(std::move(variant).error());
+    out.kind = static_cast<CandidateKind>(variant->index);
+    out.custom_position = 0;
+    if (out.kind != CandidateKind::Custom) return json::unit_variant(*variant);
+    auto data = json::variant_data(*variant);
+    if (!data) return err(std::move(data).error());
+    return json::assign(out.custom_position, json::read_u64(**data));
+}
+
+json::Read<Candidate> read_candidate(const Content& node) {
+    static constexpr std::string_view fields[] = {"text", "kind", "syllables", "reading", "translation", "aux_code"};
+    Candidate out;
+    Status st = read_object(node, "Candidate", fields, {0, 1, 2}, [&](std::size_t i, const Content& v) -> Status {
+        switch (i) {
+            case 0: return json::assign(out.text, json::read_string(v));
+            case 1: return read_candidate_kind(v, out);
+            case 2: return json::assign(out.syllables, json::read_vec(v, json::read_string));
+            case 3: return json::assign(out.reading, json::read_optional(v, json::read_string));
+            case 4: return json::assign(out.translation, json::read_optional(v, read_translation));
+            default: return json::assign(out.aux_code, json::read_optional(v, json::read_string));
+        }
+    });
+    if (!st) return err(std::move(st).error());
+    return out;
+}
+
+Status read_candidate_list(const Content& node, CandidateList& out) {
+    static constexpr std::string_view fields[] = {"items"};
+    return read_object(node, "CandidateList", fields, {0}, [&](std::size_t, const Content& v) {
+        return json::assign(out.items, json::read_vec(v, read_candidate));
+    });
+}
+
+// The one record that refuses members it does not know.
+json::Read<Range> read_range(const Content& node) {
+    static constexpr std::string_view fields[] = {"start", "end"};
+    if (!node.is_object()) return err(json::type_error(node, "struct Range"));
+    Range out;
+    json::FieldSet seen(fields, node.end());
+    for (const json::Member& m : node.members()) {
+        std::size_t field = 0;
+        while (field < std::size(fields) && fields[field] != m.key) ++field;
+        if (field == std::size(fields)) {
+            return err(json::Error(base::serde::unknown_field(m.key, fields), m.key_position));
+        }
+        if (!seen.mark(field)) return err(json::Error(base::serde::duplicate_field(m.key), m.key_position));
+        Status st = json::assign(field == 0 ? out.start : out.end, json::read_u64(m.value));
+        if (!st) return err(std::move(st).error());
+    }
+    if (Status st = seen.require({0, 1}); !st) return err(std::move(st).error());
+    return out;
+}
+
+Status read_frame_value(const Content& node, Frame& out) {
+    static constexpr std::string_view fields[] = {
+        "preedit",       "preedit_mode",    "cursor",              "window_preedit", "candidates",
+        "differs",       "highlight",       "page",                "page_count",     "layout",
+        "columns",       "column_ems",      "theme",               "aux_code_show",  "translation_pos",
+        "english_reading_ipa", "sentence",  "notice",              "symbol_panel",   "panel_text_box",
+    };
+    out = Frame{};
+    return read_object(node, "Frame", fields, {0, 2, 4, 6, 7, 8, 9, 12},
+                       [&](std::size_t i, const Content& v) -> Status {
+                           switch (i) {
+                               case 0: return json::assign(out.preedit, read_segments(v));
+                               case 1: return read_word(out.preedit_mode, v);
+                               case 2: return json::assign(out.cursor, json::read_u64(v));
+                               case 3: return json::assign(out.window_preedit, read_window_preedit(v));
+                               case 4: return read_candidate_list(v, out.candidates);
+                               case 5:
+                                   return json::assign(out.differs, json::read_vec(v, [](const Content& c) {
+                                                           return json::read_vec(c, read_range);
+                                                       }));
+                               case 6: return json::assign(out.highlight, json::read_u64(v));
+                               case 7: return json::assign(out.page, json::read_u64(v));
+                               case 8: return json::assign(out.page_count, json::read_u64(v));
+                               case 9: return read_word(out.layout, v);
+                               case 10: return json::assign(out.columns, json::read_u64(v));
+                               case 11: return json::assign(out.column_ems, json::read_vec(v, read_width));
+                               case 12: return read_word(out.theme, v);
+                               case 13: return json::assign(out.aux_code_show, json::read_bool(v));
+                               case 14: return json::assign(out.translation_pos, json::read_bool(v));
+                               case 15: return json::assign(out.english_reading_ipa, json::read_bool(v));
+                               case 16: return json::assign(out.sentence, json::read_optional(v, json::read_string));
+                               case 17: return json::assign(out.notice, json::read_optional(v, json::read_string));
+                               case 18: return json::assign(out.symbol_panel, json::read_bool(v));
+                               default: return json::assign(out.panel_text_box, json::read_bool(v));
+                           }
+                       });
+}
+
+json::Read<CaretMove> read_caret_move(const Content& node) {
+    auto variant = json::read_variant(node, caret_move_names);
+    if (!variant) return err(std::move(variant).error());
+    auto data = json::variant_data(*variant);
+    if (!data) return err(std::move(data).error());
+    if (variant->index == 0) {
+        auto count = json::read_u32(**data);
+        if (!count) return err(std::move(count).error());
+        return CaretMove::back(*count);
+    }
+    auto character = json::read_char(**data);
+    if (!character) return err(std::move(character).error());
+    return CaretMove::skip(*character);
+}
+
+Status read_session(std::uint64_t& out, const Content& v) { return json::assign(out, json::read_u64(v)); }
+
+json::Read<ServerMessage> read_reply(ServerMessageKind kind, const Content& node) {
+    using K = ServerMessageKind;
+    const std::string_view name = server_message_name(kind);
+    auto done = [](Status st, auto&& message) -> json::Read<ServerMessage> {
+        if (!st) return err(std::move(st).error());
+        return ServerMessage{std::move(message)};
+    };
+    switch (kind) {
+        case K::SessionOpened: {
+            static constexpr std::string_view fields[] = {"session", "input"};
+            SessionOpened m;
+            auto st = read_object(node, name, fields, {0, 1}, [&](std::size_t i, const Content& v) {
+                return i == 0 ? read_session(m.session, v) : read_input_settings(v, m.input);
+            });
+            return done(std::move(st), std::move(m));
+        }
+        case K::KeyResult: {
+            static constexpr std::string_view fields[] = {"session", "outcome", "commit", "frame", "english", "caret"};
+            KeyResult m;
+            auto st = read_object(node, name, fields, {0, 1, 3}, [&](std::size_t i, const Content& v) -> Status {
+                switch (i) {
+                    case 0: return read_session(m.session, v);
+                    case 1: return json::assign(m.outcome, json::read_enum<KeyOutcome>(v, key_outcome_names));
+                    case 2: return json::assign(m.commit, json::read_optional(v, json::read_string));
+                    case 3: return read_frame_value(v, m.frame);
+                    case 4: return json::assign(m.english, json::read_optional(v, json::read_bool));
+                    default: return json::assign(m.caret, json::read_optional(v, read_caret_move));
+                }
+            });
+            return done(std::move(st), std::move(m));
+        }
+        case K::Committed: {
+            static constexpr std::string_view fields[] = {"session", "text"};
+            Committed m;
+            auto st = read_object(node, name, fields, {0}, [&](std::size_t i, const Content& v) {
+                return i == 0 ? read_session(m.session, v)
+                              : json::assign(m.text, json::read_optional(v, json::read_string));
+            });
+            return done(std::move(st), std::move(m));
+        }
+        case K::Update: {
+            static constexpr std::string_view fields[] = {"session", "frame", "commit"};
+            Update m;
+            auto st = read_object(node, name, fields, {0, 1}, [&](std::size_t i, const Content& v) -> Status {
+                switch (i) {
+                    case 0: return read_session(m.session, v);
+                    case 1: return read_frame_value(v, m.frame);
+                    default: return json::assign(m.commit, json::read_optional(v, json::read_string));
+                }
+            });
+            return done(std::move(st), std::move(m));
+        }
+        case K::ModeSync: {
+            static constexpr std::string_view fields[] = {"session", "english", "vietnamese", "input", "indicator"};
+            ModeSync m;
+            m.input = default_input_settings();
+            auto st = read_object(node, name, fields, {0}, [&](std::size_t i, const Content& v) -> Status {
+                switch (i) {
+                    case 0: return read_session(m.session, v);
+                    case 1: return json::assign(m.english, json::read_optional(v, json::read_bool));
+                    case 2: return json::assign(m.vietnamese, json::read_optional(v, json::read_bool));
+                    case 3: return json::assign(m.input, read_input_settings_value(v));
+                    default: return read_indicator_state(v, m.indicator);
+                }
+            });
+            return done(std::move(st), std::move(m));
+        }
+        case K::RequestSelection: {
+            static constexpr std::string_view fields[] = {"session", "request"};
+            RequestSelection m;
+            auto st = read_object(node, name, fields, {0, 1}, [&](std::size_t i, const Content& v) {
+                return i == 0 ? read_session(m.session, v) : json::assign(m.request, json::read_u64(v));
+            });
+            return done(std::move(st), std::move(m));
+        }
+    }
+    return err(json::error_at(node, "unknown message kind"));
+}
+
+}  // namespace
+
+InputSettings default_input_settings() {
+    InputSettings s;
+    s.switch_mode.shift = true;
+    s.english_mode = true;
+    s.english_candidates = true;
+    return s;
+}
+
+json::Read<ServerMessage> read_server_message(const Content& node) {
+    if (!node.is_object()) return err(json::type_error(node, json::expected::struct_variant));
+    auto members = node.members();
+    if (members.empty()) return err(json::value_error(node, json::expected::single_key_map));
+    const json::Member& first = members.front();
+    std::size_t kind = 0;
+    while (kind < std::size(server_message_names) && server_message_names[kind] != first.key) ++kind;
+    if (kind == std::size(server_message_names)) {
+        return err(json::Error(base::serde::unknown_variant(first.key, server_message_names), first.key_position));
+    }
+    auto message = read_reply(static_cast<ServerMessageKind>(kind), first.value);
+    if (!message) return message;
+    if (members.size() > 1) {
+        return err(json::Error("unexpected member `" + members[1].key + "`, expected map with a single key",
+                               members[1].key_position));
+    }
+    return message;
+}
+
+json::Read<ServerMessage> decode_server_message(std::string_view body) {
+    auto content = json::parse(body);
+    if (!content) return err(std::move(content).error());
+    return read_server_message(*content);
+}
+
+std::string inline_composition_text(const Frame& frame) {
+    std::string out;
+    if (frame.preedit_mode == config::PreeditMode::Window) return out;
+    for (const PreeditSegment& s : frame.preedit) {
+        if (s.kind != SegmentKind::Corrected) out += s.text;
+    }
+    return out;
+}
+
+bool frame_is_active(const Frame& frame) {
+    return !frame.preedit.empty() || !frame.candidates.items.empty() || frame.symbol_panel;
 }
 
 }  // namespace veltrana::platform::pipe::protocol

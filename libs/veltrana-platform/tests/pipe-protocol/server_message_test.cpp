@@ -1,5 +1,7 @@
 #include "veltrana-platform/pipe/server_message.hpp"
 
+#include "shortcut.hpp"
+
 #include <limits>
 #include <string>
 
@@ -29,15 +31,7 @@ const std::string empty_frame =
     R"("theme":"system","aux_code_show":false,"translation_pos":false,"english_reading_ipa":false,)"
     R"("sentence":null,"notice":null,"symbol_panel":false,"panel_text_box":false})";
 
-proto::Shortcut shortcut(char32_t c, bool control, bool shift, bool alt, bool command) {
-    proto::Shortcut s;
-    s.character = c;
-    s.modifiers.control = control;
-    s.modifiers.shift = shift;
-    s.modifiers.alt = alt;
-    s.modifiers.command = command;
-    return s;
-}
+using proto::testing::shortcut;
 
 }  // namespace
 

@@ -159,6 +159,8 @@ base::Result<ClientMessage, base::json::Error> read_client_message(const base::j
 
 // Compact JSON, members in declaration order, every member written.
 void write_client_message(base::json::Writer& w, const ClientMessage& message);
+// The same appended to `buffer`, as a frame body is built.
+void write_client_message(const ClientMessage& message, std::string& buffer);
 void write_key_event(base::json::Writer& w, const KeyEvent& event);
 void write_key_modifiers(base::json::Writer& w, const KeyModifiers& modifiers);
 void write_screen_rect(base::json::Writer& w, const ScreenRect& rect);
@@ -176,8 +178,7 @@ struct MessageCodec<protocol::ClientMessage> {
         return protocol::decode_client_message(body);
     }
     static void encode(const protocol::ClientMessage& message, std::string& out) {
-        base::json::Writer w(out);
-        protocol::write_client_message(w, message);
+        protocol::write_client_message(message, out);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the engine sends back to the text service, and the frame record that
-// several replies carry. The text service decodes exactly this JSON, so every
+// several replies carry. The engine writes these messages; the text service
+// reads them with decode_server_message below. The text service decodes exactly this JSON, so every
 // member name, member order, enumeration spelling and null rule is part of the
 // protocol: members are always written, in the order declared here, absent
 // values as null.
@@ -16,7 +17,9 @@
 #include <variant>
 #include <vector>
 
+#include "veltrana-base/json/content.hpp"
 #include "veltrana-base/json/writer.hpp"
+#include "veltrana-base/result.hpp"
 #include "veltrana-platform/candidate_menu.hpp"
 #include "veltrana-platform/config/key_spec.hpp"
 #include "veltrana-platform/config/values.hpp"
@@ -269,13 +272,42 @@ void adapt_frame_to_protocol(Frame& frame, std::uint32_t protocol);
 // The view that the composition log reads.
 ReplyView view_of(const ServerMessage& message);
 
+// ---- reading, on the text service's side -----------------------------------
+//
+// Strict: every record must be an object; members that name no field are
+// skipped (a Range excepted, which refuses them), a field given twice or a
+// missing required field fails the whole message, absent fields with a default
+// take it, and null stands only where a field can be none. Unit variants read
+// as "Name" or {"Name":null}; Custom, Back and Skip only as {"Name":value}.
+// Nesting is capped by the JSON reader. Errors carry the reader's position.
+
+// The key settings a session has before the engine has sent its own: Shift
+// alone switches modes, English mode and English candidates on, every
+// shortcut unset, the rest off. Also what a ModeSync without `input` carries.
+InputSettings default_input_settings();
+
+// One message from a frame body: exactly one JSON value, white space after it
+// allowed; nothing of a message that fails is returned.
+base::Result<ServerMessage, base::json::Error> decode_server_message(std::string_view body);
+// The same from content already parsed.
+base::Result<ServerMessage, base::json::Error> read_server_message(const base::json::Content& node);
+
+// The text that goes into the host document for a frame: nothing while the
+// composition is shown in the candidate window only, else every segment that
+// is not a correction, joined.
+std::string inline_composition_text(const Frame& frame);
+// Something composed, something listed, or the symbol panel open.
+bool frame_is_active(const Frame& frame);
+
 }  // namespace veltrana::platform::pipe::protocol
 
 namespace veltrana::platform::pipe {
 
-// The engine only writes server messages.
 template <>
 struct MessageCodec<protocol::ServerMessage> {
+    static base::Result<protocol::ServerMessage, base::json::Error> decode(std::string_view body) {
+        return protocol::decode_server_message(body);
+    }
     static void encode(const protocol::ServerMessage& message, std::string& out) {
         base::json::Writer w(out);
         protocol::write_server_message(w, message);
