@@ -1,0 +1,66 @@
+#pragma once
+// The text service's own log. It runs inside other programs, so it cannot
+// share the engine's logging: every line is appended to a plain daily file,
+// tsf.<date>.log in the user's log folder, opened and closed per line so that
+// several hosts can write to the same file. Files 7 days old or older are
+// removed on the first line of each day.
+//
+// Typed text never reaches the log: keys are logged by describe_key's class.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veltrana::tsf::log {
+
+inline constexpr std::int32_t retention_days = 7;
+
+// A local calendar time, as the line and the file name show it.
+struct LocalTime {
+    std::int32_t year = 1970;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// Days since 1 January 1970 of a date of the proleptic Gregorian calendar.
+// Out-of-range months and days count on from the month's start.
+std::int64_t day_number(std::int64_t year, int month, int day);
+
+// "tsf.2026-12-15.log".
+std::string log_file_name(const LocalTime& time);
+// "2026-12-15 10:35:12.042 [pid 4711] <message>\n".
+std::string format_line(const LocalTime& time, std::int64_t pid, std::string_view message);
+
+// The day number of a log file's name "tsf.<year>-<month>-<day>.log" (year
+// with an optional sign, month 1..12, day 1..31); none for any other name.
+std::optional<std::int64_t> log_file_day(std::string_view name);
+
+// Removes the log files of `dir` dated `retention_days` or more before
+// `today`. Other entries and every error are left alone.
+void prune_logs(const std::filesystem::path& dir, std::int64_t today);
+
+// One line into `dir` at `time`; `last_day` is the day of this writer's
+// previous line, and a change of it creates the folder and prunes. Errors
+// are swallowed.
+void write_log_line_in(const std::filesystem::path& dir, const LocalTime& time, std::string_view message,
+                       std::atomic<std::int32_t>& last_day);
+
+// The current local time, read from the process's clock.
+LocalTime local_now();
+
+// One line into the user's log folder; nothing when there is none. Never
+// fails towards the caller.
+void write_log_line(std::string_view message) noexcept;
+
+// The class of a key for log lines: "vk=<code>", "letter", "digit", "space"
+// or "symbol"; never the character itself.
+std::string describe_key(std::uint32_t virtual_key, std::optional<char32_t> character);
+
+}  // namespace veltrana::tsf::log
