@@ -7,6 +7,7 @@
 
 #include "tessaline-i18n/catalog.hpp"
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-base/toml/edit.hpp"
 
 namespace tessaline::i18n::catalog {
 
@@ -18,49 +19,11 @@ namespace {
 // catalogs nest two levels.
 constexpr std::size_t max_table_depth = 64;
 
-bool is_bare_key(std::string_view key) {
-    if (key.empty()) return false;
-    return std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    });
-}
-
-void append_basic_string(std::string& out, std::string_view text) {
-    out += '"';
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (u < 0x20 || u == 0x7f) {
-                    out += fmt::format("\\u{:04X}", u);
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
-
-void append_key(std::string& out, std::string_view key) {
-    if (is_bare_key(key)) {
-        out += key;
-    } else {
-        append_basic_string(out, key);
-    }
-}
-
 // The value written back as TOML: integers in decimal, strings as basic
 // strings, arrays and tables inline.
 void append_toml_text(std::string& out, const toml::Node& node, std::size_t depth) {
     switch (node.kind()) {
-        case toml::Kind::String: append_basic_string(out, *node.as_string()); return;
+        case toml::Kind::String: out += toml::format_string(*node.as_string()); return;
         case toml::Kind::Integer: {
             const toml::Integer& i = *node.as_integer();
             if (i.overflowed) {
@@ -95,7 +58,7 @@ void append_toml_text(std::string& out, const toml::Node& node, std::size_t dept
             for (const toml::Entry& entry : node.entries()) {
                 if (!first) out += ", ";
                 first = false;
-                append_key(out, entry.key);
+                out += toml::format_key(entry.key);
                 out += " = ";
                 if (depth < max_table_depth) append_toml_text(out, entry.value(), depth + 1);
             }
