@@ -102,6 +102,22 @@ struct ActiveRig : DispatchRig {
     }
 };
 
+// A key by its virtual-key code.
+inline protocol::KeyEvent vk(std::uint32_t virtual_key, bool shift = false) {
+    protocol::KeyEvent k;
+    k.virtual_key = virtual_key;
+    k.modifiers.shift = shift;
+    return k;
+}
+
+// A typed character with the virtual key a keyboard reports for it.
+inline protocol::KeyEvent ch(char32_t c) {
+    protocol::KeyEvent k;
+    k.virtual_key = c >= U'a' && c <= U'z' ? c - 0x20 : c;
+    k.character = c;
+    return k;
+}
+
 inline Candidate entry(std::string text, CandidateKind kind = CandidateKind::Symbol) {
     Candidate c;
     c.text = std::move(text);

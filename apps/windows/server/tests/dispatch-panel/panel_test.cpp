@@ -23,20 +23,6 @@ panel::PanelGrid grid_of(std::size_t count, std::size_t columns, std::uint64_t h
     return panel::PanelGrid{CandidateLayout(entries(count), columns, 0), highlight, first_row};
 }
 
-protocol::KeyEvent vk(std::uint32_t virtual_key, bool shift = false) {
-    protocol::KeyEvent k;
-    k.virtual_key = virtual_key;
-    k.modifiers.shift = shift;
-    return k;
-}
-
-protocol::KeyEvent ch(char32_t c) {
-    protocol::KeyEvent k;
-    k.virtual_key = c >= U'a' && c <= U'z' ? c - 0x20 : c;
-    k.character = c;
-    return k;
-}
-
 // The side panel open over the test catalog, its grid built.
 struct PanelRig : ActiveRig {
     PanelRig() { open(); }

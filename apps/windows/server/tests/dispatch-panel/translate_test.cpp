@@ -13,20 +13,6 @@ namespace {
 namespace translate = key::panel::translate;
 using Kind = ui::SymbolPanelEvent::Kind;
 
-protocol::KeyEvent vk(std::uint32_t virtual_key, bool shift = false) {
-    protocol::KeyEvent k;
-    k.virtual_key = virtual_key;
-    k.modifiers.shift = shift;
-    return k;
-}
-
-protocol::KeyEvent ch(char32_t c) {
-    protocol::KeyEvent k;
-    k.virtual_key = c >= U'a' && c <= U'z' ? c - 0x20 : c;
-    k.character = c;
-    return k;
-}
-
 // The side panel open on its translation group (English first).
 struct TranslateRig : ActiveRig {
     TranslateRig() {
