@@ -161,7 +161,9 @@ TEST(RescorePoll, AnswersReplaceTheShownListUnlessTheUserHasMovedOn) {
         const QueryResult* before = s.composed.query->result.get();
         s.trigger_at = p.now - 30ms;
         p.poll();
-        ASSERT_TRUE(s.requests_sent_at) << "the work went to the model worker";
+        // A fast worker may have answered within this same step, which then
+        // took the answer at once.
+        ASSERT_TRUE(s.requests_sent_at || !s.engine.has_pending_model_work()) << "the work went to the model worker";
         // The worker answers on its own thread; the step picks the answer
         // up whenever it has come.
         for (int i = 0; i < 2000 && s.requests_sent_at; ++i) {
