@@ -110,7 +110,10 @@ TEST(HashIndex, EmptyIndexes) {
     auto none = [](std::uint32_t) { return std::string_view(); };
     EXPECT_EQ(lookup({}, "a", none), std::nullopt);
     const auto slots = build(0, none);
-    EXPECT_EQ(slots, std::vector<std::uint32_t>(16, empty_slot));
+    // Element by element: comparing with a temporary vector trips a false
+    // free-nonheap-object warning of GCC 12 at -O3.
+    ASSERT_EQ(slots.size(), 16u);
+    for (const std::uint32_t slot : slots) EXPECT_EQ(slot, empty_slot);
     EXPECT_EQ(lookup(slots, "", none), std::nullopt);
     EXPECT_TRUE(validate_keys(slots, 0, none));
 }
