@@ -1,4 +1,5 @@
 #include "dispatch/key/panel_translate.hpp"
+#include "veltrana-base/text/case.hpp"
 #include "dispatch/key/virtual_keys.hpp"
 
 #include "dispatch/key/input.hpp"
@@ -19,7 +20,7 @@ namespace log = base::log;
 
 namespace {
 
-bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+using base::text::is_ascii_letter;
 
 std::int64_t page_size(const DispatchState& state) {
     return static_cast<std::int64_t>(std::max<std::uint64_t>(state.options.page_size, 1));

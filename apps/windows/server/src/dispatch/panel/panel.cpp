@@ -1,4 +1,5 @@
 #include "dispatch/panel/panel.hpp"
+#include "veltrana-base/text/case.hpp"
 #include "dispatch/key/virtual_keys.hpp"
 
 #include "dispatch/key/input.hpp"
@@ -19,7 +20,7 @@ namespace panel {
 
 namespace {
 
-bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+using base::text::is_ascii_letter;
 
 ui::PanelCell cell_of(const core::Candidate* candidate) {
     ui::PanelCell cell;

@@ -1,4 +1,5 @@
 #include "dispatch/vietnamese/keys.hpp"
+#include "veltrana-base/text/case.hpp"
 #include "dispatch/key/virtual_keys.hpp"
 
 #include "dispatch/key/input.hpp"
@@ -9,11 +10,12 @@ namespace veltrana::server::dispatch::key::vietnamese {
 
 namespace {
 
+using base::text::is_ascii_letter;
+
 using core::vietnamese::TextBox;
 
 
 bool is_printable(char32_t c) { return c >= 0x20 && !(c >= 0x7F && c <= 0x9F); }
-bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
 core::Candidate candidate(std::string text, std::optional<core::Translation> translation) {
     core::Candidate c;
