@@ -53,6 +53,10 @@ const Sections platform_keys = {
     {"commit_key", {"space", "enter"}},
     {"phrase_file", {"empty", "is_config", "no_tab", "skipped_entry", "skipped_line", "unreadable"}},
     {"settings_file", {"invalid", "merge_failed", "unreadable"}},
+    {"lang_bar",
+     {"chinese", "english", "full_width_punctuation", "status_bar", "symbol_panel", "download", "settings",
+      "legacy_settings", "tooltip", "tooltip_no_keys", "tooltip_off", "text_chinese", "text_english",
+      "text_vietnamese"}},
 };
 
 const Sections engine_keys_without_panel = {
@@ -139,7 +143,7 @@ TEST(Catalogs, HoldEveryKeyOfEachLocale) {
     const std::set<std::string> engine_short = keys_of({&engine_keys_without_panel});
     const std::set<std::string> engine_full = keys_of({&engine_keys_without_panel, &engine_panel});
     const std::set<std::string> clipboard = keys_of({&clipboard_keys});
-    EXPECT_EQ(platform.size(), 65u);
+    EXPECT_EQ(platform.size(), 79u);
     EXPECT_EQ(engine_full.size(), 29u);
     EXPECT_EQ(engine_short.size(), 22u);
     EXPECT_EQ(clipboard.size(), 57u);

@@ -155,8 +155,29 @@ LocalTime local_now() {
     return time;
 }
 
+namespace {
+thread_local ScopedCapture* capture = nullptr;
+}
+
+ScopedCapture::ScopedCapture() : previous_(capture) { capture = this; }
+ScopedCapture::~ScopedCapture() { capture = previous_; }
+
+bool ScopedCapture::has(std::string_view prefix) const { return count(prefix) > 0; }
+
+std::size_t ScopedCapture::count(std::string_view prefix) const {
+    std::size_t n = 0;
+    for (const auto& line : lines_) {
+        if (line.starts_with(prefix)) ++n;
+    }
+    return n;
+}
+
 void write_log_line(std::string_view message) noexcept {
     try {
+        if (capture != nullptr) {
+            capture->add(message);
+            return;
+        }
         const auto dir = platform::user_dirs::log_dir();
         if (!dir) return;
         write_log_line_in(*dir, local_now(), message, last_log_day);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltrana::tsf::log {
 
@@ -58,6 +59,27 @@ LocalTime local_now();
 // One line into the user's log folder; nothing when there is none. Never
 // fails towards the caller.
 void write_log_line(std::string_view message) noexcept;
+
+// While one lives, the lines this thread writes go to it instead of the
+// file, so that tests can read what the text service logged.
+class ScopedCapture {
+public:
+    ScopedCapture();
+    ~ScopedCapture();
+    ScopedCapture(const ScopedCapture&) = delete;
+    ScopedCapture& operator=(const ScopedCapture&) = delete;
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Whether some line starts with `prefix`.
+    bool has(std::string_view prefix) const;
+    std::size_t count(std::string_view prefix) const;
+    void clear() { lines_.clear(); }
+    void add(std::string_view line) { lines_.emplace_back(line); }
+
+private:
+    std::vector<std::string> lines_;
+    ScopedCapture* previous_;
+};
 
 // The class of a key for log lines: "vk=<code>", "letter", "digit", "space"
 // or "symbol"; never the character itself.

@@ -1,0 +1,50 @@
+#pragma once
+// Which keys the engine sees, and what its answers do to the document. The
+// framework asks twice about every key press: in a test phase that only asks
+// whether the key would be eaten, and then for real.
+
+#include <cstdint>
+
+#include "service/state.hpp"
+
+namespace veltrana::tsf::key_sink {
+
+inline constexpr std::uint32_t lparam_repeat = 0x40000000;
+
+// The key as it is sent: modifiers as pressed now, the character as the
+// keyboard layout gives it, the modes of the text service.
+protocol::KeyEvent build_key_event(TextService& service, std::uint32_t virtual_key);
+
+// The test phase and the real key-down; true when the key is eaten.
+bool test_key(TextService& service, const host::ContextPtr& context, std::uint32_t virtual_key, std::uint32_t lparam);
+bool key_down(TextService& service, const host::ContextPtr& context, std::uint32_t virtual_key, std::uint32_t lparam);
+// Test and real key-up alike; never eaten.
+void key_up(TextService& service, std::uint32_t virtual_key);
+// The host's focus moved to or away from this thread's key sink.
+void set_focus(TextService& service, bool foreground);
+
+// A password field that the engine must not see (only while nothing is
+// composed); logs when it says so.
+bool keyboard_disabled(TextService& service, const host::ContextPtr& context);
+
+bool should_forward(TextService& service, const protocol::KeyEvent& key);
+bool forward_or_hold(TextService& service, const host::ContextPtr& context, const protocol::KeyEvent& key);
+ForwardedKey forward_key(TextService& service, const host::ContextPtr& context, const protocol::KeyEvent& key);
+bool apply_key_result(TextService& service, const host::ContextPtr& context, const protocol::KeyEvent& key,
+                      const ForwardedKey& result);
+
+// The engine filter alone: whether the engine wants the key given what it
+// shows and the key-behaviour settings.
+bool engine_wants(TextService& service, const protocol::KeyEvent& key);
+
+// Letters held back while the engine started, settled at once: replayed to
+// the engine when it is connected, else typed into the document as plain
+// text (for the end of an activation or a focus). Keys go on doing this by
+// themselves.
+void release_held_keys(TextService& service, const host::ContextPtr& context);
+
+// After a failed exchange: closes the pipe (the next key reconnects), clears
+// the marks that follow the engine and takes the candidates away.
+void drop_connection(TextService& service);
+
+}  // namespace veltrana::tsf::key_sink

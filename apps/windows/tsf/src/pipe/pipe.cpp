@@ -1,0 +1,144 @@
+#include "pipe/pipe.hpp"
+
+#include <chrono>
+
+#include "launch/launch.hpp"
+#include "pipe/socket_channel.hpp"
+#include "veltrana-platform/pipe/identity.hpp"
+
+namespace veltrana::tsf::pipe {
+
+namespace fs = std::filesystem;
+namespace identity = platform::pipe::identity;
+
+std::string PipeError::to_string() const {
+    struct Visitor {
+        std::string operator()(const Codec& e) const { return "codec: " + e.error.to_string(); }
+        std::string operator()(const Closed&) const { return "server closed the connection"; }
+        std::string operator()(const Unexpected& e) const { return "unexpected server message: " + e.expected; }
+    };
+    return std::visit(Visitor{}, value_);
+}
+
+namespace {
+
+base::Result<std::unique_ptr<Channel>, std::string> open_verified(const std::optional<fs::path>& expected_server) {
+    auto sid = identity::current_user_sid();
+    if (!sid) return base::err(sid.error().to_string());
+    if (!expected_server) return base::err(std::string(server_not_located));
+    const auto uid = identity::uid_of_sid(*sid);
+    if (!uid) return base::err(std::string(foreign_server));
+    auto socket_path = identity::pipe_socket_path(*sid);
+    if (!socket_path) return base::err(socket_path.error().to_string());
+    return open_socket(*socket_path, *expected_server, *uid);
+}
+
+// Bounds one exchange from before its write to the end of its read, on
+// every path out of it.
+class DeadlineScope {
+public:
+    explicit DeadlineScope(Channel& channel) : channel_(channel) {
+        // The real clock: the wait happens in the kernel, which a manual
+        // test clock cannot move.
+        channel_.set_deadline(std::chrono::steady_clock::now() + request_deadline);
+    }
+    ~DeadlineScope() { channel_.set_deadline(std::nullopt); }
+    DeadlineScope(const DeadlineScope&) = delete;
+    DeadlineScope& operator=(const DeadlineScope&) = delete;
+
+private:
+    Channel& channel_;
+};
+
+// Writes `message` and reads the one reply; a reply that is not `Reply`
+// fails with `expected`.
+template <class Reply>
+base::Result<protocol::ServerMessage, PipeError> request(Channel& channel, const protocol::ClientMessage& message,
+                                                         const char* expected) {
+    DeadlineScope deadline(channel);
+    if (auto written = platform::pipe::write_frame(channel, message); !written) {
+        return base::err(PipeError(PipeError::Codec{std::move(written).error()}));
+    }
+    auto reply = read_frame(channel);
+    if (!reply) return base::err(PipeError(PipeError::Codec{std::move(reply).error()}));
+    if (!*reply) return base::err(PipeError(PipeError::Closed{}));
+    if (!std::holds_alternative<Reply>((*reply)->value)) return base::err(PipeError(PipeError::Unexpected{expected}));
+    return std::move(**reply);
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<Channel>, std::string> open_pipe() { return open_verified(launch::server_path()); }
+
+base::Result<std::unique_ptr<Channel>, std::string> open_pipe(const fs::path& expected_server) {
+    return open_verified(expected_server);
+}
+
+base::Result<std::optional<protocol::ServerMessage>, FrameError> read_frame(Channel& channel) {
+    return platform::pipe::read_frame<protocol::ServerMessage>(channel);
+}
+
+base::Result<void, PipeError> send(Pipe& pipe, const protocol::ClientMessage& message) {
+    // Nothing is read back, but a write into an engine that stopped reading
+    // would block once the socket is full; the deadline bounds it too.
+    DeadlineScope deadline(*pipe.channel);
+    if (auto written = platform::pipe::write_frame(*pipe.channel, message); !written) {
+        return base::err(PipeError(PipeError::Codec{std::move(written).error()}));
+    }
+    return {};
+}
+
+base::Result<protocol::InputSettings, PipeError> open_session(Channel& channel, std::uint64_t session,
+                                                             std::optional<std::string> app) {
+    const protocol::ClientMessage message{protocol::OpenSession{session, std::move(app), protocol::protocol_version}};
+    // Only SessionOpened opens a session: an engine that answers with
+    // anything else is out of step with us, and keys sent to it would go
+    // to a session it never opened.
+    auto reply = request<protocol::SessionOpened>(channel, message, "expected session opened");
+    if (!reply) return base::err(std::move(reply).error());
+    return std::get<protocol::SessionOpened>(std::move(*reply).value).input;
+}
+
+base::Result<KeyReply, PipeError> send_key(Pipe& pipe, const protocol::KeyEvent& event) {
+    const protocol::ClientMessage message{protocol::Key{pipe.session, event}};
+    DeadlineScope deadline(*pipe.channel);
+    if (auto written = platform::pipe::write_frame(*pipe.channel, message); !written) {
+        return base::err(PipeError(PipeError::Codec{std::move(written).error()}));
+    }
+    auto reply = read_frame(*pipe.channel);
+    if (!reply) return base::err(PipeError(PipeError::Codec{std::move(reply).error()}));
+    if (!*reply) return base::err(PipeError(PipeError::Closed{}));
+    auto& value = (*reply)->value;
+    if (auto* result = std::get_if<protocol::KeyResult>(&value)) return KeyReply{std::move(*result)};
+    if (auto* selection = std::get_if<protocol::RequestSelection>(&value)) return KeyReply{selection->request};
+    return base::err(PipeError(PipeError::Unexpected{"expected key result"}));
+}
+
+base::Result<protocol::Update, PipeError> poll(Pipe& pipe) {
+    auto reply = request<protocol::Update>(*pipe.channel, {protocol::Poll{pipe.session}}, "expected update for poll");
+    if (!reply) return base::err(std::move(reply).error());
+    return std::get<protocol::Update>(std::move(*reply).value);
+}
+
+base::Result<std::optional<std::string>, PipeError> commit(Pipe& pipe) {
+    auto reply =
+        request<protocol::Committed>(*pipe.channel, {protocol::Commit{pipe.session}}, "expected committed for commit");
+    if (!reply) return base::err(std::move(reply).error());
+    return std::get<protocol::Committed>(std::move(*reply).value).text;
+}
+
+base::Result<protocol::KeyResult, PipeError> send_selection(Pipe& pipe, std::uint64_t request_number, std::string text,
+                                                            protocol::ScreenRect rect) {
+    const protocol::ClientMessage message{protocol::Selection{pipe.session, request_number, std::move(text), rect}};
+    auto reply = request<protocol::KeyResult>(*pipe.channel, message, "expected key result for selection");
+    if (!reply) return base::err(std::move(reply).error());
+    return std::get<protocol::KeyResult>(std::move(*reply).value);
+}
+
+base::Result<protocol::ModeSync, PipeError> sync_mode(Pipe& pipe) {
+    auto reply = request<protocol::ModeSync>(*pipe.channel, {protocol::SyncMode{pipe.session}}, "expected mode sync");
+    if (!reply) return base::err(std::move(reply).error());
+    return std::get<protocol::ModeSync>(std::move(*reply).value);
+}
+
+}  // namespace veltrana::tsf::pipe

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "candidate_list/candidate_list.hpp"
+#include "document_fixture.hpp"
+
+namespace document_tests {
+namespace {
+
+using tsf::candidate_list::drawn_by_application;
+using tsf::candidate_list::end_element;
+using tsf::candidate_list::update_element;
+
+class CandidateListTest : public DocumentTest {
+protected:
+    tsf::UiElementHolder& holder() { return state().ui_element; }
+    void show(const protocol::Frame& frame) { update_element(holder(), frame, host.document); }
+};
+
+TEST_F(CandidateListTest, TheSameFrameTwiceIsPublishedOnce) {
+    auto frame = frame_of("ni", {"你", "泥"});
+    frame.page = 1;
+    frame.page_count = 3;
+    show(frame);
+    show(frame);
+    ASSERT_EQ(host.ui.begun.size(), 1u);
+    EXPECT_EQ(host.ui.updated.size(), 1u);
+    auto element = host.ui.current();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->candidates, (std::vector<std::string>{"你", "泥"}));
+    EXPECT_EQ(element->document_id, doc().id);
+    EXPECT_EQ(element->page, 1u);
+    EXPECT_EQ(element->page_count, 3u);
+    EXPECT_TRUE(element->shown);
+
+    frame.highlight = 1;
+    show(frame);
+    EXPECT_EQ(host.ui.updated.size(), 2u);
+    EXPECT_EQ(element->selection, 1u);
+
+    show(frame_of("nih", {"你好"}));
+    EXPECT_EQ(host.ui.updated.size(), 3u);
+    EXPECT_EQ(host.ui.begun.size(), 1u);
+    EXPECT_EQ(element->candidates, (std::vector<std::string>{"你好"}));
+}
+
+TEST_F(CandidateListTest, TheSelectionNamesAListedCandidate) {
+    struct Case {
+        std::uint64_t highlight;
+        std::uint32_t selection;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 0}, {7, 0}, {protocol::no_highlight, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.highlight);
+        end_element(holder());
+        auto frame = frame_of("ni", {"你", "泥"});
+        frame.highlight = c.highlight;
+        show(frame);
+        ASSERT_NE(holder().element, nullptr);
+        EXPECT_EQ(holder().element->selection, c.selection);
+    }
+}
+
+TEST_F(CandidateListTest, TheSymbolPanelAloneKeepsTheElement) {
+    show(frame_of("ni", {"你"}));
+    protocol::Frame panel;
+    panel.symbol_panel = true;
+    show(panel);
+    ASSERT_NE(holder().element, nullptr);
+    EXPECT_TRUE(holder().element->candidates.empty());
+    EXPECT_TRUE(host.ui.ended.empty());
+
+    show(protocol::Frame{});
+    EXPECT_EQ(holder().element, nullptr);
+    EXPECT_EQ(host.ui.ended.size(), 1u);
+}
+
+TEST_F(CandidateListTest, AnApplicationThatDrawsItselfIsRemembered) {
+    host.ui.show = false;
+    show(frame_of("ni", {"你"}));
+    EXPECT_TRUE(drawn_by_application(holder()));
+    EXPECT_TRUE(log.has("应用自己画候选（UI-less），Server 不画候选窗"));
+    end_element(holder());
+    EXPECT_FALSE(drawn_by_application(holder()));
+}
+
+TEST_F(CandidateListTest, AFailedBeginLeavesTheEngineDrawing) {
+    host.ui.fail_begin = "no UI";
+    show(frame_of("ni", {"你"}));
+    EXPECT_EQ(holder().element, nullptr);
+    EXPECT_FALSE(drawn_by_application(holder()));
+    EXPECT_TRUE(log.has("BeginUIElement 失败，候选照常由 Server 画: no UI"));
+}
+
+TEST_F(CandidateListTest, WithoutManagerOrContext) {
+    holder().element_manager = nullptr;
+    show(frame_of("ni", {"你"}));
+    EXPECT_EQ(holder().element, nullptr);
+    end_element(holder());  // nothing to end
+
+    holder().element_manager = host.ui_element_manager();
+    update_element(holder(), frame_of("ni", {"你"}), nullptr);
+    ASSERT_NE(holder().element, nullptr);
+    EXPECT_EQ(holder().element->document_id, std::nullopt);
+}
+
+}  // namespace
+}  // namespace document_tests
