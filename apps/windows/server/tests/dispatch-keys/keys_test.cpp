@@ -2,6 +2,7 @@
 // commit-key settings, the shortcut keys and what the windows are sent.
 
 #include "../support/dispatch_rig.hpp"
+#include "veltrana-platform/virtual_keys.hpp"
 
 #include "dispatch/key/input.hpp"
 #include "dispatch/key/navigation.hpp"
@@ -20,16 +21,7 @@ namespace {
 using testing::DispatchRig;
 using Kind = KeyHandling::Kind;
 using platform::config::CommitKey;
-
-constexpr std::uint32_t vk_back = 0x08;
-constexpr std::uint32_t vk_tab = 0x09;
-constexpr std::uint32_t vk_return = 0x0D;
-constexpr std::uint32_t vk_escape = 0x1B;
-constexpr std::uint32_t vk_next = 0x22;
-constexpr std::uint32_t vk_left = 0x25;
-constexpr std::uint32_t vk_up = 0x26;
-constexpr std::uint32_t vk_right = 0x27;
-constexpr std::uint32_t vk_down = 0x28;
+namespace vk = platform::vk;
 
 protocol::KeyEvent char_key(char32_t c) {
     protocol::KeyEvent key;
@@ -144,14 +136,14 @@ TEST(KeyTyping, EscapeEnterAndBackspace) {
     DispatchRig rig;
     auto& state = rig.state;
     type(state, "nihao");
-    EXPECT_EQ(press(state, vk_key(vk_back)), KeyHandling::commit());
+    EXPECT_EQ(press(state, vk_key(vk::back)), KeyHandling::commit());
     EXPECT_EQ(state.engine.composition.text(), "niha");
-    EXPECT_EQ(press(state, vk_key(vk_escape)), KeyHandling::commit());
+    EXPECT_EQ(press(state, vk_key(vk::escape)), KeyHandling::commit());
     EXPECT_TRUE(state.engine.composition.empty());
     EXPECT_EQ(state.composed.kind, ComposedResult::Kind::Empty);
 
     type(state, "nihao");
-    EXPECT_EQ(press(state, vk_key(vk_return)), KeyHandling::commit("nihao"));
+    EXPECT_EQ(press(state, vk_key(vk::enter)), KeyHandling::commit("nihao"));
     EXPECT_TRUE(state.engine.composition.empty());
 }
 
@@ -164,10 +156,10 @@ TEST(KeyTyping, KeysOutsideACompositionGoToTheHost) {
     const auto deleted = state.engine.edit_snapshots.back().deleted_chars;
 
     // Backspace on an empty composition counts one deleted host character.
-    EXPECT_EQ(press(state, vk_key(vk_back)), KeyHandling::pass());
+    EXPECT_EQ(press(state, vk_key(vk::back)), KeyHandling::pass());
     EXPECT_EQ(state.engine.edit_snapshots.back().deleted_chars, deleted + 1);
-    EXPECT_EQ(press(state, vk_key(vk_return)), KeyHandling::pass());
-    EXPECT_EQ(press(state, vk_key(vk_left)), KeyHandling::pass());
+    EXPECT_EQ(press(state, vk_key(vk::enter)), KeyHandling::pass());
+    EXPECT_EQ(press(state, vk_key(vk::left)), KeyHandling::pass());
     // A Ctrl key that is no shortcut passes even while composing.
     type(state, "ni");
     EXPECT_EQ(press(state, with_ctrl(char_key(U'c'))), KeyHandling::pass());
@@ -238,7 +230,7 @@ TEST(KeyTyping, LoneQuestionMarkCommitsBeforeTheNextKey) {
     EXPECT_TRUE(state.engine.composition.empty());
 
     EXPECT_EQ(press(state, char_key(U'?')), KeyHandling::commit());
-    EXPECT_EQ(press(state, vk_key(vk_back)), KeyHandling::commit());
+    EXPECT_EQ(press(state, vk_key(vk::back)), KeyHandling::commit());
     EXPECT_TRUE(state.engine.composition.empty());
 }
 
@@ -249,7 +241,7 @@ TEST(KeyTyping, VietnameseTextGoesOutFirstWhenTheModeIsOff) {
     const std::string shown = state.vietnamese_box.display();
     ASSERT_FALSE(shown.empty());
     // An arrow key commits only the box's text.
-    EXPECT_EQ(press(state, vk_key(vk_left)), KeyHandling::commit(shown));
+    EXPECT_EQ(press(state, vk_key(vk::left)), KeyHandling::commit(shown));
     EXPECT_TRUE(state.vietnamese_box.display().empty());
 
     for (char c : std::string_view("xin")) state.vietnamese_box.push_letter(static_cast<char32_t>(c));
@@ -283,7 +275,7 @@ TEST(KeyTyping, TheWholeRoadThroughTheMessageHandling) {
     EXPECT_TRUE(done.frame.candidates.items.empty());
     EXPECT_FALSE(state.shown_frame);
 
-    EXPECT_EQ(send(vk_key(vk_back)).outcome, protocol::KeyOutcome::Passthrough);
+    EXPECT_EQ(send(vk_key(vk::back)).outcome, protocol::KeyOutcome::Passthrough);
 }
 
 TEST(KeyTyping, NumpadDigitsSelectOrAreTyped) {
@@ -326,8 +318,8 @@ TEST(KeyCommitKeys, SettingsMoveTheCommitsAwayFromSpaceAndEnter) {
     state.options.commit_keys.candidate = CommitKey::space();
     state.options.commit_keys.raw = CommitKey::enter(true);
     type(state, "nihao");
-    EXPECT_EQ(press(state, vk_key(vk_return)), KeyHandling::keep());
-    EXPECT_EQ(press(state, vk_key(vk_return, true)), KeyHandling::commit("nihao"));
+    EXPECT_EQ(press(state, vk_key(vk::enter)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::enter, true)), KeyHandling::commit("nihao"));
 }
 
 // ---- pages and the highlight ----
@@ -342,13 +334,13 @@ TEST(KeyNavigation, PageKeysAndTabTurnPages) {
     EXPECT_EQ(press(state, char_key(U']')), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 1u);
     EXPECT_TRUE(state.navigated);
-    EXPECT_EQ(press(state, vk_key(vk_next)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::next)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 2u);
     EXPECT_EQ(press(state, char_key(U'[')), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 1u);
-    EXPECT_EQ(press(state, vk_key(vk_tab, true)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::tab, true)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 0u);
-    EXPECT_EQ(press(state, vk_key(vk_tab)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::tab)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 1u);
     // Space commits what the page shows.
     const std::string shown = candidate_text(state, 1);
@@ -360,16 +352,16 @@ TEST(KeyNavigation, UpAndDownInAVerticalList) {
     auto& state = rig.state;
     type(state, "nihao");
     ASSERT_GE(key::input::candidate_count(state), 2u);
-    EXPECT_EQ(press(state, vk_key(vk_down)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::down)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 1u);
     EXPECT_TRUE(state.navigated);
-    EXPECT_EQ(press(state, vk_key(vk_up)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::up)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 0u);
     // At the top the highlight stays; the digits count from its page.
-    EXPECT_EQ(press(state, vk_key(vk_up)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::up)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 0u);
     // Left and Right move the cursor in the typed keys.
-    EXPECT_EQ(press(state, vk_key(vk_left)), KeyHandling::commit());
+    EXPECT_EQ(press(state, vk_key(vk::left)), KeyHandling::commit());
     EXPECT_EQ(state.engine.composition.cursor(), 4u);
     EXPECT_EQ(press(state, vk_key(0x24)), KeyHandling::commit());
     EXPECT_EQ(state.engine.composition.cursor(), 0u);
@@ -385,16 +377,16 @@ TEST(KeyNavigation, LeftRightHighlightFlowsBetweenKeysAndCandidates) {
     type(state, "nihao");
     ASSERT_GE(key::input::candidate_count(state), 2u);
     // The cursor is at the end: Right moves into the candidate row.
-    EXPECT_EQ(press(state, vk_key(vk_right)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::right)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 1u);
-    EXPECT_EQ(press(state, vk_key(vk_left)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::left)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 0u);
     // On the first candidate Left goes back into the typed keys.
-    EXPECT_EQ(press(state, vk_key(vk_left)), KeyHandling::commit());
+    EXPECT_EQ(press(state, vk_key(vk::left)), KeyHandling::commit());
     EXPECT_EQ(state.engine.composition.cursor(), 4u);
     // Up and Down do not move the highlight with these keys.
     state.navigated = true;
-    EXPECT_EQ(press(state, vk_key(vk_down)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::down)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 0u);
 }
 
@@ -406,16 +398,16 @@ TEST(KeyNavigation, HorizontalLeftRightRowsHideAndShowTheHighlight) {
     auto& state = rig.state;
     type(state, "nihao");
     ASSERT_GE(key::input::candidate_count(state), 2u);
-    EXPECT_EQ(press(state, vk_key(vk_right)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::right)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 1u);
     // Up on the only row hides the highlight; Left then moves the cursor.
-    EXPECT_EQ(press(state, vk_key(vk_up)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::up)), KeyHandling::keep());
     EXPECT_FALSE(state.highlight_shown);
     EXPECT_EQ(state.build_frame().highlight, no_highlight);
-    EXPECT_EQ(press(state, vk_key(vk_left)), KeyHandling::commit());
+    EXPECT_EQ(press(state, vk_key(vk::left)), KeyHandling::commit());
     EXPECT_EQ(state.engine.composition.cursor(), 4u);
     // The recompose keeps it hidden until a step down shows it.
-    EXPECT_EQ(press(state, vk_key(vk_down)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::down)), KeyHandling::keep());
     EXPECT_TRUE(state.highlight_shown);
 }
 
@@ -428,15 +420,15 @@ TEST(KeyNavigation, HorizontalGridOpensWithDownAndEscapeClosesIt) {
     auto& state = rig.state;
     type(state, "nihao");
     ASSERT_GE(key::input::candidate_count(state), 2u);
-    EXPECT_EQ(press(state, vk_key(vk_down)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::down)), KeyHandling::keep());
     ASSERT_TRUE(state.grid_row);
     EXPECT_EQ(state.highlight, 1u);
-    EXPECT_EQ(press(state, vk_key(vk_up)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::up)), KeyHandling::keep());
     EXPECT_EQ(state.highlight, 0u);
-    EXPECT_EQ(press(state, vk_key(vk_escape)), KeyHandling::keep());
+    EXPECT_EQ(press(state, vk_key(vk::escape)), KeyHandling::keep());
     EXPECT_FALSE(state.grid_row);
     EXPECT_EQ(state.engine.composition.text(), "nihao");
-    EXPECT_EQ(press(state, vk_key(vk_escape)), KeyHandling::commit());
+    EXPECT_EQ(press(state, vk_key(vk::escape)), KeyHandling::commit());
     EXPECT_TRUE(state.engine.composition.empty());
 }
 
@@ -445,7 +437,7 @@ TEST(KeyNavigation, TabTakesTheWholeSentenceSuggestion) {
     auto& state = rig.state;
     type(state, "nihao");
     state.cloud_sentence = "你好";
-    const KeyHandling handling = press(state, vk_key(vk_tab));
+    const KeyHandling handling = press(state, vk_key(vk::tab));
     EXPECT_EQ(handling, KeyHandling::commit("你好"));
     EXPECT_FALSE(state.cloud_sentence);
 }
@@ -540,12 +532,12 @@ TEST(KeyPresent, SendsOnlyWhatChanged) {
     ASSERT_EQ(calls.shown.size(), 2u);
     EXPECT_EQ(calls.shown.back().anchor, state.anchor);
 
-    press(state, vk_key(vk_down));
+    press(state, vk_key(vk::down));
     state.present();
     EXPECT_EQ(calls.shown.size(), 3u);
 
     const int hides = calls.hides;
-    press(state, vk_key(vk_escape));
+    press(state, vk_key(vk::escape));
     state.present();
     EXPECT_EQ(calls.hides, hides + 1);
     EXPECT_FALSE(state.shown_frame);

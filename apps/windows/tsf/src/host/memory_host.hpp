@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "veltrana-platform/virtual_keys.hpp"
 
 namespace veltrana::tsf {
 struct TextService;
@@ -23,36 +24,7 @@ struct TextService;
 
 namespace veltrana::tsf::host {
 
-// Virtual keys the memory host knows by name.
-namespace vk {
-inline constexpr std::uint32_t back = 0x08;
-inline constexpr std::uint32_t tab = 0x09;
-inline constexpr std::uint32_t enter = 0x0D;
-inline constexpr std::uint32_t shift = 0x10;
-inline constexpr std::uint32_t control = 0x11;
-inline constexpr std::uint32_t menu = 0x12;  // Alt
-inline constexpr std::uint32_t capital = 0x14;
-inline constexpr std::uint32_t escape = 0x1B;
-inline constexpr std::uint32_t space = 0x20;
-inline constexpr std::uint32_t prior = 0x21;  // Page Up
-inline constexpr std::uint32_t next = 0x22;   // Page Down
-inline constexpr std::uint32_t end = 0x23;
-inline constexpr std::uint32_t home = 0x24;
-inline constexpr std::uint32_t left = 0x25;
-inline constexpr std::uint32_t up = 0x26;
-inline constexpr std::uint32_t right = 0x27;
-inline constexpr std::uint32_t down = 0x28;
-inline constexpr std::uint32_t delete_key = 0x2E;
-inline constexpr std::uint32_t lwin = 0x5B;
-inline constexpr std::uint32_t rwin = 0x5C;
-inline constexpr std::uint32_t f2 = 0x71;
-inline constexpr std::uint32_t lshift = 0xA0;
-inline constexpr std::uint32_t rshift = 0xA1;
-inline constexpr std::uint32_t lcontrol = 0xA2;
-inline constexpr std::uint32_t rcontrol = 0xA3;
-inline constexpr std::uint32_t lmenu = 0xA4;
-inline constexpr std::uint32_t rmenu = 0xA5;
-}  // namespace vk
+namespace vk = platform::vk;
 
 // The key (and whether Shift is needed) that types an ASCII character on a
 // US keyboard; none for characters the layout has no key for.

@@ -14,41 +14,22 @@
 #include "selection/selection.hpp"
 #include "veltrana-base/clock/clock.hpp"
 #include "veltrana-base/text/utf8.hpp"
+#include "veltrana-platform/virtual_keys.hpp"
 
 namespace veltrana::tsf::key_sink {
 
 namespace {
 
-constexpr std::uint32_t vk_back = 0x08;
-constexpr std::uint32_t vk_tab = 0x09;
-constexpr std::uint32_t vk_return = 0x0D;
-constexpr std::uint32_t vk_shift = 0x10;
-constexpr std::uint32_t vk_control = 0x11;
-constexpr std::uint32_t vk_menu = 0x12;
-constexpr std::uint32_t vk_capital = 0x14;
-constexpr std::uint32_t vk_escape = 0x1B;
-constexpr std::uint32_t vk_space = 0x20;
-constexpr std::uint32_t vk_prior = 0x21;
-constexpr std::uint32_t vk_down = 0x28;
-constexpr std::uint32_t vk_0 = 0x30;
-constexpr std::uint32_t vk_1 = 0x31;
-constexpr std::uint32_t vk_9 = 0x39;
-constexpr std::uint32_t vk_a = 0x41;
-constexpr std::uint32_t vk_i = 0x49;
-constexpr std::uint32_t vk_u = 0x55;
-constexpr std::uint32_t vk_v = 0x56;
-constexpr std::uint32_t vk_z = 0x5A;
-constexpr std::uint32_t vk_lwin = 0x5B;
-constexpr std::uint32_t vk_rwin = 0x5C;
+namespace vk = platform::vk;
 
-bool is_letter_key(std::uint32_t vk) { return vk >= vk_a && vk <= vk_z; }
-bool is_digit_key(std::uint32_t vk) { return vk >= vk_0 && vk <= vk_9; }
+bool is_letter_key(std::uint32_t vk) { return vk >= vk::a && vk <= vk::z; }
+bool is_digit_key(std::uint32_t vk) { return vk >= vk::digit0 && vk <= vk::digit9; }
 
 // Keys whose character the keyboard layout decides: Space, the top-row
 // digits, the numeric keypad and the punctuation keys.
 bool layout_character_key(std::uint32_t vk) {
-    return vk == vk_space || is_digit_key(vk) || (vk >= 0x60 && vk <= 0x6F) || (vk >= 0xBA && vk <= 0xC0) ||
-           (vk >= 0xDB && vk <= 0xDE);
+    return vk == vk::space || is_digit_key(vk) || (vk >= vk::numpad0 && vk <= vk::divide) ||
+           (vk >= vk::oem_1 && vk <= vk::oem_3) || (vk >= vk::oem_4 && vk <= vk::oem_7);
 }
 
 bool printable(const std::optional<char32_t>& c) { return c && *c >= 0x20 && !(*c >= 0x7F && *c <= 0x9F); }
@@ -63,7 +44,7 @@ bool with_command_modifier(const protocol::KeyEvent& key) {
 
 // Backspace, Tab, Enter, Escape and Space: the editing keys of a composition.
 bool editing_key(std::uint32_t vk) {
-    return vk == vk_back || vk == vk_tab || vk == vk_return || vk == vk_escape || vk == vk_space;
+    return vk == vk::back || vk == vk::tab || vk == vk::enter || vk == vk::escape || vk == vk::space;
 }
 
 const char* flag(bool value) { return value ? "true" : "false"; }
@@ -166,16 +147,16 @@ protocol::KeyEvent build_key_event(TextService& service, std::uint32_t virtual_k
     host::Host& h = *service.host;
     protocol::KeyEvent key;
     key.virtual_key = virtual_key;
-    key.modifiers.ctrl = h.key_pressed(vk_control);
-    key.modifiers.shift = h.key_pressed(vk_shift);
-    key.modifiers.alt = h.key_pressed(vk_menu);
-    key.modifiers.win = h.key_pressed(vk_lwin) || h.key_pressed(vk_rwin);
-    key.modifiers.caps = h.key_toggled(vk_capital);
+    key.modifiers.ctrl = h.key_pressed(vk::control);
+    key.modifiers.shift = h.key_pressed(vk::shift);
+    key.modifiers.alt = h.key_pressed(vk::menu);
+    key.modifiers.win = h.key_pressed(vk::lwin) || h.key_pressed(vk::rwin);
+    key.modifiers.caps = h.key_toggled(vk::capital);
     key.modifiers.english_mode = service.mode->english;
     key.modifiers.vietnamese_mode = service.mode->vietnamese;
     if (is_letter_key(virtual_key)) {
         const bool upper = key.modifiers.caps != key.modifiers.shift;
-        key.character = static_cast<char32_t>((upper ? U'A' : U'a') + (virtual_key - vk_a));
+        key.character = static_cast<char32_t>((upper ? U'A' : U'a') + (virtual_key - vk::a));
     } else if (layout_character_key(virtual_key)) {
         key.character = h.key_character(virtual_key);
     }
@@ -272,18 +253,18 @@ bool engine_wants(TextService& service, const protocol::KeyEvent& key) {
     const std::uint32_t vk = key.virtual_key;
 
     if (state.selection_pending) return true;
-    if (with_command_modifier(key)) return state.engine_active && vk >= vk_1 && vk <= vk_9;
+    if (with_command_modifier(key)) return state.engine_active && vk >= vk::digit1 && vk <= vk::digit9;
     if (is_letter_key(vk)) {
         if (key.modifiers.vietnamese_mode || state.engine_active) return true;
         if (key.modifiers.caps) return false;
         if (!key.modifiers.english_mode) {
             if (!key.modifiers.shift) return true;
-            return shift_letter_compose || vk == vk_i || vk == vk_u || vk == vk_v;
+            return shift_letter_compose || vk == vk::i || vk == vk::u || vk == vk::v;
         }
         return english_candidates;
     }
     if (state.engine_active) {
-        if (editing_key(vk) || is_digit_key(vk) || (vk >= vk_prior && vk <= vk_down)) return true;
+        if (editing_key(vk) || is_digit_key(vk) || (vk >= vk::prior && vk <= vk::down)) return true;
         return printable(key.character);
     }
     if (!key.modifiers.vietnamese_mode) {
@@ -295,7 +276,7 @@ bool engine_wants(TextService& service, const protocol::KeyEvent& key) {
 
 bool should_forward(TextService& service, const protocol::KeyEvent& key) {
     const CompositionState& state = *service.composition_state;
-    if (key.virtual_key == vk_a && key.modifiers.ctrl && !key.modifiers.alt && !key.modifiers.win &&
+    if (key.virtual_key == vk::a && key.modifiers.ctrl && !key.modifiers.alt && !key.modifiers.win &&
         state.panel_text_box) {
         return true;
     }

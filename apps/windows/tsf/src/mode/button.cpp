@@ -10,7 +10,7 @@ namespace veltrana::tsf {
 
 namespace {
 
-bool caps_lock(host::Host& host) { return host.key_toggled(mode::vk_capital); }
+bool caps_lock(host::Host& host) { return host.key_toggled(mode::vk::capital); }
 
 }  // namespace
 

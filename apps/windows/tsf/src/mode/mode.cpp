@@ -69,8 +69,8 @@ bool registered_here(const TextService& service) { return current_service() == &
 
 }  // namespace
 
-bool is_shift_key(std::uint32_t vk) { return vk == vk_shift || vk == vk_lshift || vk == vk_rshift; }
-bool is_ctrl_key(std::uint32_t vk) { return vk == vk_control || vk == vk_lcontrol || vk == vk_rcontrol; }
+bool is_shift_key(std::uint32_t vk) { return vk == vk::shift || vk == vk::lshift || vk == vk::rshift; }
+bool is_ctrl_key(std::uint32_t vk) { return vk == vk::control || vk == vk::lcontrol || vk == vk::rcontrol; }
 
 void notify_button(TextService& service) {
     // Held for the call: the sink may be replaced from inside it.
@@ -231,7 +231,7 @@ void on_key_up(TextService& service, std::uint32_t virtual_key) {
         return;
     }
     // Caps Lock changes the button's icon and text.
-    if (virtual_key == vk_capital) notify_button(service);
+    if (virtual_key == vk::capital) notify_button(service);
 
     const bool shift_tap = shift_candidate(service, virtual_key);
     const bool ctrl_tap = ctrl_candidate(service, virtual_key);

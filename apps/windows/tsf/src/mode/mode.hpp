@@ -10,20 +10,16 @@
 #include <optional>
 
 #include "service/state.hpp"
+#include "veltrana-platform/virtual_keys.hpp"
 
 namespace veltrana::tsf::mode {
+
+namespace vk = platform::vk;
 
 inline constexpr std::uint32_t lbi_icon_status = 0x00010001;
 inline constexpr std::chrono::milliseconds double_tap_window{400};
 inline constexpr std::chrono::milliseconds activation_quiet{1200};
 
-inline constexpr std::uint32_t vk_shift = 0x10;
-inline constexpr std::uint32_t vk_control = 0x11;
-inline constexpr std::uint32_t vk_capital = 0x14;
-inline constexpr std::uint32_t vk_lshift = 0xA0;
-inline constexpr std::uint32_t vk_rshift = 0xA1;
-inline constexpr std::uint32_t vk_lcontrol = 0xA2;
-inline constexpr std::uint32_t vk_rcontrol = 0xA3;
 // Bit 30 of a key message's lparam: the key was already down.
 inline constexpr std::uint32_t lparam_previous_down = 0x40000000;
 

@@ -118,14 +118,14 @@ TEST_F(ModeTest, TheButtonShowsTheModeAndCapsLock) {
         service.mode->english = c.english;
         service.mode->vietnamese = c.vietnamese;
         host.toggled.clear();
-        if (c.caps) host.toggled.insert(mode::vk_capital);
+        if (c.caps) host.toggled.insert(mode::vk::capital);
         EXPECT_EQ(service.button->text(), c.text);
         EXPECT_EQ(service.button->icon_kind(), c.icon);
     }
 
     // Caps Lock's key-up refreshes the button.
-    mode::on_key_down(service, mode::vk_capital, 1);
-    mode::on_key_up(service, mode::vk_capital);
+    mode::on_key_down(service, mode::vk::capital, 1);
+    mode::on_key_up(service, mode::vk::capital);
     EXPECT_EQ(sink->updates, (std::vector<std::uint32_t>{mode::lbi_icon_status}));
 }
 

@@ -18,6 +18,8 @@
 
 namespace veltrana::tsf::testing {
 
+namespace vk = platform::vk;
+
 // The language bar's side of the button: counts its updates.
 struct RecordingSink final : host::LangBarItemSink {
     std::vector<std::uint32_t> updates;
@@ -60,7 +62,7 @@ protected:
         log.clear();
     }
 
-    void tap_shift(std::uint32_t vk = mode::vk_shift) {
+    void tap_shift(std::uint32_t vk = mode::vk::shift) {
         mode::on_key_down(service, vk, 1);
         mode::on_key_up(service, vk);
     }

@@ -17,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using host::Compartment;
 
-constexpr std::uint32_t vk_a = 0x41;
 
 struct KeyStep {
     bool down = true;
@@ -44,7 +43,7 @@ TEST_F(ModeTest, PlainTapsToggleOnlyWhenTheSwitchKeyIsPressedAlone) {
         {"left Shift", true, false, 0, {down(0xA0), up(0xA0)}, true},
         {"right Shift", true, false, 0, {down(0xA1), up(0xA1)}, true},
         {"Shift auto-repeat", true, false, 0, {down(0x10), down(0x10, repeat), down(0x10, repeat), up(0x10)}, true},
-        {"Shift+A", true, false, 0, {down(0x10), down(vk_a), up(vk_a), up(0x10)}, false},
+        {"Shift+A", true, false, 0, {down(0x10), down(vk::a), up(vk::a), up(0x10)}, false},
         {"Shift and Ctrl", true, true, 0, {down(0x10), down(0x11), up(0x11), up(0x10)}, false},
         {"Ctrl tap with switch_ctrl", false, true, 0, {down(0xA2), up(0xA2)}, true},
         {"Shift tap without switch_shift", false, true, 0, {down(0x10), up(0x10)}, false},
@@ -139,15 +138,15 @@ TEST_F(ModeTest, ASingleShiftTapWaitsForItsDoubleTapWindow) {
 
     // The next letter decides a waiting tap before it is handled.
     tap_shift();
-    mode::on_key_down(service, vk_a, 1);
+    mode::on_key_down(service, vk::a, 1);
     EXPECT_EQ(mode_name(), "中");
     EXPECT_FALSE(service.last_shift_tap.has_value());
-    mode::on_key_up(service, vk_a);
+    mode::on_key_up(service, vk::a);
 
     // Shift held down again: the timer leaves the waiting tap alone.
     tap_shift();
     clock.advance(500ms);
-    mode::on_key_down(service, mode::vk_shift, 1);
+    mode::on_key_down(service, mode::vk::shift, 1);
     mode::flush_shift_tap(service);
     EXPECT_EQ(mode_name(), "中");
     EXPECT_TRUE(service.last_shift_tap.has_value());
@@ -171,8 +170,8 @@ TEST_F(ModeTest, ACtrlTapWithVietnameseSwitchesAtOnce) {
     protocol::InputSettings settings = vietnamese_settings();
     settings.switch_mode.control = true;
     apply(settings);
-    mode::on_key_down(service, mode::vk_control, 1);
-    mode::on_key_up(service, mode::vk_control);
+    mode::on_key_down(service, mode::vk::control, 1);
+    mode::on_key_up(service, mode::vk::control);
     EXPECT_EQ(mode_name(), "英");
     EXPECT_FALSE(service.last_shift_tap.has_value());
 }

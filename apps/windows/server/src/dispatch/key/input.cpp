@@ -120,7 +120,7 @@ KeyHandling arrow(DispatchState& state, std::uint32_t vk) {
     const bool gridlike = left_right || (horizontal && grid) || state.grid_row.has_value();
     auto& composition = state.engine.composition;
     switch (vk) {
-        case vk_left:
+        case vk::left:
             if (horizontal && left_right) {
                 if (has_candidates && state.highlight_shown) {
                     navigation::step_horizontal(state, -1);
@@ -142,7 +142,7 @@ KeyHandling arrow(DispatchState& state, std::uint32_t vk) {
             }
             cursor_left(state);
             return commit_nothing();
-        case vk_right:
+        case vk::right:
             if (horizontal && left_right) {
                 if (has_candidates && state.highlight_shown) {
                     navigation::step_horizontal(state, 1);
@@ -162,7 +162,7 @@ KeyHandling arrow(DispatchState& state, std::uint32_t vk) {
             }
             cursor_right(state);
             return commit_nothing();
-        case vk_up:
+        case vk::up:
             if (!(horizontal && left_right && state.highlight_shown)) {
                 if (!state.navigated && state.highlight == 0 && state.selection_translation.closed() &&
                     !composition.empty() && dispatch::panel::open_panel(state)) {
@@ -298,26 +298,26 @@ KeyHandling navigation_key(DispatchState& state, const protocol::KeyEvent& key) 
     const std::uint32_t vk = key.virtual_key;
     const bool shift = key.modifiers.shift;
     if (engine.composition.empty()) {
-        if (vk == vk_backspace) {
+        if (vk == vk::back) {
             engine.note_host_backspace();
-        } else if (vk == vk_enter) {
+        } else if (vk == vk::enter) {
             engine.commit_char(U'\n');
         }
         return KeyHandling::pass();
     }
     if (engine.composition_is_lone_question_mark()) {
-        if (vk == vk_backspace) {
+        if (vk == vk::back) {
             engine.backspace();
             return commit_nothing();
         }
-        if (vk == vk_escape) return escape(state);
+        if (vk == vk::escape) return escape(state);
         return commit_question_mark(state, latin_flag(key));
     }
     switch (vk) {
-        case vk_backspace:
+        case vk::back:
             engine.backspace();
             return commit_nothing();
-        case vk_tab:
+        case vk::tab:
             if (shift) {
                 state.move_page(-1);
                 return KeyHandling::keep();
@@ -330,27 +330,27 @@ KeyHandling navigation_key(DispatchState& state, const protocol::KeyEvent& key) 
             }
             state.move_page(1);
             return KeyHandling::keep();
-        case vk_page_up:
+        case vk::prior:
             state.move_page(-1);
             return KeyHandling::keep();
-        case vk_page_down:
+        case vk::next:
             state.move_page(1);
             return KeyHandling::keep();
-        case vk_enter:
+        case vk::enter:
             if (engine.zhuyin && !shift) return commit_highlighted(state);
             return KeyHandling::commit(engine.commit_raw());
-        case vk_escape:
+        case vk::escape:
             return escape(state);
-        case vk_end:
+        case vk::end:
             engine.composition.set_cursor(engine.composition.text().size());
             return commit_nothing();
-        case vk_home:
+        case vk::home:
             engine.composition.set_cursor(0);
             return commit_nothing();
-        case vk_left:
-        case vk_up:
-        case vk_right:
-        case vk_down:
+        case vk::left:
+        case vk::up:
+        case vk::right:
+        case vk::down:
             return arrow(state, vk);
         default:
             return KeyHandling::pass();

@@ -119,7 +119,7 @@ std::optional<KeyHandling> handle_key(DispatchState& state, const protocol::KeyE
     const protocol::KeyModifiers& m = key.modifiers;
     const bool composing = !state.engine.composition.empty();
     if (m.ctrl) {
-        if (!composing && key.virtual_key == vk_a && !m.alt && !m.win) {
+        if (!composing && key.virtual_key == vk::a && !m.alt && !m.win) {
             state.engine.panel_select_all();
             return KeyHandling::keep();
         }
@@ -128,36 +128,36 @@ std::optional<KeyHandling> handle_key(DispatchState& state, const protocol::KeyE
     if (m.alt || m.win) return KeyHandling::pass();
 
     switch (key.virtual_key) {
-        case vk_backspace:
+        case vk::back:
             if (composing) {
                 state.engine.backspace();
             } else if (!state.engine.panel_backspace()) {
                 dispatch::panel::close_panel(state);
             }
             return KeyHandling::commit();
-        case vk_tab: dispatch::panel::cycle_group(state, m.shift ? -1 : 1); return KeyHandling::keep();
-        case vk_enter:
+        case vk::tab: dispatch::panel::cycle_group(state, m.shift ? -1 : 1); return KeyHandling::keep();
+        case vk::enter:
             if (composing) insert_candidate(state, state.highlight);
             return commit_rule(state, composing);
-        case vk_escape: return escape(state);
-        case vk_page_up:
-        case vk_up: return move_highlight(state, -page_size(state));
-        case vk_page_down:
-        case vk_down: return move_highlight(state, page_size(state));
-        case vk_home:
-        case vk_end:
+        case vk::escape: return escape(state);
+        case vk::prior:
+        case vk::up: return move_highlight(state, -page_size(state));
+        case vk::next:
+        case vk::down: return move_highlight(state, page_size(state));
+        case vk::home:
+        case vk::end:
             if (composing) break;
-            state.engine.move_panel_cursor(key.virtual_key == vk_home ? 0 : std::numeric_limits<std::size_t>::max(),
+            state.engine.move_panel_cursor(key.virtual_key == vk::home ? 0 : std::numeric_limits<std::size_t>::max(),
                                            m.shift);
             return KeyHandling::keep();
-        case vk_left:
-        case vk_right: {
-            const std::int64_t step = key.virtual_key == vk_left ? -1 : 1;
+        case vk::left:
+        case vk::right: {
+            const std::int64_t step = key.virtual_key == vk::left ? -1 : 1;
             if (composing) return move_highlight(state, step);
             state.engine.panel_move_cursor_by(step, m.shift);
             return KeyHandling::keep();
         }
-        case vk_delete:
+        case vk::delete_key:
             if (composing) break;
             state.engine.panel_delete_forward();
             return KeyHandling::commit();

@@ -132,23 +132,23 @@ std::optional<KeyHandling> grid_key(DispatchState& state, const protocol::KeyEve
     PanelGrid& grid = *state.panel_grid;
     const auto& layout = grid.layout;
     switch (key.virtual_key) {
-        case vk_backspace:
-        case vk_escape: return close_panel(state);
-        case vk_tab: cycle_group(state, m.shift ? -1 : 1); return KeyHandling::keep();
-        case vk_enter: return commit_highlighted_cell(state);
-        case vk_left:
-        case vk_right: {
-            const std::int64_t direction = key.virtual_key == vk_left ? -1 : 1;
+        case vk::back:
+        case vk::escape: return close_panel(state);
+        case vk::tab: cycle_group(state, m.shift ? -1 : 1); return KeyHandling::keep();
+        case vk::enter: return commit_highlighted_cell(state);
+        case vk::left:
+        case vk::right: {
+            const std::int64_t direction = key.virtual_key == vk::left ? -1 : 1;
             move_highlight(grid, [&](std::size_t& row, std::size_t h) { return layout.grid_step(row, h, direction); });
             return KeyHandling::keep();
         }
-        case vk_up:
-        case vk_down:
-        case vk_page_up:
-        case vk_page_down: {
+        case vk::up:
+        case vk::down:
+        case vk::prior:
+        case vk::next: {
             const std::int64_t size =
-                key.virtual_key == vk_page_up || key.virtual_key == vk_page_down ? visible_rows : 1;
-            const std::int64_t rows = key.virtual_key == vk_up || key.virtual_key == vk_page_up ? -size : size;
+                key.virtual_key == vk::prior || key.virtual_key == vk::next ? visible_rows : 1;
+            const std::int64_t rows = key.virtual_key == vk::up || key.virtual_key == vk::prior ? -size : size;
             move_highlight(grid, [&](std::size_t& row, std::size_t h) { return layout.grid_move(row, h, rows); });
             return KeyHandling::keep();
         }

@@ -138,11 +138,11 @@ KeyHandling handle_key(DispatchState& state, const protocol::KeyEvent& key) {
     if (m.ctrl || m.alt || m.win) return flush_or_pass(state);
 
     switch (key.virtual_key) {
-        case vk_backspace:
+        case vk::back:
             if (!box.pop_letter()) return KeyHandling::pass();
             refresh_candidates(state);
             return KeyHandling::commit();
-        case vk_tab: {
+        case vk::tab: {
             // The list may have shrunk under the highlight; the window shows
             // it on the last item, so that is the one taken.
             const std::uint64_t count = input::candidate_count(state);
@@ -150,18 +150,18 @@ KeyHandling handle_key(DispatchState& state, const protocol::KeyEvent& key) {
             if (!text) return KeyHandling::keep();
             return KeyHandling::commit(std::move(*text));
         }
-        case vk_enter:
+        case vk::enter:
             if (holds_text(box)) return KeyHandling::commit(flush(state));
             return KeyHandling::keep();
-        case vk_escape:
+        case vk::escape:
             // Once: the letters as typed; again: the box is emptied.
             if (!box.keep_typed_letters()) box = TextBox{};
             refresh_candidates(state);
             return KeyHandling::commit();
-        case vk_left:
-        case vk_up: step_highlight(state, -1); return KeyHandling::keep();
-        case vk_right:
-        case vk_down: step_highlight(state, +1); return KeyHandling::keep();
+        case vk::left:
+        case vk::up: step_highlight(state, -1); return KeyHandling::keep();
+        case vk::right:
+        case vk::down: step_highlight(state, +1); return KeyHandling::keep();
         default: break;
     }
 
