@@ -130,10 +130,44 @@ void BM_QueryTyping(benchmark::State& state) {
     report_percentiles(state, micros);
 }
 
+// Typed through: every letter before the last typed with its own query
+// after the caches were emptied, as a composition is typed from its first
+// key; Typing warms them with the one keystroke before only.
+void BM_QueryTypedThrough(benchmark::State& state) {
+    Engine* e = shared_engine();
+    if (e == nullptr) {
+        state.SkipWithError("data/generated/dict.vt or lm.vt not present");
+        return;
+    }
+    const std::string_view letters = sentence.substr(0, static_cast<std::size_t>(state.range(0)));
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e->empty_span_cache();
+        e->reset_correction_cache();
+        set_input(*e, "");
+        for (char c : letters.substr(0, letters.size() - 1)) {
+            e->composition.insert_char(static_cast<unsigned char>(c));
+            benchmark::DoNotOptimize(veltrana::core::engine::query::query(*e));
+        }
+        e->composition.insert_char(static_cast<unsigned char>(letters.back()));
+        state.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        auto result = measured_query(*e);
+        std::optional<veltrana::core::candidate::layout::CandidateLayout> page;
+        if (result) page.emplace(std::move(result->candidates), 9, 0);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(page);
+        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+    }
+    report_percentiles(state, micros);
+}
+
 void BM_QueryCold(benchmark::State& state) { run(state, true); }
 void BM_QueryWarm(benchmark::State& state) { run(state, false); }
 
 BENCHMARK(BM_QueryTyping)->Arg(6)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryTypedThrough)->Arg(6)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryCold)->Arg(6)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryWarm)->Arg(6)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 

@@ -140,7 +140,10 @@ bool Engine::phrase_in_dictionaries(std::string_view text, std::span<const std::
     return false;
 }
 
-void Engine::empty_span_cache() const { span_cache.borrow()->clear(); }
+void Engine::empty_span_cache() const {
+    span_cache.borrow()->clear();
+    leading_words.borrow()->lists.clear();
+}
 
 void Engine::reset_correction_cache() const { correction_cache.borrow()->reset(); }
 

@@ -167,7 +167,9 @@ void prune_paths(std::vector<SyllablePath>& paths) {
     if (paths.size() > max_paths) paths.resize(max_paths);
 }
 
-base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::string_view text) {
+namespace {
+
+base::Result<std::vector<SyllablePath>, PinyinParseError> parse_uncached(std::string_view text) {
     std::string_view trimmed = base::text::trim(text);
     if (trimmed.empty()) return base::err(PinyinParseError::empty());
     std::size_t position = 0;
@@ -194,6 +196,21 @@ base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::stri
         prune_paths(result);
     }
     return result;
+}
+
+}  // namespace
+
+base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::string_view text) {
+    // One keystroke's query parses the same typed text several times (the
+    // English tail check, the query itself, the sentence placement); the
+    // parse depends on the text alone, so the last one is kept per thread.
+    thread_local std::string last_text;
+    thread_local std::optional<base::Result<std::vector<SyllablePath>, PinyinParseError>> last;
+    if (last && last_text == text) return *last;
+    auto parsed = parse_uncached(text);
+    last_text.assign(text);
+    last = parsed;
+    return parsed;
 }
 
 bool is_fully_syllabic(std::string_view text) {

@@ -46,36 +46,45 @@ void first_page(std::vector<Candidate>& candidates, bool enabled, std::string_vi
     const std::optional<std::size_t> first = first_single_character(candidates);
     if (!first) return;
 
-    std::size_t c = *first;
+    // The removals are worked out on the positions before the first single
+    // character, and the list is rebuilt once: erasing each word from the
+    // list would move the several hundred candidates behind it every time.
+    std::vector<std::size_t> kept(*first);
+    for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = i;
     // Groups in removal order: the one removed last stood earliest.
-    std::vector<std::vector<Candidate>> removed;
-    while (c >= first_page_bound) {
+    std::vector<std::vector<std::size_t>> removed;
+    while (kept.size() >= first_page_bound) {
+        const std::size_t c = kept.size();
         std::optional<std::size_t> word;
         for (std::size_t i = c; i-- > 0;) {
-            if (candidates[i].kind == CandidateKind::Chinese && !is_learned(candidates[i], input, store)) {
+            const Candidate& candidate = candidates[kept[i]];
+            if (candidate.kind == CandidateKind::Chinese && !is_learned(candidate, input, store)) {
                 word = i;
                 break;
             }
         }
         if (!word) break;
         std::size_t end = *word + 1;
-        while (end < c && travels_with_word(candidates[end])) ++end;
-        const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(*word);
-        const auto to = candidates.begin() + static_cast<std::ptrdiff_t>(end);
-        removed.emplace_back(std::make_move_iterator(from), std::make_move_iterator(to));
-        candidates.erase(from, to);
-        c -= end - *word;
+        while (end < c && travels_with_word(candidates[kept[end]])) ++end;
+        const auto from = kept.begin() + static_cast<std::ptrdiff_t>(*word);
+        const auto to = kept.begin() + static_cast<std::ptrdiff_t>(end);
+        removed.emplace_back(from, to);
+        kept.erase(from, to);
     }
     if (removed.empty()) return;
 
-    std::size_t at = c;
+    // The removed words go behind the run of single characters.
+    std::size_t at = *first;
     while (at < candidates.size() && is_single_character(candidates[at])) ++at;
-    std::vector<Candidate> moved;
+    std::vector<Candidate> out;
+    out.reserve(candidates.size());
+    for (std::size_t i : kept) out.push_back(std::move(candidates[i]));
+    for (std::size_t i = *first; i < at; ++i) out.push_back(std::move(candidates[i]));
     for (auto group = removed.rbegin(); group != removed.rend(); ++group) {
-        std::move(group->begin(), group->end(), std::back_inserter(moved));
+        for (std::size_t i : *group) out.push_back(std::move(candidates[i]));
     }
-    candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(moved.begin()),
-                      std::make_move_iterator(moved.end()));
+    for (std::size_t i = at; i < candidates.size(); ++i) out.push_back(std::move(candidates[i]));
+    candidates = std::move(out);
 }
 
 void first_page(std::vector<Candidate>& candidates, bool enabled, std::string_view input, engine::Engine& engine) {

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 
@@ -56,6 +59,100 @@ std::uint64_t covered_by(const PhoneticContext& context, std::size_t index, std:
     if (!context.multi || !context.map_offset) return sum;
     return context.map_offset(index, count == 0 ? sum : sum + count - 1);
 }
+
+// The comparison's fields packed into two integers, so that sorting the
+// ranking's up to 2000 records compares two integers where ranks_before reads
+// eleven fields through an index. The larger pair ranks first; the word's
+// text breaks ties, exactly as in ranks_before.
+struct PackedRecord {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    std::size_t index = 0;
+};
+
+// None when a value does not fit its bits (never for typed input, whose
+// lengths are far below them); the caller then compares the records as they
+// are.
+std::optional<PackedRecord> pack(const SortRecord& s, std::size_t index) {
+    constexpr std::uint64_t covered_bits = 14;
+    constexpr std::uint64_t abbreviation_bits = 7;
+    constexpr std::uint64_t char_bits = 16;
+    constexpr std::uint64_t abbreviation_max = (std::uint64_t{1} << abbreviation_bits) - 1;
+    constexpr std::uint64_t char_max = (std::uint64_t{1} << char_bits) - 1;
+    if (s.covered >> covered_bits != 0 || s.abbreviations > abbreviation_max || s.chars > char_max ||
+        s.score < std::numeric_limits<std::int32_t>::min() || s.score > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    PackedRecord p;
+    p.high = std::uint64_t{s.exact_regular} << 63 | s.covered << 49 | (abbreviation_max - s.abbreviations) << 42 |
+             std::uint64_t{s.last_exact} << 41 | std::uint64_t{255u - s.tone_agreement} << 33 |
+             std::uint64_t{s.choice} << 1;
+    const std::uint64_t score = static_cast<std::uint64_t>(s.score - std::numeric_limits<std::int32_t>::min());
+    p.low = score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
+    p.index = index;
+    return p;
+}
+
+// The records of `sorted` packed, in list order; empty when some record
+// does not pack.
+std::vector<PackedRecord> pack_all(std::span<const SortRecord> sorted) {
+    std::vector<PackedRecord> packed;
+    packed.reserve(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        std::optional<PackedRecord> p = pack(sorted[i], i);
+        if (!p) return {};
+        packed.push_back(*p);
+    }
+    return packed;
+}
+
+// Words to small numbers, in one flat table sized for the expected words: a
+// node-based map would allocate for every word.
+class WordIndex {
+public:
+    explicit WordIndex(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * expected + 2) capacity *= 2;
+        slots_.resize(capacity);
+    }
+    // The number stored under the word, and whether `value` was stored just
+    // now because the word was new.
+    std::pair<std::size_t, bool> insert(std::string_view word, std::size_t value) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        return place(word, value);
+    }
+
+private:
+    struct Slot {
+        std::string_view word;
+        std::size_t value = 0;
+        bool used = false;
+    };
+
+    std::pair<std::size_t, bool> place(std::string_view word, std::size_t value) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(word) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (!slot.used) {
+                slot = Slot{word, value, true};
+                ++count_;
+                return {value, true};
+            }
+            if (slot.word == word) return {slot.value, false};
+        }
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        count_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.used) place(slot.word, slot.value);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -171,8 +268,33 @@ std::int64_t score_of(const PhoneticCandidate& record, double log_probability) {
     return base::numbers::round_to_int<std::int64_t>(value * 1000.0);
 }
 
+namespace {
+
+// select_best with the choice scores from `choice_of`, for callers that
+// already know them.
+template <class ChoiceOf>
+std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                              const PhoneticContext& context, ChoiceOf choice_of);
+
+}  // namespace
+
 std::vector<PhoneticCandidate> select_best(std::vector<PhoneticCandidate> records, std::size_t limit,
                                            const PhoneticContext& context, const ChoiceScorer& choices) {
+    return select_best_by(std::move(records), limit, context,
+                          [&choices](const PhoneticCandidate& r) { return choices.score(r); });
+}
+
+namespace {
+
+// select_best of records whose choice scores are all 0.
+std::vector<PhoneticCandidate> select_best_unchosen(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                                    const PhoneticContext& context) {
+    return select_best_by(std::move(records), limit, context, [](const PhoneticCandidate&) { return 0u; });
+}
+
+template <class ChoiceOf>
+std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                              const PhoneticContext& context, ChoiceOf choice_of) {
     if (limit > 0 && records.size() > 4 * limit) {
         // The 2 × limit largest keys, kept in list order so that equal sort
         // records still compare in the order they came.
@@ -198,21 +320,53 @@ std::vector<PhoneticCandidate> select_best(std::vector<PhoneticCandidate> record
         const double l = context.scoring != nullptr
                              ? engine::query::candidate_log_probability(r, *context.scoring, context.total)
                              : 0.0;
-        sorted.push_back(sort_record(r, choices.score(r), score_of(r, l)));
+        sorted.push_back(sort_record(r, choice_of(r), score_of(r, l)));
     }
-    std::vector<std::size_t> order(records.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return ranks_before(sorted[a], sorted[b]); });
     std::vector<PhoneticCandidate> out;
-    std::unordered_set<std::string_view> seen;
-    for (std::size_t i : order) {
-        if (out.size() >= limit) break;
-        if (!seen.insert(records[i].hit.word).second) continue;
-        out.push_back(records[i]);
+    out.reserve(std::min(limit, records.size()));
+    std::vector<PackedRecord> packed = pack_all(sorted);
+    if (packed.empty()) {
+        std::vector<std::size_t> order(records.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return ranks_before(sorted[a], sorted[b]); });
+        WordIndex seen(std::min(limit, records.size()));
+        for (std::size_t i : order) {
+            if (out.size() >= limit) break;
+            if (seen.insert(records[i].hit.word, 0).second) out.push_back(records[i]);
+        }
+        return out;
     }
+    // Only the first record of a word in the order is taken, and that is the
+    // word's best one by the packed integers (the earliest in the list among
+    // equals, as the stable sort kept them): the others go before the sort,
+    // which then sees each word once, so no two records compare equal and
+    // neither a stable sort nor more than the first `limit` are needed.
+    std::vector<PackedRecord> best;
+    best.reserve(packed.size());
+    WordIndex index_of(packed.size());
+    for (const PackedRecord& p : packed) {
+        const auto [at, added] = index_of.insert(sorted[p.index].word, best.size());
+        if (added) {
+            best.push_back(p);
+        } else if (p.high > best[at].high || (p.high == best[at].high && p.low > best[at].low)) {
+            best[at] = p;
+        }
+    }
+    auto before = [&sorted](const PackedRecord& a, const PackedRecord& b) {
+        if (a.high != b.high) return a.high > b.high;
+        if (a.low != b.low) return a.low > b.low;
+        return sorted[a.index].word < sorted[b.index].word;
+    };
+    const std::size_t taken = std::min(limit, best.size());
+    const auto taken_end = best.begin() + static_cast<std::ptrdiff_t>(taken);
+    if (taken < best.size()) std::nth_element(best.begin(), taken_end, best.end(), before);
+    std::sort(best.begin(), taken_end, before);
+    for (auto it = best.begin(); it != taken_end; ++it) out.push_back(records[it->index]);
     return out;
 }
+
+}  // namespace
 
 std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> records,
                                                 std::span<const std::uint32_t> choices,
@@ -480,7 +634,8 @@ std::vector<PhoneticCandidate> keep_best(std::vector<PhoneticCandidate> records,
                                          const ranking::ChoiceScorer& choices) {
     auto [chosen, others] = split_learned(std::move(records), choices);
     for (PhoneticCandidate& r : chosen) r.hit.exact_only = false;
-    std::vector<PhoneticCandidate> kept = ranking::select_best(std::move(others), limit, context, choices);
+    // Every record left over scored 0 in the split: not scored again.
+    std::vector<PhoneticCandidate> kept = ranking::select_best_unchosen(std::move(others), limit, context);
     if (chosen.empty()) return kept;
     kept.insert(kept.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
     return ranking::select_best(std::move(kept), limit, context, choices);
@@ -516,6 +671,8 @@ std::uint32_t learned_score(const ranking::ChoiceScorer& context, const Phonetic
 std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_learned(std::vector<PhoneticEntry> entries,
                                                                                 const ranking::ChoiceScorer& context) {
     std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
+    // Nearly all records are unchosen: room for all of them at once.
+    parts.second.reserve(entries.size());
     for (PhoneticEntry& e : entries) (context.score(e) != 0 ? parts.first : parts.second).push_back(std::move(e));
     return parts;
 }
@@ -523,6 +680,7 @@ std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_learned(
 std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_first_characters(
     std::vector<PhoneticEntry> entries, std::uint64_t length) {
     std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
+    parts.second.reserve(entries.size());
     for (PhoneticEntry& e : entries) {
         const bool first = e.covered == length && base::text::single_scalar(e.hit.word).has_value();
         (first ? parts.first : parts.second).push_back(std::move(e));

@@ -215,6 +215,8 @@ std::uint8_t tone_mismatch(std::string_view text, std::span<const std::string> s
 
 std::string cache_key(std::span<const SyllableRow> rows) {
     std::string key;
+    // Built for every span of every lattice: sized once for the usual rows.
+    key.reserve(rows.size() * 8);
     for (std::size_t p = 0; p < rows.size(); ++p) {
         if (p > 0) key += ' ';
         for (std::size_t a = 0; a < rows[p].size(); ++a) {

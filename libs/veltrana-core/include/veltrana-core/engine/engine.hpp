@@ -145,6 +145,32 @@ struct ChoiceWorker {
     std::uint64_t last_request = 0;
 };
 
+// The main dictionary's words for the leading syllables of a typed path, by
+// the lookup positions: while typing, each keystroke asks again for the
+// syllables the keystrokes before it already looked up. The hits view the
+// engine's own main dictionary, so a copied or moved engine starts without
+// them.
+class LeadingWordsCache {
+public:
+    // A miss clears a cache holding more keys than this.
+    static constexpr std::size_t max_keys = 4095;
+
+    LeadingWordsCache() = default;
+    LeadingWordsCache(const LeadingWordsCache&) {}
+    LeadingWordsCache(LeadingWordsCache&&) noexcept {}
+    LeadingWordsCache& operator=(const LeadingWordsCache&) {
+        lists.clear();
+        return *this;
+    }
+    LeadingWordsCache& operator=(LeadingWordsCache&&) noexcept {
+        lists.clear();
+        return *this;
+    }
+    ~LeadingWordsCache() = default;
+
+    std::unordered_map<std::string, std::vector<dictionary::EntryRef>> lists;
+};
+
 // The last spelling-correction answer: the input and what it gave.
 struct CorrectionCacheEntry {
     std::string input;
@@ -664,6 +690,8 @@ public:
     // 6. Caches and per-query state (filled under a shared reference)
     // =====================================================================
     BorrowCell<sentence::span::SpanCache> span_cache;
+    // Emptied with the span cache.
+    BorrowCell<LeadingWordsCache> leading_words;
     BorrowCell<std::optional<CorrectionCacheEntry>> correction_cache;
     BorrowCell<ModeCache> mode_cache;
     // Kept per composition.

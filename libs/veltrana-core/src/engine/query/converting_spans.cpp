@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace veltrana::core::engine::query::converting {
 
@@ -337,9 +338,11 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
             offset = 1;
         }
     }
-    for (std::size_t i = 0; i < merged.size(); ++i) {
-        insert_at(candidates, english + offset + i, std::move(merged[i]));
-    }
+    // One insertion of the whole run: placed one by one, each sentence would
+    // shift the several hundred words behind it again.
+    const std::size_t at = std::min(english + offset, candidates.size());
+    candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(merged.begin()),
+                      std::make_move_iterator(merged.end()));
 }
 
 }  // namespace veltrana::core::engine::query::converting

@@ -249,6 +249,25 @@ struct UserWordHash {
 };
 using UserWordSet = std::unordered_set<ranking::UserWord, UserWordHash>;
 
+// The main dictionary's exact-length hits for the positions, from the
+// engine's cache when an earlier keystroke looked them up.
+std::vector<DictionaryHit> main_leading_words(const Engine& engine, const Positions& positions) {
+    std::string key(1, engine.main_dictionary.base_disabled() ? 'D' : 'E');
+    for (const std::vector<dictionary::SyllablePattern>& row : positions) {
+        for (const dictionary::SyllablePattern& p : row) {
+            key += p.syllable;
+            key += p.exact ? '\x01' : '\x02';
+        }
+        key += '\x03';
+    }
+    auto cache = engine.leading_words.borrow();
+    if (auto found = cache->lists.find(key); found != cache->lists.end()) return found->second;
+    std::vector<DictionaryHit> hits = engine.main_dictionary.lookup(positions, true);
+    if (cache->lists.size() >= LeadingWordsCache::max_keys) cache->lists.clear();
+    cache->lists.emplace(std::move(key), hits);
+    return hits;
+}
+
 bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
     return set.contains(ranking::UserWord{std::string(word), std::string(reading)});
 }
@@ -358,7 +377,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         const std::uint64_t prefix_covered = state.covered(index, spelling_bytes(spellings, m), m);
         for (const DictionaryRef& ref : engine.dictionaries()) {
             if (ref.dictionary == nullptr) continue;
-            for (DictionaryHit hit : ref.dictionary->lookup(positions, true)) {
+            const std::vector<DictionaryHit> found = ref.dictionary == &engine.main_dictionary
+                                                         ? main_leading_words(engine, positions)
+                                                         : ref.dictionary->lookup(positions, true);
+            for (DictionaryHit hit : found) {
                 hit.complete = false;
                 PhoneticCandidate record;
                 record.hit = hit;
@@ -399,6 +421,8 @@ Candidate chinese_candidate(const PhoneticCandidate& record, std::optional<std::
     Candidate c;
     c.kind = CandidateKind::Chinese;
     c.text = std::string(record.hit.word);
+    // Syllables are separated by single spaces: one allocation for the list.
+    c.syllables.reserve(static_cast<std::size_t>(std::count(record.hit.key.begin(), record.hit.key.end(), ' ')) + 1);
     for (std::string_view s : dictionary::SyllableRange(record.hit.key)) c.syllables.emplace_back(s);
     c.aux_code = std::move(aux_code);
     return c;
@@ -661,6 +685,9 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         result.rank_time = Clock::now() - rank_start;
     } else {
         const bool show = engine.aux_code_show || aux.has_value();
+        // Room for the sentences, English words and extras added below too,
+        // so that the list of several hundred words is not moved as it grows.
+        candidates.reserve(ranked.size() + 32);
         for (const PhoneticCandidate& r : ranked) {
             candidates.push_back(chinese_candidate(r, show ? first_aux_code(engine, r.hit.word, "") : std::nullopt));
         }
