@@ -1,0 +1,80 @@
+// Our engine in this process, assembled as the engine process assembles it
+// (the installation's data, default settings, user folders that start
+// empty) and driven with the calls its key dispatch makes for a letter: the
+// key into the composition, then the candidate query, laid out as the
+// candidate window lists it.
+#include "typist.hpp"
+
+#include "assembly/assemble.hpp"
+#include "assembly/inputs.hpp"
+#include "options/engine_options.hpp"
+#include "startup/engine_settings.hpp"
+
+#include "veltrana-core/candidate/layout/candidate_layout.hpp"
+#include "veltrana-core/emoji/builtin.hpp"
+#include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/engine/query/query.hpp"
+#include "veltrana-platform/config/config.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
+
+namespace veltrana::tools::eval {
+
+namespace {
+
+namespace assembly = server::assembly;
+using core::candidate::layout::CandidateLayout;
+using core::engine::Engine;
+
+class VeltranaTypist final : public Typist {
+public:
+    VeltranaTypist(Engine engine, server::options::EngineOptions options)
+        : engine_(std::move(engine)), options_(std::move(options)) {}
+
+    void begin_line() override {
+        engine_.reset_composition();
+        result_.reset();
+    }
+    void type(char letter) override {
+        engine_.type_char(static_cast<unsigned char>(letter));
+        engine_.new_request_generation();
+        result_ = engine_.query();
+    }
+    std::vector<std::string> candidates(std::size_t n) override {
+        std::vector<std::string> out;
+        if (!result_) return out;
+        const CandidateLayout layout(result_->candidates, options_.page_size, options_.cloud_slots);
+        for (std::size_t i = 0; i < layout.slot_count() && out.size() < n; ++i) {
+            std::vector<core::Candidate> shown;
+            if (const core::Candidate* c = layout.candidate_at(i)) shown.push_back(*c);
+            if (shown.empty()) continue;
+            engine_.traditional.convert_candidates(shown);
+            out.push_back(std::move(shown.front().text));
+        }
+        return out;
+    }
+
+private:
+    Engine engine_;
+    server::options::EngineOptions options_;
+    std::optional<core::engine::query::QueryResult> result_;
+};
+
+}  // namespace
+
+TypistResult make_veltrana_typist(const TypistSetup& setup) {
+    // The shared tables are found beside the program in an installation;
+    // this program may be built anywhere.
+    if (const auto dicts = setup.resources / "data" / "generated" / "dicts"; std::filesystem::is_directory(dicts)) {
+        core::emoji::data_folder::set(dicts);
+    }
+    const platform::UserDirs dirs{setup.user_folder / "roaming", setup.user_folder / "local"};
+    const platform::config::Config config;
+    const assembly::FoundInputs found = assembly::find_inputs(setup.resources, dirs, config);
+    auto engine = assembly::assemble_learning_data(found.inputs);
+    if (!engine) return base::err("veltrana: " + engine.error().to_string());
+    server::startup::apply_engine_settings(*engine, config);
+    return std::unique_ptr<Typist>(
+        std::make_unique<VeltranaTypist>(std::move(*engine), server::options::engine_options_from_config(config)));
+}
+
+}  // namespace veltrana::tools::eval
