@@ -136,6 +136,24 @@ std::string encode_utf8(char32_t c) {
     return out;
 }
 
+std::u32string decode_utf32(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Decoded d = decode_utf8(text, pos);
+        out.push_back(d.scalar);
+        pos += d.length;
+    }
+    return out;
+}
+
+std::string encode_utf32(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t c : text) append_utf8(out, c);
+    return out;
+}
+
 std::size_t count_scalars(std::string_view text) {
     std::size_t count = 0;
     std::size_t i = 0;

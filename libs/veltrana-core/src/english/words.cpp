@@ -18,16 +18,6 @@ bool is_lower_letters(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-std::u32string decode(std::string_view text) {
-    std::u32string out;
-    for (std::size_t pos = 0; pos < text.size();) {
-        base::text::Decoded d = base::text::decode_utf8(text, pos);
-        out.push_back(d.scalar);
-        pos += d.length;
-    }
-    return out;
-}
-
 // `shorter` is `longer` with one element removed.
 template <class View>
 bool one_removed(View longer, View shorter) {
@@ -70,8 +60,8 @@ namespace edit {
 
 bool close_match(std::string_view word, std::string_view typed) {
     if (is_ascii(word) && is_ascii(typed)) return close_match_in(word, typed);
-    std::u32string w = decode(word);
-    std::u32string t = decode(typed);
+    std::u32string w = base::text::decode_utf32(word);
+    std::u32string t = base::text::decode_utf32(typed);
     return close_match_in(std::u32string_view(w), std::u32string_view(t));
 }
 

@@ -15,22 +15,6 @@ namespace veltrana::tsf::host {
 
 namespace {
 
-std::u32string decode(std::string_view utf8) {
-    std::u32string out;
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto d = base::text::decode_utf8(utf8, pos);
-        out.push_back(d.scalar);
-        pos += d.length;
-    }
-    return out;
-}
-
-std::string encode(std::u32string_view text) {
-    std::string out;
-    for (char32_t c : text) base::text::append_utf8(out, c);
-    return out;
-}
-
 void append_utf16(std::u16string& out, char32_t c) {
     if (c < 0x10000) {
         out.push_back(static_cast<char16_t>(c));
@@ -223,7 +207,7 @@ public:
     Status set_composition_text(Composition& composition, std::string_view text) override {
         doc_.calls.push_back(fmt::format("set_composition_text {}", text));
         if (auto s = check(composition); !s) return s;
-        const auto chars = decode(text);
+        const auto chars = base::text::decode_utf32(text);
         const std::size_t start = doc_.comp_start_;
         doc_.replace(start, doc_.comp_end_, chars);
         doc_.comp_start_ = start;
@@ -252,7 +236,7 @@ public:
         doc_.calls.push_back(fmt::format("insert_at_selection {}", text));
         if (!read_write_) return fail("read-only edit session");
         if (!doc_.has_selection) return fail("no selection");
-        const auto chars = decode(text);
+        const auto chars = base::text::decode_utf32(text);
         const std::size_t start = doc_.sel_start_;
         doc_.replace(start, doc_.sel_end_, chars);
         doc_.sel_start_ = doc_.sel_end_ = start + chars.size();
@@ -309,7 +293,7 @@ private:
 };
 
 void MemoryDocument::set_text(std::string_view utf8, std::optional<std::size_t> caret) {
-    text_ = decode(utf8);
+    text_ = base::text::decode_utf32(utf8);
     const std::size_t at = std::min(caret.value_or(text_.size()), text_.size());
     sel_start_ = sel_end_ = at;
     if (composing()) {
@@ -318,7 +302,7 @@ void MemoryDocument::set_text(std::string_view utf8, std::optional<std::size_t> 
     }
 }
 
-std::string MemoryDocument::text() const { return encode(text_); }
+std::string MemoryDocument::text() const { return base::text::encode_utf32(text_); }
 
 void MemoryDocument::select(std::size_t start, std::size_t end) {
     end = std::min(end, text_.size());
@@ -329,7 +313,7 @@ void MemoryDocument::select(std::size_t start, std::size_t end) {
 
 std::string MemoryDocument::composition_text() const {
     if (!composing()) return {};
-    return encode(std::u32string_view(text_).substr(comp_start_, comp_end_ - comp_start_));
+    return base::text::encode_utf32(std::u32string_view(text_).substr(comp_start_, comp_end_ - comp_start_));
 }
 
 void MemoryDocument::terminate_composition() {
@@ -361,7 +345,7 @@ void MemoryDocument::replace(std::size_t start, std::size_t end, std::u32string_
 }
 
 void MemoryDocument::app_insert(std::string_view utf8) {
-    const auto chars = decode(utf8);
+    const auto chars = base::text::decode_utf32(utf8);
     const std::size_t start = sel_start_;
     replace(start, sel_end_, chars);
     sel_start_ = sel_end_ = start + chars.size();

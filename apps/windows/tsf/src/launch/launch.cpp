@@ -4,11 +4,12 @@
 #include "veltrana-platform/pipe/identity.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -69,17 +70,45 @@ LaunchOutcome launch_server() {
                          [](std::string_view line) { log::write_log_line(line); });
 }
 
-std::optional<fs::path> server_path() {
-    Dl_info info{};
-    // Any function of this library names the module it was loaded from.
-    if (::dladdr(reinterpret_cast<void*>(&launch_lock_path), &info) == 0 || info.dli_fname == nullptr ||
-        info.dli_fname[0] == '\0') {
-        return std::nullopt;
+namespace {
+
+struct ModuleSearch {
+    std::uintptr_t address = 0;
+    std::optional<fs::path> path;
+};
+
+// Which loaded object holds `address`: the main program has no name of its
+// own there (and dladdr would only repeat argv[0], a name that may have been
+// found through PATH), so it is read from /proc/self/exe.
+int find_module(dl_phdr_info* info, std::size_t, void* data) {
+    auto* search = static_cast<ModuleSearch*>(data);
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD) continue;
+        const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (search->address < start || search->address - start >= segment.p_memsz) continue;
+        std::error_code ec;
+        if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0') {
+            fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+            if (!ec) search->path = std::move(exe);
+        } else {
+            fs::path module = fs::weakly_canonical(fs::path(info->dlpi_name), ec);
+            if (!ec) search->path = std::move(module);
+        }
+        return 1;
     }
-    std::error_code ec;
-    fs::path module = fs::weakly_canonical(fs::path(info.dli_fname), ec);
-    if (ec || !module.is_absolute() || !module.has_filename()) return std::nullopt;
-    return module.replace_filename(server_file_name);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<fs::path> server_path() {
+    // Any function of this library names the module it was loaded from.
+    ModuleSearch search;
+    search.address = reinterpret_cast<std::uintptr_t>(&launch_lock_path);
+    ::dl_iterate_phdr(&find_module, &search);
+    if (!search.path || !search.path->is_absolute() || !search.path->has_filename()) return std::nullopt;
+    return search.path->replace_filename(server_file_name);
 }
 
 std::optional<fs::path> launch_lock_path() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/memory_host.hpp"
+#include "log/log.hpp"
 #include "service/state.hpp"
 
 namespace veltrana::tsf::host {
@@ -225,10 +226,19 @@ TEST(UsLayout, CharactersOfKeys) {
     }
 }
 
-// Keys the text service does not eat reach the application (the key sink
-// of a service without an engine eats nothing).
+// A host with no engine and no way to start one: nothing of the system is
+// reached, and the text service eats no key.
+struct OfflineHost : MemoryHost {
+    OfflineHost() {
+        open_pipe_with = [] { return base::Result<std::unique_ptr<pipe::Channel>, std::string>(base::err(std::string("no engine here"))); };
+        launch_server_with = [] { return launch::LaunchOutcome::Refused; };
+    }
+    log::ScopedCapture log;
+};
+
+// Keys the text service does not eat reach the application.
 TEST(MemoryHost, KeysNotEatenEditTheLine) {
-    MemoryHost host;
+    OfflineHost host;
     TextService service(host);
     host.type_text(service, "Hi, there");
     EXPECT_EQ(host.document->text(), "Hi, there");
@@ -248,7 +258,7 @@ TEST(MemoryHost, KeysNotEatenEditTheLine) {
 }
 
 TEST(MemoryHost, ModifiersAreHeldBetweenTheirEvents) {
-    MemoryHost host;
+    OfflineHost host;
     TextService service(host);
     host.key_down(service, vk::rshift);
     EXPECT_TRUE(host.key_pressed(vk::shift));

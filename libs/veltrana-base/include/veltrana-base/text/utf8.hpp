@@ -85,6 +85,11 @@ constexpr std::size_t utf8_length(char32_t c) {
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(char32_t c);
 
+// A whole text as scalars (lossy: each invalid subpart is one U+FFFD), and
+// back.
+std::u32string decode_utf32(std::string_view text);
+std::string encode_utf32(std::u32string_view text);
+
 // Scalars of a text, as lossy decoding sees them. Counting is lossy too: each
 // invalid subpart counts as one.
 std::size_t count_scalars(std::string_view text);
