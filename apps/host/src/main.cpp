@@ -135,6 +135,8 @@ public:
         host_.service = &service_;
         // The program lists the candidates itself.
         host_.ui.show = false;
+        // The user's own engine, started by the launch rules when none runs.
+        host_.system_engine = true;
     }
 
     tsf::host::Status start() { return tsf::processor::activate(service_, 1); }

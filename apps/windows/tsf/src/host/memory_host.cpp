@@ -635,12 +635,14 @@ void MemoryHost::fire_timers() {
 base::Result<std::unique_ptr<pipe::Channel>, std::string> MemoryHost::open_pipe() {
     ++pipes_opened;
     if (open_pipe_with) return open_pipe_with();
+    if (!system_engine) return base::err(std::string("this host has no engine"));
     return Host::open_pipe();
 }
 
 launch::LaunchOutcome MemoryHost::launch_server() {
     ++launches;
     if (launch_server_with) return launch_server_with();
+    if (!system_engine) return launch::LaunchOutcome::Refused;
     return Host::launch_server();
 }
 

@@ -322,7 +322,10 @@ public:
     // does not).
     void fire_timers();
 
-    // ---- the engine; unset: the system's
+    // ---- the engine. Unset: none at all, so that a test never reaches the
+    // user's engine or starts one, unless `system_engine` asks for the
+    // system's pipe and launch (the terminal host does).
+    bool system_engine = false;
     std::function<base::Result<std::unique_ptr<pipe::Channel>, std::string>()> open_pipe_with;
     std::function<launch::LaunchOutcome()> launch_server_with;
     std::size_t pipes_opened = 0;  // open_pipe calls
