@@ -12,6 +12,7 @@
 #include "veltrana-platform/pipe/client_message.hpp"
 #include "veltrana-platform/pipe/frame.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -88,22 +89,8 @@ private:
         }
         home_ = pattern;
         const fs::path runtime = home_ / "run";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string_view entry(*e);
-            if (entry.starts_with("APPDATA=") || entry.starts_with("LOCALAPPDATA=") ||
-                entry.starts_with("XDG_RUNTIME_DIR=") || entry.starts_with("VELTRANA_")) {
-                continue;
-            }
-            env.emplace_back(entry);
-        }
-        env.push_back("APPDATA=" + (home_ / "roaming").string());
-        env.push_back("LOCALAPPDATA=" + (home_ / "local").string());
-        env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-        env.push_back(std::string("VELTRANA_RESOURCES=") + VELTRANA_SOURCE_DIR);
+        std::vector<std::string> env =
+            veltrana::platform::user_dirs::private_environment(home_, fs::path(VELTRANA_SOURCE_DIR));
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

@@ -10,6 +10,7 @@
 #include "veltrana-platform/pipe/frame.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-platform/pipe/server_message.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -129,22 +130,7 @@ private:
 base::Result<fs::path, std::string> start_server(const fs::path& program, const fs::path& home,
                                                  const fs::path& resources, pid_t& pid) {
     const fs::path runtime = home / "run";
-    std::error_code ec;
-    fs::create_directories(runtime, ec);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace, ec);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        if (entry.starts_with("APPDATA=") || entry.starts_with("LOCALAPPDATA=") ||
-            entry.starts_with("XDG_RUNTIME_DIR=") || entry.starts_with("VELTRANA_")) {
-            continue;
-        }
-        env.emplace_back(entry);
-    }
-    env.push_back("APPDATA=" + (home / "roaming").string());
-    env.push_back("LOCALAPPDATA=" + (home / "local").string());
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-    env.push_back("VELTRANA_RESOURCES=" + resources.string());
+    std::vector<std::string> env = platform::user_dirs::private_environment(home, resources);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -6,6 +6,7 @@
 #include "veltrana-platform/pipe/client_message.hpp"
 #include "veltrana-platform/pipe/frame.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
 #include "veltrana-testing/scratch.hpp"
 
 #include <gmock/gmock.h>
@@ -78,22 +79,7 @@ struct Home {
         return text;
     }
     std::vector<std::string> environment() const {
-        static constexpr std::string_view replaced[] = {
-            "APPDATA=",       "LOCALAPPDATA=",    "XDG_RUNTIME_DIR=",   "XDG_CONFIG_HOME=", "XDG_STATE_HOME=",
-            "VELTRANA_RESOURCES=", "VELTRANA_DICT=", "VELTRANA_GLOSSARY=", "VELTRANA_LOG=",  "HOME="};
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string_view entry(*e);
-            bool keep = true;
-            for (std::string_view name : replaced) keep = keep && !entry.starts_with(name);
-            if (keep) env.emplace_back(entry);
-        }
-        env.push_back("APPDATA=" + roaming.string());
-        env.push_back("LOCALAPPDATA=" + local.string());
-        env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-        env.push_back("VELTRANA_RESOURCES=" + resources.string());
-        env.push_back("HOME=" + dir.path().string());
-        return env;
+        return platform::user_dirs::private_environment(dir.path(), resources);
     }
     // Hands everything the engine writes or reads to `owner`.
     void give_to(std::uint32_t owner) {

@@ -16,6 +16,8 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace veltrana::platform {
 
@@ -53,6 +55,15 @@ struct UserDirs {
 };
 
 namespace user_dirs {
+
+// This process's environment with every variable that places our files
+// replaced, so that a program started with it keeps all it writes under
+// `home` (home/roaming, home/local, and home/run for the engine's socket) and
+// reads its installation from `resources`: an engine of its own for a test,
+// a benchmark or an evaluation, which must neither see nor change the user's
+// folders or reach the user's engine. Creates home/run with mode 0700.
+std::vector<std::string> private_environment(const std::filesystem::path& home,
+                                             const std::filesystem::path& resources);
 
 // The base folders the two user folders live in, as locate() takes them from
 // the environment.
