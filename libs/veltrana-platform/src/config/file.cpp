@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessaline-i18n/catalog.hpp"
 #include "veltrana-base/log/secrets.hpp"
 #include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -594,6 +595,9 @@ void set_locale(std::string_view locale) {
     std::lock_guard lock(s.mutex);
     s.locale = tag;
     s.catalog->set_locale(tag);
+    // The toolkit's catalogs (the text service's menu, the windows) follow
+    // the same setting.
+    tessaline::i18n::catalog::set_locale(tag);
 }
 
 std::string current_locale() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mode/texts.hpp"
+#include "veltrana-platform/config/file.hpp"
 #include "mode_fixture.hpp"
 
 namespace veltrana::tsf::testing {
@@ -71,6 +72,9 @@ TEST_F(ModeTest, TheMenuListsItsItemsForTheState) {
                                         "8:Legacy settings…"}));
     tessaline::i18n::catalog::set_locale("de");
     EXPECT_EQ(button::menu_items(MenuState{})[0].text, "Chinesisch");
+    // The configuration's interface language reaches the menu too.
+    platform::catalog::set_locale("en");
+    EXPECT_EQ(button::menu_items(MenuState{})[0].text, "Chinese");
 }
 
 TEST_F(ModeTest, MenuIdsMapToTheirChoices) {
