@@ -9,8 +9,6 @@
 
 namespace veltrana::tsf::key_sink {
 
-inline constexpr std::uint32_t lparam_repeat = 0x40000000;
-
 // The key as it is sent: modifiers as pressed now, the character as the
 // keyboard layout gives it, the modes of the text service.
 protocol::KeyEvent build_key_event(TextService& service, std::uint32_t virtual_key);
