@@ -7,6 +7,7 @@
 #include "map_error.hpp"
 
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-format/hash/index.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -101,6 +102,11 @@ Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path&
         return err(LmLoadError::corrupt(inconsistent));
     }
 
+    // Sorted and unique words make the lowest equal index the only one, so
+    // the index answers as a binary search of the words would.
+    if (v < format::hash::empty_slot) {
+        model.word_slots_ = format::hash::build(v, [&model](std::uint32_t i) { return model.word(i); });
+    }
     model.unknown_ = model.find_word(unknown_token);
     model.unk_index_ = model.unknown_.value_or(0);
     VLOG_DEBUG("veltrana_lm::trigram::model", "三元模型已映射", log::field("unigrams", v), log::field("bigrams", b),
@@ -133,11 +139,36 @@ double TrigramModel::word_score(std::uint32_t index) const {
 }
 
 std::optional<std::uint32_t> TrigramModel::find_word(std::string_view text) const {
+    if (!word_slots_.empty()) {
+        // format::hash::lookup with word() written out: opening found the
+        // word offsets inside the file, so only the text range is checked,
+        // and the length before any bytes.
+        const std::byte* offsets = file_.data() + layout_.word_offsets();
+        const std::uint64_t text_at = layout_.text();
+        const std::size_t mask = word_slots_.size() - 1;
+        for (std::size_t p = static_cast<std::size_t>(format::hash::hash(text)) & mask;; p = (p + 1) & mask) {
+            const std::uint32_t entry = word_slots_[p];
+            if (entry == format::hash::empty_slot) return std::nullopt;
+            const std::byte* at = offsets + 4 * std::size_t{entry};
+            const std::uint64_t begin = text_at + load_u32(at);
+            const std::uint64_t end = text_at + load_u32(at + 4);
+            const std::uint64_t length = begin > end || end > file_.size() ? 0 : end - begin;
+            if (length == text.size() && (length == 0 || std::memcmp(file_.data() + begin, text.data(), length) == 0)) {
+                return entry;
+            }
+        }
+    }
     return binary_find(0, vocab_size_, text, [this](std::uint32_t i) { return word(i); });
 }
 
 std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                                       std::uint32_t target) const {
+    // A run wholly inside the file is read without a check per step.
+    const std::uint64_t end = targets + 4 * std::uint64_t{last};
+    if (first < last && end <= file_.size()) {
+        const std::byte* base = file_.data() + targets;
+        return binary_find(first, last, target, [base](std::uint32_t i) { return load_u32(base + 4 * std::size_t{i}); });
+    }
     return binary_find(first, last, target, [&](std::uint32_t i) { return read_u32(targets + 4 * std::uint64_t{i}); });
 }
 
@@ -153,9 +184,12 @@ double TrigramModel::bigram_score(std::uint32_t previous, std::uint32_t word) co
 
 double TrigramModel::score(std::optional<std::uint32_t> older, std::optional<std::uint32_t> previous,
                            std::uint32_t word) const {
+    return score_after(previous, previous && older ? find_bigram(*older, *previous) : std::nullopt, word);
+}
+
+double TrigramModel::score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context,
+                                 std::uint32_t word) const {
     if (!previous) return word_score(word);
-    if (!older) return bigram_score(*previous, word);
-    auto context = find_bigram(*older, *previous);
     if (!context) return bigram_score(*previous, word);
     const std::uint64_t at = layout_.trigram_offsets() + 4 * std::uint64_t{*context};
     if (auto t = search_run(layout_.trigram_targets(), read_u32(at), read_u32(at + 4), word)) {
@@ -179,9 +213,11 @@ void TrigramModel::triple_scores(std::optional<std::string_view> older, std::opt
                                  std::span<const std::string_view> words, std::span<std::optional<double>> out) const {
     const std::optional<std::uint32_t> p = previous ? find_word(*previous) : std::nullopt;
     const std::optional<std::uint32_t> o = p && older ? find_word(*older) : std::nullopt;
+    // The pair of context words is the same for every word.
+    const std::optional<std::uint32_t> context = p && o ? find_bigram(*o, *p) : std::nullopt;
     for (std::size_t i = 0; i < words.size() && i < out.size(); ++i) {
         const auto w = find_word(words[i]);
-        out[i] = w ? std::optional<double>(score(o, p, *w) * std::numbers::ln10) : std::nullopt;
+        out[i] = w ? std::optional<double>(score_after(p, context, *w) * std::numbers::ln10) : std::nullopt;
     }
 }
 

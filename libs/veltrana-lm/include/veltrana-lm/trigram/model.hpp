@@ -15,7 +15,9 @@
 // Scores are i16 × 2^-11. Targets are sorted and unique within each run.
 //
 // Opening checks the header, that every section fits in the file and that
-// the last run boundaries equal B and T; nothing else. Every later read
+// the last run boundaries equal B and T; nothing else. It also hashes the
+// vocabulary into an index held in memory (8 to 16 bytes per word), since
+// every score looks its words up by text. Every later read
 // that would lie beyond the end of the file yields 0, so a damaged file
 // gives odd scores but never a fault.
 
@@ -103,7 +105,8 @@ public:
     std::string_view word(std::uint32_t index) const;
     // The unigram score, log10; 0 when unreadable.
     double word_score(std::uint32_t index) const;
-    // Binary search of the sorted vocabulary.
+    // The word's index through the hash index built at opening; among
+    // equal words (a damaged file) the lowest.
     std::optional<std::uint32_t> find_word(std::string_view word) const;
     // The index of "<unk>", if the vocabulary holds it; looked up once when
     // the file is opened.
@@ -126,6 +129,10 @@ private:
     std::optional<std::uint32_t> search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                             std::uint32_t target) const;
     std::optional<std::uint32_t> find_bigram(std::uint32_t previous, std::uint32_t word) const;
+    // score() with the (older, previous) bigram already looked up: `context`
+    // is its index, none without an older word or when the pair is unknown.
+    double score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context,
+                       std::uint32_t word) const;
 
     base::mmap::MappedFile file_;
     std::uint32_t vocab_size_ = 0;
@@ -134,6 +141,9 @@ private:
     NgramLayout layout_;
     std::optional<std::uint32_t> unknown_;
     std::uint32_t unk_index_ = 0;
+    // format::hash slots over word(i); empty only for a vocabulary too large
+    // to index, which is then searched by bytes.
+    std::vector<std::uint32_t> word_slots_;
 };
 
 }  // namespace veltrana::lm::trigram
