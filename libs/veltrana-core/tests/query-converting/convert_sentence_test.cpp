@@ -1,6 +1,7 @@
 #include "support.hpp"
 
 #include "veltrana-core/parser/parser.hpp"
+#include "veltrana-core/zhuyin/tone.hpp"
 
 #include <cmath>
 
@@ -119,6 +120,13 @@ const SyllablePath ta = path({{"ta", true}, {"men", true}});
 const SyllablePath wo = path({{"wo", true}, {"men", true}});
 
 TEST(ConvertSentence, TypedZhuyinTonesWeighTheWords) {
+    // A tone table of its own: the installed one is found only from a build
+    // inside the source tree.
+    namespace tone = veltrana::core::zhuyin::tone;
+    tone::install_table(std::make_shared<const tone::ToneTable>(tone::load_table("号\thao4 hao2\n好\thao3 hao4\n")));
+    struct Restore {
+        ~Restore() { tone::install_table(nullptr); }
+    } restore;
     auto f = make_engine({.words = "号\thao\t5000\n好\thao\t100\n", .language_model = false});
     const auto p = path({{"hao", true}});
     EXPECT_EQ(texts(convert(f.engine, p, 1)), std::vector<std::string>{"号"});
