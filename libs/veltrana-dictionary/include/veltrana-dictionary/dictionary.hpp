@@ -243,6 +243,10 @@ public:
     // The index records in [lo, hi) whose key starts with `prefix` (bytes);
     // an empty range at the insertion point when none does.
     std::pair<std::size_t, std::size_t> prefix_range(std::string_view prefix, std::size_t lo, std::size_t hi) const;
+    // The same for a range whose keys all begin with the prefix's first
+    // `shared` bytes: only the bytes after them are compared.
+    std::pair<std::size_t, std::size_t> prefix_range_sharing(std::string_view prefix, std::size_t shared,
+                                                             std::size_t lo, std::size_t hi) const;
     // Appends one result per slot of the record's run, unless the base
     // dictionary is disabled and the key has several syllables.
     void key_entries(const IndexRecord& record, bool complete, std::vector<EntryRef>& out) const;

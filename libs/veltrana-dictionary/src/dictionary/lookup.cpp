@@ -133,8 +133,11 @@ private:
     const SyllablePattern& at(std::size_t k, std::size_t i) const { return patterns_[first_[k] + i]; }
     const IndexRecord& record(std::size_t t) const { return dict_.index()[t]; }
     std::string_view key(std::size_t t) const { return dict_.key_text(record(t)); }
-    std::pair<std::size_t, std::size_t> range(std::size_t lo, std::size_t hi) const {
-        return dict_.prefix_range(buffer_.view(), lo, hi);
+    // Every range asked for while position k is filled lies inside that
+    // position's range, whose keys all begin with the first `shared` bytes
+    // (and inside an alternative's range, whose keys begin with it too).
+    std::pair<std::size_t, std::size_t> range(std::size_t lo, std::size_t hi, std::size_t shared) const {
+        return dict_.prefix_range_sharing(buffer_.view(), shared, lo, hi);
     }
 
     void position(std::size_t k, std::size_t lo, std::size_t hi) {
@@ -144,7 +147,7 @@ private:
             const SyllablePattern& a = at(k, i);
             buffer_.truncate(start);
             buffer_.append(a.syllable);
-            auto [rlo, rhi] = range(lo, hi);
+            auto [rlo, rhi] = range(lo, hi, start);
             if (rlo == rhi) continue;
 
             if (rhi - rlo <= scan_limit) {
@@ -153,12 +156,12 @@ private:
                 if (key(rlo).size() == buffer_.size()) dict_.key_entries(record(rlo), true, out_);
                 if (!exact_length_) {
                     buffer_.push(' ');
-                    auto [slo, shi] = range(rlo, rhi);
+                    auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
                     for (std::size_t t = slo; t < shi; ++t) dict_.key_entries(record(t), false, out_);
                 }
             } else if (a.exact) {
                 buffer_.push(' ');
-                auto [slo, shi] = range(rlo, rhi);
+                auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
                 if (slo < shi) position(k + 1, slo, shi);
             } else if (!last || exact_length_) {
                 std::size_t t = rlo;
@@ -169,7 +172,7 @@ private:
                     buffer_.append(rest.substr(0, rest.find(' ')));
                     bool whole = k_text.size() == buffer_.size();
                     buffer_.push(' ');
-                    auto [slo, shi] = range(t, rhi);
+                    auto [slo, shi] = range(t, rhi, start + a.syllable.size());
                     if (last) {
                         if (whole) dict_.key_entries(record(t), true, out_);
                     } else if (slo < shi) {
@@ -278,6 +281,48 @@ std::pair<std::size_t, std::size_t> Dictionary::prefix_range(std::string_view pr
     auto last = idx.begin() + static_cast<std::ptrdiff_t>(hi);
     auto start = std::partition_point(first, last, [&](const IndexRecord& r) { return key_text(r) < prefix; });
     auto end = std::partition_point(start, last, [&](const IndexRecord& r) { return key_text(r).starts_with(prefix); });
+    return {static_cast<std::size_t>(start - idx.begin()), static_cast<std::size_t>(end - idx.begin())};
+}
+
+std::pair<std::size_t, std::size_t> Dictionary::prefix_range_sharing(std::string_view prefix, std::size_t shared,
+                                                                     std::size_t lo, std::size_t hi) const {
+    auto idx = index();
+    hi = std::min(hi, idx.size());
+    lo = std::min(lo, hi);
+    if ((lo == 0 && hi == idx.size()) || shared == 0) return prefix_range(prefix, lo, hi);
+    shared = std::min(shared, prefix.size());
+    const std::string_view arena = key_arena_.text();
+    const std::string_view rest = prefix.substr(shared);
+    // The key after the shared bytes; empty for a key shorter than them,
+    // which only an index out of order could put in the range.
+    auto after_shared = [&](const IndexRecord& r) {
+        const std::string_view key = arena.substr(r.key_offset, r.key_length);
+        return shared <= key.size() ? key.substr(shared) : std::string_view();
+    };
+    // Keys part from the prefix within a byte or two, so a byte loop stops
+    // well before a library compare has got going.
+    auto below = [&](const IndexRecord& r) {
+        const std::string_view key = after_shared(r);
+        const std::size_t n = std::min(key.size(), rest.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto a = static_cast<unsigned char>(key[i]);
+            const auto b = static_cast<unsigned char>(rest[i]);
+            if (a != b) return a < b;
+        }
+        return key.size() < rest.size();
+    };
+    auto begins = [&](const IndexRecord& r) {
+        const std::string_view key = after_shared(r);
+        if (key.size() < rest.size()) return false;
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            if (key[i] != rest[i]) return false;
+        }
+        return true;
+    };
+    auto first = idx.begin() + static_cast<std::ptrdiff_t>(lo);
+    auto last = idx.begin() + static_cast<std::ptrdiff_t>(hi);
+    auto start = std::partition_point(first, last, below);
+    auto end = std::partition_point(start, last, begins);
     return {static_cast<std::size_t>(start - idx.begin()), static_cast<std::size_t>(end - idx.begin())};
 }
 

@@ -192,6 +192,9 @@ void FrequencyLearner::record_input_choice(std::string_view input, std::string_v
 }
 
 std::uint32_t FrequencyLearner::input_choice_count(std::string_view input, std::string_view text) const {
+    // Asked for every candidate on every key: a learner that has recorded
+    // nothing answers without hashing the input.
+    if (input_choices_.empty()) return 0;
     auto outer = input_choices_.find(input);
     if (outer == input_choices_.end()) return 0;
     auto inner = outer->second.find(text);

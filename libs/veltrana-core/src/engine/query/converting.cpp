@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace veltrana::core::engine::query::converting {
 
@@ -159,6 +160,10 @@ std::optional<ConvertedSentence> best_sentence_for_text(Engine& engine, std::str
                                                         bool keep_unfinished) {
     auto parsed = parser::parse_pinyin(text);
     if (!parsed.ok()) return std::nullopt;
+    // Choosing the path already converted the chosen one; without unfinished
+    // syllables the conversion below reads that lattice again.
+    std::optional<SearchMemoScope> memo;
+    if (SearchMemoScope::active(engine) == nullptr) memo.emplace(engine);
     auto path = choose_path(engine, *parsed, true);
     if (!path) return std::nullopt;
     auto spellings = parser::syllable_spellings(*path);
