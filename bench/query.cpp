@@ -102,6 +102,18 @@ void run(benchmark::State& state, bool cold) {
     report_percentiles(state, micros);
 }
 
+// One keystroke's query in microseconds; it ends with the page the
+// candidate window shows.
+double timed_keystroke(Engine& e) {
+    const auto begin = std::chrono::steady_clock::now();
+    auto result = measured_query(e);
+    std::optional<veltrana::core::candidate::layout::CandidateLayout> page;
+    if (result) page.emplace(std::move(result->candidates), 9, 0);
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(page);
+    return std::chrono::duration<double, std::micro>(end - begin).count();
+}
+
 void BM_QueryTyping(benchmark::State& state) {
     Engine* e = shared_engine();
     if (e == nullptr) {
@@ -118,14 +130,7 @@ void BM_QueryTyping(benchmark::State& state) {
         benchmark::DoNotOptimize(veltrana::core::engine::query::query(*e));
         e->composition.insert_char(static_cast<unsigned char>(letters.back()));
         state.ResumeTiming();
-        const auto begin = std::chrono::steady_clock::now();
-        auto result = measured_query(*e);
-        // The keystroke ends with the page the candidate window shows.
-        std::optional<veltrana::core::candidate::layout::CandidateLayout> page;
-        if (result) page.emplace(std::move(result->candidates), 9, 0);
-        const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(page);
-        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        micros.push_back(timed_keystroke(*e));
     }
     report_percentiles(state, micros);
 }
@@ -152,13 +157,7 @@ void BM_QueryTypedThrough(benchmark::State& state) {
         }
         e->composition.insert_char(static_cast<unsigned char>(letters.back()));
         state.ResumeTiming();
-        const auto begin = std::chrono::steady_clock::now();
-        auto result = measured_query(*e);
-        std::optional<veltrana::core::candidate::layout::CandidateLayout> page;
-        if (result) page.emplace(std::move(result->candidates), 9, 0);
-        const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(page);
-        micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        micros.push_back(timed_keystroke(*e));
     }
     report_percentiles(state, micros);
 }
