@@ -201,16 +201,7 @@ TEST(EnsureConnected, ModeBroughtInStepWhenFocused) {
         Fixture f;
         auto settings = protocol::default_input_settings();
         settings.restore_mode = c.restore_mode;
-        f.engine->respond = [base = testing::standard_responder(), settings](const protocol::ClientMessage& m) {
-            if (std::holds_alternative<protocol::OpenSession>(m.value)) {
-                return std::optional(protocol::ServerMessage{protocol::SessionOpened{m.session(), settings}});
-            }
-            auto reply = base(m);
-            if (reply) {
-                if (auto* sync = std::get_if<protocol::ModeSync>(&reply->value)) sync->input = settings;
-            }
-            return reply;
-        };
+        f.engine->respond = testing::settings_responder(settings);
         f.service.composition_state->thread_focused = c.focused;
         ASSERT_TRUE(connection::ensure_connected(f.service));
         EXPECT_EQ(f.engine->received_of<protocol::SyncMode>().size(), c.syncs);

@@ -140,16 +140,7 @@ TEST(Activate, EnglishModeSwitchedOff) {
     Fixture f;
     auto settings = protocol::default_input_settings();
     settings.english_mode = false;
-    f.engine->respond = [base = testing::standard_responder(), settings](const protocol::ClientMessage& m) {
-        if (std::holds_alternative<protocol::OpenSession>(m.value)) {
-            return std::optional(protocol::ServerMessage{protocol::SessionOpened{m.session(), settings}});
-        }
-        auto reply = base(m);
-        if (reply) {
-            if (auto* sync = std::get_if<protocol::ModeSync>(&reply->value)) sync->input = settings;
-        }
-        return reply;
-    };
+    f.engine->respond = testing::settings_responder(settings);
     f.service.mode->english_mode = false;
     ASSERT_TRUE(processor::activate(f.service, 2));
     EXPECT_TRUE(f.log.has("配置关掉了内置英文模式：不登记中 / 英按钮，固定中文模式"));

@@ -145,4 +145,20 @@ inline std::function<std::optional<protocol::ServerMessage>(const protocol::Clie
     };
 }
 
+// The usual answers with `settings` as the session's key settings, in
+// SessionOpened and in every ModeSync.
+inline std::function<std::optional<protocol::ServerMessage>(const protocol::ClientMessage&)> settings_responder(
+    protocol::InputSettings settings) {
+    return [base = standard_responder(), settings](const protocol::ClientMessage& m) {
+        if (std::holds_alternative<protocol::OpenSession>(m.value)) {
+            return std::optional(protocol::ServerMessage{protocol::SessionOpened{m.session(), settings}});
+        }
+        auto reply = base(m);
+        if (reply) {
+            if (auto* sync = std::get_if<protocol::ModeSync>(&reply->value)) sync->input = settings;
+        }
+        return reply;
+    };
+}
+
 }  // namespace veltrana::tsf::testing
