@@ -143,6 +143,7 @@ bool Engine::phrase_in_dictionaries(std::string_view text, std::span<const std::
 void Engine::empty_span_cache() const {
     span_cache.borrow()->clear();
     leading_words.borrow()->lists.clear();
+    prefix_lattices.borrow()->clear();
 }
 
 void Engine::reset_correction_cache() const { correction_cache.borrow()->reset(); }

@@ -205,9 +205,18 @@ struct Run {
     std::size_t beam = 1;
 };
 
+// Where a search starts from: the first `from` positions of `lattice` are
+// taken as they are; positions before `from` then only add the words that
+// reach past it. `first_found` is filled as PrefixLattices::Entry describes.
+struct Start {
+    const PrefixLattices::Entry* reuse = nullptr;
+    std::size_t from = 0;
+    std::vector<std::size_t>* first_found = nullptr;
+};
+
 // Steps 3 to 7: fills the lattice over the first n rows and prunes position n.
 Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t n, Run run,
-                      span::SpanCache& cache) {
+                      span::SpanCache& cache, Start start = {}) {
     const double total = dictionary_total(context);
     const lm::LanguageModel* model = context.language_model;
     const NgramBlend& blend = context.ngram_blend;
@@ -220,7 +229,18 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         run.nine_key ? std::span<const ToneMark>() : std::span<const ToneMark>(context.tone_marks);
 
     Lattice lattice(n + 1);
-    lattice[0].push_back(LatticeNode{});
+    const std::size_t from = start.reuse != nullptr ? std::min(start.from, n) : 0;
+    std::vector<std::size_t> unused_found;
+    std::vector<std::size_t>& first_found = start.first_found != nullptr ? *start.first_found : unused_found;
+    first_found.assign(n, PrefixLattices::none_found);
+    if (from > 0) {
+        std::copy(start.reuse->lattice.begin(), start.reuse->lattice.begin() + static_cast<std::ptrdiff_t>(from + 1),
+                  lattice.begin());
+        std::copy(start.reuse->first_found.begin(), start.reuse->first_found.begin() + static_cast<std::ptrdiff_t>(from),
+                  first_found.begin());
+    } else {
+        lattice[0].push_back(LatticeNode{});
+    }
     std::vector<std::vector<PendingNode>> pending(n + 1);
     // The span lists the pending nodes view stay alive until the end.
     std::vector<span::SpanWords> held;
@@ -231,15 +251,21 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     std::vector<double> values;
 
     for (std::size_t s = 0; s < n; ++s) {
+        // A taken position is settled, and its words that end at or before
+        // `from` are in the lattice already.
+        const bool taken = s < from;
         if (s == 0) {
-            prune_position(lattice[s], context.position_node_cap, run.beam);
-        } else {
+            if (!taken) prune_position(lattice[s], context.position_node_cap, run.beam);
+        } else if (!taken) {
             settle(lattice, s, pending[s], model, context.position_node_cap, run.beam);
         }
-        if (lattice[s].empty()) continue;
+        if (lattice[s].empty()) {
+            first_found[s] = 0;
+            continue;
+        }
         bool found = false;
         starting.clear();
-        for (std::size_t e = s + 1; e <= std::min(s + max_span, n); ++e) {
+        for (std::size_t e = taken ? from + 1 : s + 1; e <= std::min(s + max_span, n); ++e) {
             const auto span_rows = rows.subspan(s, e - s);
             std::optional<std::span<const ToneMark>> tones;
             if (e <= tone_marks.size()) tones = tone_marks.subspan(s, e - s);
@@ -251,6 +277,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             span::SpanWords list = cache.get_or_compute(span::cache_key(span_rows, tones), request);
             if (!list || list->empty()) continue;
             found = true;
+            first_found[s] = std::min(first_found[s], e);
             for (const auto& [index, word] : span::kept::keep_words(*list, limit, s, char_match)) {
                 (void)index;
                 const double uses = std::min(context.decayed(word->text), user_bonus_cap);
@@ -302,7 +329,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 for (const auto& [p_score, j] : best_few(nodes.size(), value_at, run.beam)) add(p_score, j);
             }
         }
-        if (!found && !rows[s].empty()) {
+        if (!taken && !found && !rows[s].empty()) {
             const std::string& text = rows[s].front().text;
             const auto [j, best] = best_predecessor(lattice, s, text, nullptr, raw_blend, raw_transition);
             const LatticeNode& p = lattice[s][j];
@@ -404,14 +431,75 @@ std::pair<std::optional<std::string_view>, std::optional<std::string_view>> node
 
 std::size_t search_beam(std::size_t max_results) { return max_results >= k_best_threshold ? wide_beam : 1; }
 
+std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattices::longest_prefix(
+    const Stamp& stamp, std::span<const SyllableRow> rows) const {
+    std::optional<std::pair<const Entry*, std::size_t>> best;
+    for (const Entry& entry : entries_) {
+        if (entry.stamp != stamp) continue;
+        const std::size_t shared = std::min(entry.rows.size(), rows.size());
+        std::size_t p = static_cast<std::size_t>(
+            std::mismatch(entry.rows.begin(), entry.rows.begin() + static_cast<std::ptrdiff_t>(shared), rows.begin())
+                .first -
+            entry.rows.begin());
+        // A position's raw-syllable node stands or falls with the spans from
+        // it: taken only when every span that decided it lies in the prefix.
+        // Cutting the prefix shorter can unsettle an earlier position, hence
+        // the repeat.
+        for (bool cut = true; cut && p > 0;) {
+            cut = false;
+            for (std::size_t s = 0; s < p; ++s) {
+                const std::size_t found = entry.first_found[s];
+                const bool settled = found == none_found ? s + max_span <= p : found <= p;
+                if (!settled) {
+                    p = s;
+                    cut = true;
+                    break;
+                }
+            }
+        }
+        if (p > 0 && (!best || p > best->second)) best = {&entry, p};
+    }
+    return best;
+}
+
+void PrefixLattices::keep(Entry entry) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.stamp == entry.stamp && e.rows == entry.rows; });
+    if (entries_.size() >= capacity) entries_.erase(entries_.begin());
+    entries_.push_back(std::move(entry));
+}
+
 SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
-                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache) {
+                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
+                                   PrefixLattices* prefixes) {
     SearchLattice built;
     const std::size_t n = searched_length(rows, keep_trailing_letter);
     if (max_results == 0 || n == 0) return built;
     built.beam = search_beam(max_results);
-    built.lattice = build_lattice(context, rows, n, Run{false, built.beam}, cache);
     built.length = n;
+    const bool plain = !context.char_match &&
+                       std::none_of(context.tone_marks.begin(), context.tone_marks.end(),
+                                    [](const ToneMark& t) { return t.present; });
+    if (prefixes == nullptr || !plain) {
+        built.lattice = build_lattice(context, rows, n, Run{false, built.beam}, cache);
+        return built;
+    }
+    PrefixLattices::Entry entry;
+    const NgramBlend& blend = context.ngram_blend;
+    entry.stamp = {context.dictionaries,        context.language_model,          blend.bigram_weight,
+                   blend.confidence_scale,      blend.max_weight,                blend.trigram_discount,
+                   blend.model,                 context.span_word_limit,         context.partial_span_word_limit,
+                   context.position_node_cap,   built.beam};
+    const std::span<const SyllableRow> searched = rows.first(n);
+    Start start;
+    start.first_found = &entry.first_found;
+    if (const auto found = prefixes->longest_prefix(entry.stamp, searched)) {
+        start.reuse = found->first;
+        start.from = found->second;
+    }
+    built.lattice = build_lattice(context, rows, n, Run{false, built.beam}, cache, start);
+    entry.rows.assign(searched.begin(), searched.end());
+    entry.lattice = built.lattice;
+    prefixes->keep(std::move(entry));
     return built;
 }
 
@@ -444,9 +532,10 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
 }
 
 std::vector<Sentence> search(const SearchContext& context, std::span<const SyllableRow> rows,
-                             bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache) {
-    return read_sentences(context, build_search_lattice(context, rows, keep_trailing_letter, max_results, cache),
-                          max_results);
+                             bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
+                             PrefixLattices* prefixes) {
+    return read_sentences(
+        context, build_search_lattice(context, rows, keep_trailing_letter, max_results, cache, prefixes), max_results);
 }
 
 std::optional<Sentence> nine_key_search(const SearchContext& context, std::span<const SyllableRow> rows,

@@ -297,8 +297,13 @@ TEST(LearningCommit, TranslationsAreCountedAndOnlyAValidSenseCommits) {
 TEST(LearningCommit, ForgettingACandidateDropsItsSnapshots) {
     Fixture f = make();
     commit_typed(f.engine, "nihao", word("你好", {"ni", "hao"}));
+    // Typing on: the conversion's span lists hold the word until it is forgotten.
+    type(f.engine, "nihao");
+    f.engine.query();
+    ASSERT_GT(f.engine.span_cache.borrow()->size(), 0u);
     const Forgotten r = learning::delete_candidate(f.engine, word("你好", {"ni", "hao"}));
     EXPECT_TRUE(r.user_word);
+    EXPECT_EQ(f.engine.span_cache.borrow()->size(), 0u);
     EXPECT_TRUE(f.engine.edit_snapshots.empty());
     EXPECT_FALSE(f.engine.commit_chain.previous);
     EXPECT_EQ(learning::delete_candidate(f.engine, word("😄", {}, CandidateKind::Emoji)), Forgotten{});

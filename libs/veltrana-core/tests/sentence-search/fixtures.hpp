@@ -85,6 +85,19 @@ public:
     }
 };
 
+// Equal in everything a search reports, scores bit for bit.
+inline void expect_same_sentences(const std::vector<viterbi::Sentence>& a, const std::vector<viterbi::Sentence>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].text, b[i].text);
+        EXPECT_EQ(a[i].syllables, b[i].syllables);
+        EXPECT_EQ(a[i].segments, b[i].segments);
+        EXPECT_EQ(a[i].score, b[i].score);
+        EXPECT_EQ(a[i].lm_score, b[i].lm_score);
+        EXPECT_EQ(a[i].cost_sum, b[i].cost_sum);
+    }
+}
+
 inline std::vector<std::string> texts_of(const std::vector<viterbi::Sentence>& sentences) {
     std::vector<std::string> out;
     for (const auto& s : sentences) out.push_back(s.text);

@@ -10,18 +10,6 @@ constexpr std::string_view words =
     "你\tni\t100\n泥\tni\t50\n好\thao\t100\n号\thao\t40\n你好\tni hao\t500\n不\tbu\t80\n"
     "不好\tbu hao\t90\n好不\thao bu\t10\n";
 
-void expect_same(const std::vector<viterbi::Sentence>& a, const std::vector<viterbi::Sentence>& b) {
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].text, b[i].text);
-        EXPECT_EQ(a[i].syllables, b[i].syllables);
-        EXPECT_EQ(a[i].segments, b[i].segments);
-        EXPECT_EQ(a[i].score, b[i].score);
-        EXPECT_EQ(a[i].lm_score, b[i].lm_score);
-        EXPECT_EQ(a[i].cost_sum, b[i].cost_sum);
-    }
-}
-
 TEST(TwoStepSearch, ReadsWhatTheSearchFinds) {
     const dictionary::Dictionary dict = dictionary_of(words);
     TableModel model;
@@ -53,9 +41,9 @@ TEST(TwoStepSearch, ReadsWhatTheSearchFinds) {
                 const auto expected = viterbi::search(context, rows, keep, count, cache);
                 const auto built = viterbi::build_search_lattice(context, rows, keep, count, cache);
                 EXPECT_EQ(built.beam, viterbi::search_beam(count));
-                expect_same(viterbi::read_sentences(context, built, count), expected);
+                expect_same_sentences(viterbi::read_sentences(context, built, count), expected);
                 // A lattice built for one count reads any count of its beam.
-                if (count == 3) expect_same(viterbi::read_sentences(context, built, 1), viterbi::search(context, rows, keep, 1, cache));
+                if (count == 3) expect_same_sentences(viterbi::read_sentences(context, built, 1), viterbi::search(context, rows, keep, 1, cache));
             }
         }
     }

@@ -38,6 +38,7 @@
 #include "veltrana-core/punctuation/pairs.hpp"
 #include "veltrana-core/sentence/rescore_cache.hpp"
 #include "veltrana-core/sentence/span.hpp"
+#include "veltrana-core/sentence/viterbi.hpp"
 #include "veltrana-core/sentence/viterbi_context.hpp"
 #include "veltrana-core/sentence_buffer/sentence_buffer.hpp"
 #include "veltrana-core/shuangpin/layout.hpp"
@@ -692,6 +693,7 @@ public:
     BorrowCell<sentence::span::SpanCache> span_cache;
     // Emptied with the span cache.
     BorrowCell<LeadingWordsCache> leading_words;
+    BorrowCell<sentence::viterbi::PrefixLattices> prefix_lattices;
     BorrowCell<std::optional<CorrectionCacheEntry>> correction_cache;
     BorrowCell<ModeCache> mode_cache;
     // Kept per composition.

@@ -23,6 +23,8 @@ inline constexpr double raw_transition = -30.0;
 // The longest span, in syllables.
 inline constexpr std::size_t max_span = 8;
 
+class PrefixLattices;
+
 struct LatticeNode {
     // Empty for the start node.
     std::string text;
@@ -66,7 +68,8 @@ struct Sentence {
 // `max_results` sentences, best first, distinct texts. `cache` is held for
 // the whole call.
 std::vector<Sentence> search(const SearchContext& context, std::span<const SyllableRow> rows,
-                             bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache);
+                             bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
+                             PrefixLattices* prefixes = nullptr);
 
 // search() in two steps, for a caller that reads one lattice for several
 // result counts: the lattice over the searched rows, built with the beam
@@ -79,8 +82,78 @@ struct SearchLattice {
     std::size_t beam = 1;
 };
 std::size_t search_beam(std::size_t max_results);
+
+// Lattices of earlier searches, for the next ones to start from. While
+// typing, a keystroke's rows repeat all but the last one or two positions of
+// the keystroke's before, and the forward lattice over a shared prefix is
+// the same; only its last positions are built again. A search reads them
+// only without character hints or typed tones. What else a prefix depends on
+// is compared, except the user's counts and personal model: those are taken
+// as fixed for as long as the span lists are, so the store must be emptied
+// whenever the span cache is. Copies start empty, since the kept context
+// names the dictionaries and model of the original.
+class PrefixLattices {
+public:
+    // The most recent lattices kept.
+    static constexpr std::size_t capacity = 8;
+
+    struct Stamp {
+        std::vector<const dictionary::Dictionary*> dictionaries;
+        const lm::LanguageModel* language_model = nullptr;
+        double bigram_weight = 0.0;
+        double confidence_scale = 0.0;
+        double max_weight = 0.0;
+        double trigram_discount = 0.0;
+        const PersonalNgram* personal = nullptr;
+        std::size_t span_word_limit = 0;
+        std::size_t partial_span_word_limit = 0;
+        std::size_t position_node_cap = 0;
+        std::size_t beam = 0;
+
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    struct Entry {
+        Stamp stamp;
+        std::vector<SyllableRow> rows;
+        Lattice lattice;
+        // Per position, the end of the shortest span from it that offered
+        // words (a position without one gets a raw-syllable node); none_found
+        // for none, 0 for a position the lattice never reached.
+        std::vector<std::size_t> first_found;
+    };
+    static constexpr std::size_t none_found = static_cast<std::size_t>(-1);
+
+    PrefixLattices() = default;
+    PrefixLattices(const PrefixLattices&) {}
+    PrefixLattices(PrefixLattices&&) noexcept {}
+    PrefixLattices& operator=(const PrefixLattices&) {
+        entries_.clear();
+        return *this;
+    }
+    PrefixLattices& operator=(PrefixLattices&&) noexcept {
+        entries_.clear();
+        return *this;
+    }
+    ~PrefixLattices() = default;
+
+    void clear() { entries_.clear(); }
+    std::size_t size() const { return entries_.size(); }
+
+    // The kept lattice that shares the most leading positions with `rows`
+    // under `stamp`, and how many positions (with their settled nodes) can
+    // be taken from it; none when no position can.
+    std::optional<std::pair<const Entry*, std::size_t>> longest_prefix(const Stamp& stamp,
+                                                                       std::span<const SyllableRow> rows) const;
+    void keep(Entry entry);
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// `prefixes`, when given, is read for a start and given the new lattice.
 SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
-                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache);
+                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
+                                   PrefixLattices* prefixes = nullptr);
 std::vector<Sentence> read_sentences(const SearchContext& context, const SearchLattice& built,
                                      std::size_t max_results);
 

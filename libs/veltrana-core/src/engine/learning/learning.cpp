@@ -212,6 +212,8 @@ Forgotten delete_candidate(Engine& engine, const Candidate& candidate) {
 
     engine.last_query.borrow()->reset();
     engine.reset_correction_cache();
+    // The conversion's span lists would still offer the word.
+    engine.empty_span_cache();
     const CommitChain& chain = engine.commit_chain;
     if ((chain.previous && chain.previous->text == text) || (chain.before_previous && *chain.before_previous == text)) {
         engine.commit_chain.reset();

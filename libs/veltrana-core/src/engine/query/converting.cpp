@@ -105,21 +105,26 @@ std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const 
     sentence::viterbi::SearchContext context = engine_search_context(engine);
     context.source_rows = alternatives.rows;
     context.tone_marks = std::move(tones);
-    context.char_match = char_match_scorer(distribution, spellings);
+    // Without hints the scorer stays empty, which scores 0.0 as the
+    // distribution-less scorer would and lets the search start from the
+    // lattices of earlier keystrokes.
+    if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
 
     auto rows = alternatives.search_rows();
     std::vector<ConvertedSentence> results;
     SearchMemoScope* memo = SearchMemoScope::active(engine);
     if (memo == nullptr) {
         auto cache = engine.span_cache.borrow();
-        results = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache);
+        auto prefixes = engine.prefix_lattices.borrow();
+        results = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache, &*prefixes);
     } else {
         std::string memo_at = memo_key(spellings, typo, keep_unfinished, sentence::viterbi::search_beam(count), distribution);
         const sentence::viterbi::SearchLattice* built = memo->find(memo_at);
         if (built == nullptr) {
             auto cache = engine.span_cache.borrow();
+            auto prefixes = engine.prefix_lattices.borrow();
             built = &memo->store(std::move(memo_at), sentence::viterbi::build_search_lattice(
-                                                         context, rows, keep_unfinished, count, *cache));
+                                                         context, rows, keep_unfinished, count, *cache, &*prefixes));
         }
         results = sentence::viterbi::read_sentences(context, *built, count);
     }

@@ -1,0 +1,132 @@
+// A search that starts from the lattice of an earlier one finds exactly what
+// a search from nothing finds, while the rows change as typing changes them:
+// a syllable more, a syllable completed, a backspace, a new syllable that
+// turns a raw syllable into part of a word.
+
+#include "fixtures.hpp"
+
+namespace veltrana::core::sentence::testing {
+namespace {
+
+constexpr std::string_view words =
+    "你\tni\t100\n泥\tni\t50\n里\tli\t60\n好\thao\t100\n号\thao\t40\n你好\tni hao\t500\n不\tbu\t80\n"
+    "不好\tbu hao\t90\n好不\thao bu\t10\n容易\trong yi\t300\n一\tyi\t200\n好不容易\thao bu rong yi\t120\n";
+
+struct Fixture {
+    dictionary::Dictionary dict = dictionary_of(words);
+    TableModel model;
+    FakeNgram personal;
+    viterbi::SearchContext context;
+
+    Fixture() {
+        model.pairs[{"你好", "不"}] = -0.5;
+        model.triples[{"", "你好", "不"}] = -0.5;
+        model.triples[{"", "", "你好"}] = -1.5;
+        personal.word = "号";
+        personal.bonus = 0.25;
+        context.dictionaries = {&dict};
+        context.language_model = &model;
+        context.ngram_blend.model = &personal;
+    }
+};
+
+// Types the steps in order through one store and checks every step, for one
+// sentence and for the wide beam, against a search with nothing kept.
+void expect_typing_matches(const viterbi::SearchContext& context, const std::vector<std::vector<SyllableRow>>& steps) {
+    span::SpanCache cache;
+    viterbi::PrefixLattices prefixes;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        for (std::size_t count : {1u, 9u}) {
+            span::SpanCache fresh;
+            expect_same_sentences(viterbi::search(context, steps[i], false, count, cache, &prefixes),
+                                  viterbi::search(context, steps[i], false, count, fresh));
+        }
+    }
+}
+
+TEST(PrefixLattices, TypingFindsWhatAFreshSearchFinds) {
+    const Fixture f;
+    const std::vector<std::vector<std::vector<SyllableRow>>> sequences = {
+        // Letter by letter, syllables incomplete and then complete.
+        {rows_of({"n\u2026"}), rows_of({"ni"}), rows_of({"ni", "h\u2026"}), rows_of({"ni", "hao"}),
+         rows_of({"ni", "hao", "b\u2026"}), rows_of({"ni", "hao", "bu"}), rows_of({"ni", "hao", "bu", "hao"})},
+        // A backspace and a different syllable after it.
+        {rows_of({"ni", "hao", "bu", "hao"}), rows_of({"ni", "hao", "bu"}), rows_of({"ni", "hao", "b\u2026"}),
+         rows_of({"ni", "hao", "yi"})},
+        // "rong" alone has no word and is raw until "yi" makes 容易 of it;
+        // then 好不容易 reaches back over three kept positions.
+        {rows_of({"hao", "bu", "rong"}), rows_of({"hao", "bu", "rong", "y\u2026"}),
+         rows_of({"hao", "bu", "rong", "yi"}), rows_of({"hao", "bu", "rong", "yi", "ni"})},
+        // Rows with alternatives, and a long input past the splice length.
+        {rows_of({"ni|li", "hao", "bu", "hao", "ni|li", "hao", "bu", "hao", "ni|li", "hao", "bu", "hao", "ni"}),
+         rows_of({"ni|li", "hao", "bu", "hao", "ni|li", "hao", "bu", "hao", "ni|li", "hao", "bu", "hao", "ni", "hao"})},
+    };
+    for (const auto& steps : sequences) expect_typing_matches(f.context, steps);
+}
+
+TEST(PrefixLattices, TakesOnlyPositionsTheNewRowsCannotChange) {
+    const Fixture f;
+    span::SpanCache cache;
+    viterbi::PrefixLattices prefixes;
+    const auto stamp_of = [&](std::size_t count) {
+        return viterbi::PrefixLattices::Stamp{f.context.dictionaries,
+                                              f.context.language_model,
+                                              f.context.ngram_blend.bigram_weight,
+                                              f.context.ngram_blend.confidence_scale,
+                                              f.context.ngram_blend.max_weight,
+                                              f.context.ngram_blend.trigram_discount,
+                                              f.context.ngram_blend.model,
+                                              f.context.span_word_limit,
+                                              f.context.partial_span_word_limit,
+                                              f.context.position_node_cap,
+                                              viterbi::search_beam(count)};
+    };
+    viterbi::search(f.context, rows_of({"ni", "hao", "bu"}), false, 1, cache, &prefixes);
+    viterbi::search(f.context, rows_of({"hao", "bu", "rong"}), false, 1, cache, &prefixes);
+    struct Case {
+        std::vector<SyllableRow> rows;
+        std::size_t count;
+        std::optional<std::size_t> taken;
+    };
+    const std::vector<Case> cases = {
+        {rows_of({"ni", "hao", "bu", "hao"}), 1, 3},
+        {rows_of({"ni", "hao", "yi"}), 1, 2},
+        {rows_of({"ni", "hao", "bu"}), 1, 3},
+        // Another beam is another search.
+        {rows_of({"ni", "hao", "bu", "hao"}), 9, std::nullopt},
+        // The raw "rong" stood only because nothing after it made a word.
+        {rows_of({"hao", "bu", "rong", "yi"}), 1, 2},
+        {rows_of({"li", "hao"}), 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto found = prefixes.longest_prefix(stamp_of(c.count), c.rows);
+        ASSERT_EQ(found.has_value(), c.taken.has_value()) << c.rows.size();
+        if (found) {
+            EXPECT_EQ(found->second, *c.taken) << c.rows.size();
+        }
+    }
+    // Another model is another search too.
+    viterbi::PrefixLattices::Stamp other = stamp_of(1);
+    other.language_model = nullptr;
+    EXPECT_FALSE(prefixes.longest_prefix(other, rows_of({"ni", "hao", "bu", "hao"})));
+}
+
+TEST(PrefixLattices, HintsAndTonesSearchFromNothing) {
+    Fixture f;
+    f.context.char_match = [](std::size_t, std::string_view text, std::span<const std::string>) {
+        return text == "泥" ? 3.0 : 0.0;
+    };
+    expect_typing_matches(f.context, {rows_of({"ni", "hao"}), rows_of({"ni", "hao", "bu"})});
+    f.context.char_match = nullptr;
+    f.context.tone_marks = {{true, 2}, {false, 0}, {false, 0}};
+    expect_typing_matches(f.context, {rows_of({"ni", "hao"}), rows_of({"ni", "hao", "bu"})});
+
+    span::SpanCache cache;
+    viterbi::PrefixLattices prefixes;
+    viterbi::search(f.context, rows_of({"ni", "hao"}), false, 1, cache, &prefixes);
+    EXPECT_EQ(prefixes.size(), 0u);
+}
+
+}  // namespace
+}  // namespace veltrana::core::sentence::testing
