@@ -162,7 +162,17 @@ std::size_t count_scalars(std::string_view text) {
         count += ascii_end - i;
         i = ascii_end;
         if (i == text.size()) break;
-        i += detail::decode_multibyte(text, i).length;
+        // Most of what is counted is Chinese: three-byte sequences whose
+        // lead byte puts no limit on the second byte beyond 80 to BF, which
+        // decode_multibyte would take whole too.
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && text.size() - i >= 3 &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+            i += 3;
+        } else {
+            i += detail::decode_multibyte(text, i).length;
+        }
         ++count;
     }
     return count;

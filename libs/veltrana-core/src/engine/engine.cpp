@@ -72,6 +72,9 @@ Engine Engine::with_english_words(WordList words) && {
 
 Engine Engine::with_language_model(std::unique_ptr<lm::LanguageModel> model) && {
     replace<lm::LanguageModel, lm::NoLanguageModel>(language_model, std::move(model));
+    // A new model may sit where the old one was, and kept lattices and
+    // scores name a model by its address.
+    empty_span_cache();
     return std::move(*this);
 }
 
@@ -144,6 +147,29 @@ void Engine::empty_span_cache() const {
     span_cache.borrow()->clear();
     leading_words.borrow()->lists.clear();
     prefix_lattices.borrow()->clear();
+    context_scores.borrow()->clear();
+}
+
+std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                                           std::optional<std::string_view> prev, std::string_view word) {
+    if (model_ != &model || prev2_ != prev2 || prev_ != prev) {
+        clear();
+        model_ = &model;
+        if (prev2) prev2_ = std::string(*prev2);
+        if (prev) prev_ = std::string(*prev);
+    }
+    if (auto found = scores_.find(word); found != scores_.end()) return found->second;
+    const std::optional<double> score = prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word);
+    if (scores_.size() >= max_words) scores_.clear();
+    scores_.emplace(std::string(word), score);
+    return score;
+}
+
+void ContextScores::clear() {
+    model_ = nullptr;
+    prev2_.reset();
+    prev_.reset();
+    scores_.clear();
 }
 
 void Engine::reset_correction_cache() const { correction_cache.borrow()->reset(); }

@@ -598,8 +598,7 @@ std::optional<double> EngineScoring::context_score(std::string_view word) const 
     const lm::LanguageModel* model = engine_->language_model.get();
     if (model == nullptr || model->is_empty()) return std::nullopt;
     const sentence::NgramContext context = committed_context(*engine_);
-    if (context.prev2) return model->triple_score(context.prev2, context.prev, word);
-    return model->pair_score(context.prev, word);
+    return engine_->context_scores.borrow()->score(*model, context.prev2, context.prev, word);
 }
 
 double EngineScoring::adjust(std::string_view word, double log_probability) const {

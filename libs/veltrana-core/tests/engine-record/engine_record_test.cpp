@@ -176,6 +176,50 @@ TEST(EngineRecord, WithUserDataEmptiesTheSpanCache) {
     EXPECT_EQ(e.span_cache.borrow()->size(), 0u);
 }
 
+TEST(EngineRecord, ContextScoresAskTheModelOncePerWordAndContext) {
+    class Counting final : public veltrana::lm::LanguageModel {
+    public:
+        std::optional<double> pair_score(std::optional<std::string_view> previous, std::string_view word) const override {
+            asked.push_back(std::string(previous.value_or("^")) + ">" + std::string(word));
+            if (word == "无") return std::nullopt;
+            return previous ? -1.0 : -2.0;
+        }
+        std::optional<double> triple_score(std::optional<std::string_view> older, std::optional<std::string_view>,
+                                           std::string_view word) const override {
+            asked.push_back(std::string(*older) + ">>" + std::string(word));
+            return -3.0;
+        }
+        std::vector<std::string> successors(std::string_view, std::size_t) const override { return {}; }
+        bool is_empty() const override { return false; }
+        mutable std::vector<std::string> asked;
+    };
+    Counting model;
+    Counting other;
+    ContextScores scores;
+    EXPECT_EQ(scores.score(model, std::nullopt, std::nullopt, "你"), -2.0);
+    EXPECT_EQ(scores.score(model, std::nullopt, std::nullopt, "你"), -2.0);
+    EXPECT_EQ(scores.score(model, std::nullopt, std::nullopt, "无"), std::nullopt);
+    EXPECT_EQ(scores.score(model, std::nullopt, std::nullopt, "无"), std::nullopt);
+    EXPECT_EQ(scores.score(model, std::nullopt, "我", "你"), -1.0);
+    EXPECT_EQ(scores.score(model, "他", "我", "你"), -3.0);
+    EXPECT_EQ(scores.score(model, "他", "我", "你"), -3.0);
+    EXPECT_EQ(scores.score(other, "他", "我", "你"), -3.0);
+    EXPECT_EQ(model.asked, (std::vector<std::string>{"^>你", "^>无", "我>你", "他>>你"}));
+    EXPECT_EQ(other.asked, (std::vector<std::string>{"他>>你"}));
+    scores.clear();
+    EXPECT_EQ(scores.score(other, "他", "我", "你"), -3.0);
+    EXPECT_EQ(other.asked.size(), 2u);
+}
+
+TEST(EngineRecord, ANewModelEmptiesWhatNamesTheOldOne) {
+    Engine e = fresh();
+    e.context_scores.borrow()->score(*e.language_model, std::nullopt, std::nullopt, "你");
+    e.prefix_lattices.borrow()->keep({});
+    e = std::move(e).with_language_model(nullptr);
+    EXPECT_EQ(e.prefix_lattices.borrow()->size(), 0u);
+    EXPECT_EQ(e.context_scores.borrow()->size(), 0u);
+}
+
 TEST(EngineRecord, BuildersReplaceAndNullMeansDefault) {
     class English final : public Translator {
     public:

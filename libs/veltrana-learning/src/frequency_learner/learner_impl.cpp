@@ -121,6 +121,8 @@ void FrequencyLearner::record_choice(std::string_view text) {
 }
 
 std::uint32_t FrequencyLearner::choice_count(std::string_view text) const {
+    // Asked for every candidate on every key, as input_choice_count is.
+    if (frequencies_.empty()) return 0;
     auto it = frequencies_.find(text);
     return it == frequencies_.end() ? 0 : decayed(it->second);
 }

@@ -146,30 +146,63 @@ struct ChoiceWorker {
     std::uint64_t last_request = 0;
 };
 
+// A T (emptied by T::clear()) that a copied or moved engine starts without:
+// what it keeps views or names the original engine's data.
+template <class T>
+class FreshOnCopy : public T {
+public:
+    FreshOnCopy() = default;
+    FreshOnCopy(const FreshOnCopy&) : T() {}
+    FreshOnCopy(FreshOnCopy&&) noexcept : T() {}
+    FreshOnCopy& operator=(const FreshOnCopy&) {
+        T::clear();
+        return *this;
+    }
+    FreshOnCopy& operator=(FreshOnCopy&&) noexcept {
+        T::clear();
+        return *this;
+    }
+    ~FreshOnCopy() = default;
+};
+
 // The main dictionary's words for the leading syllables of a typed path, by
 // the lookup positions: while typing, each keystroke asks again for the
 // syllables the keystrokes before it already looked up. The hits view the
-// engine's own main dictionary, so a copied or moved engine starts without
-// them.
-class LeadingWordsCache {
-public:
+// engine's own main dictionary.
+struct LeadingWordsCache {
     // A miss clears a cache holding more keys than this.
     static constexpr std::size_t max_keys = 4095;
 
-    LeadingWordsCache() = default;
-    LeadingWordsCache(const LeadingWordsCache&) {}
-    LeadingWordsCache(LeadingWordsCache&&) noexcept {}
-    LeadingWordsCache& operator=(const LeadingWordsCache&) {
-        lists.clear();
-        return *this;
-    }
-    LeadingWordsCache& operator=(LeadingWordsCache&&) noexcept {
-        lists.clear();
-        return *this;
-    }
-    ~LeadingWordsCache() = default;
+    void clear() { lists.clear(); }
 
     std::unordered_map<std::string, std::vector<dictionary::EntryRef>> lists;
+};
+
+// The language model's scores of words after the committed context: the
+// ranking asks for about a thousand words per keystroke, nearly all of which
+// the keystroke before asked for too. The model and the context the scores
+// were asked under are kept with them, and a change of either empties them.
+class ContextScores {
+public:
+    // A miss empties a table holding more words than this.
+    static constexpr std::size_t max_words = 65535;
+
+    // The model's score of `word` after the context, asked of the model once.
+    std::optional<double> score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                                std::optional<std::string_view> prev, std::string_view word);
+    void clear();
+    std::size_t size() const { return scores_.size(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
+    const lm::LanguageModel* model_ = nullptr;
+    std::optional<std::string> prev2_;
+    std::optional<std::string> prev_;
+    std::unordered_map<std::string, std::optional<double>, Hash, std::equal_to<>> scores_;
 };
 
 // The last spelling-correction answer: the input and what it gave.
@@ -692,8 +725,9 @@ public:
     // =====================================================================
     BorrowCell<sentence::span::SpanCache> span_cache;
     // Emptied with the span cache.
-    BorrowCell<LeadingWordsCache> leading_words;
-    BorrowCell<sentence::viterbi::PrefixLattices> prefix_lattices;
+    BorrowCell<FreshOnCopy<LeadingWordsCache>> leading_words;
+    BorrowCell<FreshOnCopy<sentence::viterbi::PrefixLattices>> prefix_lattices;
+    BorrowCell<FreshOnCopy<ContextScores>> context_scores;
     BorrowCell<std::optional<CorrectionCacheEntry>> correction_cache;
     BorrowCell<ModeCache> mode_cache;
     // Kept per composition.

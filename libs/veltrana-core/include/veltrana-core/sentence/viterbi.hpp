@@ -90,8 +90,7 @@ std::size_t search_beam(std::size_t max_results);
 // only without character hints or typed tones. What else a prefix depends on
 // is compared, except the user's counts and personal model: those are taken
 // as fixed for as long as the span lists are, so the store must be emptied
-// whenever the span cache is. Copies start empty, since the kept context
-// names the dictionaries and model of the original.
+// whenever the span cache is.
 class PrefixLattices {
 public:
     // The most recent lattices kept.
@@ -122,19 +121,6 @@ public:
         std::vector<std::size_t> first_found;
     };
     static constexpr std::size_t none_found = static_cast<std::size_t>(-1);
-
-    PrefixLattices() = default;
-    PrefixLattices(const PrefixLattices&) {}
-    PrefixLattices(PrefixLattices&&) noexcept {}
-    PrefixLattices& operator=(const PrefixLattices&) {
-        entries_.clear();
-        return *this;
-    }
-    PrefixLattices& operator=(PrefixLattices&&) noexcept {
-        entries_.clear();
-        return *this;
-    }
-    ~PrefixLattices() = default;
 
     void clear() { entries_.clear(); }
     std::size_t size() const { return entries_.size(); }
