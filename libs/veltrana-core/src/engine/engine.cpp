@@ -1,6 +1,7 @@
 #include "veltrana-core/engine/engine.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace veltrana::core::engine {
 
@@ -158,18 +159,61 @@ std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::
         if (prev2) prev2_ = std::string(*prev2);
         if (prev) prev_ = std::string(*prev);
     }
-    if (auto found = scores_.find(word); found != scores_.end()) return found->second;
-    const std::optional<double> score = prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word);
-    if (scores_.size() >= max_words) scores_.clear();
-    scores_.emplace(std::string(word), score);
-    return score;
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    Slot& slot = slot_for(word);
+    if (slot.used) return slot.score;
+    slot.used = true;
+    slot.data = word.data();
+    slot.text = std::string(word);
+    slot.score = prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word);
+    ++count_;
+    return slot.score;
+}
+
+namespace {
+
+std::size_t home_slot(const char* data, std::size_t size, std::size_t mask) {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
+    const std::uint64_t h = (address ^ (static_cast<std::uint64_t>(size) << 56)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & mask;
+}
+
+}  // namespace
+
+ContextScores::Slot& ContextScores::slot_for(std::string_view word) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = home_slot(word.data(), word.size(), mask);; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (!slot.used || (slot.data == word.data() && slot.text == word)) return slot;
+    }
+}
+
+void ContextScores::grow() {
+    if (count_ >= max_words) {
+        // Emptied rather than grown past the bound; the model and context stay.
+        for (Slot& slot : slots_) slot = Slot{};
+        count_ = 0;
+        return;
+    }
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    // The old entries are distinct: each goes to the first free slot from
+    // its home, and the address it was asked under is never read.
+    for (Slot& slot : old) {
+        if (!slot.used) continue;
+        std::size_t at = home_slot(slot.data, slot.text.size(), mask);
+        while (slots_[at].used) at = (at + 1) & mask;
+        slots_[at] = std::move(slot);
+    }
 }
 
 void ContextScores::clear() {
     model_ = nullptr;
     prev2_.reset();
     prev_.reset();
-    scores_.clear();
+    slots_.clear();
+    count_ = 0;
 }
 
 void Engine::reset_correction_cache() const { correction_cache.borrow()->reset(); }

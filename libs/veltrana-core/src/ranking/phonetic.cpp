@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -264,7 +265,9 @@ bool ranks_before(const SortRecord& a, const SortRecord& b) {
 
 std::int64_t score_of(const PhoneticCandidate& record, double log_probability) {
     const double uses = static_cast<double>(std::min(record.use_count, use_count_cap));
-    const double value = log_probability + 0.5 * std::log(uses + 1.0) - record.fuzzy_penalty;
+    // ln 1 is exactly 0: most words were never chosen.
+    const double bonus = record.use_count == 0 ? 0.0 : 0.5 * std::log(uses + 1.0);
+    const double value = log_probability + bonus - record.fuzzy_penalty;
     return base::numbers::round_to_int<std::int64_t>(value * 1000.0);
 }
 
@@ -670,9 +673,22 @@ std::uint32_t learned_score(const ranking::ChoiceScorer& context, const Phonetic
 std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_learned(std::vector<PhoneticEntry> entries,
                                                                                 const ranking::ChoiceScorer& context) {
     std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
-    // Nearly all records are unchosen: room for all of them at once.
+    // Nearly all records are unchosen, often all of them: those before the
+    // first chosen one stay where they are.
+    std::size_t first = 0;
+    while (first < entries.size() && context.score(entries[first]) == 0) ++first;
+    if (first == entries.size()) {
+        parts.second = std::move(entries);
+        return parts;
+    }
     parts.second.reserve(entries.size());
-    for (PhoneticEntry& e : entries) (context.score(e) != 0 ? parts.first : parts.second).push_back(std::move(e));
+    parts.second.insert(parts.second.end(), std::make_move_iterator(entries.begin()),
+                        std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(first)));
+    parts.first.push_back(std::move(entries[first]));
+    for (std::size_t i = first + 1; i < entries.size(); ++i) {
+        PhoneticEntry& e = entries[i];
+        (context.score(e) != 0 ? parts.first : parts.second).push_back(std::move(e));
+    }
     return parts;
 }
 

@@ -209,6 +209,21 @@ TEST(EngineRecord, ContextScoresAskTheModelOncePerWordAndContext) {
     scores.clear();
     EXPECT_EQ(scores.score(other, "他", "我", "你"), -3.0);
     EXPECT_EQ(other.asked.size(), 2u);
+
+    // Another word where a word was (a rebuilt table) is asked for anew, and
+    // a thousand words more keep every answer.
+    std::string place = "你";
+    scores.score(model, std::nullopt, std::nullopt, place);
+    place = "好";
+    scores.score(model, std::nullopt, std::nullopt, place);
+    EXPECT_EQ(model.asked.back(), "^>好");
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i) many.push_back("w" + std::to_string(i));
+    for (const std::string& w : many) scores.score(model, std::nullopt, std::nullopt, w);
+    const std::size_t asked = model.asked.size();
+    for (const std::string& w : many) scores.score(model, std::nullopt, std::nullopt, w);
+    EXPECT_EQ(model.asked.size(), asked);
+    EXPECT_EQ(scores.size(), 3002u);
 }
 
 TEST(EngineRecord, ANewModelEmptiesWhatNamesTheOldOne) {

@@ -185,24 +185,33 @@ struct LeadingWordsCache {
 class ContextScores {
 public:
     // A miss empties a table holding more words than this.
-    static constexpr std::size_t max_words = 65535;
+    static constexpr std::size_t max_words = 32767;
 
     // The model's score of `word` after the context, asked of the model once.
     std::optional<double> score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
                                 std::optional<std::string_view> prev, std::string_view word);
     void clear();
-    std::size_t size() const { return scores_.size(); }
+    std::size_t size() const { return count_; }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // Words come as views into the dictionaries, which hold each word where
+    // it was: a slot is found by the view's address and length, and its own
+    // copy of the text is compared too, so that a word a rebuilt table puts
+    // at a freed address is never taken for the one before.
+    struct Slot {
+        const char* data = nullptr;
+        std::string text;
+        std::optional<double> score;
+        bool used = false;
     };
+    Slot& slot_for(std::string_view word);
+    void grow();
 
     const lm::LanguageModel* model_ = nullptr;
     std::optional<std::string> prev2_;
     std::optional<std::string> prev_;
-    std::unordered_map<std::string, std::optional<double>, Hash, std::equal_to<>> scores_;
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
 };
 
 // The last spelling-correction answer: the input and what it gave.
