@@ -7,17 +7,33 @@ namespace veltrana::core::correction {
 
 namespace edit {
 
-std::vector<Edit> single_edit_variants(std::string_view word) {
-    const std::size_t n = word.size();
-    std::vector<Edit> out;
-    out.reserve(55 * n);
-    auto letter = [](char c) { return static_cast<char32_t>(static_cast<unsigned char>(c)); };
-    for (std::size_t i = 0; i + 1 < n; ++i) {
+namespace {
+
+char32_t letter(char c) { return static_cast<char32_t>(static_cast<unsigned char>(c)); }
+
+void add_transpositions(std::string_view word, std::vector<Edit>& out) {
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
         if (word[i] == word[i + 1]) continue;
         std::string text(word);
         std::swap(text[i], text[i + 1]);
         out.push_back({{EditKind::Transpose, letter(word[i]), letter(word[i + 1]), i}, std::move(text)});
     }
+}
+
+}  // namespace
+
+std::vector<Edit> transposition_variants(std::string_view word) {
+    std::vector<Edit> out;
+    out.reserve(word.size());
+    add_transpositions(word, out);
+    return out;
+}
+
+std::vector<Edit> single_edit_variants(std::string_view word) {
+    const std::size_t n = word.size();
+    std::vector<Edit> out;
+    out.reserve(55 * n);
+    add_transpositions(word, out);
     for (std::size_t i = 0; i < n; ++i) {
         for (char c = 'a'; c <= 'z'; ++c) {
             if (c == word[i]) continue;

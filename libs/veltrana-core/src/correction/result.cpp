@@ -124,6 +124,9 @@ std::optional<Correction> parse_variant(std::string_view word, const Edit& edit)
     const parser::SyllablePath* chosen = nullptr;
     std::vector<parser::SyllablePath> paths;
     if (edit.op.kind == EditKind::Transpose) {
+        // Most swaps leave letters no syllables can take: the parse is
+        // spared for them.
+        if (!parser::may_split_into_syllables(edit.text)) return std::nullopt;
         auto parsed = parser::parse_pinyin(edit.text);
         if (!parsed.ok()) return std::nullopt;
         paths = std::move(*parsed);
@@ -167,9 +170,7 @@ std::vector<Correction> corrections(std::string_view word) {
 
 std::vector<Correction> transposition_corrections(std::string_view word) {
     if (!correctable(word)) return {};
-    std::vector<Edit> edits = single_edit_variants(word);
-    std::erase_if(edits, [](const Edit& e) { return e.op.kind != EditKind::Transpose; });
-    return parsed_corrections(word, edits);
+    return parsed_corrections(word, transposition_variants(word));
 }
 
 }  // namespace edit

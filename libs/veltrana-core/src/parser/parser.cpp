@@ -226,6 +226,26 @@ bool is_fully_syllabic(std::string_view text) {
     return reachable[text.size()];
 }
 
+bool may_split_into_syllables(std::string_view text) {
+    if (text.empty()) return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return true;
+    const auto& trie = trie::SyllableTrie::shared();
+    std::vector<bool> reachable(text.size() + 1, false);
+    reachable[0] = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!reachable[i]) continue;
+        const std::string_view rest = text.substr(i);
+        const trie::PrefixEnds walk = trie.prefix_ends(rest);
+        for (std::uint8_t e : walk.view()) reachable[i + e] = true;
+        if (i == 0) continue;
+        // The rest as the one unfinished syllable at the end, as parse_piece
+        // makes it.
+        if (std::find(initials.begin(), initials.end(), rest) != initials.end()) return true;
+        if (walk.continues && !walk.has_end(rest.size())) return true;
+    }
+    return reachable[text.size()];
+}
+
 std::string display_syllable(std::string_view syllable) {
     if (syllable.size() < 2) return std::string(syllable);
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -224,6 +225,48 @@ using namespace veltrana::core::parser;
 
 // The longest-prefix parse skips the prefixes that cannot parse without
 // trying them; it must still find what trying every cut finds.
+// The cheap test must let through every text whose parses include one of
+// whole syllables, or whole syllables and then one unfinished one.
+TEST(MaySplitIntoSyllables, PassesEveryTextAParseSplitsSo) {
+    auto wanted = [](std::string_view text) {
+        auto parsed = parse_pinyin(text);
+        if (!parsed.ok()) return false;
+        for (const SyllablePath& path : *parsed) {
+            const auto incomplete = std::count_if(path.begin(), path.end(), [](const Syllable& s) { return !s.complete; });
+            if (incomplete == 0 || (incomplete == 1 && path.size() >= 2 && !path.back().complete)) return true;
+        }
+        return false;
+    };
+    std::vector<std::string> texts = {"nihao", "nihaok", "nihaozh", "xian", "xiang", "ownem", "zhg", "niv", "lve",
+                                      "nvez", "shuangi", "ihao", "gn", "ng", "a", "ni'hao", "NiHao", "jiangx"};
+    std::uint32_t state = 777;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    constexpr std::string_view alphabet = "aeiouvngzhsxqjlmbpdtkrwyc";
+    std::size_t rejected = 0;
+    for (int k = 0; k < 3000; ++k) {
+        std::string text;
+        const std::size_t length = 1 + next() % 12;
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+        texts.push_back(std::move(text));
+    }
+    for (const std::string& text : texts) {
+        const bool may = may_split_into_syllables(text);
+        if (wanted(text)) {
+            EXPECT_TRUE(may) << text;
+        }
+        if (!may) ++rejected;
+    }
+    // The test is worth having only if it turns texts away.
+    EXPECT_GT(rejected, texts.size() / 4);
+    EXPECT_FALSE(may_split_into_syllables("zhg"));
+    EXPECT_FALSE(may_split_into_syllables(""));
+    EXPECT_TRUE(may_split_into_syllables("nihaozh"));
+    EXPECT_TRUE(may_split_into_syllables("ni'hao"));
+}
+
 TEST(ParseLongestPrefix, AgreesWithTryingEveryCut) {
     auto every_cut = [](std::string_view text) -> std::optional<std::size_t> {
         auto whole = parse_pinyin(text);

@@ -39,6 +39,8 @@ namespace edit {
 // Transpositions, substitutions, deletions, insertions, in that order and
 // unfiltered: equal texts reached by different edits are all kept.
 std::vector<Edit> single_edit_variants(std::string_view word);
+// The transpositions alone, the first group of single_edit_variants.
+std::vector<Edit> transposition_variants(std::string_view word);
 
 }  // namespace edit
 

@@ -70,6 +70,12 @@ void prune_paths(std::vector<SyllablePath>& paths);
 
 // The whole text splits into complete syllables (no initials, no apostrophes).
 bool is_fully_syllabic(std::string_view text);
+// Whether some parse of the text could be complete syllables throughout, or
+// complete syllables and then one unfinished syllable (a lone initial or the
+// beginning of a syllable) that ends the text: a test far cheaper than
+// parse_pinyin for callers that want only such parses. False only when no
+// parse can be one; true for any text that is not all lowercase letters.
+bool may_split_into_syllables(std::string_view text);
 
 // One syllable as shown: lv → lü, lue → lüe, jv → ju, LV → LÜ.
 std::string display_syllable(std::string_view syllable);
