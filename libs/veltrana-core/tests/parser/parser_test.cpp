@@ -25,6 +25,23 @@ std::string describe(const std::vector<SyllablePath>& paths) {
     return out;
 }
 
+// `count` texts of 1 to `max_length` letters drawn from `alphabet` (a
+// letter twice in it is drawn twice as often), the same ones for one seed.
+void add_random_texts(std::vector<std::string>& texts, std::uint32_t seed, std::string_view alphabet, int count,
+                      std::size_t max_length) {
+    std::uint32_t state = seed;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int k = 0; k < count; ++k) {
+        std::string text;
+        const std::size_t length = 1 + next() % max_length;
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+        texts.push_back(std::move(text));
+    }
+}
+
 TEST(SyllableList, HoldsDistinctLowercaseSyllablesAndTheTrieHasTheirNodes) {
     std::set<std::string_view> distinct(builtin_syllables.begin(), builtin_syllables.end());
     EXPECT_EQ(distinct.size(), 431u);
@@ -239,19 +256,8 @@ TEST(MaySplitIntoSyllables, PassesEveryTextAParseSplitsSo) {
     };
     std::vector<std::string> texts = {"nihao", "nihaok", "nihaozh", "xian", "xiang", "ownem", "zhg", "niv", "lve",
                                       "nvez", "shuangi", "ihao", "gn", "ng", "a", "ni'hao", "NiHao", "jiangx"};
-    std::uint32_t state = 777;
-    auto next = [&] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    constexpr std::string_view alphabet = "aeiouvngzhsxqjlmbpdtkrwyc";
+    add_random_texts(texts, 777, "aeiouvngzhsxqjlmbpdtkrwyc", 3000, 12);
     std::size_t rejected = 0;
-    for (int k = 0; k < 3000; ++k) {
-        std::string text;
-        const std::size_t length = 1 + next() % 12;
-        for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
-        texts.push_back(std::move(text));
-    }
     for (const std::string& text : texts) {
         const bool may = may_split_into_syllables(text);
         if (wanted(text)) {
@@ -282,18 +288,7 @@ TEST(ParseLongestPrefix, AgreesWithTryingEveryCut) {
                                       "zh'v",     "''",       "iiii",     "woaiv'ni", "lve'v",    "nvev"};
     // Random letters weighted towards the ones pinyin cannot start with, so
     // that many texts fail somewhere in the middle.
-    std::uint32_t state = 12345;
-    auto next = [&] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    constexpr std::string_view alphabet = "aeiouvnghzsxqjlmbpdt'iuv";
-    for (int k = 0; k < 400; ++k) {
-        std::string text;
-        const std::size_t length = 1 + next() % 14;
-        for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
-        texts.push_back(std::move(text));
-    }
+    add_random_texts(texts, 12345, "aeiouvnghzsxqjlmbpdt'iuv", 400, 14);
     for (const std::string& text : texts) {
         const auto expected = every_cut(text);
         const auto got = parse_longest_prefix(text);
