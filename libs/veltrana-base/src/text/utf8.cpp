@@ -158,14 +158,17 @@ std::size_t count_scalars(std::string_view text) {
     std::size_t count = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t ascii_end = skip_ascii(text, i);
-        count += ascii_end - i;
-        i = ascii_end;
-        if (i == text.size()) break;
+        const auto first = static_cast<unsigned char>(text[i]);
+        if (first < 0x80) {
+            const std::size_t ascii_end = skip_ascii(text, i);
+            count += ascii_end - i;
+            i = ascii_end;
+            continue;
+        }
         // Most of what is counted is Chinese: three-byte sequences whose
         // lead byte puts no limit on the second byte beyond 80 to BF, which
         // decode_multibyte would take whole too.
-        const auto b = static_cast<unsigned char>(text[i]);
+        const unsigned char b = first;
         if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && text.size() - i >= 3 &&
             (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
             (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {

@@ -329,8 +329,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     const std::uint64_t covered = state.covered(index, letters, spellings.size());
     std::vector<std::string_view> reading;
     state.records.reserve(state.records.size() + hits.size());
+    // Only the last syllable's test and the fuzzy costs read the syllables.
+    const bool reads_syllables = last_complete || any_alternative;
     for (const DictionaryHit& hit : hits) {
-        split_reading(hit.key, reading);
+        if (reads_syllables) split_reading(hit.key, reading);
         bool last_exact = false;
         bool via_alternative = false;
         if (last_complete && last < reading.size()) {
