@@ -114,7 +114,10 @@ double timed_keystroke(Engine& e) {
     return std::chrono::duration<double, std::micro>(end - begin).count();
 }
 
-void BM_QueryTyping(benchmark::State& state) {
+// The last letter's keystroke after the caches were emptied and `before`
+// typed the letters ahead of it (with whatever queries it makes).
+template <class TypeBefore>
+void run_keystroke(benchmark::State& state, TypeBefore before) {
     Engine* e = shared_engine();
     if (e == nullptr) {
         state.SkipWithError("data/generated/dict.vt or lm.vt not present");
@@ -126,8 +129,7 @@ void BM_QueryTyping(benchmark::State& state) {
         state.PauseTiming();
         e->empty_span_cache();
         e->reset_correction_cache();
-        set_input(*e, letters.substr(0, letters.size() - 1));
-        benchmark::DoNotOptimize(veltrana::core::engine::query::query(*e));
+        before(*e, letters.substr(0, letters.size() - 1));
         e->composition.insert_char(static_cast<unsigned char>(letters.back()));
         state.ResumeTiming();
         micros.push_back(timed_keystroke(*e));
@@ -135,31 +137,24 @@ void BM_QueryTyping(benchmark::State& state) {
     report_percentiles(state, micros);
 }
 
+void BM_QueryTyping(benchmark::State& state) {
+    run_keystroke(state, [](Engine& e, std::string_view before) {
+        set_input(e, before);
+        benchmark::DoNotOptimize(veltrana::core::engine::query::query(e));
+    });
+}
+
 // Typed through: every letter before the last typed with its own query
 // after the caches were emptied, as a composition is typed from its first
 // key; Typing warms them with the one keystroke before only.
 void BM_QueryTypedThrough(benchmark::State& state) {
-    Engine* e = shared_engine();
-    if (e == nullptr) {
-        state.SkipWithError("data/generated/dict.vt or lm.vt not present");
-        return;
-    }
-    const std::string_view letters = sentence.substr(0, static_cast<std::size_t>(state.range(0)));
-    std::vector<double> micros;
-    for (auto _ : state) {
-        state.PauseTiming();
-        e->empty_span_cache();
-        e->reset_correction_cache();
-        set_input(*e, "");
-        for (char c : letters.substr(0, letters.size() - 1)) {
-            e->composition.insert_char(static_cast<unsigned char>(c));
-            benchmark::DoNotOptimize(veltrana::core::engine::query::query(*e));
+    run_keystroke(state, [](Engine& e, std::string_view before) {
+        set_input(e, "");
+        for (char c : before) {
+            e.composition.insert_char(static_cast<unsigned char>(c));
+            benchmark::DoNotOptimize(veltrana::core::engine::query::query(e));
         }
-        e->composition.insert_char(static_cast<unsigned char>(letters.back()));
-        state.ResumeTiming();
-        micros.push_back(timed_keystroke(*e));
-    }
-    report_percentiles(state, micros);
+    });
 }
 
 void BM_QueryCold(benchmark::State& state) { run(state, true); }
