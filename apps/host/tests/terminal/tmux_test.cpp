@@ -128,19 +128,32 @@ struct LaunchedEngine {
     }
 };
 
-TEST(TerminalHost, TypesPinyinThroughTheEngine) {
-    const auto tmux_program = find_program("tmux");
-    if (!tmux_program) GTEST_SKIP() << "tmux is not installed";
+// The program running in a private tmux server on a fresh user folder, with
+// the engine its text service started serving.
+class RunningHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto tmux_program = find_program("tmux");
+        if (!tmux_program) GTEST_SKIP() << "tmux is not installed";
+        // A private server, even when the tests run inside a tmux session.
+        home_.env.set("TMUX", std::nullopt);
+        tmux_.emplace(*tmux_program);
+        ASSERT_NO_FATAL_FAILURE(start_host(*tmux_, home_));
+        // The text service started the engine; typing waits for it to serve.
+        engine_.emplace();
+        ASSERT_TRUE(engine_->pid) << "the engine was not started";
+    }
 
-    EngineHome home;
-    // A private server, even when the tests run inside a tmux session.
-    home.env.set("TMUX", std::nullopt);
-    Tmux tmux(*tmux_program);
-    ASSERT_NO_FATAL_FAILURE(start_host(tmux, home));
-    // The text service started the engine; typing waits for it to serve.
-    LaunchedEngine engine;
-    ASSERT_TRUE(engine.pid) << "the engine was not started";
+    const Tmux& tmux() const { return *tmux_; }
 
+private:
+    EngineHome home_;
+    std::optional<Tmux> tmux_;
+    std::optional<LaunchedEngine> engine_;
+};
+
+TEST_F(RunningHost, TypesPinyinThroughTheEngine) {
+    const Tmux& tmux = this->tmux();
     ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "zhongguo", " "}).status, 0);
     ASSERT_TRUE(tmux.wait_for("> 中国", 30s)) << tmux.screen();
 
@@ -152,15 +165,8 @@ TEST(TerminalHost, TypesPinyinThroughTheEngine) {
     EXPECT_EQ(after.find("Ctrl+C or Ctrl+D: quit"), std::string::npos) << after;
 }
 
-TEST(TerminalHost, ATerminationSignalRestoresTheTerminal) {
-    const auto tmux_program = find_program("tmux");
-    if (!tmux_program) GTEST_SKIP() << "tmux is not installed";
-    EngineHome home;
-    home.env.set("TMUX", std::nullopt);
-    Tmux tmux(*tmux_program);
-    ASSERT_NO_FATAL_FAILURE(start_host(tmux, home));
-    LaunchedEngine engine;
-    ASSERT_TRUE(engine.pid) << "the engine was not started";
+TEST_F(RunningHost, ATerminationSignalRestoresTheTerminal) {
+    const Tmux& tmux = this->tmux();
     ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "ni"}).status, 0);
     ASSERT_TRUE(tmux.wait_for("> ni", 30s)) << tmux.screen();
 
