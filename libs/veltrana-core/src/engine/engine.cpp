@@ -146,7 +146,7 @@ bool Engine::phrase_in_dictionaries(std::string_view text, std::span<const std::
 
 void Engine::empty_span_cache() const {
     span_cache.borrow()->clear();
-    leading_words.borrow()->lists.clear();
+    leading_words.borrow()->clear();
     prefix_lattices.borrow()->clear();
     context_scores.borrow()->clear();
 }

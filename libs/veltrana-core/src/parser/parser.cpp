@@ -213,22 +213,13 @@ base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::stri
     return parsed;
 }
 
-bool is_fully_syllabic(std::string_view text) {
-    if (text.empty()) return false;
-    const auto& trie = trie::SyllableTrie::shared();
-    std::vector<bool> reachable(text.size() + 1, false);
-    reachable[0] = true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!reachable[i]) continue;
-        trie::PrefixEnds walk = trie.prefix_ends(text.substr(i));
-        for (std::uint8_t e : walk.view()) reachable[i + e] = true;
-    }
-    return reachable[text.size()];
-}
+namespace {
 
-bool may_split_into_syllables(std::string_view text) {
-    if (text.empty()) return false;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return true;
+// Walks the positions that complete syllables reach from the start of the
+// text, handing each with its rest and the trie walk over it to `stop`;
+// true when `stop` does, else whether the end is reached.
+template <class Stop>
+bool whole_syllables_reach(std::string_view text, Stop stop) {
     const auto& trie = trie::SyllableTrie::shared();
     std::vector<bool> reachable(text.size() + 1, false);
     reachable[0] = true;
@@ -236,14 +227,29 @@ bool may_split_into_syllables(std::string_view text) {
         if (!reachable[i]) continue;
         const std::string_view rest = text.substr(i);
         const trie::PrefixEnds walk = trie.prefix_ends(rest);
+        if (stop(i, rest, walk)) return true;
         for (std::uint8_t e : walk.view()) reachable[i + e] = true;
-        if (i == 0) continue;
-        // The rest as the one unfinished syllable at the end, as parse_piece
-        // makes it.
-        if (std::find(initials.begin(), initials.end(), rest) != initials.end()) return true;
-        if (walk.continues && !walk.has_end(rest.size())) return true;
     }
     return reachable[text.size()];
+}
+
+}  // namespace
+
+bool is_fully_syllabic(std::string_view text) {
+    if (text.empty()) return false;
+    return whole_syllables_reach(text, [](std::size_t, std::string_view, const trie::PrefixEnds&) { return false; });
+}
+
+bool may_split_into_syllables(std::string_view text) {
+    if (text.empty()) return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return true;
+    // The rest as the one unfinished syllable at the end, as parse_piece
+    // makes it.
+    return whole_syllables_reach(text, [](std::size_t i, std::string_view rest, const trie::PrefixEnds& walk) {
+        if (i == 0) return false;
+        if (std::find(initials.begin(), initials.end(), rest) != initials.end()) return true;
+        return walk.continues && !walk.has_end(rest.size());
+    });
 }
 
 std::string display_syllable(std::string_view syllable) {

@@ -462,6 +462,14 @@ std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattic
     return best;
 }
 
+PrefixLattices::Stamp PrefixLattices::stamp_of(const SearchContext& context, std::size_t beam) {
+    const NgramBlend& blend = context.ngram_blend;
+    return {context.dictionaries,      context.language_model, blend.bigram_weight,
+            blend.confidence_scale,    blend.max_weight,       blend.trigram_discount,
+            blend.model,               context.span_word_limit, context.partial_span_word_limit,
+            context.position_node_cap, beam};
+}
+
 void PrefixLattices::keep(Entry entry) {
     std::erase_if(entries_, [&](const Entry& e) { return e.stamp == entry.stamp && e.rows == entry.rows; });
     if (entries_.size() >= capacity) entries_.erase(entries_.begin());
@@ -484,11 +492,7 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
         return built;
     }
     PrefixLattices::Entry entry;
-    const NgramBlend& blend = context.ngram_blend;
-    entry.stamp = {context.dictionaries,        context.language_model,          blend.bigram_weight,
-                   blend.confidence_scale,      blend.max_weight,                blend.trigram_discount,
-                   blend.model,                 context.span_word_limit,         context.partial_span_word_limit,
-                   context.position_node_cap,   built.beam};
+    entry.stamp = PrefixLattices::stamp_of(context, built.beam);
     const std::span<const SyllableRow> searched = rows.first(n);
     Start start;
     start.first_found = &entry.first_found;

@@ -70,17 +70,7 @@ TEST(PrefixLattices, TakesOnlyPositionsTheNewRowsCannotChange) {
     span::SpanCache cache;
     viterbi::PrefixLattices prefixes;
     const auto stamp_of = [&](std::size_t count) {
-        return viterbi::PrefixLattices::Stamp{f.context.dictionaries,
-                                              f.context.language_model,
-                                              f.context.ngram_blend.bigram_weight,
-                                              f.context.ngram_blend.confidence_scale,
-                                              f.context.ngram_blend.max_weight,
-                                              f.context.ngram_blend.trigram_discount,
-                                              f.context.ngram_blend.model,
-                                              f.context.span_word_limit,
-                                              f.context.partial_span_word_limit,
-                                              f.context.position_node_cap,
-                                              viterbi::search_beam(count)};
+        return viterbi::PrefixLattices::stamp_of(f.context, viterbi::search_beam(count));
     };
     viterbi::search(f.context, rows_of({"ni", "hao", "bu"}), false, 1, cache, &prefixes);
     viterbi::search(f.context, rows_of({"hao", "bu", "rong"}), false, 1, cache, &prefixes);

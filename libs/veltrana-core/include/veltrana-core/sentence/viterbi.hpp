@@ -111,6 +111,8 @@ public:
 
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
+    // What a search with `context` and `beam` is kept under.
+    static Stamp stamp_of(const SearchContext& context, std::size_t beam);
     struct Entry {
         Stamp stamp;
         std::vector<SyllableRow> rows;
