@@ -96,47 +96,63 @@ double reading_penalty(std::uint32_t count, std::uint32_t reference) {
     return -std::log(std::min(ratio, 1.0));
 }
 
-std::vector<SpanWord> collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
-                              std::optional<std::span<const ToneMark>> tones, std::size_t max, bool with_costs) {
-    if (rows.empty() || max == 0) return {};
-    std::vector<std::vector<dictionary::SyllablePattern>> patterns;
+using Patterns = std::vector<std::vector<dictionary::SyllablePattern>>;
+
+Patterns patterns_of(std::span<const SyllableRow> rows) {
+    Patterns patterns;
     patterns.reserve(rows.size());
     for (const auto& row : rows) {
-        if (row.empty()) return {};
         auto& position = patterns.emplace_back();
         for (const auto& alternative : row) position.push_back({alternative.text, alternative.complete});
     }
-    // A lone spelling costs nothing, whatever the parser charged for it.
-    const bool costs = with_costs && is_ambiguous(rows);
+    return patterns;
+}
 
-    std::vector<WeightedMatch> weighted;
-    std::vector<dictionary::EntryRef> matches;
-    for (const auto* dict : context.dictionaries) {
-        if (dict == nullptr) continue;
-        matches.clear();
-        dict->lookup_into(patterns, true, matches);
-        // The words of one key come together and share their syllables, so
-        // the alternatives are matched once a key: a single syllable has
-        // hundreds of characters.
-        std::string_view costed_key;
-        double key_cost = 0.0;
-        bool have_key_cost = false;
-        for (const auto& match : matches) {
-            if (costs && (!have_key_cost || match.key.data() != costed_key.data() ||
+bool has_empty_row(std::span<const SyllableRow> rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const SyllableRow& row) { return row.empty(); });
+}
+
+// What the words of one span are weighed with.
+struct Weighing {
+    const SearchContext& context;
+    std::size_t start = 0;
+    std::optional<std::span<const ToneMark>> tones;
+    // A lone spelling costs nothing, whatever the parser charged for it.
+    bool costs = false;
+
+    Weighing(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
+             std::optional<std::span<const ToneMark>> tones, bool with_costs)
+        : context(context), start(start), tones(tones), costs(with_costs && is_ambiguous(rows)) {}
+};
+
+// Appends the matches of one dictionary that anybody ever saw, weighted.
+void weigh(const Weighing& how, const std::vector<dictionary::EntryRef>& matches,
+           std::vector<WeightedMatch>& weighted) {
+    // The words of one key come together and share their syllables, so
+    // the alternatives are matched once a key: a single syllable has
+    // hundreds of characters.
+    std::string_view costed_key;
+    double key_cost = 0.0;
+    bool have_key_cost = false;
+    for (const auto& match : matches) {
+        if (how.costs && (!have_key_cost || match.key.data() != costed_key.data() ||
                           match.key.size() != costed_key.size())) {
-                key_cost = alternative_cost(context, start, match);
-                costed_key = match.key;
-                have_key_cost = true;
-            }
-            if (auto w = word_weight(context, match, costs ? std::optional<double>(key_cost) : std::nullopt, tones)) {
-                weighted.push_back(std::move(*w));
-            }
+            key_cost = alternative_cost(how.context, how.start, match);
+            costed_key = match.key;
+            have_key_cost = true;
+        }
+        if (auto w = word_weight(how.context, match, how.costs ? std::optional<double>(key_cost) : std::nullopt,
+                                 how.tones)) {
+            weighted.push_back(std::move(*w));
         }
     }
-    // Best weight first, equal weights in match order. A single syllable
-    // matches hundreds of characters and only the first `max` words are
-    // kept, so only a head of that order is sorted, unless dropped repeats
-    // use it up before `max` words are out.
+}
+
+// Best weight first, equal weights in match order. A single syllable
+// matches hundreds of characters and only the first `max` words are
+// kept, so only a head of that order is sorted, unless dropped repeats
+// use it up before `max` words are out.
+std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std::size_t max) {
     // The weights' IEEE total order as unsigned integers, so that the
     // selection compares plain keys; the index breaks ties.
     struct Ranked {
@@ -177,6 +193,22 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
         out.push_back(std::move(word));
     }
     return out;
+}
+
+std::vector<SpanWord> collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
+                              std::optional<std::span<const ToneMark>> tones, std::size_t max, bool with_costs) {
+    if (rows.empty() || max == 0 || has_empty_row(rows)) return {};
+    const Patterns patterns = patterns_of(rows);
+    const Weighing how(context, rows, start, tones, with_costs);
+    std::vector<WeightedMatch> weighted;
+    std::vector<dictionary::EntryRef> matches;
+    for (const auto* dict : context.dictionaries) {
+        if (dict == nullptr) continue;
+        matches.clear();
+        dict->lookup_into(patterns, true, matches);
+        weigh(how, matches, weighted);
+    }
+    return best_words(weighted, max);
 }
 
 }  // namespace
@@ -256,13 +288,67 @@ std::vector<SpanWord> collect_words_nine_key(const SearchContext& context, std::
 
 SpanWords SpanCache::get_or_compute(const std::string& key, const SpanRequest& span) {
     if (auto it = lists_.find(key); it != lists_.end()) return it->second;
-    if (lists_.size() > max_cached_keys) lists_.clear();
     const std::size_t max = span.limit + window_extra;
     auto words = span.nine_key ? collect_words_nine_key(span.context, span.rows, span.start, span.tones, max)
                                : collect_words(span.context, span.rows, span.start, span.tones, max);
+    return store(key, std::move(words));
+}
+
+SpanWords SpanCache::store(const std::string& key, std::vector<SpanWord> words) {
+    if (lists_.size() > max_cached_keys) lists_.clear();
     auto list = std::make_shared<const std::vector<SpanWord>>(std::move(words));
     lists_.emplace(key, list);
     return list;
+}
+
+std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string> keys,
+                                                     std::span<const SpanRequest> spans) {
+    std::vector<SpanWords> out(spans.size());
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (auto it = lists_.find(keys[i]); it != lists_.end()) {
+            out[i] = it->second;
+        } else {
+            missing.push_back(i);
+        }
+    }
+    if (missing.empty()) return out;
+    const SpanRequest& first = spans[missing.front()];
+    std::size_t longest = missing.front();
+    bool one_run = missing.size() > 1;
+    for (std::size_t i : missing) {
+        const SpanRequest& span = spans[i];
+        one_run = one_run && &span.context == &first.context && span.rows.data() == first.rows.data() &&
+                  span.start == first.start && span.nine_key == first.nine_key && !span.rows.empty();
+        if (span.rows.size() > spans[longest].rows.size()) longest = i;
+    }
+    if (!one_run) {
+        for (std::size_t i : missing) out[i] = get_or_compute(keys[i], spans[i]);
+        return out;
+    }
+
+    // runs[d × n + L − 1]: dictionary d's matches of the first L rows.
+    const SearchContext& context = first.context;
+    const Patterns patterns = patterns_of(spans[longest].rows);
+    const std::size_t n = patterns.size();
+    std::vector<std::vector<dictionary::EntryRef>> runs(context.dictionaries.size() * n);
+    std::vector<std::vector<dictionary::EntryRef>*> outs(n);
+    for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
+        if (context.dictionaries[d] == nullptr) continue;
+        std::fill(outs.begin(), outs.end(), nullptr);
+        for (std::size_t i : missing) outs[spans[i].rows.size() - 1] = &runs[d * n + spans[i].rows.size() - 1];
+        context.dictionaries[d]->lookup_runs_into(patterns, outs);
+    }
+    std::vector<WeightedMatch> weighted;
+    for (std::size_t i : missing) {
+        const SpanRequest& span = spans[i];
+        const std::size_t length = span.rows.size();
+        weighted.clear();
+        const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
+        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) weigh(how, runs[d * n + length - 1], weighted);
+        out[i] = store(keys[i], best_words(weighted, span.limit + window_extra));
+    }
+    return out;
 }
 
 }  // namespace veltrana::core::sentence::span

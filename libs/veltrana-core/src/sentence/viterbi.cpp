@@ -245,6 +245,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     // The span lists the pending nodes view stay alive until the end.
     std::vector<span::SpanWords> held;
     std::vector<StartingWord> starting;
+    std::vector<span::SpanRequest> requests;
+    std::vector<std::string> keys;
     std::vector<std::string_view> texts;
     std::vector<std::optional<double>> model_scores;
     // values[j × words + i]: the path score through node j into word i.
@@ -265,7 +267,13 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         }
         bool found = false;
         starting.clear();
-        for (std::size_t e = taken ? from + 1 : s + 1; e <= std::min(s + max_span, n); ++e) {
+        // The spans from here are asked for together: those not cached yet
+        // share one dictionary walk over their common leading syllables.
+        const std::size_t first_end = taken ? from + 1 : s + 1;
+        const std::size_t last_end = std::min(s + max_span, n);
+        requests.clear();
+        keys.clear();
+        for (std::size_t e = first_end; e <= last_end; ++e) {
             const auto span_rows = rows.subspan(s, e - s);
             std::optional<std::span<const ToneMark>> tones;
             if (e <= tone_marks.size()) tones = tone_marks.subspan(s, e - s);
@@ -273,8 +281,14 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 return std::all_of(row.begin(), row.end(), [](const SyllableAlternative& a) { return a.complete; });
             });
             const std::size_t limit = whole ? context.span_word_limit : context.partial_span_word_limit;
-            const span::SpanRequest request{context, span_rows, s, tones, limit, run.nine_key};
-            span::SpanWords list = cache.get_or_compute(span::cache_key(span_rows, tones), request);
+            requests.push_back({context, span_rows, s, tones, limit, run.nine_key});
+            keys.push_back(span::cache_key(span_rows, tones));
+        }
+        std::vector<span::SpanWords> lists = cache.get_or_compute_run(keys, requests);
+        for (std::size_t r = 0; r < lists.size(); ++r) {
+            const std::size_t e = first_end + r;
+            const std::size_t limit = requests[r].limit;
+            span::SpanWords& list = lists[r];
             if (!list || list->empty()) continue;
             found = true;
             first_found[s] = std::min(first_found[s], e);

@@ -167,6 +167,49 @@ TEST(SpanCache, AMissKeepsLimitPlusTwentyFourWordsAndAHitReusesTheList) {
     EXPECT_EQ(cache.get_or_compute("other", {context, rows, 0, std::nullopt, 20, false})->size(), 40u);
 }
 
+// Spans asked for together share one dictionary walk; each must get the
+// list it would get alone, whether it was cached before, costed, toned or
+// nine-key, and from every dictionary.
+TEST(SpanCache, SpansAskedTogetherGetTheListsTheyGetAlone) {
+    auto main = dictionary_of(
+        "你\tni\t50\n泥\tni\t200\n里\tli\t80\n你好\tni hao\t30\n你号\tni hao\t3\n理会\tli hui\t9\n"
+        "你好吗\tni hao ma\t7\n礼貌\tli mao\t12\n好\thao\t90\n");
+    auto user = dictionary_of("你好\tni hao\t4\n泥壶\tni hu\t2\n");
+    SearchContext context;
+    context.dictionaries = {&main, &user};
+    context.source_rows = {
+        {{{"ni", 0.0}, {"li", 1.5}}, true}, {{{"h", 0.0}, {"m", 0.5}}, false}, {{{"ma", 0.0}}, true}};
+    const auto rows = rows_of({"ni|li", "h\u2026|m\u2026", "ma"});
+    const std::vector<ToneMark> tones{{true, 3}, {false, 0}, {true, 5}};
+    for (bool nine_key : {false, true}) {
+        for (bool toned : {false, true}) {
+            span::SpanCache cache;
+            std::vector<span::SpanRequest> requests;
+            std::vector<std::string> keys;
+            for (std::size_t length = 1; length <= rows.size(); ++length) {
+                const auto span_rows = std::span<const span::SyllableRow>(rows).first(length);
+                std::optional<std::span<const ToneMark>> span_tones;
+                if (toned) span_tones = std::span<const ToneMark>(tones).first(length);
+                requests.push_back({context, span_rows, 0, span_tones, length == 1 ? 1u : 6u, nine_key});
+                keys.push_back(span::cache_key(span_rows, span_tones));
+            }
+            // One of them cached already.
+            const auto cached = cache.get_or_compute(keys[1], requests[1]);
+            const auto lists = cache.get_or_compute_run(keys, requests);
+            ASSERT_EQ(lists.size(), rows.size());
+            EXPECT_EQ(lists[1], cached);
+            for (std::size_t i = 0; i < lists.size(); ++i) {
+                const auto& r = requests[i];
+                const std::size_t max = r.limit + span::window_extra;
+                const auto alone = nine_key ? span::collect_words_nine_key(context, r.rows, 0, r.tones, max)
+                                            : span::collect_words(context, r.rows, 0, r.tones, max);
+                EXPECT_EQ(*lists[i], alone) << "length " << i + 1 << " nine-key " << nine_key << " toned " << toned;
+                EXPECT_EQ(cache.get_or_compute(keys[i], r), lists[i]);
+            }
+        }
+    }
+}
+
 std::vector<SpanWord> numbered(std::size_t n) {
     std::vector<SpanWord> out;
     for (std::size_t i = 0; i < n; ++i) out.push_back({std::to_string(i), {"x"}, 0, 0, 0, 1, false});

@@ -234,6 +234,12 @@ public:
                      std::vector<EntryRef>& out) const;
     void lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,
                             std::vector<EntryRef>& out) const;
+    // The exact-length lookups of the leading runs of `positions` in one
+    // walk: outs[L - 1], when not null, receives what lookup_into of the
+    // first L positions would append. Cheaper than one lookup per run, which
+    // would narrow the shared leading syllables again each time.
+    void lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
+                          std::span<std::vector<EntryRef>* const> outs) const;
     // One alternative per position, exact length.
     std::vector<EntryRef> entry_refs(std::span<const SyllablePattern> patterns) const;
     // Exact syllables, the last one a prefix when `last_is_prefix`; longer

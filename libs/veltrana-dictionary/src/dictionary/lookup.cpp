@@ -99,13 +99,13 @@ bool matches(const SyllablePattern& a, std::string_view piece) {
 // index out of order (not checked when opening) can put in a prefix range.
 std::string_view tail(std::string_view key, std::size_t at) { return at <= key.size() ? key.substr(at) : std::string_view(); }
 
-template <class Positions>
-class Lookup {
-public:
-    Lookup(const Dictionary& dict, const Positions& positions, bool exact_length, std::vector<EntryRef>& out)
-        : dict_(dict), exact_length_(exact_length), out_(out), buffer_(6 * positions.size()) {
-        // Normalised once here: the scans below test every alternative
-        // against many keys.
+// What every walk over the sorted index needs: the positions' alternatives,
+// normalised once (the scans test every alternative against many keys), and
+// the key built so far.
+class Walk {
+protected:
+    template <class Positions>
+    Walk(const Dictionary& dict, const Positions& positions) : dict_(dict), buffer_(6 * positions.size()) {
         first_.reserve(positions.size() + 1);
         for (std::size_t k = 0; k < positions.size(); ++k) {
             first_.push_back(patterns_.size());
@@ -118,16 +118,6 @@ public:
         first_.push_back(patterns_.size());
     }
 
-    void run() {
-        std::size_t m = size();
-        if (m == 0) return;
-        for (std::size_t k = 0; k < m; ++k) {
-            if (count(k) == 0) return;
-        }
-        position(0, 0, dict_.key_count());
-    }
-
-private:
     std::size_t size() const { return first_.size() - 1; }
     std::size_t count(std::size_t k) const { return first_[k + 1] - first_[k]; }
     const SyllablePattern& at(std::size_t k, std::size_t i) const { return patterns_[first_[k] + i]; }
@@ -139,17 +129,74 @@ private:
     std::pair<std::size_t, std::size_t> range(std::size_t lo, std::size_t hi, std::size_t shared) const {
         return dict_.prefix_range_sharing(buffer_.view(), shared, lo, hi);
     }
-
-    void position(std::size_t k, std::size_t lo, std::size_t hi) {
+    // Each alternative of position k that some key in [lo, hi) begins with,
+    // with where it starts in the key and its range; the buffer then holds
+    // the key up to the alternative, and it is restored afterwards.
+    template <class Visit>
+    void for_each_alternative(std::size_t k, std::size_t lo, std::size_t hi, Visit visit) {
         const std::size_t start = buffer_.size();
-        const bool last = k + 1 == size();
         for (std::size_t i = 0; i < count(k); ++i) {
             const SyllablePattern& a = at(k, i);
             buffer_.truncate(start);
             buffer_.append(a.syllable);
             auto [rlo, rhi] = range(lo, hi, start);
-            if (rlo == rhi) continue;
+            if (rlo < rhi) visit(a, start, rlo, rhi);
+        }
+        buffer_.truncate(start);
+    }
+    // For a prefix alternative over its range [lo, hi): each whole syllable
+    // the range's keys begin with, once, with its first key t, whether that
+    // key is the syllable alone, and the range of the keys that go on after
+    // it; the buffer then holds the syllable and a space.
+    template <class Visit>
+    void for_each_syllable(std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi, Visit visit) {
+        std::size_t t = lo;
+        while (t < hi) {
+            std::string_view k_text = key(t);
+            std::string_view rest = tail(k_text, start);
+            buffer_.truncate(start);
+            buffer_.append(rest.substr(0, rest.find(' ')));
+            bool whole = k_text.size() == buffer_.size();
+            buffer_.push(' ');
+            auto [slo, shi] = range(t, hi, start + a.syllable.size());
+            visit(t, whole, slo, shi);
+            t = std::max(shi, t + 1);
+        }
+    }
+    bool any_matches(std::size_t k, std::string_view piece) const {
+        for (std::size_t i = 0; i < count(k); ++i) {
+            if (matches(at(k, i), piece)) return true;
+        }
+        return false;
+    }
 
+    const Dictionary& dict_;
+    std::vector<SyllablePattern> patterns_;
+    // patterns_[first_[k], first_[k + 1]): the alternatives of position k.
+    std::vector<std::size_t> first_;
+    KeyBuffer buffer_;
+};
+
+class Lookup : Walk {
+public:
+    template <class Positions>
+    Lookup(const Dictionary& dict, const Positions& positions, bool exact_length, std::vector<EntryRef>& out)
+        : Walk(dict, positions), exact_length_(exact_length), out_(out) {}
+
+    void run() {
+        std::size_t m = size();
+        if (m == 0) return;
+        for (std::size_t k = 0; k < m; ++k) {
+            if (count(k) == 0) return;
+        }
+        position(0, 0, dict_.key_count());
+    }
+
+private:
+    void position(std::size_t k, std::size_t lo, std::size_t hi) {
+        const bool last = k + 1 == size();
+        for_each_alternative(k, lo, hi, [&](const SyllablePattern& a, std::size_t start, std::size_t rlo,
+                                            std::size_t rhi) {
             if (rhi - rlo <= scan_limit) {
                 scan(k, start, a, rlo, rhi);
             } else if (a.exact && last) {
@@ -164,30 +211,20 @@ private:
                 auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
                 if (slo < shi) position(k + 1, slo, shi);
             } else if (!last || exact_length_) {
-                std::size_t t = rlo;
-                while (t < rhi) {
-                    std::string_view k_text = key(t);
-                    std::string_view rest = tail(k_text, start);
-                    buffer_.truncate(start);
-                    buffer_.append(rest.substr(0, rest.find(' ')));
-                    bool whole = k_text.size() == buffer_.size();
-                    buffer_.push(' ');
-                    auto [slo, shi] = range(t, rhi, start + a.syllable.size());
+                for_each_syllable(start, a, rlo, rhi, [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi) {
                     if (last) {
                         if (whole) dict_.key_entries(record(t), true, out_);
                     } else if (slo < shi) {
                         position(k + 1, slo, shi);
                     }
-                    t = std::max(shi, t + 1);
-                }
+                });
             } else {
                 for (std::size_t t = rlo; t < rhi; ++t) {
                     bool complete = key(t).find(' ', start) == std::string_view::npos;
                     dict_.key_entries(record(t), complete, out_);
                 }
             }
-        }
-        buffer_.truncate(start);
+        });
     }
 
     // Tests every record of a small range against this and the later
@@ -204,8 +241,7 @@ private:
                     ok = false;
                     break;
                 }
-                ok = false;
-                for (std::size_t i = 0; i < count(j) && !ok; ++i) ok = matches(at(j, i), *piece);
+                ok = any_matches(j, *piece);
             }
             if (!ok) continue;
             if (++piece == pieces.end()) {
@@ -216,18 +252,81 @@ private:
         }
     }
 
-    const Dictionary& dict_;
-    std::vector<SyllablePattern> patterns_;
-    // patterns_[first_[k], first_[k + 1]): the alternatives of position k.
-    std::vector<std::size_t> first_;
     bool exact_length_;
     std::vector<EntryRef>& out_;
-    KeyBuffer buffer_;
+};
+
+// The exact-length lookups of every leading run of the positions in one walk.
+// It visits the index as the lookup of the longest run does and hands each
+// key to the run it is as long as, so every run's results come in the order
+// its own lookup would give them; the ranges a shorter run narrows to are
+// the ones the longer runs narrow to on their way.
+class RunsLookup : Walk {
+public:
+    template <class Positions>
+    RunsLookup(const Dictionary& dict, const Positions& positions, std::span<std::vector<EntryRef>* const> outs)
+        : Walk(dict, positions), outs_(outs) {
+        // A run over a position without alternatives finds nothing, and the
+        // walk need not go deeper than the longest run asked for.
+        for (std::size_t k = 0; k < std::min(size(), outs_.size()); ++k) {
+            if (count(k) == 0) break;
+            if (outs_[k] != nullptr) deepest_ = k + 1;
+        }
+    }
+
+    void run() {
+        if (deepest_ > 0) position(0, 0, dict_.key_count());
+    }
+
+private:
+    bool wanted(std::size_t length) const { return length <= deepest_ && outs_[length - 1] != nullptr; }
+    void emit(std::size_t length, std::size_t t) { dict_.key_entries(record(t), true, *outs_[length - 1]); }
+
+    void position(std::size_t k, std::size_t lo, std::size_t hi) {
+        const bool deeper = k + 1 < deepest_;
+        for_each_alternative(k, lo, hi, [&](const SyllablePattern& a, std::size_t start, std::size_t rlo,
+                                            std::size_t rhi) {
+            if (rhi - rlo <= scan_limit) {
+                scan(k, start, a, rlo, rhi);
+            } else if (a.exact) {
+                if (wanted(k + 1) && key(rlo).size() == buffer_.size()) emit(k + 1, rlo);
+                if (!deeper) return;
+                buffer_.push(' ');
+                auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
+                if (slo < shi) position(k + 1, slo, shi);
+            } else {
+                for_each_syllable(start, a, rlo, rhi, [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi) {
+                    if (whole && wanted(k + 1)) emit(k + 1, t);
+                    if (deeper && slo < shi) position(k + 1, slo, shi);
+                });
+            }
+        });
+    }
+
+    // A key of a small range belongs to the run as long as it is, when its
+    // syllables after the first match the positions that follow.
+    void scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
+        for (std::size_t t = lo; t < hi; ++t) {
+            SyllableRange pieces(tail(key(t), start));
+            auto piece = pieces.begin();
+            if (!matches(a, *piece)) continue;
+            std::size_t length = k + 1;
+            bool ok = true;
+            while (ok && ++piece != pieces.end()) {
+                ok = length < deepest_ && any_matches(length, *piece);
+                ++length;
+            }
+            if (ok && wanted(length)) emit(length, t);
+        }
+    }
+
+    std::span<std::vector<EntryRef>* const> outs_;
+    std::size_t deepest_ = 0;
 };
 
 template <class Positions>
 void run_lookup(const Dictionary& dict, const Positions& positions, bool exact_length, std::vector<EntryRef>& out) {
-    Lookup<Positions>(dict, positions, exact_length, out).run();
+    Lookup(dict, positions, exact_length, out).run();
 }
 
 }  // namespace
@@ -353,6 +452,11 @@ void Dictionary::key_entries(const IndexRecord& record, bool complete, std::vect
 void Dictionary::lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                              std::vector<EntryRef>& out) const {
     run_lookup(*this, NestedLists{positions}, exact_length, out);
+}
+
+void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
+                                  std::span<std::vector<EntryRef>* const> outs) const {
+    RunsLookup(*this, NestedLists{positions}, outs).run();
 }
 
 void Dictionary::lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,

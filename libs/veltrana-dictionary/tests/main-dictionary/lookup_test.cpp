@@ -160,7 +160,8 @@ std::set<std::pair<std::string, bool>> found_keys(const std::vector<EntryRef>& r
     return out;
 }
 
-Dictionary combinations(const std::vector<std::string>& syllables, std::size_t max_length) {
+// Every key of min_length to max_length of the syllables.
+Dictionary combinations(const std::vector<std::string>& syllables, std::size_t max_length, std::size_t min_length = 1) {
     std::string text;
     std::vector<std::string> keys = {""};
     for (std::size_t len = 1; len <= max_length; ++len) {
@@ -168,7 +169,9 @@ Dictionary combinations(const std::vector<std::string>& syllables, std::size_t m
         for (const auto& k : keys) {
             for (const auto& s : syllables) longer.push_back(k.empty() ? s : k + " " + s);
         }
-        for (const auto& k : longer) text += "词\t" + k + "\n";
+        if (len >= min_length) {
+            for (const auto& k : longer) text += "词\t" + k + "\n";
+        }
         keys = std::move(longer);
     }
     return parsed(text);
@@ -192,6 +195,39 @@ TEST(Lookup, FindsWhatBruteForceFinds) {
             bool exact_length = rng() % 2 == 0;
             EXPECT_EQ(found_keys(d->lookup(q, exact_length)), expected_keys(*d, q, exact_length))
                 << "round " << round << " keys " << d->key_count();
+        }
+    }
+}
+
+// One walk for every leading run must give each run exactly what its own
+// lookup gives, order included, whichever runs are asked for: over small
+// (scanned) ranges, large (narrowed) ones, and a position without
+// alternatives, and where no key is a syllable alone.
+TEST(Lookup, RunsAgreeWithOneLookupPerRun) {
+    const std::vector<std::string> syllables = {"a", "ai", "an", "ba", "bai", "ban", "xi", "xian", "xiang", "lve"};
+    const Dictionary small = combinations({"a", "an", "xi", "xian"}, 3);
+    const Dictionary large = combinations(syllables, 3);
+    const Dictionary no_singles = combinations(syllables, 3, 2);
+    const std::vector<std::string_view> inventory = {"a", "ai", "an", "b", "ba", "x", "xi", "xia", "xian", "lue", "l", "q"};
+    std::mt19937 rng(13);
+    for (const Dictionary* d : {&small, &large, &no_singles}) {
+        for (int round = 0; round < 400; ++round) {
+            Positions q(1 + rng() % 5);
+            for (auto& alternatives : q) {
+                alternatives.resize(rng() % 16 == 0 ? 0 : 1 + rng() % 3);
+                for (auto& a : alternatives) a = {inventory[rng() % inventory.size()], rng() % 2 == 0};
+            }
+            std::vector<std::vector<EntryRef>> runs(q.size());
+            std::vector<std::vector<EntryRef>*> outs(q.size());
+            for (std::size_t length = 1; length <= q.size(); ++length) {
+                if (rng() % 4 != 0) outs[length - 1] = &runs[length - 1];
+            }
+            d->lookup_runs_into(q, outs);
+            for (std::size_t length = 1; length <= q.size(); ++length) {
+                const Positions leading(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(length));
+                const auto expected = outs[length - 1] != nullptr ? d->lookup(leading, true) : std::vector<EntryRef>();
+                EXPECT_EQ(runs[length - 1], expected) << "round " << round << " run " << length;
+            }
         }
     }
 }

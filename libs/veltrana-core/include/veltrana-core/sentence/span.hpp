@@ -65,12 +65,19 @@ class SpanCache {
 public:
     // The list under `key`, computed and stored on a miss (empty lists too).
     SpanWords get_or_compute(const std::string& key, const SpanRequest& span);
+    // The lists of several spans at once, each under its key. Misses that
+    // are leading runs of one row sequence (same context, first row and
+    // start) share one dictionary walk; the lists are the ones
+    // get_or_compute would give.
+    std::vector<SpanWords> get_or_compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans);
 
     void clear() { lists_.clear(); }
     std::size_t size() const { return lists_.size(); }
     bool contains(const std::string& key) const { return lists_.find(key) != lists_.end(); }
 
 private:
+    SpanWords store(const std::string& key, std::vector<SpanWord> words);
+
     std::unordered_map<std::string, SpanWords> lists_;
 };
 
