@@ -22,12 +22,14 @@ namespace pinyin = dictionary::pinyin;
 constexpr double ln2 = 0.6931471805599453;
 constexpr double marked_penalty = 2.0;
 
-// A dictionary match with the parts of its weight the span word keeps.
+// A dictionary match with the parts of its weight the span word keeps. It
+// views the match, which a single syllable has hundreds of: the lookup's
+// results stay put until the list is made.
 struct WeightedMatch {
     double weight = 0.0;
     double cost = 0.0;
     double tone_penalty = 0.0;
-    dictionary::EntryRef match;
+    const dictionary::EntryRef* match = nullptr;
 };
 
 bool is_ambiguous(std::span<const SyllableRow> rows) {
@@ -55,6 +57,8 @@ double alternative_cost(const SearchContext& context, std::size_t start, const d
 
 std::vector<std::string> reading_of(const dictionary::EntryRef& match) {
     std::vector<std::string> out;
+    // Sized once: every kept word of every span gets its reading.
+    out.reserve(static_cast<std::size_t>(std::count(match.key.begin(), match.key.end(), ' ')) + 1);
     for (std::string_view syllable : match.syllables()) out.emplace_back(syllable);
     return out;
 }
@@ -70,7 +74,7 @@ std::optional<WeightedMatch> word_weight(const SearchContext& context, const dic
     const std::uint64_t f = match.frequency;
     if (d + e == 0 && f == 0) return std::nullopt;
     WeightedMatch out;
-    out.match = match;
+    out.match = &match;
     if (cost) out.cost = *cost;
     if (tones && !tones->empty()) {
         const auto reading = reading_of(match);
@@ -125,7 +129,8 @@ struct Weighing {
         : context(context), start(start), tones(tones), costs(with_costs && is_ambiguous(rows)) {}
 };
 
-// Appends the matches of one dictionary that anybody ever saw, weighted.
+// Appends the matches of one dictionary that anybody ever saw, weighted;
+// they view `matches`.
 void weigh(const Weighing& how, const std::vector<dictionary::EntryRef>& matches,
            std::vector<WeightedMatch>& weighted) {
     // The words of one key come together and share their syllables, so
@@ -179,17 +184,18 @@ std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std
         const WeightedMatch& w = weighted[order[k].index];
         // Only neighbours after sorting collapse: the same word from two
         // dictionaries with far apart weights stays twice.
-        if (have_previous && w.match.word == previous) continue;
-        previous = w.match.word;
+        const dictionary::EntryRef& match = *w.match;
+        if (have_previous && match.word == previous) continue;
+        previous = match.word;
         have_previous = true;
         SpanWord word;
-        word.text = std::string(w.match.word);
-        word.syllables = reading_of(w.match);
+        word.text = std::string(match.word);
+        word.syllables = reading_of(match);
         word.cost = w.cost;
         word.tone_penalty = w.tone_penalty;
-        word.reading_penalty = reading_penalty(w.match.frequency, w.match.polyphone_total);
-        word.count = w.match.frequency;
-        word.marked = w.match.exact_only;
+        word.reading_penalty = reading_penalty(match.frequency, match.polyphone_total);
+        word.count = match.frequency;
+        word.marked = match.exact_only;
         out.push_back(std::move(word));
     }
     return out;
@@ -200,14 +206,16 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
     if (rows.empty() || max == 0 || has_empty_row(rows)) return {};
     const Patterns patterns = patterns_of(rows);
     const Weighing how(context, rows, start, tones, with_costs);
-    std::vector<WeightedMatch> weighted;
-    std::vector<dictionary::EntryRef> matches;
-    for (const auto* dict : context.dictionaries) {
-        if (dict == nullptr) continue;
-        matches.clear();
-        dict->lookup_into(patterns, true, matches);
-        weigh(how, matches, weighted);
+    std::vector<std::vector<dictionary::EntryRef>> matches(context.dictionaries.size());
+    std::size_t total = 0;
+    for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
+        if (context.dictionaries[d] == nullptr) continue;
+        context.dictionaries[d]->lookup_into(patterns, true, matches[d]);
+        total += matches[d].size();
     }
+    std::vector<WeightedMatch> weighted;
+    weighted.reserve(total);
+    for (const auto& found : matches) weigh(how, found, weighted);
     return best_words(weighted, max);
 }
 
@@ -344,6 +352,9 @@ std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string
         const SpanRequest& span = spans[i];
         const std::size_t length = span.rows.size();
         weighted.clear();
+        std::size_t total = 0;
+        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) total += runs[d * n + length - 1].size();
+        weighted.reserve(total);
         const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
         for (std::size_t d = 0; d < context.dictionaries.size(); ++d) weigh(how, runs[d * n + length - 1], weighted);
         out[i] = store(keys[i], best_words(weighted, span.limit + window_extra));

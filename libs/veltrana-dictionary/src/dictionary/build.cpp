@@ -37,22 +37,6 @@ Dictionary::Polyphones::Polyphones(PolyphoneTotals all) : totals(std::move(all))
     }
 }
 
-std::uint32_t Dictionary::Polyphones::pack(std::string_view word) {
-    std::uint32_t key = 0;
-    for (std::size_t i = 0; i < word.size(); ++i) key |= std::uint32_t{static_cast<unsigned char>(word[i])} << (8 * i);
-    return key;
-}
-
-std::uint32_t Dictionary::Polyphones::find(std::string_view word) const {
-    if (table_.empty() || word.empty() || word.size() > 4) return 0;
-    std::uint32_t key = pack(word);
-    std::size_t mask = table_.size() - 1;
-    for (std::size_t at = start(key);; at = (at + 1) & mask) {
-        if (table_[at].first == key) return table_[at].second;
-        if (table_[at].first == empty_key) return 0;
-    }
-}
-
 const PolyphoneTotals& Dictionary::polyphone_totals() const { return polyphones_->totals; }
 
 namespace detail {
