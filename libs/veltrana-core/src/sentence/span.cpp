@@ -63,12 +63,31 @@ std::vector<std::string> reading_of(const dictionary::EntryRef& match) {
     return out;
 }
 
+// e^-penalty. The words of one key share their penalty, unless a tone or a
+// mark sets one apart, so the last value is kept.
+class PenaltyFactor {
+public:
+    double operator()(double penalty) {
+        // Most matches carry no cost at all, and e^0 is exactly 1.
+        if (penalty == 0.0) return 1.0;
+        if (penalty != last_penalty_) {
+            last_penalty_ = penalty;
+            last_factor_ = std::exp(-penalty);
+        }
+        return last_factor_;
+    }
+
+private:
+    double last_penalty_ = 0.0;
+    double last_factor_ = 1.0;
+};
+
 // query::word_weight_by_syllables (with the alternatives' cost) and
 // query::word_weight (nine-key, without): none when neither the user nor
 // the dictionary ever saw the word.
 std::optional<WeightedMatch> word_weight(const SearchContext& context, const dictionary::EntryRef& match,
                                          std::optional<double> cost,
-                                         std::optional<std::span<const ToneMark>> tones) {
+                                         std::optional<std::span<const ToneMark>> tones, PenaltyFactor& factor) {
     const std::uint64_t d = context.decayed(match.word);
     const std::uint64_t e = context.ngram_blend.model != nullptr ? context.ngram_blend.model->follower_count(match.word) : 0;
     const std::uint64_t f = match.frequency;
@@ -81,10 +100,8 @@ std::optional<WeightedMatch> word_weight(const SearchContext& context, const dic
         out.tone_penalty = ln2 * static_cast<double>(tone_mismatch(match.word, reading, *tones));
     }
     const double m = match.exact_only ? marked_penalty : 0.0;
-    // Most matches carry no cost at all, and e^0 is exactly 1.
     const double penalty = out.cost + out.tone_penalty + m;
-    out.weight = (penalty == 0.0 ? 1.0 : std::exp(-penalty)) * static_cast<double>(d + e + 1) *
-                 static_cast<double>(std::max<std::uint64_t>(f, 1));
+    out.weight = factor(penalty) * static_cast<double>(d + e + 1) * static_cast<double>(std::max<std::uint64_t>(f, 1));
     return out;
 }
 
@@ -139,6 +156,7 @@ void weigh(const Weighing& how, const std::vector<dictionary::EntryRef>& matches
     std::string_view costed_key;
     double key_cost = 0.0;
     bool have_key_cost = false;
+    PenaltyFactor factor;
     for (const auto& match : matches) {
         if (how.costs && (!have_key_cost || match.key.data() != costed_key.data() ||
                           match.key.size() != costed_key.size())) {
@@ -147,7 +165,7 @@ void weigh(const Weighing& how, const std::vector<dictionary::EntryRef>& matches
             have_key_cost = true;
         }
         if (auto w = word_weight(how.context, match, how.costs ? std::optional<double>(key_cost) : std::nullopt,
-                                 how.tones)) {
+                                 how.tones, factor)) {
             weighted.push_back(std::move(*w));
         }
     }
