@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 #include <unordered_map>
 
-#include "veltrana-core/correction/edit.hpp"
 #include "veltrana-core/parser/trie.hpp"
 
 namespace veltrana::core::correction {
@@ -31,11 +32,11 @@ class VariantList {
 public:
     VariantList(std::string_view word) : word_(word) {}
 
-    void offer(std::string text, TypoKind kind) {
-        if (text == word_ || !parser::trie::SyllableTrie::shared().is_syllable(text)) return;
+    void offer(std::string_view text, TypoKind kind) {
+        if (text == word_ || !trie_.is_syllable(text)) return;
         auto found = std::find_if(list_.begin(), list_.end(), [&](const TypoVariant& v) { return v.text == text; });
         if (found == list_.end()) {
-            list_.push_back({std::move(text), kind});
+            list_.push_back({std::string(text), kind});
         } else if (typo_penalty(kind) < typo_penalty(found->kind)) {
             found->kind = kind;
         }
@@ -44,8 +45,23 @@ public:
 
 private:
     std::string_view word_;
+    const parser::trie::SyllableTrie& trie_ = parser::trie::SyllableTrie::shared();
     std::vector<TypoVariant> list_;
 };
+
+// For each letter a to z, the letters whose keys neighbour its key, as bits.
+const std::array<std::uint32_t, 26>& neighbours() {
+    static const std::array<std::uint32_t, 26> masks = [] {
+        std::array<std::uint32_t, 26> out{};
+        for (char a = 'a'; a <= 'z'; ++a) {
+            for (char b = 'a'; b <= 'z'; ++b) {
+                if (adjacent_keys(a, b)) out[static_cast<std::size_t>(a - 'a')] |= std::uint32_t{1} << (b - 'a');
+            }
+        }
+        return out;
+    }();
+    return masks;
+}
 
 }  // namespace
 
@@ -71,24 +87,40 @@ bool adjacent_keys(char a, char b) {
 std::vector<TypoVariant> variants(std::string_view word) {
     if (word.size() < 2) return {};
     // The slips are the single edits in their order (swaps, replacements,
-    // deletions, insertions), a replacement counting only by a neighbouring key.
+    // deletions, insertions), a replacement counting only by a neighbouring
+    // key. Each edit is made in one buffer and kept only when it spells a
+    // syllable, which few do: the table of every syllable is built on the
+    // first keystroke.
     VariantList list(word);
-    for (Edit& e : edit::single_edit_variants(word)) {
-        switch (e.op.kind) {
-            case EditKind::Transpose:
-                list.offer(std::move(e.text), TypoKind::Swap);
-                break;
-            case EditKind::Substitute:
-                if (adjacent_keys(e.text[e.op.position], static_cast<char>(e.op.first))) {
-                    list.offer(std::move(e.text), TypoKind::AdjacentKey);
-                }
-                break;
-            case EditKind::Delete:
-                list.offer(std::move(e.text), TypoKind::Deletion);
-                break;
-            case EditKind::Insert:
-                list.offer(std::move(e.text), TypoKind::Insertion);
-                break;
+    const std::size_t n = word.size();
+    std::string text;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (word[i] == word[i + 1]) continue;
+        text.assign(word);
+        std::swap(text[i], text[i + 1]);
+        list.offer(text, TypoKind::Swap);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        // Only letters sit on keys.
+        if (word[i] < 'a' || word[i] > 'z') continue;
+        const std::uint32_t near = neighbours()[static_cast<std::size_t>(word[i] - 'a')];
+        for (char c = 'a'; c <= 'z'; ++c) {
+            if ((near >> (c - 'a') & 1) == 0) continue;
+            text.assign(word);
+            text[i] = c;
+            list.offer(text, TypoKind::AdjacentKey);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        text.assign(word);
+        text.erase(i, 1);
+        list.offer(text, TypoKind::Deletion);
+    }
+    for (std::size_t p = 0; p <= n; ++p) {
+        for (char c = 'a'; c <= 'z'; ++c) {
+            text.assign(word);
+            text.insert(p, 1, c);
+            list.offer(text, TypoKind::Insertion);
         }
     }
     return list.take();

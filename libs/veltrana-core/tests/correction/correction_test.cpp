@@ -1,10 +1,12 @@
 #include "veltrana-core/correction/edit.hpp"
 #include "veltrana-core/correction/result.hpp"
 #include "veltrana-core/correction/typo.hpp"
+#include "veltrana-core/parser/trie.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +14,9 @@
 namespace {
 
 using namespace veltrana::core::correction;
+using veltrana::core::parser::builtin_syllables;
 using veltrana::core::parser::SyllablePath;
+using veltrana::core::parser::trie::SyllableTrie;
 using veltrana::core::engine::query::PreeditSegment;
 using veltrana::core::engine::query::SegmentKind;
 
@@ -41,6 +45,37 @@ TEST(TypoVariants, EdgeWords) {
     auto list = typo::variants("xiaao");
     EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const TypoVariant& v) { return v.text == "xiao"; }), 1);
     EXPECT_EQ(kind_of(list, "xiao"), TypoKind::Deletion);
+}
+
+// The slips by their definition: every single edit in its order, a
+// replacement only by a neighbouring key, kept when it spells another
+// syllable, each text once with its cheapest kind.
+std::vector<TypoVariant> slips_by_definition(std::string_view word) {
+    if (word.size() < 2) return {};
+    std::vector<TypoVariant> out;
+    for (const Edit& e : edit::single_edit_variants(word)) {
+        std::optional<TypoKind> kind;
+        if (e.op.kind == EditKind::Transpose) kind = TypoKind::Swap;
+        if (e.op.kind == EditKind::Delete) kind = TypoKind::Deletion;
+        if (e.op.kind == EditKind::Insert) kind = TypoKind::Insertion;
+        if (e.op.kind == EditKind::Substitute && typo::adjacent_keys(e.text[e.op.position], static_cast<char>(e.op.first))) {
+            kind = TypoKind::AdjacentKey;
+        }
+        if (!kind || e.text == word || !SyllableTrie::shared().is_syllable(e.text)) continue;
+        auto found = std::find_if(out.begin(), out.end(), [&](const TypoVariant& v) { return v.text == e.text; });
+        if (found == out.end()) {
+            out.push_back({e.text, *kind});
+        } else if (typo_penalty(*kind) < typo_penalty(found->kind)) {
+            found->kind = *kind;
+        }
+    }
+    return out;
+}
+
+TEST(TypoVariants, AreTheSlipsByTheirDefinitionForEverySyllable) {
+    std::vector<std::string_view> words(builtin_syllables.begin(), builtin_syllables.end());
+    for (std::string_view odd : {"", "a", "zz", "xiaao", "qwerty", "shuangg"}) words.push_back(odd);
+    for (std::string_view word : words) EXPECT_EQ(typo::variants(word), slips_by_definition(word)) << word;
 }
 
 TEST(TypoVariants, KeyPositionsAndAdjacency) {
