@@ -314,10 +314,11 @@ std::vector<SpanWord> collect_words_nine_key(const SearchContext& context, std::
 
 SpanWords SpanCache::get_or_compute(const std::string& key, const SpanRequest& span) {
     if (auto it = lists_.find(key); it != lists_.end()) return it->second;
-    const std::size_t max = span.limit + window_extra;
-    auto words = span.nine_key ? collect_words_nine_key(span.context, span.rows, span.start, span.tones, max)
-                               : collect_words(span.context, span.rows, span.start, span.tones, max);
-    return store(key, std::move(words));
+    if (span.rows.empty()) return store(key, {});
+    std::vector<SpanWords> out(1);
+    const std::size_t only[] = {0};
+    compute_run(std::span<const std::string>(&key, 1), std::span<const SpanRequest>(&span, 1), only, out);
+    return out.front();
 }
 
 SpanWords SpanCache::store(const std::string& key, std::vector<SpanWord> words) {
@@ -340,29 +341,37 @@ std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string
     }
     if (missing.empty()) return out;
     const SpanRequest& first = spans[missing.front()];
-    std::size_t longest = missing.front();
-    bool one_run = missing.size() > 1;
+    bool one_run = true;
     for (std::size_t i : missing) {
         const SpanRequest& span = spans[i];
         one_run = one_run && &span.context == &first.context && span.rows.data() == first.rows.data() &&
                   span.start == first.start && span.nine_key == first.nine_key && !span.rows.empty();
-        if (span.rows.size() > spans[longest].rows.size()) longest = i;
     }
-    if (!one_run) {
+    if (one_run) {
+        compute_run(keys, spans, missing, out);
+    } else {
         for (std::size_t i : missing) out[i] = get_or_compute(keys[i], spans[i]);
-        return out;
     }
+    return out;
+}
 
-    // runs[d × n + L − 1]: dictionary d's matches of the first L rows.
-    const SearchContext& context = first.context;
+void SpanCache::compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans,
+                            std::span<const std::size_t> missing, std::vector<SpanWords>& out) {
+    std::size_t longest = missing.front();
+    for (std::size_t i : missing) {
+        if (spans[i].rows.size() > spans[longest].rows.size()) longest = i;
+    }
+    // runs_[d × n + L − 1]: dictionary d's matches of the first L rows.
+    const SearchContext& context = spans[longest].context;
     const Patterns patterns = patterns_of(spans[longest].rows);
     const std::size_t n = patterns.size();
-    std::vector<std::vector<dictionary::EntryRef>> runs(context.dictionaries.size() * n);
+    if (runs_.size() < context.dictionaries.size() * n) runs_.resize(context.dictionaries.size() * n);
+    for (auto& found : runs_) found.clear();
     std::vector<std::vector<dictionary::EntryRef>*> outs(n);
     for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
         if (context.dictionaries[d] == nullptr) continue;
         std::fill(outs.begin(), outs.end(), nullptr);
-        for (std::size_t i : missing) outs[spans[i].rows.size() - 1] = &runs[d * n + spans[i].rows.size() - 1];
+        for (std::size_t i : missing) outs[spans[i].rows.size() - 1] = &runs_[d * n + spans[i].rows.size() - 1];
         context.dictionaries[d]->lookup_runs_into(patterns, outs);
     }
     std::vector<WeightedMatch> weighted;
@@ -371,13 +380,12 @@ std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string
         const std::size_t length = span.rows.size();
         weighted.clear();
         std::size_t total = 0;
-        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) total += runs[d * n + length - 1].size();
+        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) total += runs_[d * n + length - 1].size();
         weighted.reserve(total);
         const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
-        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) weigh(how, runs[d * n + length - 1], weighted);
+        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) weigh(how, runs_[d * n + length - 1], weighted);
         out[i] = store(keys[i], best_words(weighted, span.limit + window_extra));
     }
-    return out;
 }
 
 }  // namespace veltrana::core::sentence::span

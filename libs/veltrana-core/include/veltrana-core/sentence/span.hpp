@@ -6,6 +6,8 @@
 
 #include "veltrana-core/sentence/viterbi_context.hpp"
 
+#include "veltrana-dictionary/dictionary.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,8 +68,8 @@ public:
     // The list under `key`, computed and stored on a miss (empty lists too).
     SpanWords get_or_compute(const std::string& key, const SpanRequest& span);
     // The lists of several spans at once, each under its key. Misses that
-    // are leading runs of one row sequence (same context, first row and
-    // start) share one dictionary walk; the lists are the ones
+    // are leading runs of one row sequence (same context, first row, start
+    // and kind) share one dictionary walk; the lists are the ones
     // get_or_compute would give.
     std::vector<SpanWords> get_or_compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans);
 
@@ -77,8 +79,16 @@ public:
 
 private:
     SpanWords store(const std::string& key, std::vector<SpanWord> words);
+    // Computes and stores the lists of spans[i] for i in `missing`, which
+    // are leading runs of one row sequence, in one dictionary walk.
+    void compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans,
+                     std::span<const std::size_t> missing, std::vector<SpanWords>& out);
 
     std::unordered_map<std::string, SpanWords> lists_;
+    // The lookups' results while a run of spans is made, kept between runs
+    // with their storage: a single syllable finds hundreds of words, and
+    // growing fresh vectors to that size each time moved them again and again.
+    std::vector<std::vector<dictionary::EntryRef>> runs_;
 };
 
 // Positions separated by one space, alternatives by "|", an incomplete one
