@@ -103,6 +103,28 @@ TEST_F(PhoneticQuery, CompleteSyllableAlsoFindsLongerOnes) {
     EXPECT_EQ(result->candidates[5].syllables, (std::vector<std::string>{"xi", "an"}));
 }
 
+// The words of the leading syllables come from the engine's cache when an
+// earlier keystroke looked them up; whichever runs it holds, the list is the
+// one a query from nothing gives.
+TEST_F(PhoneticQuery, LeadingWordsAreTheSameWhateverTheCacheHolds) {
+    auto shown = [](const engine::query::QueryResult& result) {
+        std::vector<std::pair<std::string, std::vector<std::string>>> out;
+        for (const Candidate& c : result.candidates) out.emplace_back(c.text, c.syllables);
+        return out;
+    };
+    auto fresh = run("nihaoxi");
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_GE(fresh->candidates.size(), 4u);
+    for (const std::vector<std::string_view>& typed_before :
+         std::vector<std::vector<std::string_view>>{{}, {"ni"}, {"nihao"}, {"nihaoxi"}}) {
+        engine.leading_words.borrow()->clear();
+        for (std::string_view text : typed_before) ASSERT_TRUE(run(text).ok());
+        auto again = run("nihaoxi");
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(shown(*again), shown(*fresh)) << typed_before.size();
+    }
+}
+
 TEST_F(PhoneticQuery, ChosenWordLeadsItsInput) {
     // 喜 outranks the more frequent 西; 先 reads xian, a completion of the
     // typed syllable, and stays behind the words read xi however often it

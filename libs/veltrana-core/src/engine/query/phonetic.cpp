@@ -251,21 +251,43 @@ using UserWordSet = std::unordered_set<ranking::UserWord, UserWordHash>;
 
 // The main dictionary's exact-length hits for the positions, from the
 // engine's cache when an earlier keystroke looked them up.
-std::vector<DictionaryHit> main_leading_words(const Engine& engine, const Positions& positions) {
+// The words of each run of leading rows whose length is in `lengths` (the
+// first m rows of `positions`), from the main dictionary through the
+// engine's cache; the runs not cached share one dictionary walk.
+std::vector<std::vector<DictionaryHit>> main_leading_words(const Engine& engine, const Positions& positions,
+                                                           std::span<const std::size_t> lengths) {
+    // The key of a run of m rows is the first ends[m] bytes of `key`.
     std::string key(1, engine.main_dictionary.base_disabled() ? 'D' : 'E');
+    std::vector<std::size_t> ends(1, key.size());
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         for (const dictionary::SyllablePattern& p : row) {
             key += p.syllable;
             key += p.exact ? '\x01' : '\x02';
         }
         key += '\x03';
+        ends.push_back(key.size());
     }
+    std::vector<std::vector<DictionaryHit>> out(lengths.size());
+    std::vector<std::vector<DictionaryHit>> found(positions.size());
+    std::vector<std::vector<DictionaryHit>*> outs(positions.size());
+    std::vector<std::size_t> missing;
     auto cache = engine.leading_words.borrow();
-    if (auto found = cache->lists.find(key); found != cache->lists.end()) return found->second;
-    std::vector<DictionaryHit> hits = engine.main_dictionary.lookup(positions, true);
-    if (cache->lists.size() >= LeadingWordsCache::max_keys) cache->lists.clear();
-    cache->lists.emplace(std::move(key), hits);
-    return hits;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        if (auto hit = cache->lists.find(key.substr(0, ends[lengths[i]])); hit != cache->lists.end()) {
+            out[i] = hit->second;
+        } else {
+            outs[lengths[i] - 1] = &found[lengths[i] - 1];
+            missing.push_back(i);
+        }
+    }
+    if (missing.empty()) return out;
+    engine.main_dictionary.lookup_runs_into(positions, outs);
+    for (std::size_t i : missing) {
+        if (cache->lists.size() >= LeadingWordsCache::max_keys) cache->lists.clear();
+        out[i] = std::move(found[lengths[i] - 1]);
+        cache->lists.emplace(key.substr(0, ends[lengths[i]]), out[i]);
+    }
+    return out;
 }
 
 bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
@@ -365,8 +387,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         state.records.push_back(std::move(record));
     }
 
-    // Words of the leading syllables alone.
+    // Words of the leading syllables alone, longest run first; a run an
+    // earlier path looked up already is not taken again.
     if (index != 0 && state.readings.size() >= 2) return;
+    std::vector<std::size_t> lengths;
     for (std::size_t m = last; m >= 1; --m) {
         std::string prefix_key;
         for (std::size_t i = 0; i < m; ++i) {
@@ -374,15 +398,33 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             if (!spellings[i].second) prefix_key += '*';
             prefix_key += ' ';
         }
-        if (!state.prefix_keys.insert(prefix_key).second) continue;
-        const Positions positions = positions_of(std::span(keys).first(m));
+        if (state.prefix_keys.insert(prefix_key).second) lengths.push_back(m);
+    }
+    if (lengths.empty()) return;
+    // leading[d][i]: dictionary d's words of the first lengths[i] rows, all
+    // runs of one dictionary found in one walk.
+    const Positions positions = positions_of(std::span(keys).first(lengths.front()));
+    const auto dictionaries = engine.dictionaries();
+    std::vector<std::vector<std::vector<DictionaryHit>>> leading(dictionaries.size());
+    for (std::size_t d = 0; d < dictionaries.size(); ++d) {
+        const Dictionary* dict = dictionaries[d].dictionary;
+        if (dict == nullptr) continue;
+        if (dict == &engine.main_dictionary) {
+            leading[d] = main_leading_words(engine, positions, lengths);
+            continue;
+        }
+        std::vector<std::vector<DictionaryHit>> found(positions.size());
+        std::vector<std::vector<DictionaryHit>*> outs(positions.size());
+        for (std::size_t m : lengths) outs[m - 1] = &found[m - 1];
+        dict->lookup_runs_into(positions, outs);
+        for (std::size_t m : lengths) leading[d].push_back(std::move(found[m - 1]));
+    }
+    for (std::size_t li = 0; li < lengths.size(); ++li) {
+        const std::size_t m = lengths[li];
         const std::uint64_t prefix_covered = state.covered(index, spelling_bytes(spellings, m), m);
-        for (const DictionaryRef& ref : engine.dictionaries()) {
-            if (ref.dictionary == nullptr) continue;
-            const std::vector<DictionaryHit> found = ref.dictionary == &engine.main_dictionary
-                                                         ? main_leading_words(engine, positions)
-                                                         : ref.dictionary->lookup(positions, true);
-            for (DictionaryHit hit : found) {
+        for (std::size_t d = 0; d < dictionaries.size(); ++d) {
+            if (dictionaries[d].dictionary == nullptr) continue;
+            for (DictionaryHit hit : leading[d][li]) {
                 hit.complete = false;
                 PhoneticCandidate record;
                 record.hit = hit;
