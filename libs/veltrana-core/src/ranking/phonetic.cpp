@@ -68,8 +68,21 @@ std::uint64_t covered_by(const PhoneticContext& context, std::size_t index, std:
 struct PackedRecord {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
+    // The word's first eight bytes, the first highest and short words padded
+    // with zero bytes, so that most ties between words are broken without
+    // comparing their texts.
+    std::uint64_t word_prefix = 0;
     std::size_t index = 0;
 };
+
+std::uint64_t word_prefix_of(std::string_view word) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        prefix <<= 8;
+        if (i < word.size()) prefix |= static_cast<unsigned char>(word[i]);
+    }
+    return prefix;
+}
 
 // None when a value does not fit its bits (never for typed input, whose
 // lengths are far below them); the caller then compares the records as they
@@ -90,6 +103,7 @@ std::optional<PackedRecord> pack(const SortRecord& s, std::size_t index) {
              std::uint64_t{s.choice} << 1;
     const std::uint64_t score = static_cast<std::uint64_t>(s.score - std::numeric_limits<std::int32_t>::min());
     p.low = score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
+    p.word_prefix = word_prefix_of(s.word);
     p.index = index;
     return p;
 }
@@ -356,9 +370,13 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
             best[at] = p;
         }
     }
+    // Unequal prefixes order the words as their texts do: a zero byte pads
+    // only where the shorter word has ended. Equal prefixes leave it to the
+    // texts (a word longer than eight bytes, or one holding zero bytes).
     auto before = [&sorted](const PackedRecord& a, const PackedRecord& b) {
         if (a.high != b.high) return a.high > b.high;
         if (a.low != b.low) return a.low > b.low;
+        if (a.word_prefix != b.word_prefix) return a.word_prefix < b.word_prefix;
         return sorted[a.index].word < sorted[b.index].word;
     };
     const std::size_t taken = std::min(limit, best.size());

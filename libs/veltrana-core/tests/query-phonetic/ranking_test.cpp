@@ -111,6 +111,23 @@ TEST_F(Ranking, OneWordTwiceKeepsTheBetterRecord) {
     EXPECT_EQ(best[0].fuzzy_penalty, 0.0);
 }
 
+// Records equal in everything else, their length included, rank by their
+// words' bytes: words that part early or late, and words that share their
+// first eight bytes.
+TEST_F(Ranking, EqualRecordsRankByTheirWords) {
+    const PhoneticContext c = context("nihao");
+    const ChoiceScorer choices(c);
+    // 吗 and 吕 share their first two bytes, so the first two words share
+    // eight.
+    const std::vector<std::string> words = {"你好吗", "你好吕", "你好呢", "拟好吗", "abd", "abc",
+                                            "ab\xc3\xa9", "xyz", "a\x01c", "好吗你"};
+    std::vector<PhoneticCandidate> records;
+    for (const std::string& w : words) records.push_back(record(w, "ni hao", 10, 5));
+    std::vector<std::string> sorted = words;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(words_of(ranking::select_best(records, 100, c, choices)), sorted);
+}
+
 TEST_F(Ranking, PreselectionOnlyAboveFourTimesTheLimit) {
     const PhoneticContext c = context("nihao");
     const ChoiceScorer choices(c);
