@@ -21,7 +21,7 @@ using namespace test;
 
 constexpr std::string_view words =
     "你好\tni hao\t5000\n拟好\tni hao\t20\n你\tni\t3000\n泥\tni\t800\n好\thao\t4000\n号\thao\t900\n"
-    "日期\tri qi\t700\n尼豪\tni hao\t1\n";
+    "日期\tri qi\t700\n尼豪\tni hao\t1\n藏位\tzang wei\t80\n章伟\tzhang wei\t50\n张伟\tzhang wei\t1\n";
 
 // Demotions and choices as a test sets them.
 struct Learned final : UserDataStore {
@@ -240,6 +240,24 @@ TEST(Entry, AContactThatCoversTheInputMovesToSecondPlace) {
     ASSERT_TRUE(snapshot);
     EXPECT_FALSE(contains(snapshot->top_texts, "尼豪"));
     EXPECT_FALSE(contains(snapshot->top_texts, "你"));
+}
+
+// The contact's syllables cover the input as the engine segments it, so a
+// contact typed through a fuzzy spelling (z for zh) is found too.
+TEST(Entry, AContactTypedThroughAFuzzySpellingMovesToSecondPlace) {
+    Engine e = make_engine();
+    fuzzy::FuzzyRules rules;
+    rules.z_zh = true;
+    e.set_fuzzy_rules(rules);
+    const Texts plain = query_texts(e, "zangwei");
+    const auto at = std::find(plain.begin(), plain.end(), "张伟");
+    ASSERT_NE(at, plain.end()) << ::testing::PrintToString(plain);
+    ASSERT_GE(at - plain.begin(), 2) << ::testing::PrintToString(plain);
+    e.contacts.emplace();
+    e.contacts->names["张伟"] = "zhang wei";
+    const Texts moved = query_texts(e, "zangwei");
+    EXPECT_EQ(moved[0], plain[0]);
+    EXPECT_EQ(moved[1], "张伟");
 }
 
 // With the expression key moved to i, vvv is pinyin that reads as nothing.

@@ -73,23 +73,6 @@ std::string rest_display(const Engine& e) {
     return parse_input(e, std::string_view(text).substr(cursor));
 }
 
-// Engine::segment_composition: how many bytes of the composition, from its
-// start, a candidate's syllables cover (apostrophes passed over, each
-// syllable matching at least its first letter, as abbreviations do).
-std::size_t covered_bytes(std::string_view text, std::span<const std::string> syllables) {
-    std::size_t pos = 0;
-    for (const std::string& s : syllables) {
-        while (pos < text.size() && text[pos] == '\'') ++pos;
-        std::size_t k = 0;
-        while (k < s.size() && pos + k < text.size() && text[pos + k] == s[k]) ++k;
-        if (k == 0) {
-            break;
-        }
-        pos += k;
-    }
-    return pos;
-}
-
 // The fields every branch assembled here fills alike.
 QueryResult plain_result(const Engine& e, std::string_view before_cursor, std::string rest, bool shifted) {
     QueryResult r;
@@ -394,9 +377,8 @@ std::optional<QueryResult> query(Engine& engine) {
         return contacts != nullptr && contacts->find(std::string(text)) != contacts->end();
     };
     if (contacts != nullptr && !contacts->empty()) {
-        const std::string& composed = e.composition.text();
         promote_contact(list, is_contact, [&](const Candidate& c) {
-            return covered_bytes(composed, c.syllables) >= typed.size();
+            return e.segment_composition(c.syllables).first >= typed.size();
         });
     }
     cap_sentences(list);
