@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 namespace veltrana::core::correction {
 
@@ -11,50 +12,63 @@ namespace {
 
 char32_t letter(char c) { return static_cast<char32_t>(static_cast<unsigned char>(c)); }
 
-void add_transpositions(std::string_view word, std::vector<Edit>& out) {
+void for_each_transposition(std::string_view word, std::string& text, EditVisit visit) {
     for (std::size_t i = 0; i + 1 < word.size(); ++i) {
         if (word[i] == word[i + 1]) continue;
-        std::string text(word);
+        text.assign(word);
         std::swap(text[i], text[i + 1]);
-        out.push_back({{EditKind::Transpose, letter(word[i]), letter(word[i + 1]), i}, std::move(text)});
+        visit({EditKind::Transpose, letter(word[i]), letter(word[i + 1]), i}, text);
     }
+}
+
+std::vector<Edit> collected(std::string_view word, std::size_t expected,
+                            void (*walk)(std::string_view, EditVisit)) {
+    std::vector<Edit> out;
+    out.reserve(expected);
+    walk(word, [&out](const EditOp& op, std::string_view text) { out.push_back({op, std::string(text)}); });
+    return out;
 }
 
 }  // namespace
 
-std::vector<Edit> transposition_variants(std::string_view word) {
-    std::vector<Edit> out;
-    out.reserve(word.size());
-    add_transpositions(word, out);
-    return out;
+void for_each_single_edit(std::string_view word, EditVisit visit) {
+    const std::size_t n = word.size();
+    std::string text;
+    for_each_transposition(word, text, visit);
+    // The visits only read the buffer, so one copy serves every letter put
+    // at a place.
+    for (std::size_t i = 0; i < n; ++i) {
+        text.assign(word);
+        for (char c = 'a'; c <= 'z'; ++c) {
+            if (c == word[i]) continue;
+            text[i] = c;
+            visit({EditKind::Substitute, letter(word[i]), 0, i}, text);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        text.assign(word);
+        text.erase(i, 1);
+        visit({EditKind::Delete, letter(word[i]), 0, i}, text);
+    }
+    for (std::size_t p = 0; p <= n; ++p) {
+        text.assign(word);
+        text.insert(p, 1, 'a');
+        for (char c = 'a'; c <= 'z'; ++c) {
+            text[p] = c;
+            visit({EditKind::Insert, 0, 0, p}, text);
+        }
+    }
 }
 
 std::vector<Edit> single_edit_variants(std::string_view word) {
-    const std::size_t n = word.size();
-    std::vector<Edit> out;
-    out.reserve(55 * n);
-    add_transpositions(word, out);
-    for (std::size_t i = 0; i < n; ++i) {
-        for (char c = 'a'; c <= 'z'; ++c) {
-            if (c == word[i]) continue;
-            std::string text(word);
-            text[i] = c;
-            out.push_back({{EditKind::Substitute, letter(word[i]), 0, i}, std::move(text)});
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        std::string text(word);
-        text.erase(i, 1);
-        out.push_back({{EditKind::Delete, letter(word[i]), 0, i}, std::move(text)});
-    }
-    for (std::size_t p = 0; p <= n; ++p) {
-        for (char c = 'a'; c <= 'z'; ++c) {
-            std::string text(word);
-            text.insert(text.begin() + static_cast<std::ptrdiff_t>(p), c);
-            out.push_back({{EditKind::Insert, 0, 0, p}, std::move(text)});
-        }
-    }
-    return out;
+    return collected(word, 55 * word.size(), &for_each_single_edit);
+}
+
+std::vector<Edit> transposition_variants(std::string_view word) {
+    return collected(word, word.size(), [](std::string_view w, EditVisit visit) {
+        std::string text;
+        for_each_transposition(w, text, visit);
+    });
 }
 
 }  // namespace edit

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "veltrana-core/correction/edit.hpp"
 #include "veltrana-core/parser/trie.hpp"
 
 namespace veltrana::core::correction {
@@ -50,6 +51,15 @@ private:
 };
 
 // For each letter a to z, the letters whose keys neighbour its key, as bits.
+const std::array<std::uint32_t, 26>& neighbours();
+
+// adjacent_keys from a table: it is asked for every replacement of every
+// syllable's letters.
+bool near_keys(char a, char b) {
+    if (a < 'a' || a > 'z' || b < 'a' || b > 'z') return false;
+    return (neighbours()[static_cast<std::size_t>(a - 'a')] >> (b - 'a') & 1) != 0;
+}
+
 const std::array<std::uint32_t, 26>& neighbours() {
     static const std::array<std::uint32_t, 26> masks = [] {
         std::array<std::uint32_t, 26> out{};
@@ -88,41 +98,25 @@ std::vector<TypoVariant> variants(std::string_view word) {
     if (word.size() < 2) return {};
     // The slips are the single edits in their order (swaps, replacements,
     // deletions, insertions), a replacement counting only by a neighbouring
-    // key. Each edit is made in one buffer and kept only when it spells a
-    // syllable, which few do: the table of every syllable is built on the
-    // first keystroke.
+    // key. Few edits spell a syllable, so none is kept as text before that
+    // test: the table of every syllable is built on the first keystroke.
     VariantList list(word);
-    const std::size_t n = word.size();
-    std::string text;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        if (word[i] == word[i + 1]) continue;
-        text.assign(word);
-        std::swap(text[i], text[i + 1]);
-        list.offer(text, TypoKind::Swap);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        // Only letters sit on keys.
-        if (word[i] < 'a' || word[i] > 'z') continue;
-        const std::uint32_t near = neighbours()[static_cast<std::size_t>(word[i] - 'a')];
-        for (char c = 'a'; c <= 'z'; ++c) {
-            if ((near >> (c - 'a') & 1) == 0) continue;
-            text.assign(word);
-            text[i] = c;
-            list.offer(text, TypoKind::AdjacentKey);
+    edit::for_each_single_edit(word, [&](const EditOp& op, std::string_view text) {
+        switch (op.kind) {
+            case EditKind::Transpose:
+                list.offer(text, TypoKind::Swap);
+                break;
+            case EditKind::Substitute:
+                if (near_keys(text[op.position], static_cast<char>(op.first))) list.offer(text, TypoKind::AdjacentKey);
+                break;
+            case EditKind::Delete:
+                list.offer(text, TypoKind::Deletion);
+                break;
+            case EditKind::Insert:
+                list.offer(text, TypoKind::Insertion);
+                break;
         }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        text.assign(word);
-        text.erase(i, 1);
-        list.offer(text, TypoKind::Deletion);
-    }
-    for (std::size_t p = 0; p <= n; ++p) {
-        for (char c = 'a'; c <= 'z'; ++c) {
-            text.assign(word);
-            text.insert(p, 1, c);
-            list.offer(text, TypoKind::Insertion);
-        }
-    }
+    });
     return list.take();
 }
 

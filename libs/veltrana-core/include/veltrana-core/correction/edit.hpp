@@ -2,6 +2,8 @@
 // Single edits of a typed word (the raw material of spelling correction) and
 // the edit distance between two texts.
 
+#include "veltrana-base/function_ref.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,9 +38,15 @@ struct Edit {
 
 namespace edit {
 
+// What an edit did and the edited word, which lives only for the call.
+using EditVisit = base::FunctionRef<void(const EditOp&, std::string_view)>;
+
 // Transpositions, substitutions, deletions, insertions, in that order and
 // unfiltered: equal texts reached by different edits are all kept.
 std::vector<Edit> single_edit_variants(std::string_view word);
+// The same edits handed one by one to `visit`, each made in one buffer, for
+// a caller that keeps few of them.
+void for_each_single_edit(std::string_view word, EditVisit visit);
 // The transpositions alone, the first group of single_edit_variants.
 std::vector<Edit> transposition_variants(std::string_view word);
 
