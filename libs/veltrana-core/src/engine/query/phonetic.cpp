@@ -249,11 +249,24 @@ struct UserWordHash {
 };
 using UserWordSet = std::unordered_set<ranking::UserWord, UserWordHash>;
 
-// The main dictionary's exact-length hits for the positions, from the
-// engine's cache when an earlier keystroke looked them up.
-// The words of each run of leading rows whose length is in `lengths` (the
-// first m rows of `positions`), from the main dictionary through the
-// engine's cache; the runs not cached share one dictionary walk.
+// A dictionary's words of each run of leading rows whose length is in
+// `lengths` (the first m rows of `positions`), in the order of `lengths`,
+// found in one walk.
+std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, const Positions& positions,
+                                                     std::span<const std::size_t> lengths) {
+    std::vector<std::vector<DictionaryHit>> found(positions.size());
+    std::vector<std::vector<DictionaryHit>*> outs(positions.size());
+    for (std::size_t m : lengths) outs[m - 1] = &found[m - 1];
+    dict.lookup_runs_into(positions, outs);
+    std::vector<std::vector<DictionaryHit>> out;
+    out.reserve(lengths.size());
+    for (std::size_t m : lengths) out.push_back(std::move(found[m - 1]));
+    return out;
+}
+
+// leading_runs of the main dictionary, through the engine's cache: while
+// typing, each keystroke asks again for the runs the keystrokes before it
+// already looked up.
 std::vector<std::vector<DictionaryHit>> main_leading_words(const Engine& engine, const Positions& positions,
                                                            std::span<const std::size_t> lengths) {
     // The key of a run of m rows is the first ends[m] bytes of `key`.
@@ -268,24 +281,23 @@ std::vector<std::vector<DictionaryHit>> main_leading_words(const Engine& engine,
         ends.push_back(key.size());
     }
     std::vector<std::vector<DictionaryHit>> out(lengths.size());
-    std::vector<std::vector<DictionaryHit>> found(positions.size());
-    std::vector<std::vector<DictionaryHit>*> outs(positions.size());
     std::vector<std::size_t> missing;
+    std::vector<std::size_t> missing_lengths;
     auto cache = engine.leading_words.borrow();
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         if (auto hit = cache->lists.find(key.substr(0, ends[lengths[i]])); hit != cache->lists.end()) {
             out[i] = hit->second;
         } else {
-            outs[lengths[i] - 1] = &found[lengths[i] - 1];
             missing.push_back(i);
+            missing_lengths.push_back(lengths[i]);
         }
     }
     if (missing.empty()) return out;
-    engine.main_dictionary.lookup_runs_into(positions, outs);
-    for (std::size_t i : missing) {
+    std::vector<std::vector<DictionaryHit>> found = leading_runs(engine.main_dictionary, positions, missing_lengths);
+    for (std::size_t j = 0; j < missing.size(); ++j) {
         if (cache->lists.size() >= LeadingWordsCache::max_keys) cache->lists.clear();
-        out[i] = std::move(found[lengths[i] - 1]);
-        cache->lists.emplace(key.substr(0, ends[lengths[i]]), out[i]);
+        out[missing[j]] = std::move(found[j]);
+        cache->lists.emplace(key.substr(0, ends[lengths[missing[j]]]), out[missing[j]]);
     }
     return out;
 }
@@ -409,15 +421,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary* dict = dictionaries[d].dictionary;
         if (dict == nullptr) continue;
-        if (dict == &engine.main_dictionary) {
-            leading[d] = main_leading_words(engine, positions, lengths);
-            continue;
-        }
-        std::vector<std::vector<DictionaryHit>> found(positions.size());
-        std::vector<std::vector<DictionaryHit>*> outs(positions.size());
-        for (std::size_t m : lengths) outs[m - 1] = &found[m - 1];
-        dict->lookup_runs_into(positions, outs);
-        for (std::size_t m : lengths) leading[d].push_back(std::move(found[m - 1]));
+        leading[d] = dict == &engine.main_dictionary ? main_leading_words(engine, positions, lengths)
+                                                     : leading_runs(*dict, positions, lengths);
     }
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         const std::size_t m = lengths[li];
