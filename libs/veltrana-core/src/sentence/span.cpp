@@ -219,22 +219,30 @@ std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std
     return out;
 }
 
+// A span's list from each dictionary's matches, in the dictionaries' order.
+// `weighted` is scratch, passed in so that a run of spans reuses its storage.
+std::vector<SpanWord> span_words(const Weighing& how, std::span<const std::vector<dictionary::EntryRef>* const> found,
+                                 std::size_t max, std::vector<WeightedMatch>& weighted) {
+    std::size_t total = 0;
+    for (const auto* matches : found) total += matches->size();
+    weighted.clear();
+    weighted.reserve(total);
+    for (const auto* matches : found) weigh(how, *matches, weighted);
+    return best_words(weighted, max);
+}
+
 std::vector<SpanWord> collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
                               std::optional<std::span<const ToneMark>> tones, std::size_t max, bool with_costs) {
     if (rows.empty() || max == 0 || has_empty_row(rows)) return {};
     const Patterns patterns = patterns_of(rows);
-    const Weighing how(context, rows, start, tones, with_costs);
     std::vector<std::vector<dictionary::EntryRef>> matches(context.dictionaries.size());
-    std::size_t total = 0;
+    std::vector<const std::vector<dictionary::EntryRef>*> found;
     for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
-        if (context.dictionaries[d] == nullptr) continue;
-        context.dictionaries[d]->lookup_into(patterns, true, matches[d]);
-        total += matches[d].size();
+        if (context.dictionaries[d] != nullptr) context.dictionaries[d]->lookup_into(patterns, true, matches[d]);
+        found.push_back(&matches[d]);
     }
     std::vector<WeightedMatch> weighted;
-    weighted.reserve(total);
-    for (const auto& found : matches) weigh(how, found, weighted);
-    return best_words(weighted, max);
+    return span_words(Weighing(context, rows, start, tones, with_costs), found, max, weighted);
 }
 
 }  // namespace
@@ -374,17 +382,14 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         for (std::size_t i : missing) outs[spans[i].rows.size() - 1] = &runs_[d * n + spans[i].rows.size() - 1];
         context.dictionaries[d]->lookup_runs_into(patterns, outs);
     }
+    std::vector<const std::vector<dictionary::EntryRef>*> found(context.dictionaries.size());
     std::vector<WeightedMatch> weighted;
     for (std::size_t i : missing) {
         const SpanRequest& span = spans[i];
         const std::size_t length = span.rows.size();
-        weighted.clear();
-        std::size_t total = 0;
-        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) total += runs_[d * n + length - 1].size();
-        weighted.reserve(total);
+        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) found[d] = &runs_[d * n + length - 1];
         const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
-        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) weigh(how, runs_[d * n + length - 1], weighted);
-        out[i] = store(keys[i], best_words(weighted, span.limit + window_extra));
+        out[i] = store(keys[i], span_words(how, found, span.limit + window_extra, weighted));
     }
 }
 
