@@ -1,0 +1,201 @@
+#pragma once
+// The real veltrana-server program for end-to-end tests: temporary user
+// folders, runtime folder and a small installation (the sample dictionary
+// only, so that the engine falls back to it), the program started and
+// killed by the test, and a text service's requests over its socket.
+
+#include "connect.hpp"
+#include "veltrana-platform/pipe/client_message.hpp"
+#include "veltrana-platform/pipe/frame.hpp"
+#include "veltrana-platform/pipe/identity.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
+#include "veltrana-testing/scratch.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace veltrana::server::test_support {
+
+namespace fs = std::filesystem;
+namespace identity = platform::pipe::identity;
+namespace protocol = platform::pipe::protocol;
+using protocol::ClientMessage;
+using namespace std::chrono_literals;
+
+// How long a sanitizer build may take to start or stop; only reached when
+// something is wrong.
+inline constexpr auto patience = 60s;
+
+// A user without a home of its own, to run the engine as another user.
+inline constexpr std::uint32_t other_uid = 65534;
+
+// Temporary user folders, runtime folder and installation (the sample
+// dictionary only, so that the engine falls back to it).
+struct Home {
+    testing::ScratchDir dir;
+    fs::path resources = dir / "res";
+    fs::path roaming = dir / "roaming";
+    fs::path local = dir / "local";
+    fs::path runtime = dir / "run";
+    std::uint32_t uid = static_cast<std::uint32_t>(::getuid());
+
+    Home() {
+        fs::create_directories(resources / "assets" / "sample");
+        fs::copy_file(fs::path(VELTRANA_SOURCE_DIR) / "assets" / "sample" / "dict.tsv",
+                      resources / "assets" / "sample" / "dict.tsv");
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    fs::path config() const { return roaming / "Veltrana" / "config.toml"; }
+    fs::path socket() const {
+        auto name = identity::pipe_name(identity::sid_from_uid(uid));
+        EXPECT_TRUE(name);
+        return runtime / *name;
+    }
+    std::string log_text() const {
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(local / "Veltrana" / "logs", ec)) {
+            text += testing::read_text(entry.path());
+        }
+        return text;
+    }
+    std::vector<std::string> environment() const {
+        return platform::user_dirs::private_environment(dir.path(), resources);
+    }
+    // Hands everything the engine writes or reads to `owner`.
+    void give_to(std::uint32_t owner) {
+        uid = owner;
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::replace);
+        for (const fs::path& p : {resources, roaming, local, runtime}) fs::create_directories(p);
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+            EXPECT_EQ(::lchown(entry.path().c_str(), owner, owner), 0) << entry.path();
+        }
+    }
+};
+
+// One engine process; killed when the object goes, if it still runs.
+class Server {
+public:
+    // `as_user`: run it as that uid (through setpriv); the caller is root.
+    explicit Server(const Home& home, std::optional<std::uint32_t> as_user = std::nullopt) {
+        std::vector<std::string> args;
+        if (as_user) {
+            const std::string id = std::to_string(*as_user);
+            args = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", VELTRANA_SERVER_BIN};
+        } else {
+            args = {VELTRANA_SERVER_BIN};
+        }
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = home.environment();
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    }
+    ~Server() {
+        if (pid_ > 0 && !exit_code_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+
+    // The exit code once the process has ended within `wait`.
+    std::optional<int> wait_exit(std::chrono::milliseconds wait = patience) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!exit_code_) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > until) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        return exit_code_;
+    }
+    bool running() { return !wait_exit(0ms); }
+    std::optional<int> stop() {
+        if (running()) ::kill(pid_, SIGTERM);
+        return wait_exit();
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exit_code_;
+};
+
+// Waits until the engine accepts connections; -1 when it ended first or
+// never came up.
+inline int connect_when_ready(Server& server, const fs::path& socket) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < until && server.running()) {
+        if (int fd = connect_to(socket); fd >= 0) return fd;
+        std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+}
+
+// A text service's connection: requests out, replies in as JSON.
+class Client {
+public:
+    explicit Client(int fd) : fd_(fd), stream_(fd) {}
+    ~Client() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool send(const ClientMessage& message) { return platform::pipe::write_frame(stream_, message).ok(); }
+    // The next reply; none at the end of the stream or on a failure.
+    std::optional<nlohmann::json> reply() {
+        auto body = platform::pipe::read_frame_body(stream_);
+        if (!body || !*body) return std::nullopt;
+        return nlohmann::json::parse(**body);
+    }
+    std::optional<nlohmann::json> ask(const ClientMessage& message) {
+        if (!send(message)) return std::nullopt;
+        return reply();
+    }
+    std::optional<nlohmann::json> open(std::uint64_t session) {
+        return ask(ClientMessage{protocol::OpenSession{session, std::string("notepad.exe"), 9}});
+    }
+    std::optional<nlohmann::json> key(std::uint64_t session, char32_t c) {
+        protocol::KeyEvent event;
+        event.virtual_key = c == U' ' ? 0x20u : static_cast<std::uint32_t>(c - U'a' + 0x41);
+        event.character = c;
+        return ask(ClientMessage{protocol::Key{session, event}});
+    }
+
+private:
+    int fd_;
+    platform::pipe::FdStream stream_;
+};
+
+// The member of a reply's only variant, or null when it is another one.
+inline nlohmann::json variant(const std::optional<nlohmann::json>& reply, const std::string& name) {
+    if (!reply || !reply->is_object() || !reply->contains(name)) return nullptr;
+    return (*reply)[name];
+}
+
+inline std::size_t shown_candidates(const nlohmann::json& body) {
+    if (!body.is_object() || !body.contains("frame")) return 0;
+    return body["frame"]["candidates"]["items"].size();
+}
+
+}  // namespace veltrana::server::test_support
