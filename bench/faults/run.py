@@ -46,6 +46,7 @@ ROOT = Path(__file__).resolve().parents[2]
 PATIENCE = 30.0          # start-up or stop of one engine, at the most
 MAX_FRAME = 0x1000000
 ENGINE_NOFILE = (1024, 1024)
+ENGINE_MEMORY = 4 << 30
 # What a stalled connection sends of the frame it announces.
 STALLED_BODY = 256 * 1024
 
@@ -173,15 +174,22 @@ class Home:
         return text
 
 
+def engine_limits():
+    # The descriptor limit a login gives, not the raised one this script
+    # needs for the connections it holds; and an address-space bound, so
+    # that an engine reading a link to /dev/zero fails alone instead of
+    # taking the machine's memory.
+    resource.setrlimit(resource.RLIMIT_NOFILE, ENGINE_NOFILE)
+    if ENGINE_MEMORY:
+        resource.setrlimit(resource.RLIMIT_AS, (ENGINE_MEMORY, ENGINE_MEMORY))
+
+
 class Engine:
     def __init__(self, server, home):
         self.home = home
         log = open(home.dir / "engine-stderr.log", "ab")
-        # The engine gets the descriptor limit a login gives, not the raised
-        # one this script needs for the connections it holds.
         self.proc = subprocess.Popen([str(server)], env=home.env(), stdin=subprocess.DEVNULL,
-                                     stdout=log, stderr=log,
-                                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, ENGINE_NOFILE))
+                                     stdout=log, stderr=log, preexec_fn=engine_limits)
         log.close()
 
     def connect(self, patience=PATIENCE):
@@ -513,11 +521,14 @@ def main():
                    help="seconds after a commit by which its learning is on disk")
     p.add_argument("--frame-timeout", type=float, default=12.0,
                    help="seconds after which the engine has dropped stalled connections")
+    p.add_argument("--engine-memory-mb", type=int, default=4096,
+                   help="address-space bound of each engine (0: none; a sanitizer build needs none)")
     p.add_argument("--only", default="kills,files,connections")
     p.add_argument("--seed", type=int, default=21)
     p.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = p.parse_args()
-    global ENGINE_NOFILE
+    global ENGINE_NOFILE, ENGINE_MEMORY
+    ENGINE_MEMORY = args.engine_memory_mb << 20
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     ENGINE_NOFILE = (min(soft, 1024), hard)
     want = min(hard, args.idle + args.stalled + 256)
