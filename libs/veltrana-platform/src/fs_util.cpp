@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "veltrana-base/file/read.hpp"
 #include "veltrana-base/text/utf8.hpp"
+
+#include <charconv>
 
 namespace veltrana::platform::fs_util {
 
@@ -48,7 +51,7 @@ base::Result<void, IoError> write_all(int fd, std::string_view bytes) {
 }
 
 base::Result<void, IoError> write_and_replace(const fs::path& target, const fs::path& tmp, std::string_view bytes) {
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.valid()) return err(last_error());
     // A file the user made private stays private once replaced: the new
     // file would otherwise get the default mode, and .env holds a secret.
@@ -65,7 +68,62 @@ base::Result<void, IoError> write_and_replace(const fs::path& target, const fs::
     return {};
 }
 
+// The system's own bound on the links one path may pass through.
+constexpr int max_link_hops = 40;
+
+IoError read_error(const base::file::ReadError& e) {
+    if (e.os_code != 0) return IoError::from_errno(e.os_code);
+    return IoError::other(e.describe());
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> temp_path_owner(const fs::path& path) {
+    const std::string name = path.filename().string();
+    constexpr std::string_view mark = ".tmp-";
+    const std::size_t at = name.rfind(mark);
+    // "." + a name of at least one byte + ".tmp-" + digits.
+    if (name.size() < 2 || name.front() != '.' || at == std::string::npos || at < 2) return std::nullopt;
+    const std::string_view digits = std::string_view(name).substr(at + mark.size());
+    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    std::uint64_t pid = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return pid;
+}
+
+base::Result<void, IoError> create_private_dirs(const fs::path& dir) {
+    if (dir.empty()) return {};
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return {};
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        if (auto up = create_private_dirs(dir.parent_path()); !up) return up;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return err(last_error());
+    if (!fs::is_directory(dir, ec)) return err(IoError::from_errno(ENOTDIR));
+    return {};
+}
+
+base::Result<std::optional<std::string>, IoError> read_bounded(const fs::path& path, std::size_t max_bytes) {
+    auto bytes = base::file::read_regular(path, max_bytes);
+    if (!bytes) {
+        if (bytes.error().is_not_found()) return std::optional<std::string>();
+        return err(read_error(bytes.error()));
+    }
+    return std::optional<std::string>(std::move(*bytes));
+}
+
+fs::path write_target(const fs::path& target) {
+    fs::path at = target;
+    for (int hop = 0; hop < max_link_hops; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) return at;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return at;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return target;
+}
 
 fs::path temp_path(const fs::path& target) {
     fs::path name = target.filename();
@@ -104,14 +162,19 @@ base::Result<std::optional<std::string>, IoError> read_optional(const fs::path& 
     return std::optional<std::string>(base::text::from_utf8_lossy(bytes));
 }
 
-base::Result<void, IoError> write_atomically(const fs::path& target, std::string_view bytes) {
-    fs::path tmp = temp_path(target);
-    fs::path parent = target.parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        if (ec) return err(IoError::from_code(ec));
+base::Result<void, IoError> write_atomically(const fs::path& link_or_target, std::string_view bytes) {
+    // The temporary file goes beside the file that is replaced, so that the
+    // rename stays within its file system and the link is left in place.
+    const fs::path target = write_target(link_or_target);
+    // Only a plain file is replaced: a pipe, a device or a folder in its
+    // place is not ours to write over (and a device's folder not ours to
+    // write in).
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return err(IoError::other(target.string() + " is not a regular file"));
     }
+    fs::path tmp = temp_path(target);
+    if (auto made = create_private_dirs(target.parent_path()); !made) return made;
     auto r = write_and_replace(target, tmp, bytes);
     if (!r) ::unlink(tmp.c_str());
     return r;

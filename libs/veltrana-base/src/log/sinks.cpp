@@ -10,9 +10,45 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace veltrana::base::log {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Log lines carry what the user typed and where: the folder and the files
+// are the user's alone. Folders that exist keep their modes.
+std::error_code make_private_folders(const fs::path& dir) {
+    std::error_code ec;
+    if (dir.empty() || fs::is_directory(dir, ec)) return {};
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        if (auto up = make_private_folders(dir.parent_path())) return up;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::error_code(errno, std::generic_category());
+    return {};
+}
+
+std::FILE* open_private_for_append(const fs::path& path) {
+    // Not blocking, and only a plain file: a pipe put in the log's place
+    // would otherwise stop the first log line for good.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
+}  // namespace
 
 void ConsoleSink::sink_it_(const spdlog::details::log_msg& msg) {
     line_.clear();
@@ -98,10 +134,9 @@ void RollingFileSink::open_for(const std::string& date, spdlog::log_clock::time_
     close();
     date_ = date;
     fs::path path = directory_ / file_name(date);
-    std::error_code ec;
-    fs::create_directories(directory_, ec);
+    std::error_code ec = make_private_folders(directory_);
     if (!ec) {
-        file_ = std::fopen(path.string().c_str(), "ab");
+        file_ = open_private_for_append(path);
         if (file_ == nullptr) ec = std::error_code(errno, std::generic_category());
     }
     if (file_ == nullptr) {

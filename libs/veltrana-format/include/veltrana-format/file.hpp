@@ -143,6 +143,8 @@ private:
 // "<pid>.vt.tmp" (words.vt → words.1234.vt.tmp, table → table.1234.vt.tmp),
 // so two processes never write through the same file.
 std::filesystem::path temp_path_for(const std::filesystem::path& target);
+// The process id in a name that temp_path_for made; none for any other name.
+std::optional<std::uint64_t> temp_path_owner(const std::filesystem::path& path);
 
 // True when the file's first 8 bytes are the magic; every failure (missing,
 // shorter, unreadable) is false, and the caller reads the file as text.

@@ -100,6 +100,24 @@ std::filesystem::path temp_path_for(const std::filesystem::path& target) {
     return target.parent_path() / name;
 }
 
+std::optional<std::uint64_t> temp_path_owner(const std::filesystem::path& path) {
+    // "<stem>.<pid>.vt.tmp" with a stem of at least one byte.
+    constexpr std::string_view suffix = ".vt.tmp";
+    const std::string name = path.filename().string();
+    if (!std::string_view(name).ends_with(suffix)) return std::nullopt;
+    const std::string_view rest = std::string_view(name).substr(0, name.size() - suffix.size());
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view digits = rest.substr(dot + 1);
+    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    std::uint64_t pid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return pid;
+}
+
 base::Result<void, FormatError> ContainerWriter::write_atomically(const std::filesystem::path& target) && {
     const auto temp = temp_path_for(target);
     const auto sections = std::move(sections_);

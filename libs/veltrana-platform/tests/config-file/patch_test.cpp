@@ -232,3 +232,19 @@ TEST(Patch, NeverWritesOverWhatItCannotRead) {
 }
 
 }  // namespace
+
+TEST(Patch, WritesThroughALinkedFile) {
+    // Users who keep their configuration with their other dotfiles link it
+    // into the profile; a toggle in the engine must not cut that link.
+    ScratchDir dir;
+    write_text(dir / "dotfiles" / "veltrana.toml", "[general]\npage_size = 5\n");
+    fs::create_directories(dir / "roaming");
+    fs::create_symlink("../dotfiles/veltrana.toml", dir / "roaming" / "config.toml");
+
+    auto r = config::set_value(dir / "roaming" / "config.toml", "status_bar", "enabled", PatchValue(true));
+    ASSERT_TRUE(r.ok()) << r.error().to_string();
+    EXPECT_TRUE(fs::is_symlink(dir / "roaming" / "config.toml"));
+    const std::string text = read_text(dir / "dotfiles" / "veltrana.toml");
+    EXPECT_THAT(text, HasSubstr("page_size = 5"));
+    EXPECT_THAT(text, HasSubstr("enabled = true"));
+}

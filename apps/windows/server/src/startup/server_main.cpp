@@ -23,6 +23,7 @@
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-core/fuzzy/fuzzy.hpp"
 #include "veltrana-platform/config/file.hpp"
+#include "veltrana-platform/fs_util.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
@@ -82,9 +83,7 @@ log::Guard start_logging(const cfg::Config& config, bool check) {
     options.default_filter = config.general.log_level == cfg::LogLevel::Debug ? "debug" : "info";
     options.console = check ? log::Console::Stdout : log::Console::None;
     if (auto dir = platform::user_dirs::log_dir()) {
-        std::error_code ec;
-        fs::create_directories(*dir, ec);
-        if (!ec) {
+        if (platform::fs_util::create_private_dirs(*dir)) {
             options.directory = *dir;
         } else {
             options.console = log::Console::Stdout;
