@@ -116,15 +116,10 @@ void move_item_at(const fs::path& source, const fs::path& to, int depth) {
         return;
     }
     fs::path parent = to.parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        if (ec) {
-            VLOG_WARN("veltrana_platform::user_dirs::migrate", "user data folder not created",
-                      log::debug_field("dir", parent.native()),
-                      log::field("error", IoError::from_code(ec).to_string()));
-            return;
-        }
+    if (auto made = fs_util::create_private_dirs(parent); !made) {
+        VLOG_WARN("veltrana_platform::user_dirs::migrate", "user data folder not created",
+                  log::debug_field("dir", parent.native()), log::field("error", made.error().to_string()));
+        return;
     }
     auto renamed = rename_no_replace(source, to);
     if (renamed) {
@@ -321,6 +316,14 @@ void UserDirs::migrate_layout() const {
         }
         std::error_code ec;
         fs::remove(old_dicts, ec);  // only when empty
+    }
+
+    // The input log holds every committed text and is kept on this computer:
+    // it moved from the roaming folder, which may follow the user to other
+    // machines, to the local one.
+    const fs::path roaming_input_log = records_dir() / input_log_name;
+    if (roaming_input_log != input_log_path() && exists_at(roaming_input_log)) {
+        move_item(roaming_input_log, input_log_path());
     }
 }
 

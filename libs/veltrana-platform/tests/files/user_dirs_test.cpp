@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "veltrana-testing/scratch.hpp"
 
 namespace fs = std::filesystem;
@@ -56,7 +60,9 @@ TEST(UserDirs, Accessors) {
     EXPECT_EQ(d.cache_dir(), fs::path("/l/cache"));
     EXPECT_EQ(d.learning_dir(), fs::path("/r/learning"));
     EXPECT_EQ(d.records_dir(), fs::path("/r/records"));
-    EXPECT_EQ(d.input_log_path(), fs::path("/r/records/input-log.jsonl"));
+    EXPECT_EQ(d.local_records_dir(), fs::path("/l/records"));
+    // Every committed text stays on this computer: in the local folder.
+    EXPECT_EQ(d.input_log_path(), fs::path("/l/records/input-log.jsonl"));
 }
 
 TEST(UserDirs, EnsureCreatedAndRestoreList) {
@@ -90,4 +96,106 @@ TEST(UserDirs, EnsureCreatedAndRestoreList) {
         EXPECT_FALSE(fs::exists(dirs.local / "logs")) << c.what;
         EXPECT_EQ(read_text(dirs.downloads_dir() / "restore.txt"), c.restore_written ? "" : "old-dict\n") << c.what;
     }
+}
+
+namespace {
+
+fs::perms mode_of(const fs::path& p) { return fs::symlink_status(p).permissions(); }
+
+// The id of a process that has ended (and been reaped).
+std::uint64_t ended_pid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return static_cast<std::uint64_t>(child);
+}
+
+}  // namespace
+
+TEST(UserDirs, FoldersAreMadePrivateAndWhatIsThereIsTightened) {
+    ScratchDir scratch;
+    UserDirs dirs{scratch / "roam", scratch / "local"};
+    // What an earlier version left: readable by everybody.
+    const mode_t old_mask = ::umask(022);
+    fs::create_directories(dirs.records_dir());
+    write_text(dirs.records_dir() / "input-log.jsonl", "{}\n");
+    write_text(dirs.roaming / "config.toml", "x");
+    fs::create_directories(dirs.local / "logs");
+    write_text(dirs.local / "logs" / "server.2024-05-01.log", "typed");
+    // A link out of the folders is left alone, and so is what it points at.
+    write_text(scratch / "elsewhere.txt", "not ours");
+    fs::permissions(scratch / "elsewhere.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read,
+                    fs::perm_options::replace);
+    fs::create_symlink(scratch / "elsewhere.txt", dirs.roaming / "linked.txt");
+
+    dirs.ensure_created();
+    ::umask(old_mask);
+
+    for (const fs::path& p : {dirs.roaming, dirs.local, dirs.learning_dir(), dirs.records_dir(), dirs.custom_dir(),
+                              dirs.downloads_dir(), dirs.cache_dir(), dirs.local_records_dir(), dirs.local / "logs"}) {
+        EXPECT_EQ(mode_of(p), fs::perms::owner_all) << p;
+    }
+    for (const fs::path& p :
+         {dirs.roaming / "config.toml", dirs.input_log_path(), dirs.local / "logs" / "server.2024-05-01.log"}) {
+        EXPECT_EQ(mode_of(p), fs::perms::owner_read | fs::perms::owner_write) << p;
+    }
+    EXPECT_EQ(mode_of(scratch / "elsewhere.txt"),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+}
+
+TEST(UserDirs, InputLogMovesToTheLocalFolder) {
+    ScratchDir scratch;
+    UserDirs dirs{scratch / "roam", scratch / "local"};
+    write_text(dirs.records_dir() / "input-log.jsonl", "{\"event\":\"session\"}\n");
+    dirs.ensure_created();
+    EXPECT_FALSE(fs::exists(dirs.records_dir() / "input-log.jsonl"));
+    EXPECT_EQ(read_text(dirs.input_log_path()), "{\"event\":\"session\"}\n");
+
+    // A log at both places (an older engine ran since) is not merged over.
+    write_text(dirs.records_dir() / "input-log.jsonl", "older\n");
+    dirs.ensure_created();
+    EXPECT_EQ(read_text(dirs.records_dir() / "input-log.jsonl"), "older\n");
+    EXPECT_EQ(read_text(dirs.input_log_path()), "{\"event\":\"session\"}\n");
+
+    // Without a local folder the log stays where it is.
+    ScratchDir shared;
+    UserDirs one{shared / "roam", shared / "roam"};
+    write_text(one.records_dir() / "input-log.jsonl", "x\n");
+    one.ensure_created();
+    EXPECT_EQ(read_text(one.input_log_path()), "x\n");
+}
+
+TEST(UserDirs, StaleTemporaryFilesOfEndedProcessesGo) {
+    ScratchDir scratch;
+    UserDirs dirs{scratch / "roam", scratch / "local"};
+    const std::string dead = std::to_string(ended_pid());
+    const std::string alive = std::to_string(::getppid());
+    const std::string self = std::to_string(::getpid());
+    struct Case {
+        fs::path path;
+        bool stays;
+    };
+    const Case cases[] = {
+        {dirs.learning_dir() / (".user.tsv.tmp-" + dead), false},
+        {dirs.roaming / (".config.toml.tmp-" + dead), false},
+        {dirs.records_dir() / (".panel-usage.tsv.tmp-" + dead), false},
+        {dirs.cache_dir() / ("supplement." + dead + ".vt.tmp"), false},
+        {dirs.local_records_dir() / (".input-log.jsonl.tmp-" + dead), false},
+        // A process that still runs may be writing it right now.
+        {dirs.learning_dir() / (".user.tsv.tmp-" + alive), true},
+        {dirs.learning_dir() / (".user-days.tsv.tmp-" + self), true},
+        // Not a name of ours.
+        {dirs.learning_dir() / "user.tsv", true},
+        {dirs.learning_dir() / ("user.tsv.tmp-" + dead), true},
+        {dirs.learning_dir() / (".user.tsv.tmp-" + dead + "x"), true},
+        // Below the folders the engine writes in.
+        {dirs.custom_dir() / "themes" / (".theme.json.tmp-" + dead), true},
+    };
+    for (const Case& c : cases) write_text(c.path, "partial");
+    // A folder of such a name is not a save's.
+    fs::create_directories(dirs.learning_dir() / (".user-ngram.tsv.tmp-" + dead));
+
+    dirs.ensure_created();
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), c.stays) << c.path;
+    EXPECT_TRUE(fs::is_directory(dirs.learning_dir() / (".user-ngram.tsv.tmp-" + dead)));
 }

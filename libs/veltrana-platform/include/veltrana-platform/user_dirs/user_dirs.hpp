@@ -17,9 +17,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrana::platform {
+
+// The input log's file name.
+inline constexpr std::string_view input_log_name = "input-log.jsonl";
 
 struct UserDirs {
     std::filesystem::path roaming;
@@ -38,13 +42,30 @@ struct UserDirs {
     std::filesystem::path cache_dir() const;             // local/cache
     std::filesystem::path learning_dir() const;          // roaming/learning
     std::filesystem::path records_dir() const;           // roaming/records
-    std::filesystem::path input_log_path() const;        // roaming/records/input-log.jsonl
+    // Every committed text: kept on this computer, in the local folder.
+    std::filesystem::path local_records_dir() const;     // local/records
+    std::filesystem::path input_log_path() const;        // local/records/input-log.jsonl
 
-    // Creates the folders of the current layout, moves an older layout into
-    // it (migrate_layout) and, for a roaming folder that was new, writes an
-    // empty restore list local/downloads/restore.txt. Failures are logged and
-    // the start goes on.
+    // Creates the folders of the current layout (private to the user),
+    // takes group and other access from what the two folders already hold
+    // (tighten_permissions), moves an older layout into it (migrate_layout),
+    // removes what interrupted saves left behind (remove_stale_temp_files)
+    // and, for a roaming folder that was new, writes an empty restore list
+    // local/downloads/restore.txt. Failures are logged and the start goes on.
     void ensure_created() const;
+
+    // Removes group and other access from the two folders and everything in
+    // them, links not followed (what a link points at is not ours to
+    // change). Walks at most max_tightened entries and max_depth levels.
+    void tighten_permissions() const;
+    static constexpr std::size_t max_tightened = 100'000;
+    static constexpr int max_depth = 16;
+
+    // Removes the temporary files of interrupted saves (fs_util::temp_path
+    // and the container writer's names) from the folders the engine writes
+    // in, unless the process that named them still runs: it may be writing
+    // them right now.
+    void remove_stale_temp_files() const;
 
     // Moves the files of an older layout, kept directly in the roaming
     // folder, to their places now, after a one-time backup. Every failure is
