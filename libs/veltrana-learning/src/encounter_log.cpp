@@ -1,5 +1,6 @@
 #include "veltrana-learning/encounter_log.hpp"
 
+#include "veltrana-learning/record_file.hpp"
 #include "posix_file.hpp"
 #include "veltrana-learning/tsv_text.hpp"
 
@@ -153,7 +154,7 @@ std::vector<TimelineRecord> parse_timeline(std::string_view text) {
 }
 
 base::Result<std::vector<TimelineRecord>, IoError> read_timeline_checked(const fs::path& path) {
-    auto text = platform::fs_util::read_optional(path);
+    auto text = platform::fs_util::read_bounded(path, record_file::timeline_max_bytes);
     if (!text) return err(text.error());
     if (!*text) return std::vector<TimelineRecord>{};
     return parse_timeline(**text);

@@ -1,5 +1,7 @@
 #include "veltrana-learning/input_log.hpp"
 
+#include "posix_file.hpp"
+
 #include "veltrana-core/shortcut/calendar.hpp"
 #include "veltrana-platform/io_error.hpp"
 
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -252,26 +255,70 @@ std::optional<std::string> members_json(std::string_view kind, const nlohmann::j
     return out;
 }
 
-InputLog InputLog::open(const fs::path& path) {
+fs::path previous_path(const fs::path& path) {
+    fs::path out = path;
+    out.replace_filename(path.stem().string() + ".1" + path.extension().string());
+    return out;
+}
+
+InputLog InputLog::open(const fs::path& path, std::uint64_t max_bytes) {
     InputLog log;
     log.path_ = path;
-    std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const std::string error = platform::IoError::from_errno(errno).to_string();
+    log.max_bytes_ = max_bytes;
+    if (auto error = log.reopen()) {
         VLOG_WARN("veltrana_learning::input_log", "输入日志打不开，本次不记", field("path", path.string()),
-                  field("error", error));
+                  field("error", *error));
         return log;
     }
-    log.fd_ = fd;
+    log.keep_bounded();
+    if (log.fd_ < 0) {
+        VLOG_WARN("veltrana_learning::input_log", "输入日志打不开，本次不记", field("path", path.string()),
+                  field("error", "the log could not be begun anew"));
+        return log;
+    }
     log.buffer_.reserve(buffer_size);
     return log;
+}
+
+std::optional<std::string> InputLog::reopen() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    auto opened = detail::open_in_folder(path_, O_WRONLY | O_APPEND | O_CREAT);
+    if (!opened) return opened.error().to_string();
+    fd_ = *opened;
+    struct stat st {};
+    size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return std::nullopt;
+}
+
+void InputLog::keep_bounded() {
+    if (fd_ < 0) return;
+    struct stat ours {};
+    struct stat named {};
+    const bool same = ::fstat(fd_, &ours) == 0 && ::stat(path_.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
+                      ours.st_ino == named.st_ino;
+    if (same && size_ < max_bytes_) return;
+    // Only the file still under the name is rotated: another engine that got
+    // there first has begun the new one already.
+    if (same) {
+        std::error_code ec;
+        fs::rename(path_, previous_path(path_), ec);
+        if (ec) {
+            // Better a log past its bound than no log.
+            VLOG_WARN("veltrana_learning::input_log", "输入日志换不了新文件，接着写",
+                      field("error", platform::IoError::from_code(ec).to_string()));
+            size_ = 0;
+            return;
+        }
+    }
+    (void)reopen();
 }
 
 InputLog::InputLog(InputLog&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::exchange(other.fd_, -1)),
+      max_bytes_(other.max_bytes_),
+      size_(std::exchange(other.size_, 0)),
       buffer_(std::move(other.buffer_)),
       pending_(std::exchange(other.pending_, 0)) {}
 
@@ -280,6 +327,8 @@ InputLog& InputLog::operator=(InputLog&& other) noexcept {
         close_quietly();
         path_ = std::move(other.path_);
         fd_ = std::exchange(other.fd_, -1);
+        max_bytes_ = other.max_bytes_;
+        size_ = std::exchange(other.size_, 0);
         buffer_ = std::move(other.buffer_);
         pending_ = std::exchange(other.pending_, 0);
     }
@@ -298,6 +347,12 @@ void InputLog::close_quietly() {
 }
 
 bool InputLog::write_buffer(std::string& error) {
+    if (buffer_.empty()) return true;
+    keep_bounded();
+    if (fd_ < 0) {
+        error = "the input log could not be opened again";
+        return false;
+    }
     std::size_t done = 0;
     while (done < buffer_.size()) {
         const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
@@ -315,6 +370,7 @@ bool InputLog::write_buffer(std::string& error) {
         done += static_cast<std::size_t>(n);
     }
     buffer_.clear();
+    size_ += done;
     return true;
 }
 

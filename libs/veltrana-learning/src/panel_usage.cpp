@@ -1,5 +1,6 @@
 #include "veltrana-learning/panel_usage.hpp"
 
+#include "veltrana-learning/record_file.hpp"
 #include "veltrana-platform/fs_util.hpp"
 
 #include "veltrana-base/clock/clock.hpp"
@@ -73,7 +74,7 @@ void keep_most_used(std::vector<PanelUsageEntry>& entries) {
 
 PanelUsage PanelUsage::load(const std::filesystem::path& records_dir) {
     std::filesystem::path path = records_dir / file_name;
-    auto text = platform::fs_util::read_optional(path);
+    auto text = platform::fs_util::read_bounded(path, record_file::panel_usage_max_bytes);
     if (!text) {
         VLOG_WARN("veltrana_learning::panel_usage", "面板使用记录读不了，本次只在内存里记",
                   log::field("path", path.string()), log::field("error", text.error().to_string()));
@@ -97,6 +98,48 @@ void PanelUsage::record_use(std::string_view text) {
     }
 }
 
+PanelUsage::PanelUsage(std::optional<std::filesystem::path> path, std::vector<PanelUsageEntry> entries)
+    : entries_(std::move(entries)), path_(std::move(path)) {
+    if (path_) stamp_ = record_file::fingerprint_of(*path_);
+    synced_ = entries_;
+}
+
+PanelUsage::WriteResult PanelUsage::merge_from_file() {
+    if (record_file::fingerprint_of(*path_) == stamp_) return {};
+    auto text = record_file::read(*path_, record_file::panel_usage_max_bytes);
+    if (!text) return base::err(std::move(text).error());
+    const std::vector<PanelUsageEntry> theirs = *text ? parse(**text) : std::vector<PanelUsageEntry>{};
+    const auto find = [](auto& list, std::string_view key) {
+        return std::find_if(list.begin(), list.end(), [&](const PanelUsageEntry& e) { return e.key == key; });
+    };
+    const auto count_in = [&](const std::vector<PanelUsageEntry>& from, std::string_view key) -> std::int64_t {
+        const auto it = find(from, key);
+        return it == from.end() ? 0 : it->count;
+    };
+    const auto apply = [&](std::string_view key, std::int64_t delta, std::int64_t last_used) {
+        auto it = find(entries_, key);
+        const std::int64_t held = it == entries_.end() ? 0 : it->count;
+        const auto v = std::clamp<std::int64_t>(held + delta, 0, std::numeric_limits<std::uint32_t>::max());
+        if (v == 0) {
+            if (it != entries_.end()) entries_.erase(it);
+            return;
+        }
+        if (it == entries_.end()) it = entries_.insert(entries_.end(), PanelUsageEntry{std::string(key), last_used, 0});
+        it->count = static_cast<std::uint32_t>(v);
+        it->last_used = std::max(it->last_used, last_used);
+    };
+    for (auto e = theirs.begin(); e != theirs.end(); ++e) {
+        // A key listed twice counts by its first row, as the list is read.
+        if (find(theirs, e->key) != e) continue;
+        apply(e->key, e->count - count_in(synced_, e->key), e->last_used);
+    }
+    for (const PanelUsageEntry& b : synced_) {
+        if (find(theirs, b.key) == theirs.end()) apply(b.key, -static_cast<std::int64_t>(b.count), b.last_used);
+    }
+    keep_most_used(entries_);
+    return {};
+}
+
 PanelUsage::WriteResult PanelUsage::touch(std::string_view text, std::int64_t now) {
     if (!is_countable(text)) return {};
     auto found =
@@ -109,8 +152,14 @@ PanelUsage::WriteResult PanelUsage::touch(std::string_view text, std::int64_t no
     }
     keep_most_used(entries_);
     if (!path_) return {};
+    const auto lock = record_file::lock_records(path_->parent_path(), "面板使用记录文件锁拿不到，这次先不写");
+    // Written with the next commit.
+    if (lock.busy) return {};
+    if (auto merged = merge_from_file(); !merged) return merged;
     auto written = platform::fs_util::write_atomically(*path_, to_text(entries_));
     if (!written) return base::err(LearningFileError(std::move(written).error()));
+    stamp_ = record_file::fingerprint_of(*path_);
+    synced_ = entries_;
     return {};
 }
 

@@ -2,11 +2,13 @@
 // The descriptor-level steps of the files that are appended to or locked in
 // place rather than replaced whole.
 
+#include "veltrana-platform/fs_util.hpp"
 #include "veltrana-platform/io_error.hpp"
 
 #include "veltrana-base/result.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,16 +19,30 @@
 
 namespace veltrana::learning::detail {
 
-// Opens the file with `flags` (O_CLOEXEC added, mode 0644 when created),
-// creating its folder first.
+// Opens the file with `flags` (O_CLOEXEC added, mode 0600 when created:
+// the records are the user's alone), creating its folders first (private).
+// Only a plain file is opened, and never with a wait: a pipe or a device put
+// in a record file's place is refused at once instead of stopping the engine.
 inline base::Result<int, platform::IoError> open_in_folder(const std::filesystem::path& path, int flags) {
-    std::error_code ec;
     if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec) return base::err(platform::IoError::from_code(ec));
+        if (auto made = platform::fs_util::create_private_dirs(path.parent_path()); !made) {
+            return base::err(std::move(made).error());
+        }
     }
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) return base::err(platform::IoError::from_errno(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return base::err(platform::IoError::from_errno(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return base::err(platform::IoError::other(path.string() + " is not a regular file"));
+    }
+    // Plain files never block; the flag only guarded the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -48,6 +48,28 @@ std::optional<std::string> sanitized(std::string_view text) {
     return std::string(rest);
 }
 
+std::uint64_t blank_invalid_lines(std::string& text) {
+    if (base::text::is_valid_utf8(text)) return 0;
+    std::uint64_t blanked = 0;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find('\n', pos);
+        const std::size_t stop = end == std::string::npos ? text.size() : end;
+        const std::string_view line(text.data() + pos, stop - pos);
+        if (base::text::is_valid_utf8(line)) {
+            out += line;
+        } else {
+            ++blanked;
+        }
+        if (end != std::string::npos) out += '\n';
+        pos = stop + 1;
+    }
+    text = std::move(out);
+    return blanked;
+}
+
 std::vector<std::string_view> split_fields(std::string_view line) {
     std::vector<std::string_view> fields;
     std::size_t pos = 0;

@@ -10,6 +10,12 @@
 // the buffer fills, on flush and when the log goes. The first failed write
 // closes the log for the rest of the process.
 //
+// The log holds every committed text, so it does not grow without bound:
+// once it reaches its size bound it becomes the one previous file
+// (previous_path, replacing the one before) and a new log begins. Another
+// engine of the same user may append to the same file; when it rotated the
+// file away, this log follows to the new one at its next write.
+//
 // Owned by the engine on its worker thread; nothing is locked.
 
 #include "veltrana-core/engine/learning.hpp"
@@ -95,6 +101,10 @@ struct BreakEvent {
 using InputLogEvent =
     std::variant<CommitEvent, RetractEvent, SessionEvent, RetypeEvent, PassthroughEvent, PredictionEvent, BreakEvent>;
 
+// The one previous file the log rotates to: "input-log.jsonl" becomes
+// "input-log.1.jsonl".
+std::filesystem::path previous_path(const std::filesystem::path& path);
+
 // "commit", "retract", "session", "retype", "passthrough", "prediction",
 // "break".
 std::string_view event_name(const InputLogEvent& event);
@@ -115,12 +125,15 @@ class InputLog {
 public:
     static constexpr std::size_t buffer_size = 8192;
     static constexpr std::size_t lines_per_flush = 20;
+    // Some hundred thousand commits; the previous file keeps as many more.
+    static constexpr std::uint64_t default_max_bytes = std::uint64_t{32} << 20;
 
     // A closed log that writes nothing.
     InputLog() = default;
-    // Creates the folder (errors ignored) and opens the file for appending;
-    // a file that cannot be opened is logged and gives a closed log.
-    static InputLog open(const std::filesystem::path& path);
+    // Creates the folder and opens the file for appending (a plain file
+    // only, made private); a file that cannot be opened is logged and gives
+    // a closed log. A file already at `max_bytes` is rotated first.
+    static InputLog open(const std::filesystem::path& path, std::uint64_t max_bytes = default_max_bytes);
 
     InputLog(InputLog&& other) noexcept;
     InputLog& operator=(InputLog&& other) noexcept;
@@ -140,6 +153,12 @@ public:
 
 private:
     void append_line(std::string_view json);
+    // Opens the file at path_ for appending; the warning's text when it
+    // cannot be.
+    std::optional<std::string> reopen();
+    // Follows another engine's rotation; rotates when the bound is reached.
+    // Leaves the log closed when the new file cannot be opened.
+    void keep_bounded();
     // Moves the buffer to the file; what could not be written stays.
     bool write_buffer(std::string& error);
     void close_after_failure(const std::string& error);
@@ -147,6 +166,9 @@ private:
 
     std::filesystem::path path_;
     int fd_ = -1;
+    std::uint64_t max_bytes_ = default_max_bytes;
+    // Bytes the open file holds, as far as this log knows.
+    std::uint64_t size_ = 0;
     std::string buffer_;
     std::size_t pending_ = 0;
 };

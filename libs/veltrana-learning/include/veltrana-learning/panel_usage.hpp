@@ -13,6 +13,7 @@
 // Owned by the engine on its worker thread; nothing is locked.
 
 #include "veltrana-learning/frequency_learner/learning_file_error.hpp"
+#include "veltrana-learning/record_file.hpp"
 
 #include "veltrana-core/engine/collaborators.hpp"
 
@@ -58,8 +59,8 @@ public:
 
     // Memory only: nothing is ever written.
     PanelUsage() = default;
-    PanelUsage(std::optional<std::filesystem::path> path, std::vector<PanelUsageEntry> entries)
-        : entries_(std::move(entries)), path_(std::move(path)) {}
+    // The entries as the file at `path` holds them now.
+    PanelUsage(std::optional<std::filesystem::path> path, std::vector<PanelUsageEntry> entries);
 
     // From "panel-usage.tsv" in the records folder. A missing file gives no
     // entries; a file that cannot be read gives no entries and no path, so
@@ -77,12 +78,22 @@ public:
     // Counts one commit of the text at `now` (seconds since 1970) and writes
     // the file. A text that is not countable changes nothing and succeeds.
     // Past max_entries the list is sorted by count, then last use, both
-    // latest first, and cut to max_entries.
+    // latest first, and cut to max_entries. The write takes the lock of the
+    // user's records; when another engine replaced the file since this one
+    // last read or wrote it, the counts it added are added here first, so
+    // that neither engine's are lost. A file that can no longer be read is
+    // not replaced.
     WriteResult touch(std::string_view text, std::int64_t now);
 
 private:
+    // Adds what another engine saved since the last read or write.
+    WriteResult merge_from_file();
+
     std::vector<PanelUsageEntry> entries_;
     std::optional<std::filesystem::path> path_;
+    // The file as this list last read or wrote it.
+    std::optional<record_file::Fingerprint> stamp_;
+    std::vector<PanelUsageEntry> synced_;
 };
 
 // The engine's panel usage interface on top of a PanelUsage.

@@ -62,6 +62,12 @@ std::optional<std::string> sanitized(std::string_view text);
 template <class F>
 void for_each_record(std::string_view text, F&& f);
 
+// Empties every line of the text that is not valid UTF-8 (its LF stays, so
+// that the other lines keep their numbers) and returns how many there were:
+// such a line cannot be read as the text it was written as, and is left out
+// rather than read with U+FFFD in place of its bytes.
+std::uint64_t blank_invalid_lines(std::string& text);
+
 // The fields of a record line cut at every TAB (an empty line gives one
 // empty field). The views point into `line`.
 std::vector<std::string_view> split_fields(std::string_view line);

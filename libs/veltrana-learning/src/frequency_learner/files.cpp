@@ -106,12 +106,17 @@ std::uint64_t FrequencyLearner::load_frequencies(std::string_view text, std::uin
     return bad;
 }
 
-void FrequencyLearner::load_days(std::string_view text) {
+std::uint64_t FrequencyLearner::load_days(std::string_view text) {
+    std::uint64_t bad = 0;
     tsv_text::for_each_record(text, [&](std::size_t, std::string_view line) {
         auto row = word_and_number<std::uint64_t>(line);
-        if (!row) return;
+        if (!row) {
+            ++bad;
+            return;
+        }
         if (auto it = frequencies_.find(row->first); it != frequencies_.end()) it->second.last_day = row->second;
     });
+    return bad;
 }
 
 std::uint64_t FrequencyLearner::load_code_words(std::string_view text) { return code_words_.load_tsv(text); }
@@ -135,7 +140,7 @@ std::uint64_t FrequencyLearner::load_english(std::string_view text, std::uint64_
     return english_.load_tsv(text, default_day);
 }
 
-void FrequencyLearner::load_english_days(std::string_view text) { english_.load_days_tsv(text); }
+std::uint64_t FrequencyLearner::load_english_days(std::string_view text) { return english_.load_days_tsv(text); }
 
 std::uint64_t FrequencyLearner::load_typos(std::string_view text, std::uint64_t default_day) {
     return load_counted_pairs(text, [&](std::string_view typed, std::string_view intended, std::uint32_t count) {
@@ -143,15 +148,20 @@ std::uint64_t FrequencyLearner::load_typos(std::string_view text, std::uint64_t 
     });
 }
 
-void FrequencyLearner::load_typo_days(std::string_view text) {
+std::uint64_t FrequencyLearner::load_typo_days(std::string_view text) {
+    std::uint64_t bad = 0;
     tsv_text::for_each_record(text, [&](std::size_t, std::string_view line) {
         auto row = parse_three_fields<std::uint64_t>(line);
-        if (!row) return;
+        if (!row) {
+            ++bad;
+            return;
+        }
         auto [typed, intended, day] = *row;
         auto outer = typos_.find(typed);
         if (outer == typos_.end()) return;
         if (auto it = outer->second.find(intended); it != outer->second.end()) it->second.last_day = day;
     });
+    return bad;
 }
 
 std::uint64_t FrequencyLearner::load_demoted(std::string_view text) {
@@ -201,15 +211,30 @@ void saved(std::string_view message, const fs::path& path, std::string_view what
 void FrequencyLearner::save_learning_files() {
     if (!path_) return;
     refresh_today();
+    if (!is_dirty()) return;
     const fs::path user_tsv = *path_;
-    if (frequencies_changed_) save_frequencies(user_tsv);
-    if (code_words_.changed()) save_code_words(user_tsv);
-    if (user_words_changed_) save_user_words(user_tsv);
-    if (english_changed_) save_english(user_tsv);
-    if (ngram_changed_) save_ngram(user_tsv);
-    if (input_choices_changed_) save_choices(user_tsv);
-    if (demotions_changed_) save_demotions(user_tsv);
-    if (typos_changed_) save_typos(user_tsv);
+    auto lock = record_file::lock_records(user_tsv.parent_path(), "学习数据文件锁拿不到，这次先不存");
+    if (lock.busy) return;
+    using G = std::initializer_list<std::string_view>;
+    const auto sync = [&](G names, std::string_view failed) {
+        return sync_group(std::span(names.begin(), names.size()), user_tsv, failed);
+    };
+    if (frequencies_changed_ && sync({"user.tsv", "user-days.tsv"}, "failed to save user frequencies")) {
+        save_frequencies(user_tsv);
+    }
+    if (code_words_.changed() && sync({"user-code-words.tsv"}, "failed to save user code words")) {
+        save_code_words(user_tsv);
+    }
+    if (user_words_changed_ && sync({"user-words.tsv"}, "failed to save user words")) save_user_words(user_tsv);
+    if (english_changed_ && sync({"user-english.tsv", "user-english-days.tsv"}, "failed to save user English words")) {
+        save_english(user_tsv);
+    }
+    if (ngram_changed_ && sync({"user-ngram.tsv"}, "failed to save user n-gram")) save_ngram(user_tsv);
+    if (input_choices_changed_ && sync({"user-choices.tsv"}, "failed to save input choices")) save_choices(user_tsv);
+    if (demotions_changed_ && sync({"user-demoted.tsv"}, "failed to save demoted words")) save_demotions(user_tsv);
+    if (typos_changed_ && sync({"user-typos.tsv", "user-typos-days.tsv"}, "failed to save user typos")) {
+        save_typos(user_tsv);
+    }
 }
 
 void FrequencyLearner::save_frequencies(const fs::path& user_tsv) {
@@ -219,21 +244,27 @@ void FrequencyLearner::save_frequencies(const fs::path& user_tsv) {
     for (const auto& [word, use] : frequencies_) ranked.push_back({word, use.count, decayed(use)});
     std::vector<tables::CountRow> rows = by_decayed_count(std::move(ranked));
     constexpr std::string_view failed = "failed to save user frequencies";
-    if (!written(tables::write_user_frequencies(user_tsv, rows), failed, user_tsv)) return;
+    if (!written(replace_file("user.tsv", [&](const fs::path& p) { return tables::write_user_frequencies(p, rows); }),
+                 failed, user_tsv))
+        return;
     rows.clear();
     for (const auto& [word, use] : frequencies_) rows.push_back({word, use.last_day});
-    if (!written(tables::write_user_days(user_days_path(user_tsv), rows), failed, user_tsv)) return;
+    if (!written(replace_file("user-days.tsv", [&](const fs::path& p) { return tables::write_user_days(p, rows); }),
+                 failed, user_tsv))
+        return;
     frequencies_changed_ = false;
     saved("user frequencies saved", user_tsv, "entries", frequencies_.size());
 }
 
-void FrequencyLearner::save_code_words(const fs::path& user_tsv) {
+void FrequencyLearner::save_code_words(const fs::path&) {
     std::vector<tables::CodeWordRow> rows;
     rows.reserve(code_words_.row_count());
     for (const auto& [scheme, words] : code_words_.rows()) {
         for (const auto& [word, code] : words) rows.push_back({scheme, word, code});
     }
-    if (auto done = tables::write_code_words(user_code_words_path(user_tsv), rows); !done) {
+    if (auto done =
+            replace_file("user-code-words.tsv", [&](const fs::path& p) { return tables::write_code_words(p, rows); });
+        !done) {
         VLOG_WARN("veltrana_learning::frequency_learner::learner_impl", "failed to save user code words",
                   log::field("error", done.error().to_string()));
         return;
@@ -246,7 +277,9 @@ void FrequencyLearner::save_user_words(const fs::path& user_tsv) {
     std::vector<tables::UserWordRow> rows;
     rows.reserve(user_words_.size());
     for (const auto& [word, pinyin] : user_words_.words()) rows.push_back({word, pinyin});
-    if (!written(tables::write_user_words(path, rows), "failed to save user words", path)) return;
+    if (!written(replace_file("user-words.tsv", [&](const fs::path& p) { return tables::write_user_words(p, rows); }),
+                 "failed to save user words", path))
+        return;
     user_words_changed_ = false;
     saved("user words saved", path, "entries", user_words_.size());
 }
@@ -259,10 +292,15 @@ void FrequencyLearner::save_english(const fs::path& user_tsv) {
     for (const auto& [key, e] : english_.entries()) ranked.push_back({e.word, e.count, decayed(WordUse{e.count, e.last_day})});
     std::vector<tables::CountRow> rows = by_decayed_count(std::move(ranked));
     constexpr std::string_view failed = "failed to save user English words";
-    if (!written(tables::write_english(path, rows), failed, path)) return;
+    if (!written(replace_file("user-english.tsv", [&](const fs::path& p) { return tables::write_english(p, rows); }),
+                 failed, path))
+        return;
     rows.clear();
     for (const auto& [key, e] : english_.entries()) rows.push_back({key, e.last_day});
-    if (!written(tables::write_english_days(user_english_days_path(user_tsv), rows), failed, path)) return;
+    if (!written(replace_file("user-english-days.tsv",
+                              [&](const fs::path& p) { return tables::write_english_days(p, rows); }),
+                 failed, path))
+        return;
     rebuild_english_list();
     english_changed_ = false;
     saved("user English words saved", path, "entries", english_.size());
@@ -270,7 +308,10 @@ void FrequencyLearner::save_english(const fs::path& user_tsv) {
 
 void FrequencyLearner::save_ngram(const fs::path& user_tsv) {
     const fs::path path = user_ngram_path(user_tsv);
-    if (!written(tables::write_ngram(path, ngram_.to_tsv()), "failed to save user n-gram", path)) return;
+    if (!written(
+            replace_file("user-ngram.tsv", [&](const fs::path& p) { return tables::write_ngram(p, ngram_.to_tsv()); }),
+            "failed to save user n-gram", path))
+        return;
     ngram_changed_ = false;
     saved("user n-gram saved", path, "transitions", ngram_.entry_count());
 }
@@ -287,7 +328,10 @@ void FrequencyLearner::save_choices(const fs::path& user_tsv) {
         if (a.value != b.value) return a.value > b.value;
         return a.second < b.second;
     });
-    if (!written(tables::write_input_choices(path, rows), "failed to save input choices", path)) return;
+    if (!written(
+            replace_file("user-choices.tsv", [&](const fs::path& p) { return tables::write_input_choices(p, rows); }),
+            "failed to save input choices", path))
+        return;
     input_choices_changed_ = false;
     saved("input choices saved", path, "entries", rows.size());
 }
@@ -301,7 +345,9 @@ void FrequencyLearner::save_demotions(const fs::path& user_tsv) {
     std::sort(rows.begin(), rows.end(), [](const tables::PairRow& a, const tables::PairRow& b) {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
-    if (!written(tables::write_demoted(path, rows), "failed to save demoted words", path)) return;
+    if (!written(replace_file("user-demoted.tsv", [&](const fs::path& p) { return tables::write_demoted(p, rows); }),
+                 "failed to save demoted words", path))
+        return;
     demotions_changed_ = false;
     saved("demoted words saved", path, "entries", rows.size());
 }
@@ -329,13 +375,18 @@ void FrequencyLearner::save_typos(const fs::path& user_tsv) {
     rows.reserve(ranked.size());
     for (const Ranked& r : ranked) rows.push_back(r.row);
     constexpr std::string_view failed = "failed to save user typos";
-    if (!written(tables::write_typos(path, rows), failed, path)) return;
+    if (!written(replace_file("user-typos.tsv", [&](const fs::path& p) { return tables::write_typos(p, rows); }),
+                 failed, path))
+        return;
     const std::size_t entries = rows.size();
     rows.clear();
     for (const auto& [typed, inner] : typos_) {
         for (const auto& [intended, use] : inner) rows.push_back({typed, intended, use.last_day});
     }
-    if (!written(tables::write_typo_days(user_typos_days_path(user_tsv), rows), failed, path)) return;
+    if (!written(
+            replace_file("user-typos-days.tsv", [&](const fs::path& p) { return tables::write_typo_days(p, rows); }),
+            failed, path))
+        return;
     typos_changed_ = false;
     saved("user typos saved", path, "entries", entries);
 }
@@ -345,52 +396,20 @@ void FrequencyLearner::save_typos(const fs::path& user_tsv) {
 FrequencyLearner load_learning_files(const fs::path& folder) {
     const fs::path user_tsv = folder / "user.tsv";
     FrequencyLearner learner(user_tsv);
-    std::optional<platform::IoError> failure;
-
-    // The file's text, or "" when missing; sets `failure` and gives none when
-    // it cannot be read.
-    auto read = [&](const fs::path& path) -> std::optional<std::string> {
-        auto text = platform::fs_util::read_optional(path);
-        if (!text) {
-            failure = text.error();
-            return std::nullopt;
+    // Another engine of the user may be saving right now; reading without
+    // the lock is still better than not reading at all.
+    const auto lock = record_file::lock_records(folder, "学习数据文件锁拿不到，不加锁读");
+    for (std::string_view name : learning_file_names) {
+        const fs::path path = folder / name;
+        auto file = read_synced(path);
+        if (!file) {
+            VLOG_ERROR("veltrana_learning::frequency_learner", "学习数据读取失败，本次只在内存里学习",
+                       log::field("path", user_tsv.string()), log::field("error", file.error().to_string()));
+            return FrequencyLearner();
         }
-        return text->value_or(std::string());
-    };
-    auto step = [&](const fs::path& path, auto&& load) -> bool {
-        auto text = read(path);
-        if (!text) return false;
-        load(*text);
-        return true;
-    };
-    auto counted = [&](const fs::path& path, auto&& load) -> bool {
-        return step(path, [&](const std::string& text) { warn_skipped_lines(path, load(text)); });
-    };
-
-    const bool complete =
-        counted(user_tsv, [&, day = file_day(user_tsv)](const std::string& t) { return learner.load_frequencies(t, day); }) &&
-        step(user_days_path(user_tsv), [&](const std::string& t) { learner.load_days(t); }) &&
-        counted(user_code_words_path(user_tsv), [&](const std::string& t) { return learner.load_code_words(t); }) &&
-        counted(user_words_path(user_tsv), [&](const std::string& t) { return learner.load_user_words(t); }) &&
-        counted(user_ngram_path(user_tsv), [&](const std::string& t) { return learner.load_ngram(t); }) &&
-        counted(user_choices_path(user_tsv), [&](const std::string& t) { return learner.load_choices(t); }) &&
-        counted(user_english_path(user_tsv),
-                [&, day = file_day(user_english_path(user_tsv))](const std::string& t) {
-                    return learner.load_english(t, day);
-                }) &&
-        step(user_english_days_path(user_tsv), [&](const std::string& t) { learner.load_english_days(t); }) &&
-        counted(user_typos_path(user_tsv),
-                [&, day = file_day(user_typos_path(user_tsv))](const std::string& t) {
-                    return learner.load_typos(t, day);
-                }) &&
-        step(user_typos_days_path(user_tsv), [&](const std::string& t) { learner.load_typo_days(t); }) &&
-        counted(user_demoted_path(user_tsv), [&](const std::string& t) { return learner.load_demoted(t); });
-
-    if (!complete) {
-        VLOG_ERROR("veltrana_learning::frequency_learner", "学习数据读取失败，本次只在内存里学习",
-                   log::field("path", user_tsv.string()),
-                   log::field("error", LearningFileError(failure.value_or(platform::IoError{})).to_string()));
-        return FrequencyLearner();
+        file->unreadable = learner.load_file(name, *file, path);
+        warn_skipped_lines(path, file->unreadable);
+        learner.note_synced(name, std::move(*file));
     }
     // The English list weighs its words by their age, known only once the
     // days file is read, so it is built here rather than after its main file.

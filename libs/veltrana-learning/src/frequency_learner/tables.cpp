@@ -8,10 +8,10 @@ namespace veltrana::learning::frequency_learner::tables {
 
 namespace {
 
-WriteResult write_text(const std::filesystem::path& path, std::string_view text) {
+WriteResult write_text(const std::filesystem::path& path, std::string text) {
     auto done = platform::fs_util::write_atomically(path, text);
     if (!done) return base::err(LearningFileError(done.error()));
-    return {};
+    return text;
 }
 
 // Rows are put together in memory and handed to the one atomic replacement
@@ -38,7 +38,7 @@ public:
         text_ += '\n';
         first_ = true;
     }
-    WriteResult write(const std::filesystem::path& path) const { return write_text(path, text_); }
+    WriteResult write(const std::filesystem::path& path) { return write_text(path, std::move(text_)); }
 
 private:
     std::string text_;
@@ -114,7 +114,7 @@ WriteResult write_ngram(const std::filesystem::path& path, std::string_view text
     bytes += ngram_header;
     bytes += '\n';
     bytes += text;
-    return write_text(path, bytes);
+    return write_text(path, std::move(bytes));
 }
 
 }  // namespace veltrana::learning::frequency_learner::tables

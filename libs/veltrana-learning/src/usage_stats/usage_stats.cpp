@@ -1,5 +1,6 @@
 #include "veltrana-learning/usage_stats/usage_stats.hpp"
 
+#include "veltrana-learning/record_file.hpp"
 #include "veltrana-learning/tsv_text.hpp"
 #include "veltrana-learning/usage_stats/file.hpp"
 
@@ -10,6 +11,9 @@
 
 #include <cstdio>
 #include <limits>
+
+#include <algorithm>
+#include <array>
 
 namespace veltrana::learning::usage_stats {
 
@@ -35,19 +39,21 @@ LocalHour local_hour() {
     return {date::year{now.date.year} / date::month{now.date.month} / date::day{now.date.day}, now.hour};
 }
 
+constexpr std::array<std::uint64_t UsageCounts::*, 10> counters = {
+    &UsageCounts::han_chars,   &UsageCounts::chinese_words,   &UsageCounts::english_words, &UsageCounts::commits,
+    &UsageCounts::picks,       &UsageCounts::first_picks,     &UsageCounts::deletions,     &UsageCounts::typed_han_chars,
+    &UsageCounts::keys,        &UsageCounts::typing_ms,
+};
+
+// Each counter the larger of the two.
+void keep_larger(UsageCounts& into, const UsageCounts& other) {
+    for (auto counter : counters) into.*counter = std::max(into.*counter, other.*counter);
+}
+
 }  // namespace
 
 void add_counts(UsageCounts& into, const UsageCounts& from) {
-    into.han_chars = saturating_add(into.han_chars, from.han_chars);
-    into.chinese_words = saturating_add(into.chinese_words, from.chinese_words);
-    into.english_words = saturating_add(into.english_words, from.english_words);
-    into.commits = saturating_add(into.commits, from.commits);
-    into.picks = saturating_add(into.picks, from.picks);
-    into.first_picks = saturating_add(into.first_picks, from.first_picks);
-    into.deletions = saturating_add(into.deletions, from.deletions);
-    into.typed_han_chars = saturating_add(into.typed_han_chars, from.typed_han_chars);
-    into.keys = saturating_add(into.keys, from.keys);
-    into.typing_ms = saturating_add(into.typing_ms, from.typing_ms);
+    for (auto counter : counters) into.*counter = saturating_add(into.*counter, from.*counter);
 }
 
 LocalDate local_today() { return local_hour().date; }
@@ -72,7 +78,7 @@ std::optional<LocalDate> parse_date(std::string_view text) {
 
 UsageStats UsageStats::load(const fs::path& records_dir) {
     UsageStats out;
-    auto legacy = platform::fs_util::read_optional(records_dir / "usage.tsv");
+    auto legacy = platform::fs_util::read_bounded(records_dir / "usage.tsv", record_file::usage_max_bytes);
     if (!legacy) {
         VLOG_WARN("veltrana_learning::usage_stats", "按天的老输入统计读不了，跳过",
                   field("error", legacy.error().to_string()));
@@ -81,7 +87,7 @@ UsageStats UsageStats::load(const fs::path& records_dir) {
     }
 
     const fs::path hourly_path = records_dir / "usage-hourly.tsv";
-    auto hourly = platform::fs_util::read_optional(hourly_path);
+    auto hourly = platform::fs_util::read_bounded(hourly_path, record_file::usage_max_bytes);
     if (!hourly) {
         // Memory only: a rewrite from what could not be read would wipe
         // every hour the file holds.
@@ -107,25 +113,54 @@ void UsageStats::record(const UsageCounts& counts) {
 void UsageStats::append_row(LocalDate date, std::uint8_t hour, const UsageCounts& counts) {
     if (counts.is_empty()) return;
     add_counts(hourly_[{date, hour}], counts);
-    if (!path_ || needs_rewrite_) return;
-    auto appended = file::append_line(*path_, file::format_line(date, hour, counts));
-    if (appended) {
-        ++lines_on_disk_;
+    if (!path_) return;
+    if (needs_rewrite_) {
+        add_counts(unwritten_[{date, hour}], counts);
         return;
     }
-    VLOG_WARN("veltrana_learning::usage_stats", "输入统计追加失败，下次落盘整个重写",
-              field("error", appended.error().to_string()));
+    // A rewrite by another engine must not come between this append and
+    // the file it lands in.
+    const auto lock = record_file::lock_records(path_->parent_path(), "输入统计文件锁拿不到，下次落盘整个重写");
+    if (!lock.busy) {
+        auto appended = file::append_line(*path_, file::format_line(date, hour, counts));
+        if (appended) {
+            ++lines_on_disk_;
+            return;
+        }
+        VLOG_WARN("veltrana_learning::usage_stats", "输入统计追加失败，下次落盘整个重写",
+                  field("error", appended.error().to_string()));
+    }
+    add_counts(unwritten_[{date, hour}], counts);
     needs_rewrite_ = true;
 }
 
 void UsageStats::save() {
     if (!path_) return;
     if (!needs_rewrite_ && lines_on_disk_ < hourly_.size() + surplus_before_rewrite) return;
-    auto written = file::write_all(*path_, hourly_);
+    const auto lock = record_file::lock_records(path_->parent_path(), "输入统计文件锁拿不到，下次再重写");
+    if (lock.busy) return;
+    auto text = platform::fs_util::read_bounded(*path_, record_file::usage_max_bytes);
+    if (!text) {
+        // What cannot be read is not written over.
+        VLOG_WARN("veltrana_learning::usage_stats", "输入统计保存失败",
+                  field("error", LearningFileError(text.error()).to_string()));
+        return;
+    }
+    // The file holds every line either engine appended; this engine's own
+    // memory knows what it could not append, and what it counted even when
+    // the file lost lines meanwhile. Counts only grow, so the larger of the
+    // two holds both.
+    std::map<HourKey, UsageCounts> rows;
+    if (*text) rows = file::parse_hourly(**text).rows;
+    for (const auto& [key, counts] : unwritten_) add_counts(rows[key], counts);
+    for (const auto& [key, counts] : hourly_) keep_larger(rows[key], counts);
+    auto written = file::write_all(*path_, rows);
     if (!written) {
         VLOG_WARN("veltrana_learning::usage_stats", "输入统计保存失败", field("error", written.error().to_string()));
         return;
     }
+    hourly_ = std::move(rows);
+    unwritten_.clear();
     lines_on_disk_ = hourly_.size();
     needs_rewrite_ = false;
 }

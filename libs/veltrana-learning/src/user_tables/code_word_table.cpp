@@ -1,5 +1,6 @@
 #include "veltrana-learning/user_tables/code_word_table.hpp"
 
+#include "merge.hpp"
 #include "user_tables/rebuild.hpp"
 #include "veltrana-learning/tsv_text.hpp"
 
@@ -154,6 +155,20 @@ std::size_t CodeWordTable::row_count() const {
     std::size_t n = 0;
     for (const auto& [scheme, scheme_rows] : rows_) n += scheme_rows.size();
     return n;
+}
+
+bool CodeWordTable::merge_from(const CodeWordTable& theirs, const CodeWordTable& base) {
+    std::vector<std::string> touched;
+    const SchemeRows none;
+    learning::detail::each_key(theirs.rows_, base.rows_, [&](const std::string& scheme, const SchemeRows* t, const SchemeRows* b) {
+        auto it = rows_.find(scheme);
+        if (it == rows_.end()) it = rows_.emplace(scheme, SchemeRows{}).first;
+        if (learning::detail::take_their_changes(it->second, t ? *t : none, b ? *b : none)) touched.push_back(scheme);
+        if (it->second.empty()) rows_.erase(it);
+    });
+    for (const std::string& scheme : touched) rebuild_scheme(scheme);
+    if (!touched.empty()) changed_ = true;
+    return !touched.empty();
 }
 
 }  // namespace veltrana::learning::user_tables

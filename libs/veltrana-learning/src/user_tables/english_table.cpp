@@ -1,5 +1,6 @@
 #include "veltrana-learning/user_tables/english_table.hpp"
 
+#include "merge.hpp"
 #include "user_tables/rebuild.hpp"
 #include "veltrana-learning/tsv_text.hpp"
 
@@ -54,15 +55,49 @@ std::uint64_t EnglishTable::load_tsv(std::string_view text, std::uint64_t defaul
     return bad;
 }
 
-void EnglishTable::load_days_tsv(std::string_view text) {
+std::uint64_t EnglishTable::load_days_tsv(std::string_view text) {
+    std::uint64_t bad = 0;
     tsv_text::for_each_record(text, [&](std::size_t, std::string_view line) {
         const std::size_t tab = line.find('\t');
-        if (tab == std::string_view::npos) return;
+        if (tab == std::string_view::npos) {
+            ++bad;
+            return;
+        }
         auto day = tsv_text::parse_number<std::uint64_t>(line.substr(tab + 1));
-        if (!day) return;
+        if (!day) {
+            ++bad;
+            return;
+        }
         auto it = entries_.find(key_of(line.substr(0, tab)));
         if (it != entries_.end()) it->second.last_day = *day;
     });
+    return bad;
+}
+
+bool EnglishTable::merge_from(const EnglishTable& theirs, const EnglishTable& base, Weigh weigh) {
+    bool changed = false;
+    learning::detail::each_key(theirs.entries_, base.entries_, [&](const std::string& key, const EnglishEntry* t,
+                                                         const EnglishEntry* b) {
+        const std::uint32_t tc = t ? t->count : 0, bc = b ? b->count : 0;
+        const std::int64_t delta = learning::detail::count_delta(&tc, &bc);
+        auto it = entries_.find(key);
+        if (delta != 0) {
+            changed = true;
+            const std::uint32_t v = learning::detail::moved_count(it == entries_.end() ? 0 : it->second.count, delta);
+            if (v == 0) {
+                if (it != entries_.end()) entries_.erase(it);
+                return;
+            }
+            if (it == entries_.end()) it = entries_.emplace(key, EnglishEntry{t ? t->word : b->word, 0, 0}).first;
+            it->second.count = v;
+        }
+        if (t && it != entries_.end() && t->last_day > it->second.last_day) {
+            it->second.last_day = t->last_day;
+            changed = true;
+        }
+    });
+    if (changed) rebuild(weigh);
+    return changed;
 }
 
 namespace {

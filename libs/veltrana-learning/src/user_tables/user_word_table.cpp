@@ -1,5 +1,6 @@
 #include "veltrana-learning/user_tables/user_word_table.hpp"
 
+#include "merge.hpp"
 #include "user_tables/rebuild.hpp"
 #include "veltrana-learning/tsv_text.hpp"
 #include "veltrana-learning/user_tables/code_word_table.hpp"
@@ -97,6 +98,12 @@ std::optional<std::string_view> UserWordTable::pinyin_of(std::string_view word) 
     auto it = words_.find(word);
     if (it == words_.end()) return std::nullopt;
     return std::string_view(it->second);
+}
+
+bool UserWordTable::merge_from(const UserWordTable& theirs, const UserWordTable& base) {
+    if (!learning::detail::take_their_changes(words_, theirs.words_, base.words_)) return false;
+    rebuild();
+    return true;
 }
 
 }  // namespace veltrana::learning::user_tables

@@ -118,48 +118,10 @@ std::set<std::uint64_t> key_hashes(const Entries& entries) {
     return out;
 }
 
-std::optional<Fingerprint> fingerprint_of(const fs::path& path) {
-    std::error_code ec;
-    const auto modified = fs::last_write_time(path, ec);
-    if (ec) return std::nullopt;
-    const auto size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return Fingerprint{modified, size, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 fs::path lock_path(const fs::path& book_path) {
     fs::path out = book_path;
     out.replace_filename("user-vocab.lock");
     return out;
-}
-
-base::Result<FileLock, IoError> FileLock::acquire(const fs::path& path) {
-    auto opened = learning::detail::open_in_folder(path, O_RDWR | O_CREAT);
-    if (!opened) return err(std::move(opened).error());
-    const int fd = *opened;
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        const int e = errno;
-        ::close(fd);
-        return err(IoError::from_errno(e));
-    }
-    return FileLock(fd);
-}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-FileLock::~FileLock() {
-    // Closing the descriptor releases the lock.
-    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace veltrana::learning::vocabulary_book::file

@@ -169,6 +169,7 @@ base::Result<void, LearningFileError> VocabularyBook::save_locked() {
     dirty_ = false;
     fingerprint_ = file::fingerprint_of(*path_);
     baseline_ = file::key_hashes(entries_);
+    synced_ = entries_;
     return {};
 }
 

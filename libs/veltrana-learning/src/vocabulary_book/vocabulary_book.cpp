@@ -1,6 +1,9 @@
 #include "veltrana-learning/vocabulary_book/vocabulary_book.hpp"
 
+#include "veltrana-learning/record_file.hpp"
 #include "veltrana-learning/vocabulary_book/file.hpp"
+
+#include "merge.hpp"
 
 #include "veltrana-platform/fs_util.hpp"
 
@@ -16,7 +19,7 @@ using base::log::field;
 
 VocabularyBook VocabularyBook::load(const fs::path& path) {
     VocabularyBook book;
-    auto text = platform::fs_util::read_optional(path);
+    auto text = platform::fs_util::read_bounded(path, record_file::vocabulary_max_bytes);
     if (!text) {
         VLOG_WARN("veltrana_learning::vocabulary_book", "词汇记录读不了，本次只在内存里记", field("path", path.string()),
                   field("error", text.error().to_string()));
@@ -26,6 +29,7 @@ VocabularyBook VocabularyBook::load(const fs::path& path) {
     if (*text) book.entries_ = file::parse_book(**text);
     book.fingerprint_ = file::fingerprint_of(path);
     book.baseline_ = file::key_hashes(book.entries_);
+    book.synced_ = book.entries_;
     return book;
 }
 
@@ -124,7 +128,7 @@ void VocabularyBook::merge_locked() {
     if (!now && !fingerprint_) return;
     if (now && fingerprint_ && *now == *fingerprint_) return;
 
-    auto text = platform::fs_util::read_optional(*path_);
+    auto text = platform::fs_util::read_bounded(*path_, record_file::vocabulary_max_bytes);
     if (!text) {
         VLOG_WARN("veltrana_learning::vocabulary_book", "词汇记录重读失败，先不合并",
                   field("error", text.error().to_string()));
@@ -143,6 +147,24 @@ void VocabularyBook::merge_locked() {
         const auto held = entries_.find(key);
         if (held != entries_.end()) {
             held->second.known = entry.known;
+            // Another engine of the user counts too; what it added since the
+            // last sync is added here. Counts only ever grow: a file with
+            // fewer (written by a program that had read it earlier) takes
+            // nothing away.
+            const auto then = synced_.find(key);
+            const VocabEntry none;
+            const VocabEntry& before = then == synced_.end() ? none : then->second;
+            const auto add = [](std::uint32_t& ours, std::uint32_t theirs, std::uint32_t base) {
+                const std::int64_t added = learning::detail::count_delta(&theirs, &base);
+                ours = learning::detail::moved_count(ours, std::max<std::int64_t>(added, 0));
+            };
+            add(held->second.seen_rounds, entry.seen_rounds, before.seen_rounds);
+            add(held->second.commits, entry.commits, before.commits);
+            add(held->second.uses, entry.uses, before.uses);
+            held->second.first_seen = std::min(held->second.first_seen, entry.first_seen);
+            held->second.last_seen = std::max(held->second.last_seen, entry.last_seen);
+            if (held->second.chinese.empty()) held->second.chinese = entry.chinese;
+            if (held->second.example.empty()) held->second.example = entry.example;
         } else if (!baseline_.contains(file::key_hash(key))) {
             // New in the file; a key of the baseline missing here was
             // removed by this program since the last sync.
@@ -151,6 +173,7 @@ void VocabularyBook::merge_locked() {
     }
     fingerprint_ = now;
     baseline_ = std::move(on_disk_keys);
+    synced_ = on_disk;
     dirty_ = true;
 }
 

@@ -13,7 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace veltrana::learning::input_log {
 namespace {
@@ -195,10 +199,29 @@ TEST_F(InputLogTest, AFileThatCannotBeOpenedGivesAClosedLog) {
     EXPECT_FALSE(InputLog{}.enabled());
 }
 
+// Writes beyond the limit fail (EFBIG), as they would on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
 TEST_F(InputLogTest, AFailedFlushWarnsAndAFailedWriteClosesTheLogForGood) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    InputLog log = InputLog::open("/dev/full");
+    InputLog log = InputLog::open(log_path());
     ASSERT_TRUE(log.enabled());
+    FileSizeLimit full(0);
     log.append(PassthroughEvent{"x"});
     log.flush();
     EXPECT_THAT(capture.text(), HasSubstr("输入日志刷盘失败"));
@@ -213,6 +236,67 @@ TEST_F(InputLogTest, AFailedFlushWarnsAndAFailedWriteClosesTheLogForGood) {
     for (int i = 0; i < 30; ++i) log.append(PassthroughEvent{"x"});
     log.flush();
     EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(InputLogTest, ThePipeOrDeviceInPlaceOfTheLogIsRefusedAtOnce) {
+    fs::create_directories(log_path().parent_path());
+    ASSERT_EQ(::mkfifo(log_path().c_str(), 0600), 0);
+    InputLog log = InputLog::open(log_path());
+    EXPECT_FALSE(log.enabled());
+    EXPECT_THAT(capture.text(), HasSubstr("输入日志打不开，本次不记"));
+    EXPECT_EQ(fs::symlink_status(log_path()).type(), fs::file_type::fifo);
+
+    const fs::path linked = dir / "other" / "input-log.jsonl";
+    fs::create_directories(linked.parent_path());
+    fs::create_symlink("/dev/null", linked);
+    EXPECT_FALSE(InputLog::open(linked).enabled());
+}
+
+TEST_F(InputLogTest, TheLogIsPrivateAndRotatesToOnePreviousFileAtItsBound) {
+    const mode_t old_mask = ::umask(022);
+    {
+        InputLog log = InputLog::open(log_path(), 300);
+        ::umask(old_mask);
+        ASSERT_TRUE(log.enabled());
+        EXPECT_EQ(fs::status(log_path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(log_path().parent_path()).permissions(), fs::perms::owner_all);
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 5; ++i) log.append(PassthroughEvent{"round " + std::to_string(round)});
+            log.flush();
+        }
+    }
+    EXPECT_EQ(previous_path(log_path()), dir / "records" / "input-log.1.jsonl");
+    // Each round of about 350 bytes passed the bound: the third is the log,
+    // the second the previous file, the first is gone.
+    const std::string now = read_text(log_path());
+    const std::string before = read_text(previous_path(log_path()));
+    EXPECT_THAT(now, HasSubstr("round 2"));
+    EXPECT_THAT(now, Not(HasSubstr("round 1")));
+    EXPECT_THAT(before, HasSubstr("round 1"));
+    EXPECT_THAT(before, Not(HasSubstr("round 0")));
+    EXPECT_EQ(fs::status(previous_path(log_path())).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // A log already past its bound at the start begins anew.
+    InputLog next = InputLog::open(log_path(), 300);
+    next.append(PassthroughEvent{"next start"});
+    next.flush();
+    EXPECT_THAT(read_text(previous_path(log_path())), HasSubstr("round 2"));
+    EXPECT_THAT(read_text(log_path()), HasSubstr("next start"));
+}
+
+TEST_F(InputLogTest, AnotherEnginesRotationIsFollowed) {
+    InputLog desk = InputLog::open(log_path(), 300);
+    InputLog remote = InputLog::open(log_path(), 1 << 20);
+    for (int i = 0; i < 5; ++i) desk.append(PassthroughEvent{"desk"});
+    desk.flush();
+    // The desk's next write finds the file past the bound and rotates it.
+    desk.append(PassthroughEvent{"desk again"});
+    desk.flush();
+    remote.append(PassthroughEvent{"remote"});
+    remote.flush();
+    EXPECT_THAT(read_text(log_path()), HasSubstr("remote"));
+    EXPECT_THAT(read_text(log_path()), HasSubstr("desk again"));
+    EXPECT_THAT(read_text(previous_path(log_path())), Not(HasSubstr("remote")));
 }
 
 TEST_F(InputLogTest, ALineLongerThanTheBufferIsWrittenWhole) {

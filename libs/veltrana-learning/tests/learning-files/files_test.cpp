@@ -1,6 +1,7 @@
 #include "veltrana-learning/frequency_learner/files.hpp"
 #include "veltrana-learning/frequency_learner/learner_impl.hpp"
 #include "veltrana-learning/frequency_learner/tables.hpp"
+#include "veltrana-learning/record_file.hpp"
 
 #include "veltrana-platform/fs_util.hpp"
 
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+
+#include <sys/stat.h>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -384,6 +388,170 @@ TEST_F(FilesTest, RecordSaveLoadGivesTheSameTables) {
     EXPECT_TRUE(loaded.save_if_dirty());
     EXPECT_EQ(before.size(), 11u);
     EXPECT_EQ(before, snapshot());
+}
+
+}  // namespace
+}  // namespace veltrana::learning::frequency_learner
+
+namespace veltrana::learning::frequency_learner {
+namespace {
+
+// Two engines of one user: a desktop session and a remote login, each with
+// its own learner on the same folder.
+TEST_F(FilesTest, TwoLearnersOnOneFolderKeepEachOthersLearning) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    fs::create_directories(folder);
+    write_text(user_tsv, "# h\n旧\t5\n走\t2\n");
+    write_text(folder / "user-choices.tsv", "# h\nni\t你\t4\n");
+    write_text(folder / "user-words.tsv", "# h\n两边\tliang bian\t100\n被删\tbei shan\t100\n");
+    FrequencyLearner desk = load_learning_files(folder);
+    FrequencyLearner remote = load_learning_files(folder);
+
+    desk.record_choice("旧");
+    desk.record_choice("旧");
+    desk.record_input_choice("ni", "", "你");
+    desk.record_user_word("桌面", std::vector<std::string>{"zhuo", "mian"});
+    desk.delete_word("被删");
+    desk.record_typo("nihoa", "nihao");
+    desk.demote("ni", "泥");
+    desk.record_transition(NgramContext{"你", std::nullopt}, "好", 2);
+    remote.record_choice("旧");
+    remote.record_choice("新");
+    remote.undo_choice("走");
+    remote.record_input_choice("ni", "", "你");
+    remote.record_input_choice("hao", "", "好");
+    remote.record_user_word("远程", std::vector<std::string>{"yuan", "cheng"});
+    remote.record_english_word("Remote");
+    remote.record_typo("nihoa", "nihao");
+    remote.demote("ni", "泥");
+    remote.record_transition(NgramContext{"你", std::nullopt}, "好", 1);
+
+    desk.save_learning_files();
+    remote.save_learning_files();
+    EXPECT_NE(capture.text().find("merged what another program saved"), std::string::npos);
+
+    FrequencyLearner both = load_learning_files(folder);
+    EXPECT_EQ(both.frequencies().at("旧").count, 8u);
+    EXPECT_EQ(both.frequencies().at("新").count, 1u);
+    EXPECT_EQ(both.frequencies().at("走").count, 1u);
+    EXPECT_EQ(both.input_choice_count("ni", "你"), 6u);
+    EXPECT_EQ(both.input_choice_count("hao", "好"), 1u);
+    EXPECT_EQ(both.user_words().count("桌面"), 1u);
+    EXPECT_EQ(both.user_words().count("远程"), 1u);
+    EXPECT_EQ(both.user_words().count("两边"), 1u);
+    // Removed on one side and left alone on the other: it goes.
+    EXPECT_EQ(both.user_words().count("被删"), 0u);
+    EXPECT_EQ(both.english().at("remote").count, 1u);
+    EXPECT_EQ(both.typos().at("nihoa").at("nihao").count, 2u);
+    EXPECT_EQ(both.demotion_count("ni", "泥"), 2u);
+    EXPECT_EQ(both.ngram().bigram_count(std::string_view("你"), "好"), 3u);
+    // The second learner holds the merged tables too.
+    expect_same_tables(both, remote);
+
+    // Saving again without another change in between adds nothing twice.
+    desk.record_choice("新");
+    desk.save_learning_files();
+    remote.record_choice("旧");
+    remote.save_learning_files();
+    FrequencyLearner later = load_learning_files(folder);
+    EXPECT_EQ(later.frequencies().at("旧").count, 9u);
+    EXPECT_EQ(later.frequencies().at("新").count, 2u);
+    EXPECT_EQ(later.input_choice_count("ni", "你"), 6u);
+}
+
+TEST_F(FilesTest, ASaveWaitsForTheOtherEngineAndLeavesTheWriteForLaterWhenItKeepsTheLock) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FrequencyLearner learner = load_learning_files(folder);
+    learner.record_choice("你好");
+    {
+        auto held = record_file::FileLock::acquire(record_file::lock_path(folder));
+        ASSERT_TRUE(held);
+        learner.save_learning_files();
+        EXPECT_FALSE(fs::exists(user_tsv));
+        EXPECT_TRUE(learner.is_dirty());
+        EXPECT_NE(capture.text().find("学习数据文件锁拿不到，这次先不存"), std::string::npos);
+    }
+    learner.save_learning_files();
+    EXPECT_EQ(read_text(user_tsv), std::string(tables::user_frequencies_header) + "\n你好\t1\n");
+    EXPECT_FALSE(learner.is_dirty());
+}
+
+TEST_F(FilesTest, PipesDevicesAndHugeFilesAreRefusedAndNeverOverwritten) {
+    struct Case {
+        const char* name;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"user.tsv", "fifo"},         {"user-days.tsv", "zero"},     {"user-code-words.tsv", "fifo"},
+        {"user-words.tsv", "zero"},   {"user-ngram.tsv", "fifo"},    {"user-choices.tsv", "huge"},
+        {"user-english.tsv", "fifo"}, {"user-english-days.tsv", "zero"}, {"user-typos.tsv", "huge"},
+        {"user-typos-days.tsv", "fifo"}, {"user-demoted.tsv", "zero"},
+    };
+    for (const Case& c : cases) {
+        base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+        testing::ScratchDir scratch;
+        const fs::path here = scratch / "learning";
+        fs::create_directories(here);
+        const fs::path path = here / c.name;
+        if (std::string_view(c.what) == "fifo") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else if (std::string_view(c.what) == "zero") {
+            fs::create_symlink("/dev/zero", path);
+        } else {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fseek(f, static_cast<long>(record_file::table_max_bytes), SEEK_SET), 0);
+            std::fputc('\n', f);
+            std::fclose(f);
+        }
+        FrequencyLearner learner = load_learning_files(here);
+        EXPECT_EQ(learner.path(), std::nullopt) << c.name;
+        EXPECT_NE(capture.text().find("学习数据读取失败，本次只在内存里学习"), std::string::npos) << c.name;
+        learner.record_choice("你好");
+        learner.save_learning_files();
+        const auto type = fs::symlink_status(path).type();
+        EXPECT_EQ(type, std::string_view(c.what) == "fifo"   ? fs::file_type::fifo
+                        : std::string_view(c.what) == "zero" ? fs::file_type::symlink
+                                                              : fs::file_type::regular)
+            << c.name;
+        EXPECT_FALSE(fs::exists(here / "user.tsv") && std::string_view(c.name) != "user.tsv") << c.name;
+    }
+}
+
+TEST_F(FilesTest, AFileWithUnreadableLinesIsKeptAsideOnceBeforeItIsReplaced) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    fs::create_directories(folder);
+    const std::string original = std::string("# h\n你好\t3\n太多\t4294967296\n多一列\t5\t7\n") + "\xE4\xBD\t2\n" +
+                                 "坏\xFF字\t9\n";
+    write_text(user_tsv, original);
+    write_text(folder / "user-days.tsv", "# h\n你好\t20000\n你好\t明天\n");
+    write_text(folder / "user-choices.tsv", "# h\nni\t你\t4\n");
+    FrequencyLearner learner = load_learning_files(folder);
+    EXPECT_EQ(learner.frequencies().size(), 1u);
+    EXPECT_EQ(learner.synced("user.tsv")->unreadable, 4u);
+    EXPECT_NE(capture.text().find("skipped=4"), std::string::npos) << capture.text();
+
+    learner.record_choice("你好");
+    learner.record_input_choice("ni", "", "你");
+    learner.save_learning_files();
+    std::vector<std::string> copies;
+    for (const std::string& name : names_in(folder)) {
+        if (name.find(".bad-") != std::string::npos) copies.push_back(name);
+    }
+    ASSERT_EQ(copies.size(), 2u) << ::testing::PrintToString(copies);
+    EXPECT_TRUE(copies[0].starts_with("user-days.tsv.bad-"));
+    EXPECT_TRUE(copies[1].starts_with("user.tsv.bad-"));
+    EXPECT_EQ(read_text(folder / copies[1]), original);
+    EXPECT_NE(capture.text().find("学习记录有读不了的行，原文件另存了一份"), std::string::npos);
+    const std::string now = read_text(user_tsv);
+    EXPECT_EQ(now, std::string(tables::user_frequencies_header) + "\n你好\t4\n");
+
+    // Once replaced the file reads cleanly: no second copy.
+    learner.record_choice("你好");
+    learner.save_learning_files();
+    std::size_t after = 0;
+    for (const std::string& name : names_in(folder)) after += name.find(".bad-") != std::string::npos;
+    EXPECT_EQ(after, 2u);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using veltrana::testing::read_text;
 using veltrana::testing::ScratchDir;
+using veltrana::testing::ScratchSubdir;
 using veltrana::testing::write_text;
 
 TEST(PanelUsageFile, ReaderKeepsGoodRowsInOrderAndSkipsTheRest) {
@@ -52,7 +53,7 @@ TEST(PanelUsageFile, ReaderKeepsGoodRowsInOrderAndSkipsTheRest) {
 }
 
 TEST(PanelUsageTouch, AppendsNewTextsAndUpdatesKnownOnesInPlace) {
-    ScratchDir dir;
+    ScratchSubdir dir;
     PanelUsage usage = PanelUsage::load(dir.path());
     ASSERT_TRUE(usage.path().has_value());
     EXPECT_TRUE(usage.entries().empty());
@@ -66,7 +67,7 @@ TEST(PanelUsageTouch, AppendsNewTextsAndUpdatesKnownOnesInPlace) {
 }
 
 TEST(PanelUsageTouch, UncountableTextsChangeNothingAndWriteNothing) {
-    ScratchDir dir;
+    ScratchSubdir dir;
     PanelUsage usage = PanelUsage::load(dir.path());
     for (std::string_view text : {"", "a\tb", "line\n", "cr\r", "\xf0\x9f"}) {
         EXPECT_TRUE(usage.touch(text, 5).ok());
@@ -128,7 +129,7 @@ TEST(PanelUsageTouch, ThreeHundredEntriesKeepTheirOrder) {
 }
 
 TEST(PanelUsageLoad, AnOverlongFileIsCutAsATouchWouldCutIt) {
-    ScratchDir dir;
+    ScratchSubdir dir;
     std::string text;
     for (int i = 0; i < 302; ++i) {
         text += "e" + std::to_string(i) + (i == 5 ? "\t1\t" : "\t2\t") + std::to_string(i) + "\n";
@@ -142,7 +143,7 @@ TEST(PanelUsageLoad, AnOverlongFileIsCutAsATouchWouldCutIt) {
 }
 
 TEST(PanelUsageLoad, AnUnreadableFileIsNeverOverwritten) {
-    ScratchDir dir;
+    ScratchSubdir dir;
     // A folder where the file should be: it exists but cannot be read.
     std::filesystem::create_directories(dir / "panel-usage.tsv");
     base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
@@ -155,7 +156,7 @@ TEST(PanelUsageLoad, AnUnreadableFileIsNeverOverwritten) {
 }
 
 TEST(PanelUsageWrite, AFailedWriteKeepsTheChangeAndTheOldFile) {
-    ScratchDir dir;
+    ScratchSubdir dir;
     write_text(dir / "panel-usage.tsv", "😀\t1\t100\n");
     PanelUsage usage = PanelUsage::load(dir.path());
     // The temporary file's place is taken, so the write stops before the
@@ -181,7 +182,7 @@ TEST(PanelUsageWrite, AFailedWriteKeepsTheChangeAndTheOldFile) {
 }
 
 TEST(PanelUsageWrite, AStaleTemporaryFileDoesNotDisturbReadingOrWriting) {
-    ScratchDir dir;
+    ScratchSubdir dir;
     write_text(dir / "panel-usage.tsv", "😀\t1\t100\n");
     write_text(platform::fs_util::temp_path(dir / "panel-usage.tsv"), "half a li");
     PanelUsage usage = PanelUsage::load(dir.path());
@@ -191,7 +192,7 @@ TEST(PanelUsageWrite, AStaleTemporaryFileDoesNotDisturbReadingOrWriting) {
 }
 
 TEST(PanelUsageRecord, TakesTheClocksSecondAndWhatIsAcceptedReadsBack) {
-    ScratchDir dir;
+    ScratchSubdir dir;
     base::clock::ManualClock clock(base::clock::WallTime{std::chrono::milliseconds(1'700'000'000'999)});
     base::clock::ScopedOverride use(clock);
     PanelUsageRecorder recorder(PanelUsage::load(dir.path()));
@@ -214,6 +215,19 @@ TEST(PanelUsageRecord, MemoryOnlyCountsWithoutWriting) {
     usage.record_use("😀");
     EXPECT_EQ(usage.entries().size(), 1u);
     EXPECT_EQ(usage.entries()[0].count, 1u);
+}
+
+TEST(PanelUsageTouch, TwoEnginesOfOneUserAddTheirCounts) {
+    ScratchSubdir dir;
+    PanelUsage desk = PanelUsage::load(dir.path());
+    PanelUsage remote = PanelUsage::load(dir.path());
+    ASSERT_TRUE(desk.touch("😀", 100).ok());
+    ASSERT_TRUE(remote.touch("😀", 200).ok());
+    ASSERT_TRUE(remote.touch("→", 210).ok());
+    ASSERT_TRUE(desk.touch("→", 300).ok());
+    const auto both = PanelUsage::load(dir.path()).entries();
+    EXPECT_THAT(both, ElementsAre(PanelUsageEntry{"😀", 200, 2}, PanelUsageEntry{"→", 300, 2}));
+    EXPECT_EQ(desk.entries(), both);
 }
 
 }  // namespace

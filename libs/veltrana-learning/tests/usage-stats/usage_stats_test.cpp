@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace vlog = base::log;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing_dir = veltrana::testing::ScratchDir;
+using testing_dir = veltrana::testing::ScratchSubdir;
 using veltrana::testing::read_text;
 using veltrana::testing::write_text;
 
@@ -288,6 +288,17 @@ TEST_F(UsageStatsTest, TheEngineRecorderRecordsNowAndSummarisesTodayAndAll) {
     EXPECT_EQ(summary->total.commits, 1u);
     EXPECT_EQ(local_today(), local_hour_of(fixed_instant).date);
     EXPECT_EQ(UsageStats::load(dir.path()).hourly(), recorder.stats().hourly());
+}
+
+TEST_F(UsageStatsTest, ACompactionKeepsWhatAnotherEngineAppended) {
+    auto desk = UsageStats::load(dir.path());
+    auto remote = UsageStats::load(dir.path());
+    desk.append_row(ymd(2025, 1, 2), 5, counts(7));
+    for (int i = 0; i < 2001; ++i) remote.append_row(ymd(2025, 1, 2), 6, counts(1));
+    remote.save();
+    EXPECT_EQ(read_text(hourly()), std::string(header) + "2025-01-02\t5\t7\t0\t0\t0\t0\t0\t0\t0\t0\t0\n" +
+                                       "2025-01-02\t6\t2001\t0\t0\t0\t0\t0\t0\t0\t0\t0\n");
+    EXPECT_EQ(remote.hourly(), UsageStats::load(dir.path()).hourly());
 }
 
 }  // namespace

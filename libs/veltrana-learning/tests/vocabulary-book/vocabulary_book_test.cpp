@@ -475,5 +475,24 @@ TEST_F(VocabularyBookTest, TheEngineRecorderSpeaksInLanguageBytes) {
     EXPECT_EQ(timeline_records[0].reading, "kyou");
 }
 
+TEST_F(VocabularyBookTest, TwoEnginesOfOneUserAddTheirCounts) {
+    auto desk = VocabularyBook::load(book_path());
+    auto remote = VocabularyBook::load(book_path());
+    desk.record_seen(Language::English, "apple");
+    desk.record_seen(Language::English, "apple");
+    desk.save_or_warn();
+    remote.record_seen(Language::English, "apple");
+    remote.record_commit(Language::English, "apple", true);
+    remote.save_or_warn();
+    desk.record_seen(Language::English, "apple");
+    desk.save_or_warn();
+    const auto after = VocabularyBook::load(book_path());
+    const VocabEntry* e = after.get(Language::English, "apple");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->seen_rounds, 4u);
+    EXPECT_EQ(e->commits, 1u);
+    EXPECT_EQ(e->uses, 1u);
+}
+
 }  // namespace
 }  // namespace veltrana::learning::vocabulary_book

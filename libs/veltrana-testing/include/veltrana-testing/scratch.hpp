@@ -71,6 +71,23 @@ private:
     std::filesystem::path path_;
 };
 
+// A folder one level inside a fresh scratch folder, for code that keeps
+// files beside the folder it is given (the records' lock lies in the user
+// folder above them), so that nothing lands outside the scratch folder.
+class ScratchSubdir {
+public:
+    explicit ScratchSubdir(const std::string& name = "records") : path_(outer_.path() / name) {
+        std::filesystem::create_directories(path_);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& outer() const { return outer_.path(); }
+    std::filesystem::path operator/(const std::filesystem::path& relative) const { return path_ / relative; }
+
+private:
+    ScratchDir outer_;
+    std::filesystem::path path_;
+};
+
 // Writes `bytes` as the whole file, making the folders above it. A write that
 // fails fails the test: what follows would only test a missing file.
 inline void write_bytes(const std::filesystem::path& path, std::span<const std::byte> bytes) {

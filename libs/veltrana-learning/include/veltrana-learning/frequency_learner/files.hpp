@@ -4,6 +4,7 @@
 
 #include "veltrana-learning/frequency_learner/learner_impl.hpp"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -21,6 +22,18 @@ std::filesystem::path user_english_days_path(const std::filesystem::path& user_t
 std::filesystem::path user_typos_path(const std::filesystem::path& user_tsv);
 std::filesystem::path user_typos_days_path(const std::filesystem::path& user_tsv);
 std::filesystem::path user_demoted_path(const std::filesystem::path& user_tsv);
+
+// The eleven learning files, in the order they are read.
+inline constexpr std::array<std::string_view, 11> learning_file_names = {
+    "user.tsv",         "user-days.tsv",         "user-code-words.tsv", "user-words.tsv",
+    "user-ngram.tsv",   "user-choices.tsv",      "user-english.tsv",    "user-english-days.tsv",
+    "user-typos.tsv",   "user-typos-days.tsv",   "user-demoted.tsv",
+};
+
+// The file's bytes and identity; empty, without identity, when nothing lies
+// at the path. An error when something does but cannot be read: a pipe, a
+// device, a file larger than record_file::table_max_bytes.
+base::Result<SyncedFile, LearningFileError> read_synced(const std::filesystem::path& path);
 
 // Warns "学习数据里有格式不对的行，已跳过" when `skipped` is not 0.
 void warn_skipped_lines(const std::filesystem::path& path, std::uint64_t skipped);

@@ -9,9 +9,15 @@
 // could not be written to a learning file and read back unchanged (see
 // tsv_text.hpp) are refused by every recording operation.
 //
-// The learner is used by one thread at a time and holds no lock.
+// The learner is used by one thread at a time and holds no lock of its own.
+// Its files may be shared with another engine of the same user (a desktop
+// session and a remote login each run one): a save takes the lock of the
+// learning folder and, for every file another engine replaced since this
+// learner read or wrote it, adds what that engine learned before writing
+// (see save_learning_files).
 
 #include "veltrana-learning/frequency_learner/tables.hpp"
+#include "veltrana-learning/record_file.hpp"
 #include "veltrana-learning/user_tables/code_word_table.hpp"
 #include "veltrana-learning/user_tables/english_table.hpp"
 #include "veltrana-learning/user_tables/user_word_table.hpp"
@@ -22,6 +28,8 @@
 #include "veltrana-dictionary/code_table.hpp"
 #include "veltrana-dictionary/dictionary.hpp"
 #include "veltrana-dictionary/word_list.hpp"
+
+#include "veltrana-base/function_ref.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +64,17 @@ inline constexpr std::string_view raw_text = "<raw>";
 // More (input, text) pairs than this halve every input-choice count.
 inline constexpr std::size_t input_choice_pair_limit = 50'000;
 inline constexpr std::uint32_t demotion_cap = 99;
+// What a learner last read from, or wrote to, one of its files: the file's
+// identity then and its bytes. The bytes are what another engine's change
+// is measured against, and what is kept aside when the file had lines that
+// could not be read.
+struct SyncedFile {
+    std::optional<record_file::Fingerprint> stamp;
+    std::string text;
+    // Lines of `text` that were left out when it was read.
+    std::uint64_t unreadable = 0;
+};
+
 // Entries not used for more than this many days are dropped by the save.
 inline constexpr std::uint64_t keep_days = 365;
 inline constexpr double default_decay_days = 90.0;
@@ -100,8 +119,14 @@ public:
     void demote(std::string_view input, std::string_view text);
     bool undemote(std::string_view input, std::string_view text);
     std::uint32_t demotion_count(std::string_view input, std::string_view text) const;
-    // Writes every changed table's files; failures are logged and the table
-    // stays changed for the next save.
+    // Writes every changed table's files, under the lock of the learning
+    // folder. A file another engine replaced since this learner read or
+    // wrote it is read again first, and what the other engine learned since
+    // (its counts minus those the file held then; words it added, changed or
+    // removed) is merged in. A file with lines that could not be read is
+    // kept aside once before it is replaced (record_file::keep_bad_copy).
+    // Failures are logged and the table stays changed for the next save; so
+    // does a table whose file can no longer be read.
     void save_learning_files();
     void set_decay_days(double days);
 
@@ -111,10 +136,10 @@ public:
     // save_learning_files when dirty; whether it saved.
     bool save_if_dirty();
 
-    // ---- the per-file readers; each returns its bad-line count, the days
-    // readers nothing ----
+    // ---- the per-file readers; each returns its bad-line count (the days
+    // readers do not count rows of words the table does not hold) ----
     std::uint64_t load_frequencies(std::string_view text, std::uint64_t default_day);
-    void load_days(std::string_view text);
+    std::uint64_t load_days(std::string_view text);
     std::uint64_t load_user_words(std::string_view text);
     std::uint64_t load_code_words(std::string_view text);
     // The bad line count of the n-gram text; the model replaces the learner's.
@@ -123,12 +148,20 @@ public:
     // Leaves the English list as it was: call rebuild_english_list once the
     // days are read too.
     std::uint64_t load_english(std::string_view text, std::uint64_t default_day);
-    void load_english_days(std::string_view text);
+    std::uint64_t load_english_days(std::string_view text);
     std::uint64_t load_typos(std::string_view text, std::uint64_t default_day);
-    void load_typo_days(std::string_view text);
+    std::uint64_t load_typo_days(std::string_view text);
     std::uint64_t load_demoted(std::string_view text);
     // Clears every changed flag; the loading ends with it.
     void mark_clean();
+
+    // Reads the named learning file's text (as `file` holds it) into the
+    // tables, lines that are not UTF-8 left out and counted; the file's
+    // bad-line count. `path` gives the default day of the count files.
+    std::uint64_t load_file(std::string_view name, const SyncedFile& file, const std::filesystem::path& path);
+    // Remembers what was read from a file, for the merge of a later save.
+    void note_synced(std::string_view name, SyncedFile file);
+    const SyncedFile* synced(std::string_view name) const;
 
     void rebuild_user_dictionary();
     void rebuild_english_list();
@@ -158,6 +191,19 @@ private:
     bool take_input_choice(std::string_view input, std::string_view text);
     void halve_input_choices();
 
+    // Under the lock, before the files of the group holding `names` are
+    // replaced: merges in what another engine saved to them since; false,
+    // warned with the group's `failed` message, when one of them can no
+    // longer be read (it must then not be replaced).
+    bool sync_group(std::span<const std::string_view> names, const std::filesystem::path& user_tsv,
+                    std::string_view failed);
+    void merge_group(std::string_view first_name, const FrequencyLearner& theirs, const FrequencyLearner& base);
+    // Runs the writer of the named file (given its path), keeping a copy of
+    // the file first when it had unreadable lines; remembers the text
+    // written.
+    tables::WriteResult replace_file(std::string_view name,
+                                     base::FunctionRef<tables::WriteResult(const std::filesystem::path&)> write);
+
     void save_frequencies(const std::filesystem::path& user_tsv);
     void save_code_words(const std::filesystem::path& user_tsv);
     void save_user_words(const std::filesystem::path& user_tsv);
@@ -177,6 +223,7 @@ private:
     user_tables::EnglishTable english_;
     core::sentence::UserNgram ngram_;
     std::optional<std::filesystem::path> path_;
+    std::map<std::string, SyncedFile, std::less<>> synced_;
     double decay_days_ = default_decay_days;
     std::uint64_t today_ = 0;
 

@@ -49,7 +49,9 @@ struct UserWordRow {
     std::string_view pinyin;
 };
 
-using WriteResult = base::Result<void, LearningFileError>;
+// The text the file now holds, which the learner keeps to tell later what
+// another engine changed in the file since.
+using WriteResult = base::Result<std::string, LearningFileError>;
 
 WriteResult write_user_frequencies(const std::filesystem::path& path, std::span<const CountRow> rows);
 WriteResult write_user_days(const std::filesystem::path& path, std::span<const CountRow> rows);

@@ -72,7 +72,11 @@ public:
 
     // Rewrites the file when due (after a failed append, or once the file
     // holds 2000 lines beyond one per hour); a failure is logged and tried
-    // again at the next save.
+    // again at the next save. Another engine of the user may append to the
+    // same file: the rewrite, under the lock of the user's records, starts
+    // from what the file holds now (every line either engine appended) and
+    // adds what this one could not append, never from this engine's memory
+    // alone.
     void save();
 
     UsageSummary summary() const;
@@ -90,6 +94,9 @@ private:
     std::map<LocalDate, UsageCounts> legacy_daily_;
     std::uint64_t lines_on_disk_ = 0;
     bool needs_rewrite_ = false;
+    // Counts that are in hourly_ but not in the file: their append failed,
+    // or came while a rewrite was due.
+    std::map<HourKey, UsageCounts> unwritten_;
 };
 
 // The legacy days with every hourly row added to its date.

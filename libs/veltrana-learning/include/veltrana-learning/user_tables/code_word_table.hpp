@@ -48,6 +48,11 @@ public:
     // its table.
     void rebuild_scheme(std::string_view scheme);
 
+    // Takes over what another program changed in the file since this table
+    // was read or written (see UserWordTable::merge_from), row by row;
+    // rebuilds the schemes that changed. Whether anything did.
+    bool merge_from(const CodeWordTable& theirs, const CodeWordTable& base);
+
     // The schemes that hold rows, sorted.
     std::vector<std::string> schemes() const;
     // The scheme's rows as code-table text: word TAB code TAB "100" LF, in

@@ -61,9 +61,16 @@ public:
     // next, and the list is built once after it.
     std::uint64_t load_tsv(std::string_view text, std::uint64_t default_day);
     // Reads the body of "user-english-days.tsv" (word TAB day): the entry of
-    // the word's key, when there is one, takes the day. Anything else is
-    // ignored.
-    void load_days_tsv(std::string_view text);
+    // the word's key, when there is one, takes the day. A row for a word the
+    // table does not hold is ignored; returns the number of lines that do
+    // not read.
+    std::uint64_t load_days_tsv(std::string_view text);
+
+    // Adds what another program counted since this table was read or
+    // written (`base`: the file then, `theirs`: now) and keeps the later day
+    // of each word; a word new to this table comes with its spelling.
+    // Rebuilds when anything changed; whether anything did.
+    bool merge_from(const EnglishTable& theirs, const EnglishTable& base, Weigh weigh);
 
     // Builds the list from the table (none when it is empty).
     void rebuild(Weigh weigh);

@@ -47,6 +47,12 @@ public:
     // afterwards.
     std::uint64_t load_tsv(std::string_view text);
 
+    // Takes over what another program changed in the file since this table
+    // was read or written (`base`: the file then, `theirs`: now): words it
+    // added, changed or removed, unless this table changed the same word
+    // too. Rebuilds when anything changed; whether anything did.
+    bool merge_from(const UserWordTable& theirs, const UserWordTable& base);
+
     // Builds the dictionary from the table (none when it is empty). Rows the
     // parser refuses are skipped with a warning; a failed build is logged
     // and keeps the previous dictionary.

@@ -4,6 +4,7 @@
 // first seen, last seen (YYYY-MM-DD), known (0 or 1), Chinese text, example.
 // Also the key hashes the merge compares and the lock both writers take.
 
+#include "veltrana-learning/record_file.hpp"
 #include "veltrana-learning/vocabulary_book/vocabulary_book.hpp"
 
 #include "veltrana-platform/io_error.hpp"
@@ -33,34 +34,14 @@ std::set<std::uint64_t> key_hashes(const Entries& entries);
 // SipHash-1-3 of the bytes under the two keys.
 std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, std::string_view bytes);
 
-// The file's (last-write time, size, identity); none when any cannot be
-// read.
-std::optional<Fingerprint> fingerprint_of(const std::filesystem::path& path);
+// The file's identity; none when nothing readable lies there.
+using record_file::fingerprint_of;
 
-// "user-vocab.lock" beside the book.
+// "user-vocab.lock" beside the book. Both the engine process and the
+// settings application take it around every write of the book and of the
+// timeline. Taking it twice within one process blocks, as it would across
+// processes.
 std::filesystem::path lock_path(const std::filesystem::path& book_path);
-
-// An exclusive lock on the lock file, held until the object goes. Both the
-// engine process and the settings application take it around every write of
-// the book and of the timeline. Taking it twice within one process blocks,
-// as it would across processes.
-class FileLock {
-public:
-    FileLock() = default;
-    // Blocks until the lock is held; creates the folder and the file.
-    static base::Result<FileLock, platform::IoError> acquire(const std::filesystem::path& path);
-
-    FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
-
-    bool held() const { return fd_ >= 0; }
-
-private:
-    explicit FileLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
-};
+using record_file::FileLock;
 
 }  // namespace veltrana::learning::vocabulary_book::file

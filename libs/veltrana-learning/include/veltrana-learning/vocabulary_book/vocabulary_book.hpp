@@ -15,6 +15,7 @@
 //
 // Within a process the book is owned by one thread; nothing is locked there.
 
+#include "veltrana-learning/record_file.hpp"
 #include "veltrana-learning/encounter_log.hpp"
 #include "veltrana-learning/usage_stats/usage_stats.hpp"
 
@@ -102,14 +103,8 @@ struct VocabularyStats {
 // times are only as fine as the kernel's coarse clock, so a replacement of
 // the same size written within one tick would pass for the old file; every
 // replacement is a new file, though, so its identity gives it away.
-struct Fingerprint {
-    std::filesystem::file_time_type modified;
-    std::uintmax_t size = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-
-    friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
-};
+// The identity of "user-vocab.tsv" at the last load, merge or save.
+using Fingerprint = record_file::Fingerprint;
 
 class VocabularyBook {
 public:
@@ -188,6 +183,9 @@ private:
     std::vector<Language> languages_to_clear_;
     std::optional<std::filesystem::path> path_;
     std::set<std::uint64_t> baseline_;
+    // The entries as the file held them at the last load, merge or save:
+    // what another engine counted since is the file's counts minus these.
+    Entries synced_;
     Entries entries_;
     bool dirty_ = false;
 };

@@ -254,7 +254,10 @@ PersonalGlossary PersonalGlossary::load(Language language, std::string_view text
 }
 
 PersonalGlossary PersonalGlossary::open(Language language, const fs::path& path) {
-    auto text = platform::fs_util::read_optional(path);
+    // The user's own file, filled from cloud replies: far below this, and a
+    // pipe or a device in its place is refused rather than waited on.
+    constexpr std::size_t max_bytes = std::size_t{16} << 20;
+    auto text = platform::fs_util::read_bounded(path, max_bytes);
     if (!text) {
         VLOG_WARN("veltrana_server::assembly", "个人释义表读不了，本次只在内存里记", log::field("path", path.string()),
                   log::field("error", text.error().to_string()));
