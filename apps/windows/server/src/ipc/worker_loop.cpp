@@ -122,32 +122,47 @@ void DispatchSteps::handle_symbol_panel(const ui::SymbolPanelEvent& event) {
     note_work(saved, true);
 }
 
-void DispatchSteps::poll() {
+void SaveSchedule::changed(WorkClock::time_point now) {
+    if (!first_) first_ = now;
+    last_ = now;
+}
+
+std::optional<WorkClock::time_point> SaveSchedule::due() const {
+    if (!first_) return std::nullopt;
+    return std::min(last_ + delay, *first_ + bound);
+}
+
+void DispatchSteps::poll() { poll_at(WorkClock::now()); }
+
+void DispatchSteps::poll_at(WorkClock::time_point now) {
     dispatch::rescore::poll(state_);
-    if (unsaved_ && WorkClock::now() - state_.last_save >= save_interval) save_learning();
+    if (const auto due = schedule_.due(); due && now >= *due) save_learning();
 }
 
 WorkClock::duration DispatchSteps::wake_timeout(WorkClock::time_point now) {
-    return dispatch::worker_wake_timeout(state_, now);
+    WorkClock::duration wait = dispatch::worker_wake_timeout(state_, now);
+    // The save is due on time even when nothing else wakes the loop.
+    if (const auto due = schedule_.due()) wait = std::min(wait, *due <= now ? WorkClock::duration::zero() : *due - now);
+    return wait;
 }
 
 void DispatchSteps::finish() {
-    if (unsaved_) save_learning();
+    if (schedule_.pending()) save_learning();
 }
 
 void DispatchSteps::note_work(WorkClock::time_point save_before, bool learns) {
     // A save during the handling covered everything up to and with it.
     if (state_.last_save != save_before) {
-        unsaved_ = false;
+        schedule_.saved();
     } else if (learns) {
-        unsaved_ = true;
+        schedule_.changed(WorkClock::now());
     }
 }
 
 void DispatchSteps::save_learning() {
     state_.engine.save_learning_data();
     state_.last_save = WorkClock::now();
-    unsaved_ = false;
+    schedule_.saved();
 }
 
 void install_model_waker(core::engine::Engine& engine, WorkSender work) {

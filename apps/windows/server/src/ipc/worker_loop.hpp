@@ -56,14 +56,34 @@ struct WorkerEnd {
 // that their connections learn at once that nobody will answer.
 WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver);
 
+// When learning that is not saved yet is to be saved: a few seconds after
+// the last change, so that a killed engine loses no more than that, and
+// never later than a bound after the first unsaved change while the user
+// goes on typing without a pause.
+class SaveSchedule {
+public:
+    static constexpr std::chrono::seconds delay{3};
+    static constexpr std::chrono::seconds bound{15};
+
+    // An event that may have learned something, at `now`.
+    void changed(WorkClock::time_point now);
+    // Everything up to now is on the disk.
+    void saved() { first_.reset(); }
+    bool pending() const { return first_.has_value(); }
+    // When the save is due; none when nothing waits.
+    std::optional<WorkClock::time_point> due() const;
+
+private:
+    std::optional<WorkClock::time_point> first_;
+    WorkClock::time_point last_{};
+};
+
 // The steps of the dispatch state. Besides the dispatch's own saving (when
 // a session closes, and with a message a minute after the last save),
-// learning that would otherwise wait for the next message is saved from
-// the periodic step once it is a minute old, and at the end.
+// learning is saved from the periodic step when its SaveSchedule says so,
+// and at the end.
 class DispatchSteps final : public WorkerSteps {
 public:
-    static constexpr std::chrono::seconds save_interval{60};
-
     explicit DispatchSteps(dispatch::DispatchState& state) : state_(state) {}
 
     Reply handle_message(platform::pipe::protocol::ClientMessage message) override;
@@ -72,11 +92,14 @@ public:
     void handle_symbol_panel(const ui::SymbolPanelEvent& event) override;
     void poll() override;
     WorkClock::duration wake_timeout(WorkClock::time_point now) override;
+    // The periodic step as of `now`.
+    void poll_at(WorkClock::time_point now);
     // At the end of the service: saves what is unsaved.
     void finish();
 
     // Whether something that may have been learned is not saved yet.
-    bool unsaved() const { return unsaved_; }
+    bool unsaved() const { return schedule_.pending(); }
+    const SaveSchedule& schedule() const { return schedule_; }
 
 private:
     // After an event: saved when the dispatch saved meanwhile, else
@@ -85,7 +108,7 @@ private:
     void save_learning();
 
     dispatch::DispatchState& state_;
-    bool unsaved_ = false;
+    SaveSchedule schedule_;
 };
 
 // Gives the engine a waker that sends one ModelWake per call; a failed send

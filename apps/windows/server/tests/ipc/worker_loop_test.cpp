@@ -192,7 +192,7 @@ struct CountedState {
                 options::EngineOptions{}) {}
 };
 
-TEST(DispatchSteps, LearningIsSavedWhenAMinuteOldAndAtTheEnd) {
+TEST(DispatchSteps, LearningIsSavedSoonAfterAChangeAndAtTheEnd) {
     base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
     CountedState s;
     DispatchSteps steps(s.state);
@@ -213,18 +213,42 @@ TEST(DispatchSteps, LearningIsSavedWhenAMinuteOldAndAtTheEnd) {
     steps.finish();
     EXPECT_EQ(s.saves, after_key + 1);
 
-    // The periodic step saves work that is a minute old, not younger.
+    // The periodic step saves work once its save is due, not before; the
+    // loop is told to wake by then.
     (void)steps.handle_message(key(1, U'i'));
     ASSERT_TRUE(steps.unsaved());
-    s.state.last_save = WorkClock::now();
-    steps.poll();
+    const auto due = steps.schedule().due();
+    ASSERT_TRUE(due);
+    EXPECT_LE(*due, WorkClock::now() + SaveSchedule::delay);
+    EXPECT_LE(steps.wake_timeout(WorkClock::now()), SaveSchedule::delay);
+    steps.poll_at(*due - 1ms);
     EXPECT_EQ(s.saves, after_key + 1);
-    s.state.last_save = WorkClock::now() - DispatchSteps::save_interval - 1s;
-    steps.poll();
+    steps.poll_at(*due);
     EXPECT_EQ(s.saves, after_key + 2);
     EXPECT_FALSE(steps.unsaved());
-    steps.poll();
+    steps.poll_at(*due + 1h);
     EXPECT_EQ(s.saves, after_key + 2);
+}
+
+TEST(SaveSchedule, ALittleAfterTheLastChangeAndNeverPastTheBound) {
+    const WorkClock::time_point t0{};
+    SaveSchedule schedule;
+    EXPECT_FALSE(schedule.due());
+
+    schedule.changed(t0);
+    EXPECT_EQ(schedule.due(), t0 + SaveSchedule::delay);
+    // Each change puts the save off to a little after it...
+    schedule.changed(t0 + 2s);
+    EXPECT_EQ(schedule.due(), t0 + 2s + SaveSchedule::delay);
+    // ... but typing without a pause does not put it off past the bound.
+    for (auto t = t0 + 2s; t < t0 + 60s; t += 1s) schedule.changed(t);
+    EXPECT_EQ(schedule.due(), t0 + SaveSchedule::bound);
+
+    schedule.saved();
+    EXPECT_FALSE(schedule.pending());
+    EXPECT_FALSE(schedule.due());
+    schedule.changed(t0 + 70s);
+    EXPECT_EQ(schedule.due(), t0 + 70s + SaveSchedule::delay);
 }
 
 // A private runtime folder of the test's own.
