@@ -51,7 +51,7 @@ TEST(ServerProcess, TypesNihaoOnAFreshProfileAndStopsOnSigterm) {
     EXPECT_FALSE(fs::exists(choices));
     EXPECT_EQ(server.stop(), 0);
     EXPECT_THAT(testing::read_text(choices), HasSubstr("你好"));
-    EXPECT_THAT(testing::read_text(home.roaming / "Veltrana" / "records" / "input-log.jsonl"), HasSubstr("你好"));
+    EXPECT_THAT(testing::read_text(home.input_log()), HasSubstr("你好"));
     EXPECT_FALSE(fs::exists(home.socket()));
     const std::string log = home.log_text();
     EXPECT_THAT(log, HasSubstr("config template written"));
@@ -131,6 +131,168 @@ TEST(ServerProcess, AClientOfAnotherUserIsRefused) {
     EXPECT_FALSE(client.open(1));
     EXPECT_EQ(server.stop(), 0);
     EXPECT_THAT(home.log_text(), HasSubstr("Pipe client is not the server's user, disconnecting"));
+}
+
+TEST(ServerProcess, TwoEnginesOfOneUserKeepEachOthersLearning) {
+    Home home;
+    const fs::path second_runtime = home.dir / "run-ssh";
+    Server desktop(home);
+    Server remote(home.environment_of_login(second_runtime));
+    Client at_desk(connect_when_ready(desktop, home.socket()));
+    Client over_ssh(connect_when_ready(remote, home.socket_in(second_runtime)));
+    ASSERT_TRUE(variant(at_desk.open(1), "SessionOpened").is_object());
+    ASSERT_TRUE(variant(over_ssh.open(1), "SessionOpened").is_object());
+
+    EXPECT_EQ(type_and_commit(at_desk, 1, U"nihao"), "你好");
+    EXPECT_EQ(type_and_commit(over_ssh, 1, U"nihao"), "你好");
+    EXPECT_EQ(type_and_commit(over_ssh, 1, U"shijie"), "世界");
+    // Each saves on its way out, the second from what the first left.
+    EXPECT_EQ(desktop.stop(), 0);
+    EXPECT_EQ(remote.stop(), 0);
+
+    const std::string counts = testing::read_text(home.learning() / "user.tsv");
+    EXPECT_THAT(counts, HasSubstr("\n你好\t2\n")) << counts;
+    EXPECT_THAT(counts, HasSubstr("\n世界\t1\n")) << counts;
+    const std::string choices = testing::read_text(home.learning() / "user-choices.tsv");
+    EXPECT_THAT(choices, HasSubstr("shijie\t世界\t1")) << choices;
+    EXPECT_THAT(choices, HasSubstr("nihao\t你好\t2")) << choices;
+
+    // A third start sees it all, and a save of its own adds, never doubles.
+    Server later(home);
+    Client back(connect_when_ready(later, home.socket()));
+    ASSERT_TRUE(variant(back.open(1), "SessionOpened").is_object());
+    EXPECT_EQ(type_and_commit(back, 1, U"nihao"), "你好");
+    EXPECT_EQ(later.stop(), 0);
+    EXPECT_THAT(testing::read_text(home.learning() / "user.tsv"), HasSubstr("\n你好\t3\n"));
+    EXPECT_THAT(testing::read_text(home.learning() / "user.tsv"), HasSubstr("\n世界\t1\n"));
+}
+
+TEST(ServerProcess, LearningSurvivesAKillSoonAfterTheCommit) {
+    Home home;
+    {
+        Server server(home);
+        Client client(connect_when_ready(server, home.socket()));
+        ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+        EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+        // Well within the minute an engine used to wait: the save follows the
+        // commit after a pause of a few seconds.
+        EXPECT_TRUE(file_gets(home.learning() / "user-choices.tsv", "你好", 20s));
+        EXPECT_EQ(server.kill(), 128 + SIGKILL);
+    }
+    EXPECT_THAT(testing::read_text(home.input_log()), HasSubstr("你好"));
+    Server again(home);
+    Client client(connect_when_ready(again, home.socket()));
+    EXPECT_EQ(again.stop(), 0);
+    EXPECT_THAT(home.log_text(), HasSubstr("learned=1"));
+    EXPECT_THAT(testing::read_text(home.learning() / "user-choices.tsv"), HasSubstr("nihao\t你好\t1"));
+}
+
+TEST(ServerProcess, PipesAndDevicesInPlaceOfRecordFilesNeitherHangNorAreOverwritten) {
+    Home home;
+    const fs::path fifos[] = {home.learning() / "user.tsv", home.records() / "panel-usage.tsv",
+                              home.records() / "user-vocab.tsv", home.input_log()};
+    const fs::path zeros[] = {home.learning() / "user-ngram.tsv", home.records() / "usage-hourly.tsv"};
+    for (const fs::path& p : fifos) {
+        fs::create_directories(p.parent_path());
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+    }
+    for (const fs::path& p : zeros) {
+        fs::create_directories(p.parent_path());
+        fs::create_symlink("/dev/zero", p);
+    }
+
+    Server server(home);
+    Client client(connect_when_ready(server, home.socket()));
+    ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object()) << "the engine did not come up";
+    EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+    EXPECT_EQ(server.stop(), 0);
+
+    for (const fs::path& p : fifos) EXPECT_EQ(fs::symlink_status(p).type(), fs::file_type::fifo) << p;
+    for (const fs::path& p : zeros) EXPECT_TRUE(fs::is_symlink(p)) << p;
+    const std::string log = home.log_text();
+    EXPECT_THAT(log, HasSubstr("学习数据读取失败，本次只在内存里学习"));
+    EXPECT_THAT(log, HasSubstr("not a regular file"));
+    EXPECT_THAT(log, HasSubstr("输入日志打不开，本次不记"));
+}
+
+TEST(ServerProcess, LinesThatCannotBeReadAreKeptAsideBeforeTheFileIsReplaced) {
+    Home home;
+    const std::string original = std::string("# 岚栖用户词频：词\\t选择次数\n"
+                                             "你好\t3\n"
+                                             "太多\t4294967296\n"
+                                             "多一列\t5\t7\n") +
+                                 "\xE4\xBD\t2\n";
+    testing::write_text(home.learning() / "user.tsv", original);
+    Server server(home);
+    Client client(connect_when_ready(server, home.socket()));
+    ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+    EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+    EXPECT_EQ(server.stop(), 0);
+
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(home.learning())) {
+        if (entry.path().filename().string().starts_with("user.tsv.bad-")) copies.push_back(entry.path());
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(testing::read_text(copies[0]), original);
+    const std::string now = testing::read_text(home.learning() / "user.tsv");
+    EXPECT_THAT(now, HasSubstr("\n你好\t4\n"));
+    // Bytes that are not UTF-8 are never written back as U+FFFD.
+    EXPECT_EQ(now.find("\xEF\xBF\xBD"), std::string::npos) << now;
+    const std::string log = home.log_text();
+    EXPECT_THAT(log, HasSubstr("学习记录有读不了的行，原文件另存了一份"));
+    EXPECT_THAT(log, HasSubstr("skipped=3"));
+}
+
+TEST(ServerProcess, AStartTidiesTheUserFolders) {
+    Home home;
+    const mode_t old_mask = ::umask(022);
+    // What an earlier version left: the input log in the roaming folder, a
+    // record readable by everybody, the temporary file of a killed save.
+    testing::write_text(home.records() / "input-log.jsonl", "{\"event\":\"earlier\"}\n");
+    testing::write_text(home.records() / "panel-usage.tsv", "😀\t1\t1700000000\n");
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const fs::path stale = home.learning() / (".user.tsv.tmp-" + std::to_string(child));
+    testing::write_text(stale, "half a save");
+    // The configuration is kept with the user's other dotfiles.
+    testing::write_text(home.dir / "dotfiles" / "veltrana.toml", "[general]\npage_size = 6\n");
+    fs::create_directories(home.config().parent_path());
+    fs::create_symlink(home.dir / "dotfiles" / "veltrana.toml", home.config());
+
+    Server server(home);
+    Client client(connect_when_ready(server, home.socket()));
+    ::umask(old_mask);
+    ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+    EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+    // The status bar's switch is written back into the configuration.
+    EXPECT_TRUE(client.send(ClientMessage{protocol::Indicator{1, protocol::IndicatorCommand::ToggleStatusBar}}));
+    ASSERT_TRUE(variant(client.ask(ClientMessage{protocol::Poll{1}}), "Update").is_object());
+    EXPECT_EQ(server.stop(), 0);
+
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(home.records() / "input-log.jsonl"));
+    const std::string log_text = testing::read_text(home.input_log());
+    EXPECT_TRUE(log_text.starts_with("{\"event\":\"earlier\"}\n")) << log_text;
+    EXPECT_THAT(log_text, HasSubstr("你好"));
+    EXPECT_TRUE(fs::is_symlink(home.config()));
+    const std::string config = testing::read_text(home.dir / "dotfiles" / "veltrana.toml");
+    EXPECT_THAT(config, HasSubstr("page_size = 6"));
+    EXPECT_THAT(config, HasSubstr("enabled = true"));
+
+    // Nothing of the user's is open to other users.
+    std::size_t seen = 0;
+    for (const fs::path& top : {home.roaming / "Veltrana", home.local / "Veltrana"}) {
+        for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+            if (it->is_symlink()) continue;
+            ++seen;
+            const auto mode = it->symlink_status().permissions();
+            EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << it->path();
+        }
+        EXPECT_EQ(fs::status(top).permissions(), fs::perms::owner_all) << top;
+    }
+    EXPECT_GT(seen, 8u);
 }
 
 }  // namespace

@@ -60,10 +60,14 @@ struct Home {
     }
 
     fs::path config() const { return roaming / "Veltrana" / "config.toml"; }
-    fs::path socket() const {
+    fs::path learning() const { return roaming / "Veltrana" / "learning"; }
+    fs::path records() const { return roaming / "Veltrana" / "records"; }
+    fs::path input_log() const { return local / "Veltrana" / "records" / "input-log.jsonl"; }
+    fs::path socket() const { return socket_in(runtime); }
+    fs::path socket_in(const fs::path& runtime_folder) const {
         auto name = identity::pipe_name(identity::sid_from_uid(uid));
         EXPECT_TRUE(name);
-        return runtime / *name;
+        return runtime_folder / *name;
     }
     std::string log_text() const {
         std::string text;
@@ -75,6 +79,18 @@ struct Home {
     }
     std::vector<std::string> environment() const {
         return platform::user_dirs::private_environment(dir.path(), resources);
+    }
+    // Another login of the same user (an SSH session beside the desktop):
+    // its own runtime folder, so its own socket and single-instance lock,
+    // and the same user folders.
+    std::vector<std::string> environment_of_login(const fs::path& runtime_folder) const {
+        fs::create_directories(runtime_folder);
+        fs::permissions(runtime_folder, fs::perms::owner_all, fs::perm_options::replace);
+        std::vector<std::string> env = environment();
+        for (std::string& e : env) {
+            if (e.starts_with("XDG_RUNTIME_DIR=")) e = "XDG_RUNTIME_DIR=" + runtime_folder.string();
+        }
+        return env;
     }
     // Hands everything the engine writes or reads to `owner`.
     void give_to(std::uint32_t owner) {
@@ -92,7 +108,9 @@ struct Home {
 class Server {
 public:
     // `as_user`: run it as that uid (through setpriv); the caller is root.
-    explicit Server(const Home& home, std::optional<std::uint32_t> as_user = std::nullopt) {
+    explicit Server(const Home& home, std::optional<std::uint32_t> as_user = std::nullopt)
+        : Server(home.environment(), as_user) {}
+    explicit Server(std::vector<std::string> env, std::optional<std::uint32_t> as_user = std::nullopt) {
         std::vector<std::string> args;
         if (as_user) {
             const std::string id = std::to_string(*as_user);
@@ -103,7 +121,6 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env = home.environment();
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -135,6 +152,11 @@ public:
     bool running() { return !wait_exit(0ms); }
     std::optional<int> stop() {
         if (running()) ::kill(pid_, SIGTERM);
+        return wait_exit();
+    }
+    // As a crash or the OOM killer would: nothing is saved on the way out.
+    std::optional<int> kill() {
+        if (running()) ::kill(pid_, SIGKILL);
         return wait_exit();
     }
 
@@ -191,6 +213,26 @@ private:
 inline nlohmann::json variant(const std::optional<nlohmann::json>& reply, const std::string& name) {
     if (!reply || !reply->is_object() || !reply->contains(name)) return nullptr;
     return (*reply)[name];
+}
+
+// Types the letters and a Space; the text committed, or "" when there was none.
+inline std::string type_and_commit(Client& client, std::uint64_t session, std::u32string_view letters) {
+    for (char32_t c : letters) {
+        if (!variant(client.key(session, c), "KeyResult").is_object()) return "";
+    }
+    auto committed = variant(client.key(session, U' '), "KeyResult");
+    if (!committed.is_object() || !committed["commit"].is_string()) return "";
+    return committed["commit"].get<std::string>();
+}
+
+// Waits (within `wait`) until the file holds `text`.
+inline bool file_gets(const fs::path& path, std::string_view text, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+        if (testing::read_text(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return testing::read_text(path).find(text) != std::string::npos;
 }
 
 inline std::size_t shown_candidates(const nlohmann::json& body) {
