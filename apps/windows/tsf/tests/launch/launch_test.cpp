@@ -1,5 +1,7 @@
 #include "launch/launch.hpp"
 
+#include "../support/fake_launcher.hpp"
+
 #include "veltrana-testing/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -17,37 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ScratchDir;
+using veltrana::testing::ScratchDir;
 
-struct FakeLauncher final : Launcher {
-    bool ordinary = true;
-    bool installer = false;
-    std::optional<fs::path> path = fs::path("/opt/veltrana/veltrana-server");
-    bool guard_free = true;
-    int start_result = 0;
-    std::vector<std::string> calls;
-
-    bool ordinary_host() override {
-        calls.emplace_back("host");
-        return ordinary;
-    }
-    bool installer_running() override {
-        calls.emplace_back("installer");
-        return installer;
-    }
-    std::optional<fs::path> server_path() override {
-        calls.emplace_back("path");
-        return path;
-    }
-    std::unique_ptr<LaunchGuard> lock_launch() override {
-        calls.emplace_back("guard");
-        return guard_free ? std::make_unique<LaunchGuard>() : nullptr;
-    }
-    int start(const fs::path& started) override {
-        calls.emplace_back("start " + started.string());
-        return start_result;
-    }
-};
+using tsf::testing::FakeLauncher;
 
 struct Attempt {
     LaunchOutcome outcome;
@@ -188,7 +162,7 @@ TEST(PosixLauncher, StartsTheProgramInItsOwnFolder) {
     ScratchDir dir;
     const fs::path folder = dir / "bin";
     const fs::path server = folder / "veltrana-server";
-    testing::write_text(server, "#!/bin/sh\npwd > started\n");
+    veltrana::testing::write_text(server, "#!/bin/sh\npwd > started\n");
     ASSERT_EQ(::chmod(server.c_str(), 0700), 0);
 
     PosixLauncher launcher(dir / "launch.lock", server);
@@ -203,7 +177,7 @@ TEST(PosixLauncher, StartsTheProgramInItsOwnFolder) {
     int status = 0;
     ASSERT_EQ(::waitpid(launcher.last_child(), &status, 0), launcher.last_child());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(testing::read_text(folder / "started"), fs::canonical(folder).string() + "\n");
+    EXPECT_EQ(veltrana::testing::read_text(folder / "started"), fs::canonical(folder).string() + "\n");
 }
 
 TEST(PosixLauncher, MissingProgramIsRefusedWithItsError) {
