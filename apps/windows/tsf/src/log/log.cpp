@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace veltrana::tsf::log {
@@ -64,6 +65,12 @@ std::string log_file_name(const LocalTime& time) {
     return buffer;
 }
 
+std::string previous_file_name(const LocalTime& time) {
+    std::string name = log_file_name(time);
+    name.insert(name.size() - std::string_view(".log").size(), ".1");
+    return name;
+}
+
 std::string format_line(const LocalTime& time, std::int64_t pid, std::string_view message) {
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d [pid %lld] ", static_cast<int>(time.year),
@@ -82,6 +89,8 @@ std::optional<std::int64_t> log_file_day(std::string_view name) {
         return std::nullopt;
     }
     std::string_view date = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    // The day's previous file counts as the day's.
+    if (date.ends_with(".1")) date.remove_suffix(2);
     // The year's own sign may be "-", so the date splits at its last two.
     const auto day_dash = date.rfind('-');
     if (day_dash == std::string_view::npos || day_dash == 0) return std::nullopt;
@@ -111,8 +120,36 @@ void prune_logs(const fs::path& dir, std::int64_t today) {
     }
 }
 
+namespace {
+
+int open_for_append(const fs::path& file) {
+    int fd = -1;
+    do {
+        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Moves the full file `fd` is open on aside as the day's previous file
+// (replacing an older one) when the name still stands for it: another host
+// may have moved it already. Returns the descriptor to write to.
+int rotate_if_full(int fd, const fs::path& file, const fs::path& previous, std::size_t adding,
+                   std::uint64_t max_bytes) {
+    struct stat open_file {};
+    if (::fstat(fd, &open_file) != 0 || open_file.st_size <= 0) return fd;
+    if (static_cast<std::uint64_t>(open_file.st_size) + adding <= max_bytes) return fd;
+    struct stat named {};
+    if (::stat(file.c_str(), &named) == 0 && named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino) {
+        (void)::rename(file.c_str(), previous.c_str());
+    }
+    ::close(fd);
+    return open_for_append(file);
+}
+
+}  // namespace
+
 void write_log_line_in(const fs::path& dir, const LocalTime& time, std::string_view message,
-                       std::atomic<std::int32_t>& last_day) {
+                       std::atomic<std::int32_t>& last_day, std::uint64_t max_bytes) {
     const std::int64_t today = day_number(time.year, time.month, time.day);
     if (last_day.exchange(static_cast<std::int32_t>(today)) != static_cast<std::int32_t>(today)) {
         std::error_code ignored;
@@ -120,13 +157,12 @@ void write_log_line_in(const fs::path& dir, const LocalTime& time, std::string_v
         prune_logs(dir, today);
     }
     const fs::path file = dir / log_file_name(time);
-    int fd = -1;
-    do {
-        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_for_append(file);
     if (fd < 0) return;
     // One write per line: with O_APPEND, lines of several hosts do not mix.
     const std::string line = format_line(time, ::getpid(), message);
+    fd = rotate_if_full(fd, file, dir / previous_file_name(time), line.size(), max_bytes);
+    if (fd < 0) return;
     std::string_view rest = line;
     while (!rest.empty()) {
         const ssize_t wrote = ::write(fd, rest.data(), rest.size());

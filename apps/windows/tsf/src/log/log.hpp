@@ -2,8 +2,10 @@
 // The text service's own log. It runs inside other programs, so it cannot
 // share the engine's logging: every line is appended to a plain daily file,
 // tsf.<date>.log in the user's log folder, opened and closed per line so that
-// several hosts can write to the same file. Files 7 days old or older are
-// removed on the first line of each day.
+// several hosts can write to the same file. A day's file that reaches its
+// size cap is moved aside as the day's one previous file, tsf.<date>.1.log,
+// and a fresh one begins, so a day never holds more than twice the cap.
+// Files 7 days old or older are removed on the first line of each day.
 //
 // Typed text never reaches the log: keys are logged by describe_key's class.
 
@@ -18,6 +20,8 @@
 namespace veltrana::tsf::log {
 
 inline constexpr std::int32_t retention_days = 7;
+// The size a day's file may reach before it is moved aside.
+inline constexpr std::uint64_t max_file_bytes = std::uint64_t{1} << 20;
 
 // A local calendar time, as the line and the file name show it.
 struct LocalTime {
@@ -36,11 +40,14 @@ std::int64_t day_number(std::int64_t year, int month, int day);
 
 // "tsf.2026-12-15.log".
 std::string log_file_name(const LocalTime& time);
+// "tsf.2026-12-15.1.log": the day's previous file.
+std::string previous_file_name(const LocalTime& time);
 // "2026-12-15 10:35:12.042 [pid 4711] <message>\n".
 std::string format_line(const LocalTime& time, std::int64_t pid, std::string_view message);
 
-// The day number of a log file's name "tsf.<year>-<month>-<day>.log" (year
-// with an optional sign, month 1..12, day 1..31); none for any other name.
+// The day number of a log file's name "tsf.<year>-<month>-<day>.log" or
+// "tsf.<year>-<month>-<day>.1.log" (year with an optional sign, month 1..12,
+// day 1..31); none for any other name.
 std::optional<std::int64_t> log_file_day(std::string_view name);
 
 // Removes the log files of `dir` dated `retention_days` or more before
@@ -48,10 +55,11 @@ std::optional<std::int64_t> log_file_day(std::string_view name);
 void prune_logs(const std::filesystem::path& dir, std::int64_t today);
 
 // One line into `dir` at `time`; `last_day` is the day of this writer's
-// previous line, and a change of it creates the folder and prunes. Errors
-// are swallowed.
+// previous line, and a change of it creates the folder and prunes. A file
+// the line would take past `max_bytes` is moved aside first. Errors are
+// swallowed.
 void write_log_line_in(const std::filesystem::path& dir, const LocalTime& time, std::string_view message,
-                       std::atomic<std::int32_t>& last_day);
+                       std::atomic<std::int32_t>& last_day, std::uint64_t max_bytes = max_file_bytes);
 
 // The current local time, read from the process's clock.
 LocalTime local_now();

@@ -30,6 +30,7 @@ TEST(LogFormat, FileNameAndLine) {
     EXPECT_EQ(log_file_name(at(2026, 12, 15)), "tsf.2026-12-15.log");
     EXPECT_EQ(log_file_name(at(987, 1, 2)), "tsf.0987-01-02.log");
     EXPECT_EQ(log_file_name(at(12026, 3, 4)), "tsf.12026-03-04.log");
+    EXPECT_EQ(previous_file_name(at(2026, 12, 15)), "tsf.2026-12-15.1.log");
     EXPECT_EQ(format_line(at(2026, 12, 15, 10, 35, 12, 42), 4711, "已请求启动 veltrana-server"),
               "2026-12-15 10:35:12.042 [pid 4711] 已请求启动 veltrana-server\n");
     EXPECT_EQ(format_line(at(2026, 1, 2, 3, 4, 5, 6), 1, ""), "2026-01-02 03:04:05.006 [pid 1] \n");
@@ -65,6 +66,10 @@ TEST(LogFormat, FileDays) {
         {"tsf.-12-01.log", std::nullopt},
         {"tsf.2026-+1-01.log", std::nullopt},
         {"tsf.2026-12-01.log.old", std::nullopt},
+        {"tsf.2026-12-15.1.log", day_number(2026, 12, 15)},
+        {"tsf.2026-12-15.2.log", std::nullopt},
+        {"tsf.2026-12-15.1.1.log", std::nullopt},
+        {"tsf..1.log", std::nullopt},
         {"server.2026-12-01.log", std::nullopt},
         {"tsf.99999999999999999999-01-01.log", std::nullopt},
     };
@@ -79,8 +84,9 @@ TEST(LogFiles, FirstLinePrunesWeekOldFiles) {
     const fs::path dir = scratch / "Veltrana" / "logs";
     const std::vector<std::string> kept = {"tsf.2026-12-09.log",     "tsf.2026-12-15.log", "tsf.2026-12-20.log",
                                            "tsf.txt",                "server.2026-12-01.log",
-                                           "tsf.2026-13-01.log"};
-    const std::vector<std::string> removed = {"tsf.2026-12-08.log", "tsf.2026-12-01.log", "tsf.1999-1-1.log"};
+                                           "tsf.2026-13-01.log",     "tsf.2026-12-09.1.log"};
+    const std::vector<std::string> removed = {"tsf.2026-12-08.log", "tsf.2026-12-01.log", "tsf.1999-1-1.log",
+                                              "tsf.2026-12-08.1.log"};
     for (const auto& name : kept) testing::write_text(dir / name, "old\n");
     for (const auto& name : removed) testing::write_text(dir / name, "old\n");
 
@@ -122,6 +128,38 @@ TEST(LogFiles, MidnightStartsANewFileAndPrunesOnce) {
     EXPECT_EQ(first.find("after"), std::string::npos);
     const auto second = testing::read_text(dir / "tsf.2026-12-16.log");
     EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 2);
+}
+
+TEST(LogFiles, ADayKeepsItsFileAndOnePreviousUnderTheCap) {
+    ScratchDir scratch;
+    const fs::path dir = scratch.path();
+    constexpr std::uint64_t cap = 4096;
+    std::atomic<std::int32_t> last_day{0};
+    const auto time = at(2026, 12, 15, 10, 35, 12, 42);
+    // About two lines a second for a while: many times the cap.
+    const int lines = 1000;
+    for (int i = 0; i < lines; ++i) {
+        write_log_line_in(dir, time, "连 Server 失败（veltrana-server 没起？）: line " + std::to_string(i), last_day, cap);
+    }
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"tsf.2026-12-15.log", "tsf.2026-12-15.1.log"}));
+    const auto current = testing::read_text(dir / "tsf.2026-12-15.log");
+    const auto previous = testing::read_text(dir / "tsf.2026-12-15.1.log");
+    EXPECT_LE(current.size(), cap);
+    EXPECT_LE(previous.size(), cap);
+    EXPECT_GT(previous.size(), cap / 2);
+    // The newest lines, whole and in order: the previous file ends where
+    // the current one begins.
+    EXPECT_TRUE(current.ends_with(": line " + std::to_string(lines - 1) + "\n"));
+    const auto first_current = current.substr(0, current.find('\n'));
+    const auto last_previous = previous.substr(previous.rfind('\n', previous.size() - 2) + 1);
+    const auto number = [](std::string_view line) { return std::stoi(std::string(line.substr(line.rfind(' ') + 1))); };
+    EXPECT_EQ(number(last_previous) + 1, number(first_current));
+
+    // A line longer than the cap still goes in, whole, on its own.
+    const std::string long_line(cap * 2, 'x');
+    write_log_line_in(dir, time, long_line, last_day, cap);
+    EXPECT_TRUE(testing::read_text(dir / "tsf.2026-12-15.log").ends_with(long_line + "\n"));
+    EXPECT_EQ(names_in(dir).size(), 2u);
 }
 
 TEST(LogFiles, UnwritableFolderIsSwallowed) {
