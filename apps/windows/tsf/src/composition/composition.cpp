@@ -333,7 +333,7 @@ void commit_on_focus_loss(TextService& service) {
     if (!committed) {
         log_line(fmt::format("commit on focus loss failed, reconnecting on the next key: {}",
                              committed.error().to_string()));
-        connection::drop(service);
+        connection::drop(service, committed.error());
         go_idle(state);
         return;
     }

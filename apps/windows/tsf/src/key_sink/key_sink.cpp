@@ -128,7 +128,8 @@ void end_of_grace(TextService& service, const host::ContextPtr& context) {
 
 // A key the engine wants while it is not connected.
 bool hold_or_pass(TextService& service, const host::ContextPtr& context, const protocol::KeyEvent& key) {
-    if (grace_over(service)) {
+    // An engine that stopped answering is no engine on its way.
+    if (grace_over(service) || service.connection->stalled()) {
         end_of_grace(service, context);
         return false;
     }
@@ -297,9 +298,9 @@ bool forward_or_hold(TextService& service, const host::ContextPtr& context, cons
     return hold_or_pass(service, context, key);
 }
 
-void drop_connection(TextService& service) {
+void drop_connection(TextService& service, const pipe::PipeError& why) {
     CompositionState& state = *service.composition_state;
-    connection::drop(service);
+    connection::drop(service, why);
     state.engine_active = false;
     state.panel_text_box = false;
     candidate_list::end_element(state.ui_element);
@@ -341,7 +342,7 @@ ForwardedKey forward_key(TextService& service, const host::ContextPtr& context, 
     if (failure) {
         log_line("forwarding the key failed, passing it through and reconnecting on the next key: " +
                  failure->to_string());
-        drop_connection(service);
+        drop_connection(service, *failure);
         return of_kind(ForwardedKey::Kind::Failed);
     }
 

@@ -43,6 +43,6 @@ void release_held_keys(TextService& service, const host::ContextPtr& context);
 
 // After a failed exchange: closes the pipe (the next key reconnects), clears
 // the marks that follow the engine and takes the candidates away.
-void drop_connection(TextService& service);
+void drop_connection(TextService& service, const pipe::PipeError& why);
 
 }  // namespace veltrana::tsf::key_sink

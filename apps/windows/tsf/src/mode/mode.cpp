@@ -135,7 +135,7 @@ void sync_mode(TextService& service) {
     // an exchange of its own.
     if (!*reply) {
         log_line(fmt::format("同步中英模式失败，断开，下一键重连: {}", reply->error().to_string()));
-        connection::drop(service);
+        connection::drop(service, reply->error());
         return;
     }
     apply_mode_sync(service, **reply);
@@ -444,7 +444,7 @@ void flush_shift_tap_current() {
 void flush_and_reconnect_current() {
     if (TextService* service = current_service()) {
         flush_shift_tap(*service);
-        connection::ensure_connected(*service);
+        connection::retry_in_background(*service);
     }
 }
 

@@ -20,6 +20,14 @@ std::string PipeError::to_string() const {
     return std::visit(Visitor{}, value_);
 }
 
+bool PipeError::missed_deadline() const {
+    const auto* codec = std::get_if<Codec>(&value_);
+    if (codec == nullptr) return false;
+    const auto* io = std::get_if<FrameError::Io>(&codec->error.value());
+    return io != nullptr && io->error.kind() == platform::IoError::Kind::Other && !io->error.code() &&
+           io->error.to_string() == timed_out;
+}
+
 namespace {
 
 base::Result<std::unique_ptr<Channel>, std::string> open_verified(const std::optional<fs::path>& expected_server) {
@@ -50,20 +58,32 @@ private:
     Channel& channel_;
 };
 
-// Writes `message` and reads the one reply; a reply that is not `Reply`
-// fails with `expected`.
-template <class Reply>
-base::Result<protocol::ServerMessage, PipeError> request(Channel& channel, const protocol::ClientMessage& message,
-                                                         const char* expected) {
-    DeadlineScope deadline(channel);
+base::Result<void, PipeError> write_message(Channel& channel, const protocol::ClientMessage& message) {
     if (auto written = platform::pipe::write_frame(channel, message); !written) {
         return base::err(PipeError(PipeError::Codec{std::move(written).error()}));
     }
+    return {};
+}
+
+// The one reply to a request; the end of the stream before it is Closed.
+base::Result<protocol::ServerMessage, PipeError> read_reply(Channel& channel) {
     auto reply = read_frame(channel);
     if (!reply) return base::err(PipeError(PipeError::Codec{std::move(reply).error()}));
     if (!*reply) return base::err(PipeError(PipeError::Closed{}));
-    if (!std::holds_alternative<Reply>((*reply)->value)) return base::err(PipeError(PipeError::Unexpected{expected}));
     return std::move(**reply);
+}
+
+// Writes `message` and reads the one reply; a reply that is not `Reply`
+// fails with `expected`.
+template <class Reply>
+base::Result<Reply, PipeError> request(Channel& channel, const protocol::ClientMessage& message, const char* expected) {
+    DeadlineScope deadline(channel);
+    if (auto written = write_message(channel, message); !written) return base::err(std::move(written).error());
+    auto reply = read_reply(channel);
+    if (!reply) return base::err(std::move(reply).error());
+    auto* wanted = std::get_if<Reply>(&reply->value);
+    if (wanted == nullptr) return base::err(PipeError(PipeError::Unexpected{expected}));
+    return std::move(*wanted);
 }
 
 }  // namespace
@@ -82,29 +102,37 @@ base::Result<void, PipeError> send(Pipe& pipe, const protocol::ClientMessage& me
     // Nothing is read back, but a write into an engine that stopped reading
     // would block once the socket is full; the deadline bounds it too.
     DeadlineScope deadline(*pipe.channel);
-    if (auto written = platform::pipe::write_frame(*pipe.channel, message); !written) {
-        return base::err(PipeError(PipeError::Codec{std::move(written).error()}));
-    }
-    return {};
+    return write_message(*pipe.channel, message);
 }
 
 base::Result<protocol::InputSettings, PipeError> open_session(Channel& channel, std::uint64_t session,
                                                              std::optional<std::string> app) {
+    if (auto begun = begin_session(channel, session, std::move(app)); !begun) return base::err(std::move(begun).error());
+    return finish_session(channel);
+}
+
+base::Result<void, PipeError> begin_session(Channel& channel, std::uint64_t session, std::optional<std::string> app) {
     const protocol::ClientMessage message{protocol::OpenSession{session, std::move(app), protocol::protocol_version}};
+    DeadlineScope deadline(channel);
+    return write_message(channel, message);
+}
+
+base::Result<protocol::InputSettings, PipeError> finish_session(Channel& channel) {
     // Only SessionOpened opens a session: an engine that answers with
     // anything else is out of step with us, and keys sent to it would go
     // to a session it never opened.
-    auto reply = request<protocol::SessionOpened>(channel, message, "expected session opened");
+    DeadlineScope deadline(channel);
+    auto reply = read_reply(channel);
     if (!reply) return base::err(std::move(reply).error());
-    return std::get<protocol::SessionOpened>(std::move(*reply).value).input;
+    auto* opened = std::get_if<protocol::SessionOpened>(&reply->value);
+    if (opened == nullptr) return base::err(PipeError(PipeError::Unexpected{"expected session opened"}));
+    return std::move(opened->input);
 }
 
 base::Result<KeyReply, PipeError> send_key(Pipe& pipe, const protocol::KeyEvent& event) {
     const protocol::ClientMessage message{protocol::Key{pipe.session, event}};
     DeadlineScope deadline(*pipe.channel);
-    if (auto written = platform::pipe::write_frame(*pipe.channel, message); !written) {
-        return base::err(PipeError(PipeError::Codec{std::move(written).error()}));
-    }
+    if (auto written = write_message(*pipe.channel, message); !written) return base::err(std::move(written).error());
     auto reply = read_frame(*pipe.channel);
     if (!reply) return base::err(PipeError(PipeError::Codec{std::move(reply).error()}));
     if (!*reply) return base::err(PipeError(PipeError::Closed{}));
@@ -115,30 +143,24 @@ base::Result<KeyReply, PipeError> send_key(Pipe& pipe, const protocol::KeyEvent&
 }
 
 base::Result<protocol::Update, PipeError> poll(Pipe& pipe) {
-    auto reply = request<protocol::Update>(*pipe.channel, {protocol::Poll{pipe.session}}, "expected update for poll");
-    if (!reply) return base::err(std::move(reply).error());
-    return std::get<protocol::Update>(std::move(*reply).value);
+    return request<protocol::Update>(*pipe.channel, {protocol::Poll{pipe.session}}, "expected update for poll");
 }
 
 base::Result<std::optional<std::string>, PipeError> commit(Pipe& pipe) {
     auto reply =
         request<protocol::Committed>(*pipe.channel, {protocol::Commit{pipe.session}}, "expected committed for commit");
     if (!reply) return base::err(std::move(reply).error());
-    return std::get<protocol::Committed>(std::move(*reply).value).text;
+    return std::move(reply->text);
 }
 
 base::Result<protocol::KeyResult, PipeError> send_selection(Pipe& pipe, std::uint64_t request_number, std::string text,
                                                             protocol::ScreenRect rect) {
     const protocol::ClientMessage message{protocol::Selection{pipe.session, request_number, std::move(text), rect}};
-    auto reply = request<protocol::KeyResult>(*pipe.channel, message, "expected key result for selection");
-    if (!reply) return base::err(std::move(reply).error());
-    return std::get<protocol::KeyResult>(std::move(*reply).value);
+    return request<protocol::KeyResult>(*pipe.channel, message, "expected key result for selection");
 }
 
 base::Result<protocol::ModeSync, PipeError> sync_mode(Pipe& pipe) {
-    auto reply = request<protocol::ModeSync>(*pipe.channel, {protocol::SyncMode{pipe.session}}, "expected mode sync");
-    if (!reply) return base::err(std::move(reply).error());
-    return std::get<protocol::ModeSync>(std::move(*reply).value);
+    return request<protocol::ModeSync>(*pipe.channel, {protocol::SyncMode{pipe.session}}, "expected mode sync");
 }
 
 }  // namespace veltrana::tsf::pipe

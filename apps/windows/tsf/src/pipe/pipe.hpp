@@ -30,12 +30,23 @@ using platform::pipe::FrameError;
 // How long one exchange may take, from its write to the end of its reply.
 inline constexpr std::chrono::milliseconds request_deadline{1000};
 
+// The text of a read or write that ran past the exchange's deadline, the
+// message of the IoError::other that every channel fails with then.
+inline constexpr std::string_view timed_out = "timed out waiting for the engine";
+
 // An open, verified connection to the engine. Reads and writes fail once
 // the deadline set for the exchange has passed.
 class Channel : public platform::pipe::ByteStream {
 public:
     // The instant by which the current exchange must be done; none: no limit.
     virtual void set_deadline(std::optional<base::clock::SteadyTime> deadline) = 0;
+    // Whether a read would find something (bytes, or the end of the
+    // stream) within `wait`; 0 only looks. Channels that never wait are
+    // always ready.
+    virtual bool wait_readable(std::chrono::milliseconds wait) {
+        (void)wait;
+        return true;
+    }
 };
 
 // The failure of one exchange.
@@ -59,6 +70,11 @@ public:
     // "codec: io: ...", "server closed the connection",
     // "unexpected server message: expected update for poll".
     std::string to_string() const;
+
+    // Whether the exchange ran out of time: the engine is there but does
+    // not answer (stopped, or stuck), and its late answer would put the
+    // pipe out of step.
+    bool missed_deadline() const;
 
 private:
     std::variant<Codec, Closed, Unexpected> value_;
@@ -96,6 +112,11 @@ base::Result<void, PipeError> send(Pipe& pipe, const protocol::ClientMessage& me
 // Any other answer is a failed session.
 base::Result<protocol::InputSettings, PipeError> open_session(Channel& channel, std::uint64_t session,
                                                              std::optional<std::string> app);
+// The same in two halves, so that the answer can be waited for without
+// holding up the host: the request, and later, once the channel is
+// readable, its answer.
+base::Result<void, PipeError> begin_session(Channel& channel, std::uint64_t session, std::optional<std::string> app);
+base::Result<protocol::InputSettings, PipeError> finish_session(Channel& channel);
 base::Result<KeyReply, PipeError> send_key(Pipe& pipe, const protocol::KeyEvent& event);
 base::Result<protocol::Update, PipeError> poll(Pipe& pipe);
 base::Result<std::optional<std::string>, PipeError> commit(Pipe& pipe);
@@ -135,6 +156,10 @@ public:
 
     bool connected() const { return pipe_.has_value(); }
     bool busy() const { return busy_; }
+    // An exchange missed its deadline since the last session opened: the
+    // engine is there but does not answer, so nothing waits for it again
+    // until it does.
+    bool stalled() const { return stalled_; }
     std::optional<std::uint64_t> session() const {
         return pipe_ ? std::optional<std::uint64_t>(pipe_->session) : std::nullopt;
     }
@@ -146,16 +171,31 @@ public:
         return Borrow(this);
     }
 
-    // Replaces the pipe (closing one that was there).
-    void put(Pipe pipe) { pipe_ = std::move(pipe); }
+    // Replaces the pipe (closing one that was there); a session that opened
+    // is an engine that answers.
+    void put(Pipe pipe) {
+        pipe_ = std::move(pipe);
+        stalled_ = false;
+    }
     // Takes the pipe out; the caller closes it by dropping it.
     std::optional<Pipe> take() { return std::exchange(pipe_, std::nullopt); }
     // Closes and empties.
     void close() { pipe_.reset(); }
+    // Closes and empties after the failed exchange `why`; true when it
+    // missed its deadline, which marks the engine stalled.
+    bool drop(const PipeError& why) {
+        pipe_.reset();
+        if (!why.missed_deadline()) return false;
+        stalled_ = true;
+        return true;
+    }
+    // A connection attempt ran out of time as well.
+    void mark_stalled() { stalled_ = true; }
 
 private:
     std::optional<Pipe> pipe_;
     bool busy_ = false;
+    bool stalled_ = false;
 };
 
 }  // namespace veltrana::tsf::pipe

@@ -1,5 +1,6 @@
 #include "pipe/socket_channel.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -93,6 +94,12 @@ base::Result<void, IoError> SocketChannel::wait(short events) {
         // Ready, or hung up or failed: the call that follows tells which.
         if (r > 0) return {};
     }
+}
+
+bool SocketChannel::wait_readable(std::chrono::milliseconds wait) {
+    const auto ms = std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX);
+    // Hung up or failed counts as ready: the read that follows tells which.
+    return wait_ready(fd_, POLLIN, static_cast<int>(ms));
 }
 
 base::Result<std::size_t, IoError> SocketChannel::read(std::span<char> buffer) {

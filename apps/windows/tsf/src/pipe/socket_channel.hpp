@@ -17,8 +17,6 @@
 
 namespace veltrana::tsf::pipe {
 
-// The text of a read or write that ran past the exchange's deadline.
-inline constexpr std::string_view timed_out = "timed out waiting for the engine";
 // The text of a pipe whose owner or server process is not the user's engine.
 inline constexpr std::string_view foreign_server = "the pipe server is not our veltrana-server";
 // The text when the engine's own path is unknown.
@@ -35,6 +33,7 @@ public:
     SocketChannel& operator=(const SocketChannel&) = delete;
 
     void set_deadline(std::optional<base::clock::SteadyTime> deadline) override { deadline_ = deadline; }
+    bool wait_readable(std::chrono::milliseconds wait) override;
     base::Result<std::size_t, platform::IoError> read(std::span<char> buffer) override;
     base::Result<std::size_t, platform::IoError> write(std::span<const char> bytes) override;
 

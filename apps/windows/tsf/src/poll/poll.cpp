@@ -82,7 +82,7 @@ void poll_engine(TextService& service) {
     }
     if (!update) {
         log_line(fmt::format("云联想轮询失败，断开，下一键重连: {}", update.error().to_string()));
-        connection::drop(service);
+        connection::drop(service, update.error());
         composition::go_idle(state);
         return;
     }
@@ -98,7 +98,7 @@ void sync_mode(TextService& service) {
     if (connection.busy()) return;
     if (!connection.connected()) {
         mode::flush_shift_tap(service);
-        connection::ensure_connected(service);
+        connection::retry_in_background(service);
         return;
     }
     base::Result<protocol::ModeSync, pipe::PipeError> reply = protocol::ModeSync{};
@@ -109,7 +109,7 @@ void sync_mode(TextService& service) {
     }
     if (!reply) {
         log_line(fmt::format("同步中英模式失败，断开，下一键重连: {}", reply.error().to_string()));
-        connection::drop(service);
+        connection::drop(service, reply.error());
         return;
     }
     mode::apply_mode_sync(service, *reply);
@@ -148,6 +148,9 @@ void destroy_poll_window(TextService& service) {
 void tick(TextService& service) {
     mode::flush_shift_tap(service);
     service.poll_ticks += 1;
+    // An attempt waiting for its answer is looked at every tick, so that an
+    // engine that answers again is taken back at once.
+    if (service.pending_session && !service.connection->busy()) connection::retry_in_background(service);
     const auto& state = *service.composition_state;
     if (state.engine_active || state.selection_pending) {
         poll_engine(service);

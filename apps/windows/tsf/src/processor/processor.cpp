@@ -100,6 +100,7 @@ void deactivate(TextService& service) {
     if (auto pipe = service.connection->take()) {
         (void)pipe::send(*pipe, protocol::ClientMessage{protocol::CloseSession{pipe->session}});
     }
+    connection::forget_attempts(service);
 
     service.pending_test_result.reset();
     composition::reset(*service.composition_state);

@@ -78,12 +78,17 @@ SelectionRead read_selection(host::Host& host, host::Edit& edit) {
 
 void answer(CompositionState& state, std::uint64_t request, SelectionRead read) {
     if (!state.connection) return;
-    auto pipe = state.connection->borrow();
-    if (!pipe) return;
     const bool blank = base::text::trim(read.text).empty();
-    auto r = pipe::send_selection(*pipe, request, std::move(read.text), read.rect);
+    base::Result<protocol::KeyResult, pipe::PipeError> r = protocol::KeyResult{};
+    {
+        auto pipe = state.connection->borrow();
+        if (!pipe) return;
+        r = pipe::send_selection(*pipe, request, std::move(read.text), read.rect);
+    }
     if (!r) {
         log_line(fmt::format("回选区给 Server 失败: {}", r.error().to_string()));
+        // A late answer would be read as the answer to the next request.
+        if (r.error().missed_deadline()) state.connection->drop(r.error());
         return;
     }
     if (!blank) state.selection_pending = true;

@@ -78,6 +78,14 @@ struct ForwardedKey {
 
 class ModeButton;
 
+// A connection whose OpenSession went out and whose answer has not come
+// yet; it is looked at again without waiting until the engine answers or
+// goes away.
+struct PendingSession {
+    std::unique_ptr<pipe::Channel> channel;
+    std::uint64_t session = 0;
+};
+
 // The text input processor of one host thread.
 struct TextService {
     explicit TextService(host::Host& h)
@@ -102,6 +110,10 @@ struct TextService {
     std::optional<SteadyTime> last_connect_failure;
     std::optional<SteadyTime> grace_deadline;
     bool grace_expiry_logged = false;
+    std::optional<PendingSession> pending_session;
+    // The text of the last failed attempt logged since the last connection:
+    // an engine that stays missing is logged once, not at every retry.
+    std::optional<std::string> last_failure_logged;
 
     std::shared_ptr<ModeButton> button;
     bool compartments_watched = false;

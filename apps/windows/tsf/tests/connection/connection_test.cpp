@@ -73,13 +73,15 @@ TEST(Connect, ProgramNameUnknownOrEmpty) {
 }
 
 TEST(Connect, FailuresAndLaunchAnswers) {
+    // Whatever the launch answers, the failure is kept: it is what the
+    // back-off counts from once no launch is under way.
     const struct {
         LaunchOutcome outcome;
         bool failure_kept;
         std::chrono::seconds grace;
     } cases[] = {
-        {LaunchOutcome::Requested, false, 3s},
-        {LaunchOutcome::Skipped, false, 3s},
+        {LaunchOutcome::Requested, true, 3s},
+        {LaunchOutcome::Skipped, true, 3s},
         {LaunchOutcome::Refused, true, 0s},
     };
     for (const auto& c : cases) {
@@ -178,11 +180,83 @@ TEST(EnsureConnected, EveryKeyTriesWhileTheEngineStarts) {
 TEST(EnsureConnected, DropReconnectsAtOnce) {
     Fixture f;
     ASSERT_TRUE(connection::ensure_connected(f.service));
-    connection::drop(f.service);
+    connection::drop(f.service, pipe::PipeError(pipe::PipeError::Closed{}));
     EXPECT_FALSE(f.service.connection->connected());
     EXPECT_FALSE(f.service.last_connect_failure);
     EXPECT_TRUE(connection::ensure_connected(f.service));
     EXPECT_EQ(f.engine->received_of<protocol::OpenSession>().size(), 2u);
+}
+
+TEST(EnsureConnected, BackOffHoldsWhateverTheLaunchAnswers) {
+    for (auto outcome : {LaunchOutcome::Requested, LaunchOutcome::Skipped, LaunchOutcome::Refused}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        Fixture f;
+        f.engine_up = false;
+        f.outcome = outcome;
+        EXPECT_FALSE(connection::ensure_connected(f.service));
+        // Past any grace period, the next attempt waits for the back-off.
+        f.clock.advance(connection::launch_grace);
+        EXPECT_FALSE(connection::ensure_connected(f.service));
+        const std::size_t attempts = f.host.pipes_opened;
+        f.clock.advance(connection::retry_after_failure - 1ms);
+        EXPECT_FALSE(connection::ensure_connected(f.service));
+        EXPECT_EQ(f.host.pipes_opened, attempts);
+        f.clock.advance(1ms);
+        EXPECT_FALSE(connection::ensure_connected(f.service));
+        EXPECT_EQ(f.host.pipes_opened, attempts + 1);
+        // The same failure again and again is logged once.
+        EXPECT_EQ(f.log.count(failure_line), 1u);
+    }
+}
+
+TEST(EnsureConnected, AnUnansweredSessionIsWaitedForOnce) {
+    Fixture f;
+    f.engine->stalled = true;
+    // A fresh attempt waits its deadline out, then stays pending.
+    EXPECT_FALSE(connection::ensure_connected(f.service));
+    EXPECT_EQ(f.engine->deadlines_missed, 1u);
+    EXPECT_TRUE(f.service.pending_session);
+    EXPECT_TRUE(f.service.connection->stalled());
+    EXPECT_TRUE(f.log.has("the engine missed its deadline: keys pass through until it answers again"));
+    // From then on it is only looked at, and nothing new is opened.
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(connection::ensure_connected(f.service));
+    EXPECT_FALSE(connection::retry_in_background(f.service));
+    EXPECT_EQ(f.engine->deadlines_missed, 1u);
+    EXPECT_EQ(f.host.pipes_opened, 1u);
+    // Neither a failure nor a launch: the engine is there.
+    EXPECT_FALSE(f.log.has(failure_line));
+    EXPECT_EQ(f.host.launches, 0u);
+
+    f.engine->stalled = false;
+    EXPECT_TRUE(connection::retry_in_background(f.service));
+    EXPECT_FALSE(f.service.pending_session);
+    EXPECT_FALSE(f.service.connection->stalled());
+    EXPECT_EQ(f.engine->received_of<protocol::OpenSession>().size(), 1u);
+}
+
+TEST(EnsureConnected, AMissedDeadlineIsNotWaitedForAgain) {
+    Fixture f;
+    ASSERT_TRUE(connection::ensure_connected(f.service));
+    const pipe::PipeError timed_out(
+        pipe::PipeError::Codec{platform::pipe::FrameError::Io{platform::IoError::other(std::string(pipe::timed_out))}});
+    ASSERT_TRUE(timed_out.missed_deadline());
+    EXPECT_FALSE(pipe::PipeError(pipe::PipeError::Closed{}).missed_deadline());
+
+    f.engine->stalled = true;
+    connection::drop(f.service, timed_out);
+    EXPECT_TRUE(f.service.connection->stalled());
+    // The next attempt only looks.
+    EXPECT_FALSE(connection::ensure_connected(f.service));
+    EXPECT_EQ(f.engine->deadlines_missed, 0u);
+    EXPECT_TRUE(f.service.pending_session);
+    // A stalled engine gets no grace: keys are not held for it.
+    f.service.grace_deadline = f.clock.steady_now() + 3s;
+    EXPECT_FALSE(connection::launch_under_way(f.service));
+
+    // Answering again ends it.
+    f.engine->stalled = false;
+    EXPECT_TRUE(connection::ensure_connected(f.service));
+    EXPECT_FALSE(f.service.connection->stalled());
 }
 
 TEST(EnsureConnected, ModeBroughtInStepWhenFocused) {

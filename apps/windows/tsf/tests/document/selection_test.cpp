@@ -152,15 +152,36 @@ TEST_F(SelectionTest, ASelectionWithoutExtentIsPlacedAtTheMouse) {
     EXPECT_TRUE(state().selection_pending);
 }
 
-TEST_F(SelectionTest, AFailedAnswerIsLoggedAndKeepsTheConnection) {
-    connect();
-    doc().set_text("hello");
-    doc().select(0, 5);
-    engine->broken = true;
-    EXPECT_TRUE(tsf::selection::request_selection_read(host.document, service.composition_state, 1));
-    EXPECT_TRUE(log.has("回选区给 Server 失败: "));
-    EXPECT_TRUE(service.connection->connected());
-    EXPECT_FALSE(state().selection_pending);
+TEST_F(SelectionTest, AFailedAnswerIsLogged) {
+    // A broken write keeps the connection for the next key to find out; an
+    // answer that missed its deadline would be taken for the next
+    // request's, so the pipe goes, and nothing waits for the engine again
+    // until it answers.
+    const struct {
+        const char* name;
+        bool stalled;
+        const char* line;
+        bool connected;
+    } cases[] = {
+        {"broken", false, "回选区给 Server 失败: codec: io: ", true},
+        {"missed its deadline", true, "回选区给 Server 失败: codec: io: timed out waiting for the engine", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine = std::make_shared<FakeEngine>();
+        engine->respond = tsf::testing::standard_responder();
+        connect();
+        doc().set_text("hello");
+        doc().select(0, 5);
+        engine->broken = !c.stalled;
+        engine->stalled = c.stalled;
+        EXPECT_TRUE(tsf::selection::request_selection_read(host.document, service.composition_state, 1));
+        EXPECT_TRUE(log.has(c.line));
+        EXPECT_EQ(service.connection->connected(), c.connected);
+        EXPECT_EQ(service.connection->stalled(), c.stalled);
+        EXPECT_EQ(engine->deadlines_missed, c.stalled ? 1u : 0u);
+        EXPECT_FALSE(state().selection_pending);
+    }
 }
 
 TEST_F(SelectionTest, NothingIsSentWhileDisconnectedOrBusy) {

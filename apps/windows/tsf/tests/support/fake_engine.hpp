@@ -3,6 +3,7 @@
 // decoded and kept, and the test's responder says what to send back. The
 // exchanges are strictly request and reply, so no thread is needed.
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -27,6 +28,12 @@ struct FakeEngine {
     bool broken = false;
     // Raw bytes to answer the next read with instead of a reply.
     std::optional<std::string> raw_reply;
+    // A stopped engine: it takes what it is sent and answers nothing, so
+    // every read waits its deadline out; once it runs again it answers
+    // what it took meanwhile.
+    bool stalled = false;
+    // Deadlines the text service waited out on a stalled engine.
+    std::size_t deadlines_missed = 0;
 
     template <class M>
     std::vector<M> received_of() const {
@@ -44,7 +51,21 @@ public:
 
     void set_deadline(std::optional<base::clock::SteadyTime>) override {}
 
+    bool wait_readable(std::chrono::milliseconds wait) override {
+        if (engine_->stalled && !engine_->closed) {
+            if (wait > std::chrono::milliseconds::zero()) ++engine_->deadlines_missed;
+            return false;
+        }
+        answer_taken();
+        return true;
+    }
+
     base::Result<std::size_t, platform::IoError> read(std::span<char> buffer) override {
+        if (engine_->stalled && !engine_->closed) {
+            ++engine_->deadlines_missed;
+            return base::err(platform::IoError::other(std::string(pipe::timed_out)));
+        }
+        answer_taken();
         if (out_.empty() && engine_->raw_reply) {
             out_.append(*engine_->raw_reply);
             engine_->raw_reply.reset();
@@ -69,25 +90,39 @@ public:
             in_.erase(0, 4 + length);
             if (!message) continue;
             engine_->received.push_back(*message);
-            if (!engine_->respond) continue;
-            if (auto reply = engine_->respond(*message)) {
-                std::string body;
-                platform::pipe::MessageCodec<protocol::ServerMessage>::encode(*reply, body);
-                const auto size = static_cast<std::uint32_t>(body.size());
-                out_.push_back(static_cast<char>(size & 0xFF));
-                out_.push_back(static_cast<char>((size >> 8) & 0xFF));
-                out_.push_back(static_cast<char>((size >> 16) & 0xFF));
-                out_.push_back(static_cast<char>((size >> 24) & 0xFF));
-                out_.append(body);
+            if (engine_->stalled) {
+                taken_.push_back(std::move(*message));
+            } else {
+                answer(*message);
             }
         }
         return bytes.size();
     }
 
 private:
+    void answer(const protocol::ClientMessage& message) {
+        if (!engine_->respond) return;
+        if (auto reply = engine_->respond(message)) {
+            std::string body;
+            platform::pipe::MessageCodec<protocol::ServerMessage>::encode(*reply, body);
+            const auto size = static_cast<std::uint32_t>(body.size());
+            out_.push_back(static_cast<char>(size & 0xFF));
+            out_.push_back(static_cast<char>((size >> 8) & 0xFF));
+            out_.push_back(static_cast<char>((size >> 16) & 0xFF));
+            out_.push_back(static_cast<char>((size >> 24) & 0xFF));
+            out_.append(body);
+        }
+    }
+    // What a stalled engine took, answered now that it runs.
+    void answer_taken() {
+        for (const auto& message : taken_) answer(message);
+        taken_.clear();
+    }
+
     std::shared_ptr<FakeEngine> engine_;
     std::string in_;
     std::string out_;
+    std::vector<protocol::ClientMessage> taken_;
 };
 
 // A reply with the frame of a composition: the preedit as one typed segment

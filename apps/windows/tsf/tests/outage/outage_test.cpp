@@ -1,0 +1,213 @@
+// The text service when its engine stops answering or stays missing: keys
+// are never held up for more than one missed deadline, and a missing engine
+// is looked for once per back-off.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/fake_engine.hpp"
+#include "../support/fake_launcher.hpp"
+#include "connection/connection.hpp"
+#include "host/memory_host.hpp"
+#include "launch/launch.hpp"
+#include "log/log.hpp"
+#include "processor/processor.hpp"
+#include "service/state.hpp"
+
+namespace veltrana::tsf {
+namespace {
+
+namespace protocol = platform::pipe::protocol;
+namespace vk = host::vk;
+using namespace std::chrono_literals;
+using testing::FakeChannel;
+using testing::FakeEngine;
+using testing::FakeLauncher;
+using testing::frame_of;
+using testing::key_result;
+
+constexpr std::uint32_t key_n = 0x4E;
+
+constexpr const char* failure_line = "连 Server 失败（veltrana-server 没起？）: ";
+constexpr const char* stall_line = "the engine missed its deadline: keys pass through until it answers again";
+
+// A few words of a pinyin engine: letters compose, Space takes the word,
+// Backspace takes a letter back; with nothing composed every key passes.
+class TinyPinyin {
+public:
+    std::optional<protocol::ServerMessage> answer(const protocol::Key& key) {
+        const auto c = key.event.character;
+        const auto pass = key_result(key.session, protocol::KeyOutcome::Passthrough);
+        if (key.event.virtual_key >= vk::a && key.event.virtual_key <= vk::z && c) {
+            composed_ += static_cast<char>(*c | 0x20);
+            return shown(key.session);
+        }
+        if (composed_.empty()) return pass;
+        if (key.event.virtual_key == vk::space) {
+            const std::string word = word_of(composed_);
+            composed_.clear();
+            return key_result(key.session, protocol::KeyOutcome::Consumed, {}, word);
+        }
+        if (key.event.virtual_key == vk::back) {
+            composed_.pop_back();
+            return shown(key.session);
+        }
+        return pass;
+    }
+    void forget() { composed_.clear(); }
+
+private:
+    static std::string word_of(const std::string& letters) {
+        if (letters == "ni") return "你";
+        if (letters == "hao") return "好";
+        if (letters == "nihao") return "你好";
+        return letters;
+    }
+    protocol::ServerMessage shown(std::uint64_t session) const {
+        if (composed_.empty()) return key_result(session, protocol::KeyOutcome::Consumed);
+        return key_result(session, protocol::KeyOutcome::Consumed, frame_of(composed_, {word_of(composed_)}));
+    }
+
+    std::string composed_;
+};
+
+class OutageTest : public ::testing::Test {
+protected:
+    OutageTest() {
+        host.service = &service;
+        answer_with(engine);
+        host.open_pipe_with = [this]() -> base::Result<std::unique_ptr<pipe::Channel>, std::string> {
+            if (!engine_up) return base::err(std::string("No such file or directory (os error 2)"));
+            return std::unique_ptr<pipe::Channel>(std::make_unique<FakeChannel>(engine));
+        };
+        // The launch rules themselves, with the system's side in memory.
+        host.launch_server_with = [this] {
+            return launch::launch_server(launcher, throttle, clock.steady_now(),
+                                         [](std::string_view line) { log_line(line); });
+        };
+    }
+    ~OutageTest() override {
+        if (service.active) processor::deactivate(service);
+    }
+
+    void answer_with(const std::shared_ptr<FakeEngine>& e) {
+        e->respond = testing::standard_responder([this](const protocol::Key& key) { return pinyin.answer(key); });
+    }
+
+    void activate() { ASSERT_TRUE(processor::activate(service, 1)); }
+
+    // One timer tick, 80 ms on.
+    void tick() {
+        clock.advance(80ms);
+        host.fire_timers();
+    }
+    void ticks_for(std::chrono::milliseconds span) {
+        for (auto passed = 0ms; passed < span; passed += 80ms) tick();
+    }
+
+    void type(std::string_view text) { host.type_text(service, text); }
+
+
+    std::vector<std::uint32_t> keys_sent() const {
+        std::vector<std::uint32_t> out;
+        for (const auto& key : engine->received_of<protocol::Key>()) out.push_back(key.event.virtual_key);
+        return out;
+    }
+    host::MemoryDocument& doc() { return *host.document; }
+
+    base::clock::ManualClock clock;
+    base::clock::ScopedOverride clock_override{clock};
+    log::ScopedCapture log;
+    TinyPinyin pinyin;
+    std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
+    bool engine_up = true;
+    FakeLauncher launcher;
+    launch::LaunchThrottle throttle;
+    host::MemoryHost host;
+    TextService service{host};
+};
+
+// ---------------------------------------------------------------- a stopped engine
+
+TEST_F(OutageTest, AStoppedEngineCostsOneDeadlineHoweverManyKeysFollow) {
+    activate();
+    engine->stalled = true;
+    const std::string letters = "abcdefghijklmnopqrst";
+    for (char c : letters) {
+        type(std::string(1, c));
+        tick();
+    }
+    // Twenty keys and their ticks waited out one deadline, not one each.
+    EXPECT_EQ(engine->deadlines_missed, 1u);
+    EXPECT_EQ(log.count(stall_line), 1u);
+    // Every key reached the application.
+    EXPECT_EQ(doc().text(), letters);
+    // An engine that is there but does not answer is not started again.
+    EXPECT_EQ(host.launches, 0u);
+}
+
+TEST_F(OutageTest, AStoppedEngineIsTakenBackOnceItAnswers) {
+    activate();
+    engine->stalled = true;
+    type("ab");
+    ticks_for(1s);
+    EXPECT_FALSE(service.connection->connected());
+    const std::size_t sent_before = keys_sent().size();
+
+    // Running again: the attempt left waiting is answered, with no key.
+    engine->stalled = false;
+    tick();
+    EXPECT_TRUE(service.connection->connected());
+    EXPECT_EQ(log.count("已连上 Server"), 2u);
+
+    type("ni");
+    const auto sent = keys_sent();
+    ASSERT_EQ(sent.size(), sent_before + 2);
+    // What was passed through stays the application's: nothing of it is
+    // sent again.
+    EXPECT_EQ(std::vector<std::uint32_t>(sent.begin() + static_cast<std::ptrdiff_t>(sent_before), sent.end()),
+              (std::vector<std::uint32_t>{key_n, vk::i}));
+    EXPECT_EQ(doc().text(), "abni");
+    EXPECT_EQ(doc().composition_text(), "ni");
+    EXPECT_EQ(engine->deadlines_missed, 1u);
+    EXPECT_EQ(host.launches, 0u);
+}
+
+// ---------------------------------------------------------------- a missing engine
+
+TEST_F(OutageTest, AMissingEngineIsLookedForOncePerBackOff) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeLauncher&)> set;
+    };
+    const Case cases[] = {
+        {"the program is missing", [](FakeLauncher& l) { l.start_result = 2; }},
+        {"another host keeps launching", [](FakeLauncher& l) { l.guard_free = false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (service.active) processor::deactivate(service);
+        launcher = FakeLauncher();
+        c.set(launcher);
+        engine_up = false;
+        activate();
+        ticks_for(4s);
+        const std::size_t attempts = host.pipes_opened;
+        ticks_for(16s);
+        // After the grace period, one attempt per back-off at most, however
+        // the launch rules answered.
+        EXPECT_LE(host.pipes_opened - attempts, 16s / connection::retry_after_failure + 1);
+        EXPECT_GE(host.pipes_opened - attempts, 16s / connection::retry_after_failure / 2);
+        // An engine that stays missing is logged once.
+        EXPECT_EQ(log.count(failure_line), 1u);
+        log.clear();
+    }
+}
+
+}  // namespace
+}  // namespace veltrana::tsf
