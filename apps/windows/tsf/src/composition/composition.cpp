@@ -315,6 +315,7 @@ void commit_on_focus_loss(TextService& service) {
     const bool terminated = std::exchange(state.terminated_by_app, false);
     if (!terminated && !state.engine_active) return;
     if (!service.connection->connected()) {
+        lose_engine(state);
         reset(state);
         return;
     }
@@ -334,7 +335,6 @@ void commit_on_focus_loss(TextService& service) {
         log_line(fmt::format("commit on focus loss failed, reconnecting on the next key: {}",
                              committed.error().to_string()));
         connection::drop(service, committed.error());
-        go_idle(state);
         return;
     }
     if (terminated) return;
@@ -353,6 +353,30 @@ void commit_on_focus_loss(TextService& service) {
         log_line(fmt::format("commit on focus loss has no context, dropped {} chars", chars(text)));
         reset(state);
     }
+}
+
+void lose_engine(CompositionState& state) {
+    if (auto composition = std::exchange(state.composition, nullptr)) {
+        state.preedit.clear();
+        // Without an edit session the composition cannot be ended; it is
+        // let go all the same, so that no later update writes over it.
+        auto context = saved_context(state);
+        auto r = context ? context->request_edit_session(true,
+                                                         [composition](host::Edit& edit) -> host::Status {
+                                                             try {
+                                                                 return edit.end_composition(*composition);
+                                                             } catch (...) {
+                                                                 return host::fail("E_FAIL");
+                                                             }
+                                                         })
+                         : host::fail("no context");
+        if (r) {
+            log_line("engine lost mid-input: the composition ends and its text stays");
+        } else {
+            log_line(fmt::format("engine lost mid-input: ending the composition failed: {}", r.error().text));
+        }
+    }
+    leave_input(state);
 }
 
 void on_composition_terminated(CompositionState& state) {

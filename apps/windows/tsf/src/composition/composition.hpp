@@ -33,6 +33,10 @@ host::Status apply_update(const std::shared_ptr<CompositionState>& state, host::
                           const std::optional<protocol::CaretMove>& caret);
 
 void commit_on_focus_loss(TextService& service);
+// The engine is gone mid-input: the composition ends where it stands, its
+// text left in the document as plain text (what the user typed, as it was
+// shown), and nothing of the input is shown any more. Nothing is sent.
+void lose_engine(CompositionState& state);
 void on_composition_terminated(CompositionState& state);
 void reset(CompositionState& state);
 void go_idle(CompositionState& state);

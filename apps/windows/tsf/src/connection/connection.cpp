@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "composition/composition.hpp"
 #include "mode/mode.hpp"
 
 namespace veltrana::tsf::connection {
@@ -145,6 +146,7 @@ void drop(TextService& service, const pipe::PipeError& why) {
     if (service.connection->drop(why)) log_line(stall_line);
     // A failed exchange is no missing engine: the next key tries at once.
     service.last_connect_failure.reset();
+    composition::lose_engine(*service.composition_state);
 }
 
 void forget_attempts(TextService& service) {

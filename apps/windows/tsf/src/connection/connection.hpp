@@ -41,7 +41,8 @@ bool launch_under_way(const TextService& service);
 
 // After the failed exchange `why`: closes the pipe (the next key reconnects
 // at once; after a missed deadline nothing waits for the engine until it
-// answers again).
+// answers again) and ends the input on the text service's side, leaving a
+// composition's text in the document.
 void drop(TextService& service, const pipe::PipeError& why);
 
 // At deactivation: forgets an attempt still waiting for its answer, and the

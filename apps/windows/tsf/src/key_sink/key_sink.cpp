@@ -298,15 +298,6 @@ bool forward_or_hold(TextService& service, const host::ContextPtr& context, cons
     return hold_or_pass(service, context, key);
 }
 
-void drop_connection(TextService& service, const pipe::PipeError& why) {
-    CompositionState& state = *service.composition_state;
-    connection::drop(service, why);
-    state.engine_active = false;
-    state.panel_text_box = false;
-    candidate_list::end_element(state.ui_element);
-    composition::hide_candidates(state);
-}
-
 ForwardedKey forward_key(TextService& service, const host::ContextPtr& context, const protocol::KeyEvent& key) {
     CompositionState& state = *service.composition_state;
     if (context) state.context = context;
@@ -342,7 +333,7 @@ ForwardedKey forward_key(TextService& service, const host::ContextPtr& context, 
     if (failure) {
         log_line("forwarding the key failed, passing it through and reconnecting on the next key: " +
                  failure->to_string());
-        drop_connection(service, *failure);
+        connection::drop(service, *failure);
         return of_kind(ForwardedKey::Kind::Failed);
     }
 

@@ -41,8 +41,5 @@ bool engine_wants(TextService& service, const protocol::KeyEvent& key);
 // themselves.
 void release_held_keys(TextService& service, const host::ContextPtr& context);
 
-// After a failed exchange: closes the pipe (the next key reconnects), clears
-// the marks that follow the engine and takes the candidates away.
-void drop_connection(TextService& service, const pipe::PipeError& why);
 
 }  // namespace veltrana::tsf::key_sink

@@ -83,7 +83,6 @@ void poll_engine(TextService& service) {
     if (!update) {
         log_line(fmt::format("云联想轮询失败，断开，下一键重连: {}", update.error().to_string()));
         connection::drop(service, update.error());
-        composition::go_idle(state);
         return;
     }
     if (update->commit) {

@@ -88,7 +88,7 @@ bool toggle_punctuation(TextService& service) {
         failure = std::move(sent).error();
     }
     log_line("切换标点失败: " + failure->to_string());
-    key_sink::drop_connection(service, *failure);
+    connection::drop(service, *failure);
     return false;
 }
 

@@ -499,6 +499,8 @@ TEST_F(FocusLossTest, WithoutConnectionTheStateIsReset) {
     EXPECT_EQ(state().composition, nullptr);
     EXPECT_EQ(state().context, nullptr);
     EXPECT_FALSE(state().engine_active);
+    EXPECT_FALSE(doc().composing());
+    EXPECT_EQ(doc().text(), "ni");
 }
 
 TEST_F(FocusLossTest, AFailedCommitDisconnectsAndGoesIdle) {
@@ -509,7 +511,10 @@ TEST_F(FocusLossTest, AFailedCommitDisconnectsAndGoesIdle) {
     EXPECT_TRUE(log.has("commit on focus loss failed, reconnecting on the next key: "));
     EXPECT_FALSE(service.connection->connected());
     EXPECT_FALSE(state().engine_active);
-    EXPECT_NE(state().composition, nullptr);  // go_idle keeps the composition
+    // The engine is gone with the input: what was composed stays as text.
+    EXPECT_EQ(state().composition, nullptr);
+    EXPECT_FALSE(doc().composing());
+    EXPECT_EQ(doc().text(), "ni");
 }
 
 TEST_F(FocusLossTest, ABusyPipeKeepsTheTerminationMark) {
@@ -564,6 +569,39 @@ TEST_F(CompositionTest, ResetAndGoIdleEndTheInput) {
     EXPECT_EQ(state().context, nullptr);
     EXPECT_EQ(state().preedit, "");
     EXPECT_TRUE(doc().composing());  // dropped, not ended
+}
+
+TEST_F(CompositionTest, ALostEngineEndsTheCompositionAndKeepsItsText) {
+    const struct {
+        const char* name;
+        std::optional<std::string> refuse;
+        const char* line;
+    } cases[] = {
+        {"ended", std::nullopt, "engine lost mid-input: the composition ends and its text stays"},
+        {"session refused", "locked", "engine lost mid-input: ending the composition failed: locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().set_text("a");
+        state().context = host.document;
+        state().engine_active = true;
+        ASSERT_TRUE(update(std::nullopt, "ni"));
+        doc().fail_edit_requests = c.refuse;
+        const auto sent_before = engine->received.size();
+
+        tsf::composition::lose_engine(state());
+        EXPECT_TRUE(log.has(c.line));
+        // Let go either way: no later update writes over it.
+        EXPECT_EQ(state().composition, nullptr);
+        EXPECT_EQ(state().preedit, "");
+        EXPECT_FALSE(state().engine_active);
+        EXPECT_EQ(doc().text(), "ani");
+        EXPECT_EQ(doc().composing(), c.refuse.has_value());
+        // Nothing goes to an engine that is gone.
+        EXPECT_EQ(engine->received.size(), sent_before);
+        doc().fail_edit_requests.reset();
+        if (doc().composing()) doc().terminate_composition();
+    }
 }
 
 TEST_F(CompositionTest, HideCandidatesIsSkippedWhileThePipeIsBusy) {

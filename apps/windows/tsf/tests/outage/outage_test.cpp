@@ -1,5 +1,6 @@
-// The text service when its engine stops answering or stays missing: keys
-// are never held up for more than one missed deadline, and a missing engine
+// The text service when its engine stops answering, is killed, or stays
+// missing: keys are never held up for more than one missed deadline, a
+// composition the engine leaves behind stays as text, and a missing engine
 // is looked for once per back-off.
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "../support/fake_launcher.hpp"
 #include "connection/connection.hpp"
 #include "host/memory_host.hpp"
+#include "key_sink/key_sink.hpp"
 #include "launch/launch.hpp"
 #include "log/log.hpp"
 #include "processor/processor.hpp"
@@ -113,6 +115,21 @@ protected:
     void type(std::string_view text) { host.type_text(service, text); }
 
 
+    // SIGKILL: the pipe ends and nothing serves any more.
+    void kill_engine() {
+        engine->closed = true;
+        engine_up = false;
+        pinyin.forget();
+    }
+    // A fresh engine process serving; one that was there is gone.
+    void start_engine() {
+        engine->closed = true;
+        engine = std::make_shared<FakeEngine>();
+        answer_with(engine);
+        engine_up = true;
+        pinyin.forget();
+    }
+
     std::vector<std::uint32_t> keys_sent() const {
         std::vector<std::uint32_t> out;
         for (const auto& key : engine->received_of<protocol::Key>()) out.push_back(key.event.virtual_key);
@@ -136,6 +153,9 @@ protected:
 
 TEST_F(OutageTest, AStoppedEngineCostsOneDeadlineHoweverManyKeysFollow) {
     activate();
+    type("ni");
+    ASSERT_TRUE(doc().composing());
+
     engine->stalled = true;
     const std::string letters = "abcdefghijklmnopqrst";
     for (char c : letters) {
@@ -145,8 +165,9 @@ TEST_F(OutageTest, AStoppedEngineCostsOneDeadlineHoweverManyKeysFollow) {
     // Twenty keys and their ticks waited out one deadline, not one each.
     EXPECT_EQ(engine->deadlines_missed, 1u);
     EXPECT_EQ(log.count(stall_line), 1u);
-    // Every key reached the application.
-    EXPECT_EQ(doc().text(), letters);
+    // Every key reached the application, after what was composed.
+    EXPECT_EQ(doc().text(), "ni" + letters);
+    EXPECT_FALSE(doc().composing());
     // An engine that is there but does not answer is not started again.
     EXPECT_EQ(host.launches, 0u);
 }
@@ -176,6 +197,66 @@ TEST_F(OutageTest, AStoppedEngineIsTakenBackOnceItAnswers) {
     EXPECT_EQ(doc().composition_text(), "ni");
     EXPECT_EQ(engine->deadlines_missed, 1u);
     EXPECT_EQ(host.launches, 0u);
+}
+
+// ---------------------------------------------------------------- a composition the engine leaves behind
+
+TEST_F(OutageTest, ACompositionLeftByALostEngineStaysAsText) {
+    struct Case {
+        const char* name;
+        std::function<void()> lose;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"killed, found by the next key",
+         [this] {
+             kill_engine();
+             type("h");
+         },
+         "nih"},
+        {"killed, found by the timer",
+         [this] {
+             kill_engine();
+             tick();
+         },
+         "ni"},
+        {"stopped, found by the next key",
+         [this] {
+             engine->stalled = true;
+             type("h");
+         },
+         "nih"},
+        {"killed, found by the focus leaving",
+         [this] {
+             kill_engine();
+             key_sink::set_focus(service, false);
+             key_sink::set_focus(service, true);
+         },
+         "ni"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (service.active) processor::deactivate(service);
+        start_engine();
+        doc().set_text("");
+        log.clear();
+        activate();
+        type("ni");
+        ASSERT_TRUE(doc().composing());
+
+        c.lose();
+        EXPECT_FALSE(doc().composing());
+        EXPECT_FALSE(doc().composition_underlined());
+        EXPECT_EQ(doc().text(), c.kept);
+        EXPECT_TRUE(log.has("engine lost mid-input: the composition ends and its text stays"));
+
+        // The next input goes after it and leaves it alone.
+        start_engine();
+        ticks_for(3s);
+        ASSERT_TRUE(service.connection->connected());
+        type("hao ");
+        EXPECT_EQ(doc().text(), c.kept + "好");
+    }
 }
 
 // ---------------------------------------------------------------- a missing engine
