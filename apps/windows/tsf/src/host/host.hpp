@@ -54,6 +54,10 @@ struct Guid {
 // "5C0A7B12-3D4E-4F60-8A91-2B3C4D5E6F70": upper-case, without braces.
 std::string guid_text(const Guid& guid);
 
+// Shift, Ctrl, Alt and Win, generic or of either side: keys that only change
+// what other keys do.
+bool is_modifier_key(std::uint32_t virtual_key);
+
 // A key combination as the framework preserves it.
 struct PreservedKey {
     std::uint32_t virtual_key = 0;

@@ -31,25 +31,6 @@ std::u16string to_utf16(std::u32string_view text) {
     return out;
 }
 
-bool is_modifier(std::uint32_t virtual_key) {
-    switch (virtual_key) {
-        case vk::shift:
-        case vk::control:
-        case vk::menu:
-        case vk::lwin:
-        case vk::rwin:
-        case vk::lshift:
-        case vk::rshift:
-        case vk::lcontrol:
-        case vk::rcontrol:
-        case vk::lmenu:
-        case vk::rmenu:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The generic key a sided key stands for, and the side a generic key is
 // pressed with (the left one).
 std::uint32_t generic_of(std::uint32_t virtual_key) {
@@ -649,7 +630,7 @@ launch::LaunchOutcome MemoryHost::launch_server() {
 // ---------------------------------------------------------------- application side
 
 bool MemoryHost::key_down(TextService& service, std::uint32_t virtual_key, std::uint32_t lparam) {
-    if (is_modifier(virtual_key)) {
+    if (is_modifier_key(virtual_key)) {
         pressed.insert(virtual_key);
         pressed.insert(left_of(virtual_key));
         pressed.insert(generic_of(virtual_key));
@@ -675,7 +656,7 @@ bool MemoryHost::key_down(TextService& service, std::uint32_t virtual_key, std::
 }
 
 void MemoryHost::key_up(TextService& service, std::uint32_t virtual_key) {
-    if (is_modifier(virtual_key)) {
+    if (is_modifier_key(virtual_key)) {
         const std::uint32_t generic = generic_of(virtual_key);
         if (generic == virtual_key) {
             // The generic key releases whichever side was held.
@@ -773,7 +754,7 @@ void MemoryHost::application_key(std::uint32_t virtual_key) {
         default:
             break;
     }
-    if (is_modifier(virtual_key)) return;
+    if (is_modifier_key(virtual_key)) return;
     const auto c = key_character(virtual_key);
     if (!c || *c < 0x20 || (*c >= 0x7F && *c <= 0x9F)) return;
     std::string utf8;

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "candidate_list/candidate_list.hpp"
 #include "composition/composition.hpp"
 #include "connection/connection.hpp"
@@ -41,6 +43,10 @@ bool ascii_punctuation(char32_t c) {
 bool with_command_modifier(const protocol::KeyEvent& key) {
     return key.modifiers.ctrl || key.modifiers.alt || key.modifiers.win;
 }
+
+// Shift, Ctrl, Alt, Win and Caps Lock: pressed on their own they neither
+// join nor settle the keys held back.
+bool state_key(std::uint32_t vk) { return host::is_modifier_key(vk) || vk == vk::capital; }
 
 // Backspace, Tab, Enter, Escape and Space: the editing keys of a composition.
 bool editing_key(std::uint32_t vk) {
@@ -88,15 +94,23 @@ void type_as_text(TextService& service, const host::ContextPtr& context, std::ve
     service.held_keys = std::move(keys);
 }
 
-// Hands the held letters to the engine now that it answers, in the order
-// they were typed, each applied as if it had just been typed.
+// Hands the held keys to the engine now that it answers, in the order they
+// were typed, each applied as if it had just been typed.
 void replay_held_keys(TextService& service, const host::ContextPtr& context) {
     auto held = std::exchange(service.held_keys, {});
+    log_line(fmt::format("replaying {} keys held while the engine started", held.size()));
     for (std::size_t i = 0; i < held.size(); ++i) {
+        // Keys held only to keep their place behind the letters go in as the
+        // application would have typed them, unless the letters made them
+        // part of the input.
+        if (!should_forward(service, held[i])) {
+            type_as_text(service, context, {held[i]});
+            continue;
+        }
         const ForwardedKey result = forward_key(service, context, held[i]);
         if (result.kind == ForwardedKey::Kind::Failed || result.kind == ForwardedKey::Kind::NotConnected) {
             // The engine went away again; the application never saw these
-            // letters, so they go in as they were typed.
+            // keys, so they go in as they were typed.
             const auto from = held.begin() + static_cast<std::ptrdiff_t>(i);
             type_as_text(service, context, std::vector<protocol::KeyEvent>(from, held.end()));
             return;
@@ -113,32 +127,56 @@ void replay_held_keys(TextService& service, const host::ContextPtr& context) {
 }
 
 bool grace_over(const TextService& service) {
-    return !service.grace_deadline || base::clock::steady_now() >= *service.grace_deadline;
+    return service.grace_deadline && base::clock::steady_now() >= *service.grace_deadline;
 }
 
-// The grace period is over without an engine: from now on letters pass, and
-// those held back are typed as they were.
+// No engine to hold keys for any longer (the launch's grace is over, or the
+// engine stopped answering): from now on keys pass, and those held back are
+// typed as they were, before the key at hand.
 void end_of_grace(TextService& service, const host::ContextPtr& context) {
-    if (service.grace_deadline && !service.grace_expiry_logged) {
+    if (grace_over(service) && !service.grace_expiry_logged) {
         service.grace_expiry_logged = true;
         log_line("server still not ready after the launch grace period: letters pass through until it connects");
     }
     type_as_text(service, context, std::exchange(service.held_keys, {}));
 }
 
-// A key the engine wants while it is not connected.
+void hold(TextService& service, const host::ContextPtr& context, const protocol::KeyEvent& key) {
+    log_line("server not connected, key swallowed: " + log::describe_key(key.virtual_key, key.character));
+    service.held_keys.push_back(key);
+    // The timer replays them into this document when no other key comes.
+    if (context) service.composition_state->context = context;
+}
+
+// A key the engine wants while it is not connected and nothing is held.
 bool hold_or_pass(TextService& service, const host::ContextPtr& context, const protocol::KeyEvent& key) {
-    // An engine that stopped answering is no engine on its way.
-    if (grace_over(service) || service.connection->stalled()) {
+    if (!connection::launch_under_way(service)) {
         end_of_grace(service, context);
         return false;
     }
     if (with_command_modifier(key)) return false;
     if (is_letter_key(key.virtual_key) && !key.modifiers.caps && !key.modifiers.english_mode) {
-        log_line("server not connected, key swallowed: " + log::describe_key(key.virtual_key, key.character));
-        service.held_keys.push_back(key);
+        hold(service, context, key);
         return true;
     }
+    return false;
+}
+
+// Any key while keys are held and the engine does not answer yet. A key
+// the text service can type itself (a character without Ctrl, Alt or Win)
+// is held behind them, so that it keeps its place; any other key settles
+// them first and then goes its own way. True when the key is held.
+bool hold_behind(TextService& service, const host::ContextPtr& context, const protocol::KeyEvent& key) {
+    if (connection::launch_under_way(service) && printable(key.character) && !with_command_modifier(key)) {
+        if (service.held_keys.size() < max_held_keys) {
+            hold(service, context, key);
+            return true;
+        }
+        // As many as are held back: the wait is over, as at the end of the
+        // grace period.
+        service.grace_deadline = base::clock::steady_now();
+    }
+    end_of_grace(service, context);
     return false;
 }
 
@@ -178,9 +216,10 @@ bool keyboard_disabled(TextService& service, const host::ContextPtr& context) {
 bool test_key(TextService& service, const host::ContextPtr& context, std::uint32_t virtual_key, std::uint32_t lparam) {
     mode::on_key_down(service, virtual_key, lparam);
     if (keyboard_disabled(service, context)) return false;
-    // Letters held back for the engine must not be overtaken: the key-down
-    // settles them first, whatever the key.
-    if (!service.held_keys.empty()) return true;
+    // Keys held back for the engine must not be overtaken: the key-down
+    // settles them first, whatever the key, unless it only changes what
+    // other keys do.
+    if (!service.held_keys.empty() && !state_key(virtual_key)) return true;
     const protocol::KeyEvent key = build_key_event(service, virtual_key);
     const CompositionState& state = *service.composition_state;
     if (state.engine_active || state.selection_pending || with_command_modifier(key) || !ascii_digit(key.character)) {
@@ -228,14 +267,12 @@ bool key_down(TextService& service, const host::ContextPtr& context, std::uint32
         if (service.pending_test_key == virtual_key) return apply_key_result(service, context, key, pending);
     }
 
-    if (!service.held_keys.empty()) {
+    if (!service.held_keys.empty() && !state_key(virtual_key)) {
         if (connection::ensure_connected(service)) {
             // The replayed letters may start a composition this key belongs to.
             replay_held_keys(service, context);
-        } else {
-            if (should_forward(service, key)) return hold_or_pass(service, context, key);
-            if (grace_over(service)) end_of_grace(service, context);
-            return false;
+        } else if (hold_behind(service, context, key)) {
+            return true;
         }
     }
 
@@ -413,6 +450,16 @@ bool apply_key_result(TextService& service, const host::ContextPtr& context, con
     base::text::append_utf8(text, *key.character);
     (void)composition::request_update(service, target, std::move(text), std::string(), std::nullopt);
     return true;
+}
+
+void tend_held_keys(TextService& service) {
+    if (service.held_keys.empty()) return;
+    const auto context = service.composition_state->context;
+    if (service.connection->connected()) {
+        replay_held_keys(service, context);
+    } else if (!connection::launch_under_way(service)) {
+        end_of_grace(service, context);
+    }
 }
 
 void release_held_keys(TextService& service, const host::ContextPtr& context) {

@@ -3,6 +3,7 @@
 // framework asks twice about every key press: in a test phase that only asks
 // whether the key would be eaten, and then for real.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "service/state.hpp"
@@ -35,11 +36,19 @@ bool apply_key_result(TextService& service, const host::ContextPtr& context, con
 // shows and the key-behaviour settings.
 bool engine_wants(TextService& service, const protocol::KeyEvent& key);
 
+// Keys held back while the engine starts, at most this many; the grace
+// period bounds how long.
+inline constexpr std::size_t max_held_keys = 64;
+
 // Letters held back while the engine started, settled at once: replayed to
 // the engine when it is connected, else typed into the document as plain
 // text (for the end of an activation or a focus). Keys go on doing this by
 // themselves.
 void release_held_keys(TextService& service, const host::ContextPtr& context);
 
+// The timer's part with the held keys: replayed as soon as the engine is
+// connected, typed as they were once no engine is on its way; left held
+// otherwise.
+void tend_held_keys(TextService& service);
 
 }  // namespace veltrana::tsf::key_sink

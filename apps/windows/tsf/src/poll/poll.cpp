@@ -7,6 +7,7 @@
 #include "candidate_list/candidate_list.hpp"
 #include "composition/composition.hpp"
 #include "connection/connection.hpp"
+#include "key_sink/key_sink.hpp"
 #include "mode/mode.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
@@ -147,9 +148,14 @@ void destroy_poll_window(TextService& service) {
 void tick(TextService& service) {
     mode::flush_shift_tap(service);
     service.poll_ticks += 1;
-    // An attempt waiting for its answer is looked at every tick, so that an
-    // engine that answers again is taken back at once.
-    if (service.pending_session && !service.connection->busy()) connection::retry_in_background(service);
+    // Keys held while the engine starts, and an attempt waiting for its
+    // answer, are looked after at every tick: the held keys are replayed as
+    // soon as the engine answers, or typed as they were once the launch's
+    // grace is over, whether or not another key comes.
+    if (!service.held_keys.empty() || service.pending_session) {
+        if (!service.connection->busy()) connection::retry_in_background(service);
+        key_sink::tend_held_keys(service);
+    }
     const auto& state = *service.composition_state;
     if (state.engine_active || state.selection_pending) {
         poll_engine(service);

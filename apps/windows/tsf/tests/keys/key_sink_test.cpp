@@ -455,31 +455,34 @@ TEST_F(KeysTest, DigitWhileComposingGoesTheUsualWay) {
 
 TEST_F(KeysTest, LettersHeldDuringTheGraceAndTypedWhenItEnds) {
     start_grace();
-    EXPECT_TRUE(host.type(service, 0x41));
-    EXPECT_TRUE(host.type(service, 0x42));
-    EXPECT_EQ(log.count("server not connected, key swallowed: letter"), 2u);
-    EXPECT_EQ(service.held_keys.size(), 2u);
-    EXPECT_EQ(host.document->text(), "");
-
-    // Ctrl+letters, digits and punctuation pass.
+    // With nothing held, Ctrl+letters, digits and punctuation pass, and so
+    // do Caps Lock and English letters.
     EXPECT_FALSE(host.type_with(service, vk::control, 0x43));
     EXPECT_FALSE(host.type(service, 0x31));
     EXPECT_FALSE(host.type(service, 0xBC));
     EXPECT_EQ(host.document->text(), "1,");
-    // Caps Lock letters and English letters are not held.
     service.mode->english = true;
     EXPECT_FALSE(host.type(service, 0x44));
     service.mode->english = false;
     EXPECT_EQ(host.document->text(), "1,d");
-    EXPECT_EQ(service.held_keys.size(), 2u);
+    EXPECT_TRUE(service.held_keys.empty());
+
+    // Letters are held, and what follows them waits behind them.
+    EXPECT_TRUE(host.type(service, 0x41));
+    EXPECT_TRUE(host.type(service, 0x42));
+    EXPECT_TRUE(host.type(service, 0x32));
+    EXPECT_EQ(log.count("server not connected, key swallowed: letter"), 2u);
+    EXPECT_EQ(log.count("server not connected, key swallowed: digit"), 1u);
+    EXPECT_EQ(service.held_keys.size(), 3u);
+    EXPECT_EQ(host.document->text(), "1,d");
 
     // Three seconds on, letters pass, and those held go in first.
     clock.advance(std::chrono::seconds(3));
     EXPECT_FALSE(host.type(service, 0x43));
-    EXPECT_EQ(host.document->text(), "1,dabc");
+    EXPECT_EQ(host.document->text(), "1,dab2c");
     EXPECT_TRUE(service.held_keys.empty());
     EXPECT_FALSE(host.type(service, 0x44));
-    EXPECT_EQ(host.document->text(), "1,dabcd");
+    EXPECT_EQ(host.document->text(), "1,dab2cd");
     EXPECT_EQ(log.count("server still not ready after the launch grace period: letters pass through until it "
                         "connects"),
               1u);

@@ -1,7 +1,8 @@
-// The text service when its engine stops answering, is killed, or stays
-// missing: keys are never held up for more than one missed deadline, a
-// composition the engine leaves behind stays as text, and a missing engine
-// is looked for once per back-off.
+// The text service when its engine stops answering, is killed and started
+// again, or stays missing: keys are never held up for more than one missed
+// deadline, keys typed while the engine starts keep their order and reach
+// it once it answers, a composition the engine leaves behind stays as text,
+// and a missing engine is looked for once per back-off.
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,13 @@ using testing::FakeLauncher;
 using testing::frame_of;
 using testing::key_result;
 
+constexpr std::uint32_t key_c = 0x43;
 constexpr std::uint32_t key_n = 0x4E;
 
 constexpr const char* failure_line = "连 Server 失败（veltrana-server 没起？）: ";
 constexpr const char* stall_line = "the engine missed its deadline: keys pass through until it answers again";
+constexpr const char* expiry_line =
+    "server still not ready after the launch grace period: letters pass through until it connects";
 
 // A few words of a pinyin engine: letters compose, Space takes the word,
 // Backspace takes a letter back; with nothing composed every key passes.
@@ -114,7 +118,6 @@ protected:
 
     void type(std::string_view text) { host.type_text(service, text); }
 
-
     // SIGKILL: the pipe ends and nothing serves any more.
     void kill_engine() {
         engine->closed = true;
@@ -136,6 +139,13 @@ protected:
         return out;
     }
     host::MemoryDocument& doc() { return *host.document; }
+    // Whether any key-down since `from` reached the application.
+    bool any_to_application(std::size_t from) const {
+        for (std::size_t i = from; i < host.keys.size(); ++i) {
+            if (host.keys[i].down && host.keys[i].to_application) return true;
+        }
+        return false;
+    }
 
     base::clock::ManualClock clock;
     base::clock::ScopedOverride clock_override{clock};
@@ -197,6 +207,151 @@ TEST_F(OutageTest, AStoppedEngineIsTakenBackOnceItAnswers) {
     EXPECT_EQ(doc().composition_text(), "ni");
     EXPECT_EQ(engine->deadlines_missed, 1u);
     EXPECT_EQ(host.launches, 0u);
+}
+
+// ---------------------------------------------------------------- an engine being started
+
+// No engine at activation: the launch is requested and its grace begins.
+class StartingEngineTest : public OutageTest {
+protected:
+    void SetUp() override {
+        engine_up = false;
+        activate();
+        ASSERT_EQ(launcher.calls.back(), "start /opt/veltrana/veltrana-server");
+    }
+};
+
+TEST_F(StartingEngineTest, KeysTypedMeanwhileKeepTheirOrder) {
+    const std::size_t keys_before = host.keys.size();
+    type("ni a");
+    // Held, Space and all: none of them has reached the application.
+    EXPECT_EQ(doc().text(), "");
+    EXPECT_FALSE(any_to_application(keys_before));
+    EXPECT_EQ(log.count("server not connected, key swallowed: "), 4u);
+
+    start_engine();
+    tick();
+    EXPECT_EQ(keys_sent(), (std::vector<std::uint32_t>{key_n, vk::i, vk::space, vk::a}));
+    EXPECT_EQ(doc().text(), "你a");
+    EXPECT_EQ(doc().composition_text(), "a");
+    EXPECT_TRUE(service.held_keys.empty());
+}
+
+TEST_F(StartingEngineTest, HeldKeysAreReplayedByTheTimerWithoutAnotherKey) {
+    type("ni");
+    start_engine();
+    tick();
+    EXPECT_TRUE(service.connection->connected());
+    EXPECT_EQ(keys_sent(), (std::vector<std::uint32_t>{key_n, vk::i}));
+    EXPECT_TRUE(doc().composing());
+    EXPECT_EQ(doc().composition_text(), "ni");
+    EXPECT_TRUE(doc().composition_underlined());
+}
+
+TEST_F(StartingEngineTest, HeldKeysAreTypedAsTheyWereOnceTheGraceIsOver) {
+    type("ni a");
+    ticks_for(3s);
+    // The timer typed them, in order, without waiting for another key.
+    EXPECT_EQ(doc().text(), "ni a");
+    EXPECT_TRUE(service.held_keys.empty());
+    EXPECT_EQ(log.count(expiry_line), 1u);
+
+    // From now on keys pass until the engine answers.
+    type("b");
+    EXPECT_EQ(doc().text(), "ni ab");
+    EXPECT_EQ(log.count(expiry_line), 1u);
+}
+
+TEST_F(StartingEngineTest, AKeyTheTextServiceCannotTypeSettlesTheHeldKeysFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(host::MemoryHost&, TextService&)> press;
+        std::string text;
+        std::size_t caret;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Backspace", [](host::MemoryHost& h, TextService& s) { h.type(s, vk::back); }, "n", 1, {}},
+        {"Enter", [](host::MemoryHost& h, TextService& s) { h.type(s, vk::enter); }, "", 0, {"ni"}},
+        {"Left", [](host::MemoryHost& h, TextService& s) { h.type(s, vk::left); }, "ni", 1, {}},
+        {"Ctrl+C", [](host::MemoryHost& h, TextService& s) { h.type_with(s, vk::control, key_c); }, "ni", 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc().set_text("");
+        doc().lines.clear();
+        type("ni");
+        ASSERT_EQ(service.held_keys.size(), 2u);
+        c.press(host, service);
+        EXPECT_TRUE(service.held_keys.empty());
+        EXPECT_EQ(doc().text(), c.text);
+        EXPECT_EQ(doc().caret(), c.caret);
+        EXPECT_EQ(doc().lines, c.lines);
+    }
+}
+
+TEST_F(StartingEngineTest, AModifierOnItsOwnNeitherJoinsNorSettlesTheHeldKeys) {
+    type("ni");
+    // Caps Lock twice, to leave it off.
+    for (std::uint32_t modifier : {vk::shift, vk::control, vk::menu, vk::capital, vk::capital}) {
+        SCOPED_TRACE(modifier);
+        EXPECT_FALSE(host.key_down(service, modifier));
+        host.key_up(service, modifier);
+        EXPECT_EQ(service.held_keys.size(), 2u);
+    }
+    // A capital letter typed with Shift is held behind the others.
+    EXPECT_TRUE(host.type_with(service, vk::shift, vk::a));
+    EXPECT_EQ(service.held_keys.size(), 3u);
+    EXPECT_EQ(doc().text(), "");
+    ticks_for(3s);
+    EXPECT_EQ(doc().text(), "niA");
+}
+
+TEST_F(StartingEngineTest, HoldingIsBoundedInCount) {
+    std::string letters;
+    for (std::size_t i = 0; i < key_sink::max_held_keys; ++i) letters += static_cast<char>('a' + i % 26);
+    type(letters);
+    EXPECT_EQ(service.held_keys.size(), key_sink::max_held_keys);
+    EXPECT_EQ(doc().text(), "");
+
+    // One more is one too many: they all go in, in order, and the wait is
+    // over as at the end of the grace period.
+    type("x");
+    EXPECT_TRUE(service.held_keys.empty());
+    EXPECT_EQ(doc().text(), letters + "x");
+    type("y");
+    EXPECT_EQ(doc().text(), letters + "xy");
+    EXPECT_TRUE(service.held_keys.empty());
+}
+
+TEST_F(StartingEngineTest, AnEngineLostDuringTheReplayLeavesTheKeysAsTyped) {
+    type("nihao");
+    start_engine();
+    // The engine dies after its second key.
+    FakeEngine* dying = engine.get();
+    int answered = 0;
+    dying->respond = [dying, &answered, standard = dying->respond](const protocol::ClientMessage& m) {
+        if (std::holds_alternative<protocol::Key>(m.value) && ++answered > 2) {
+            dying->closed = true;
+            return std::optional<protocol::ServerMessage>();
+        }
+        return standard(m);
+    };
+    tick();
+    EXPECT_EQ(doc().text(), "nihao");
+    EXPECT_FALSE(doc().composing());
+    EXPECT_TRUE(service.held_keys.empty());
+}
+
+TEST_F(StartingEngineTest, KeysPassedThroughAreNeverReplayed) {
+    ticks_for(3s);
+    type("ab");
+    EXPECT_EQ(doc().text(), "ab");
+    start_engine();
+    ticks_for(3s);
+    ASSERT_TRUE(service.connection->connected());
+    EXPECT_TRUE(keys_sent().empty());
+    EXPECT_EQ(doc().text(), "ab");
 }
 
 // ---------------------------------------------------------------- a composition the engine leaves behind
