@@ -12,10 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "../../../windows/tsf/tests/support/engine_process.hpp"
+#include "launch/launch.hpp"
+#include "pipe/pipe.hpp"
 
 namespace veltrana::host_app {
 namespace {
@@ -86,15 +90,23 @@ public:
         return run(args);
     }
     std::string screen() const { return tmux({"capture-pane", "-p", "-t", "host"}).text; }
-    // Waits until the screen holds `text`.
-    bool wait_for(std::string_view text, std::chrono::seconds patience) const {
+    // The screen with its attributes as escape sequences.
+    std::string styled_screen() const { return tmux({"capture-pane", "-p", "-e", "-t", "host"}).text; }
+    // Waits until `holds` says yes of the screen.
+    template <class Pred>
+    bool wait_until(Pred holds, std::chrono::milliseconds patience) const {
         const auto until = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < until) {
-            if (screen().find(text) != std::string::npos) return true;
+            if (holds()) return true;
             std::this_thread::sleep_for(50ms);
         }
         return false;
     }
+    // Waits until the screen holds `text`.
+    bool wait_for(std::string_view text, std::chrono::milliseconds patience) const {
+        return wait_until([&] { return screen().find(text) != std::string::npos; }, patience);
+    }
+    bool send(std::string_view keys) const { return tmux({"send-keys", "-t", "host", "-l", std::string(keys)}).status == 0; }
 
 private:
     fs::path program_;
@@ -113,8 +125,39 @@ void start_host(const Tmux& tmux, const EngineHome& home) {
     ASSERT_TRUE(tmux.wait_for("Ctrl+C or Ctrl+D: quit", engine_patience)) << tmux.screen();
 }
 
-// Waits for the engine the program started and kills it when the test ends
-// (it is not the test's child: its starter reaps it).
+// Kills every engine of `home`: the engine programs whose environment names
+// its private runtime folder, which only the program under test starts (none
+// is the test's child: their starter reaps them). An engine may still be on
+// its way when the program ends, so they are looked for a while.
+void kill_engines_of(const EngineHome& home) {
+    const std::string marker = "XDG_RUNTIME_DIR=" + home.runtime.string();
+    std::error_code ec;
+    const fs::path server = fs::canonical(VELTRANA_SERVER_BIN, ec);
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < until) {
+        // Processes come and go while the folder is read: no step may throw.
+        for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path process = it->path();
+            const std::string name = process.filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code missing;
+            if (fs::read_symlink(process / "exe", missing) != server) continue;
+            const std::string environment = veltrana::testing::read_text(process / "environ");
+            for (std::size_t at = 0; at < environment.size();) {
+                const auto end = environment.find('\0', at);
+                if (std::string_view(environment).substr(at, end - at) == marker) {
+                    ::kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+                    break;
+                }
+                if (end == std::string::npos) break;
+                at = end + 1;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+// Waits for the engine the program started.
 struct LaunchedEngine {
     std::optional<pid_t> pid;
     LaunchedEngine() {
@@ -122,9 +165,6 @@ struct LaunchedEngine {
         while (!(pid = tsf::testing::serving_pid()) && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(50ms);
         }
-    }
-    ~LaunchedEngine() {
-        if (pid) ::kill(*pid, SIGKILL);
     }
 };
 
@@ -144,7 +184,15 @@ protected:
         ASSERT_TRUE(engine_->pid) << "the engine was not started";
     }
 
+    // The program first, so that it starts no engine while they are killed.
+    void TearDown() override {
+        tmux_.reset();
+        kill_engines_of(home_);
+    }
+
     const Tmux& tmux() const { return *tmux_; }
+    const EngineHome& home() const { return home_; }
+    pid_t engine_pid() const { return *engine_->pid; }
 
 private:
     EngineHome home_;
@@ -179,6 +227,175 @@ TEST_F(RunningHost, ATerminationSignalRestoresTheTerminal) {
     ASSERT_EQ(::kill(program, SIGTERM), 0);
     ASSERT_TRUE(tmux.wait_for("exit status 143", engine_patience)) << tmux.screen();
     EXPECT_TRUE(tmux.wait_for("\nicanon\n", 10s)) << tmux.screen();
+}
+
+// Holds the engine's single-instance lock of `home`'s session while it lives,
+// so that every engine started meanwhile ends at once; none when another
+// process holds it.
+class EngineLock {
+public:
+    explicit EngineLock(const EngineHome& home) {
+        const fs::path path = home.runtime / ("VeltranaServer-" +
+                                              std::to_string(platform::pipe::identity::current_session_id()) + ".lock");
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) release();
+    }
+    ~EngineLock() { release(); }
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The line being edited, as drawn.
+std::string edit_line(const std::string& screen) {
+    const auto at = screen.find("\n> ");
+    if (at == std::string::npos) return {};
+    const auto end = screen.find('\n', at + 1);
+    return screen.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+// The engine stopped (SIGSTOP): one deadline is missed, and then the keys go
+// to the program at once; once the engine runs again, typing goes through it.
+TEST_F(RunningHost, AStoppedEngineLetsKeysThroughAtOnce) {
+    const Tmux& tmux = this->tmux();
+    ASSERT_TRUE(tmux.send("ni"));
+    ASSERT_TRUE(tmux.wait_for("> ni", 30s)) << tmux.screen();
+
+    ASSERT_EQ(::kill(engine_pid(), SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{engine_pid()};
+
+    const std::string letters = "abcdefghijklmnopqrst";
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tmux.send(letters));
+    // Twenty keys must not take twenty deadlines.
+    const auto twenty_deadlines = 20 * tsf::pipe::request_deadline;
+    ASSERT_TRUE(tmux.wait_for("> ni" + letters, twenty_deadlines)) << tmux.screen();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, twenty_deadlines);
+    EXPECT_NE(tmux.screen().find("engine not connected"), std::string::npos) << tmux.screen();
+
+    ASSERT_EQ(::kill(engine_pid(), SIGCONT), 0);
+    ASSERT_TRUE(tmux.wait_for("engine connected", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.send("zhongguo "));
+    ASSERT_TRUE(tmux.wait_for("> ni" + letters + "中国", 30s)) << tmux.screen();
+}
+
+// The engine killed, and the one the program starts cannot come up: keys
+// typed meanwhile are held for the grace period and then come out as they
+// were typed, in order and without another key; the engine that comes up
+// later types what follows.
+TEST_F(RunningHost, KeysTypedWhileNoEngineComesUpComeOutInOrder) {
+    const Tmux& tmux = this->tmux();
+    ASSERT_EQ(::kill(engine_pid(), SIGKILL), 0);
+    // Its lock is free once it is gone; taken here, the next engine ends.
+    std::optional<EngineLock> lock;
+    ASSERT_TRUE(tmux.wait_until([&] { return lock.emplace(home()).held(); }, 10s));
+    ASSERT_TRUE(tmux.wait_for("engine not connected", 30s)) << tmux.screen();
+
+    ASSERT_TRUE(tmux.send("ni a"));
+    EXPECT_TRUE(tmux.wait_until([&] { return edit_line(tmux.screen()) == "> ni a"; }, 30s)) << tmux.screen();
+
+    lock.reset();
+    ASSERT_TRUE(tmux.wait_for("engine connected", engine_patience)) << tmux.screen();
+    ASSERT_TRUE(tmux.send("zhongguo "));
+    ASSERT_TRUE(tmux.wait_for("> ni a中国", 30s)) << tmux.screen();
+}
+
+// The engine killed and started again by the program: keys typed meanwhile
+// come out in the order typed, none lost, without waiting for another key:
+// through the new engine when it answers within the grace period, else as
+// they were typed.
+TEST_F(RunningHost, KeysTypedWhileTheEngineRestartsKeepTheirOrder) {
+    const Tmux& tmux = this->tmux();
+    // The launch rules let one launch through in an interval: once it has
+    // passed since the program started the engine, the next starts at once.
+    std::this_thread::sleep_for(tsf::launch::launch_interval);
+    ASSERT_EQ(::kill(engine_pid(), SIGKILL), 0);
+    // The program notices by itself and asks for a new engine.
+    ASSERT_TRUE(tmux.wait_for("engine not connected", 30s)) << tmux.screen();
+
+    ASSERT_TRUE(tmux.send("ni a"));
+    std::string line;
+    const bool settled = tmux.wait_until(
+        [&] {
+            line = edit_line(tmux.screen());
+            return line == "> 你a" || line == "> ni a";
+        },
+        engine_patience);
+    EXPECT_TRUE(settled) << tmux.screen();
+}
+
+// The engine killed while something is composed: the composition ends with
+// its text left as typed, and what is typed through the next engine goes
+// after it instead of over it.
+TEST_F(RunningHost, AnEngineKilledMidCompositionLeavesWhatWasTyped) {
+    const Tmux& tmux = this->tmux();
+    ASSERT_TRUE(tmux.send("ni"));
+    ASSERT_TRUE(tmux.wait_for("> ni", 30s)) << tmux.screen();
+    ASSERT_NE(tmux.styled_screen().find("\x1b[4mni"), std::string::npos) << tmux.styled_screen();
+
+    ASSERT_EQ(::kill(engine_pid(), SIGKILL), 0);
+    const bool ended = tmux.wait_until(
+        [&] {
+            const std::string styled = tmux.styled_screen();
+            return styled.find("\x1b[4m") == std::string::npos && edit_line(tmux.screen()) == "> ni";
+        },
+        30s);
+    ASSERT_TRUE(ended) << tmux.styled_screen();
+
+    ASSERT_TRUE(tmux.wait_for("engine connected", engine_patience)) << tmux.screen();
+    ASSERT_TRUE(tmux.send("zhongguo "));
+    ASSERT_TRUE(tmux.wait_for("> ni中国", 30s)) << tmux.screen();
+}
+
+// The engine cannot start (another one holds its lock and serves nothing):
+// the program looks for it once per back-off, asks for a launch as the
+// launch rules allow, and logs the failure once, not at every retry.
+TEST(TerminalHost, AMissingEngineIsLookedForOncePerBackOff) {
+    const auto tmux_program = find_program("tmux");
+    if (!tmux_program) GTEST_SKIP() << "tmux is not installed";
+    EngineHome home;
+    home.env.set("TMUX", std::nullopt);
+    EngineLock lock(home);
+    ASSERT_TRUE(lock.held());
+    // After the program, and before the lock goes, any engine it started.
+    struct KillEngines {
+        const EngineHome& home;
+        ~KillEngines() { kill_engines_of(home); }
+    } kill_engines{home};
+
+    Tmux tmux(*tmux_program);
+    ASSERT_NO_FATAL_FAILURE(start_host(tmux, home));
+    const fs::path logs = home.local / "Veltrana" / "logs";
+    const auto log_text = [&] {
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(logs, ec)) {
+            if (entry.path().filename().string().starts_with("tsf.")) text += veltrana::testing::read_text(entry.path());
+        }
+        return text;
+    };
+    const auto count = [](const std::string& text, std::string_view what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+        return n;
+    };
+    // Two launches, which the launch rules keep five seconds apart at least.
+    ASSERT_TRUE(tmux.wait_until([&] { return count(log_text(), "已请求启动 veltrana-server") >= 2; }, engine_patience))
+        << log_text();
+    const std::string text = log_text();
+    EXPECT_EQ(count(text, "连 Server 失败（veltrana-server 没起？）: "), 1u) << text;
+    EXPECT_EQ(count(text, "已连上 Server"), 0u) << text;
 }
 
 TEST(TerminalHost, RefusesWhatIsNotATerminal) {
