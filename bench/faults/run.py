@@ -49,6 +49,7 @@ ENGINE_NOFILE = (1024, 1024)
 ENGINE_MEMORY = 4 << 30
 # What a stalled connection sends of the frame it announces.
 STALLED_BODY = 256 * 1024
+VK_ESCAPE, VK_UP = 0x1B, 0x26
 
 # Words the typing client commits while waiting for a kill, each the first
 # candidate of its letters with the default data.
@@ -112,6 +113,28 @@ class Client:
         if "KeyResult" not in r:
             raise Failure(f"no KeyResult for {ch!r}: {str(r)[:200]}")
         return r["KeyResult"]
+
+    def special(self, session, vk):
+        event = {"virtual_key": vk, "character": None,
+                 "modifiers": {"ctrl": False, "shift": False, "alt": False, "win": False,
+                               "caps": False, "english_mode": False, "vietnamese_mode": False}}
+        r = self.ask({"Key": {"session": session, "event": event}})
+        if "KeyResult" not in r:
+            raise Failure(f"no KeyResult for key {vk:#x}: {str(r)[:200]}")
+        return r["KeyResult"]
+
+    def panels(self, session):
+        """The symbol panel opened from the language bar and from a
+        composition, and closed again: they read the panel tables."""
+        self.send({"Indicator": {"session": session, "command": "OpenSymbolPanel"}})
+        self.special(session, VK_ESCAPE)
+        for ch in "qwrt":
+            self.key(session, ch)
+        self.special(session, VK_UP)
+        self.special(session, VK_ESCAPE)
+        self.special(session, VK_ESCAPE)
+        if "Update" not in self.ask({"Poll": {"session": session}}):
+            raise Failure("no Update after the symbol panel")
 
     def type_commit(self, session, letters):
         for ch in letters:
@@ -258,8 +281,9 @@ class Run:
         return Home(self.base / name, self.args.resources)
 
     def probe(self, engine, client=None):
-        """nihao Space on a fresh session gives 你好 within the usual time;
-        the reason it did not otherwise."""
+        """nihao Space on a fresh session gives 你好 within the usual time,
+        and the symbol panel opens and closes; the reason it did not
+        otherwise."""
         own = client is None
         try:
             if own:
@@ -269,6 +293,8 @@ class Run:
             start = time.monotonic()
             commit = client.type_commit(self.session, "nihao")
             took = time.monotonic() - start
+            if commit == "你好":
+                client.panels(self.session)
         except (Failure, OSError) as e:
             return f"no answer: {e}"
         finally:
