@@ -50,7 +50,9 @@ constexpr std::string_view reset = "\x1b[0m";
 
 void append_value(std::string& out, const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::Text: out += v.as_text(); return;
+        // Texts often come from outside (an application's name, a path, a
+        // typed text): one with a line break must not forge the next line.
+        case Value::Kind::Text: text::append_controls_escaped(out, v.as_text()); return;
         case Value::Kind::QuotedText: out += text::debug_quote(v.as_text()); return;
         case Value::Kind::Signed: out += fmt::format_int(v.as_signed()).str(); return;
         case Value::Kind::Unsigned: out += fmt::format_int(v.as_unsigned()).str(); return;
@@ -129,14 +131,14 @@ namespace detail {
 std::string format_body(std::string_view target, std::string_view message, std::span<const Field> fields) {
     std::string out;
     out.reserve(target.size() + message.size() + 2 + fields.size() * 16);
-    out += target;
+    text::append_controls_escaped(out, target);
     if (!target.empty()) out += ':';
     auto separate = [&] {
         if (!out.empty()) out += ' ';
     };
     if (!message.empty()) {
         separate();
-        out += message;
+        text::append_controls_escaped(out, message);
     }
     for (const Field& f : fields) {
         separate();

@@ -68,6 +68,39 @@ std::string debug_quote(std::string_view text) {
     return out;
 }
 
+void append_controls_escaped(std::string& out, std::string_view text) {
+    // The bytes that start what is escaped: C0 and DEL, and the lead bytes of
+    // C1 (U+0080..U+009F) and of U+2028/U+2029. Everything else is copied in
+    // runs, so the usual text costs one scan.
+    auto suspect = [](unsigned char b) { return b < 0x20 || b == 0x7f || b == 0xc2 || b == 0xe2; };
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (!suspect(b)) {
+            ++i;
+            continue;
+        }
+        char32_t c = b;
+        std::size_t length = 1;
+        if (b >= 0x80) {
+            Decoded d = decode_utf8(text, i);
+            const bool escaped =
+                d.valid && ((d.scalar >= 0x80 && d.scalar <= 0x9f) || d.scalar == 0x2028 || d.scalar == 0x2029);
+            if (!escaped) {
+                i += d.valid ? d.length : 1;
+                continue;
+            }
+            c = d.scalar;
+            length = d.length;
+        }
+        out.append(text.substr(run, i - run));
+        append_escaped(out, c, U'\0');
+        i += length;
+        run = i;
+    }
+    out.append(text.substr(run));
+}
+
 std::string debug_quote(char32_t c) {
     std::string out = "'";
     append_escaped(out, c, U'\'');

@@ -48,6 +48,37 @@ TEST_F(EventTest, FieldValuesInOrderWithRepeatedNames) {
                                     "ratio=1.25 whole=2.0 huge=1e20 inf=inf ok=true ok=false n=1 n=2 n=3")));
 }
 
+// A text from outside (an application's name, a typed text) must not be
+// able to end its line and start a forged one, nor colour a terminal.
+TEST_F(EventTest, ControlCharactersInTextsAreEscaped) {
+    struct Case {
+        std::string_view text;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"evil.exe\n2026-12-21T20:31:00.123456Z ERROR veltrana_server: forged",
+         "evil.exe\\n2026-12-21T20:31:00.123456Z ERROR veltrana_server: forged"},
+        {"a\r\nb", "a\\r\\nb"},
+        {"tab\there", "tab\\there"},
+        {"\x1b[31mred", "\\u{1b}[31mred"},
+        {std::string_view("nul\0x", 5), "nul\\0x"},
+        {"del\x7f", "del\\u{7f}"},
+        {"c1\u0085next", "c1\\u{85}next"},
+        {"ls\u2028ps\u2029", "ls\\u{2028}ps\\u{2029}"},
+        // Everything else as written: paths, spaces, Chinese.
+        {"C:\\Users\\读 书 a=b \"q\"", "C:\\Users\\读 书 a=b \"q\""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        capture.clear();
+        VLOG_WARN("t", "m", log::field("app", c.text));
+        EXPECT_THAT(capture.lines(), ElementsAre(stamped("  WARN t: m app=" + std::string(c.shown))));
+    }
+    capture.clear();
+    log::write(log::Level::Info, "t", "two\nlines", {log::field("n", 1)});
+    EXPECT_THAT(capture.lines(), ElementsAre(stamped("  INFO t: two\\nlines n=1")));
+}
+
 TEST_F(EventTest, EmptyMessageAndTarget) {
     VLOG_INFO("t", "", log::field("k", 1));
     log::write(log::Level::Info, "", "bare");

@@ -104,6 +104,33 @@ TEST(ServerProcess, ASecondInstanceExitsAtOnce) {
     EXPECT_EQ(first.stop(), 0);
 }
 
+// Lines of the engine's log, split where the file breaks them.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+TEST(ServerProcess, NamesFromAClientCannotForgeLogLines) {
+    Home home;
+    Server server(home);
+    Client client(connect_when_ready(server, home.socket()));
+    const std::string forged = "2026-12-21T20:31:00.123456Z ERROR veltrana_server: forged";
+    // An older protocol number: the engine warns and names the application.
+    auto opened = client.ask(ClientMessage{protocol::OpenSession{1, "evil.exe\r\n" + forged, 8}});
+    ASSERT_TRUE(variant(opened, "SessionOpened").is_object());
+    EXPECT_EQ(server.stop(), 0);
+    const std::string log = home.log_text();
+    EXPECT_THAT(log, HasSubstr("app=evil.exe\\r\\n" + forged));
+    for (const std::string& line : lines_of(log)) EXPECT_FALSE(line.starts_with(forged)) << line;
+}
+
 // Whether `uid` may run the engine program where it lies.
 bool may_run(std::uint32_t uid) {
     const std::string id = std::to_string(uid);

@@ -12,5 +12,10 @@ namespace veltrana::base::text {
 std::string debug_quote(std::string_view text);
 // One character in single quotes.
 std::string debug_quote(char32_t c);
+// The text unquoted and as written, except that control characters (C0,
+// DEL, C1) and the line and paragraph separators are written as
+// debug_quote writes them (\n, \t, \u{1b}), so that a text from outside
+// can neither end a line of a line-based record nor drive a terminal.
+void append_controls_escaped(std::string& out, std::string_view text);
 
 }  // namespace veltrana::base::text
