@@ -1,5 +1,6 @@
 #include "veltrana-platform/pipe/frame.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -31,6 +32,9 @@ base::Result<std::size_t, IoError> FdStream::write(std::span<const char> bytes) 
 }
 
 namespace {
+
+// What a frame's body buffer starts at; it doubles as the bytes come.
+constexpr std::size_t first_body_chunk = 0x10000;
 
 enum class Fill { Full, EndAtStart, EndInside };
 
@@ -79,13 +83,19 @@ base::Result<std::optional<std::string>, FrameError> read_frame_body(ByteStream&
     }
     if (size > max_frame_size) return base::err(FrameError(FrameError::TooLarge{size}));
 
-    std::string body(size, '\0');
-    if (size > 0) {
-        auto rest = fill(stream, body);
+    // The buffer grows with the bytes that have arrived, not with what the
+    // prefix announces: a peer that announces 16 MiB and stalls holds a
+    // small buffer, not 16 MiB.
+    std::string body(std::min<std::size_t>(size, first_body_chunk), '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        if (got == body.size()) body.resize(std::min<std::size_t>(size, body.size() * 2));
+        auto rest = fill(stream, std::span<char>(body).subspan(got, body.size() - got));
         if (!rest) return base::err(FrameError(FrameError::Io{std::move(rest).error()}));
         if (*rest != Fill::Full) {
             return base::err(FrameError(FrameError::Io{IoError::other("unexpected end of file")}));
         }
+        got = body.size();
     }
     return std::optional<std::string>(std::move(body));
 }

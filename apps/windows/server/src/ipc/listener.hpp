@@ -24,6 +24,9 @@ public:
     virtual platform::pipe::identity::PipeHandle handle() const = 0;
     // The client's process id, 0 when the system does not say.
     virtual std::uint32_t peer_pid() const = 0;
+    // Ends the connection from another thread: a read blocked on it returns
+    // the end of the stream, and so does every later one.
+    virtual void cut() = 0;
 };
 
 struct AcceptFailure {

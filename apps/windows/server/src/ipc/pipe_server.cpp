@@ -62,13 +62,15 @@ void set_reply_session(platform::pipe::protocol::ServerMessage& reply, std::uint
 
 }  // namespace
 
-base::Result<std::optional<ClientMessage>, FrameError> read_request(ByteStream& stream, std::size_t limit) {
+base::Result<std::optional<ClientMessage>, FrameError> read_request(ByteStream& stream, std::size_t limit,
+                                                                     ConnectionWatch::Entry* watch) {
     std::array<char, 4> prefix{};
     std::size_t have = 0;
     while (have < prefix.size()) {
         auto n = stream.read(std::span<char>(prefix).subspan(have));
         if (!n) return err(FrameError(FrameError::Io{std::move(n).error()}));
         if (*n == 0) break;
+        if (have == 0 && watch != nullptr) watch->frame_started();
         have += *n;
     }
     if (have == prefix.size()) {
@@ -78,15 +80,25 @@ base::Result<std::optional<ClientMessage>, FrameError> read_request(ByteStream& 
         if (size > limit) return err(FrameError(FrameError::TooLarge{size}));
     }
     ReplayStream replay(stream, std::span<const char>(prefix.data(), have));
-    return platform::pipe::read_frame<ClientMessage>(replay);
+    auto request = platform::pipe::read_frame<ClientMessage>(replay);
+    if (watch != nullptr) watch->frame_done();
+    return request;
 }
 
-base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable& sessions, const Handler& handler) {
+base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable& sessions, const Handler& handler,
+                                                const ConnectionHooks& hooks) {
     bool admitted_once = false;
+    bool proven = false;
     for (;;) {
-        auto request = read_request(stream, admitted_once ? platform::pipe::max_frame_size : first_frame_limit);
+        auto request =
+            read_request(stream, admitted_once ? platform::pipe::max_frame_size : first_frame_limit, hooks.watch);
         if (!request) return err(std::move(request).error());
         if (!*request) return {};
+        if (!proven) {
+            if (hooks.on_proven && !hooks.on_proven()) return {};
+            if (hooks.watch != nullptr) hooks.watch->proven();
+            proven = true;
+        }
         auto admission = sessions.admit(std::move(**request));
         if (std::holds_alternative<SessionTable::Skip>(admission)) continue;
         if (std::holds_alternative<SessionTable::Refuse>(admission)) {
@@ -105,9 +117,16 @@ base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable
     }
 }
 
-void serve_client(ByteStream& stream, const Handler& handler, SessionIds& ids) {
+void serve_client(ByteStream& stream, const Handler& handler, SessionIds& ids, const ConnectionHooks& hooks) {
     SessionTable sessions(ids);
-    if (auto ended = client_read_loop(stream, sessions, handler); !ended) {
+    auto ended = client_read_loop(stream, sessions, handler, hooks);
+    const ConnectionWatch::Cut cut = hooks.watch != nullptr ? hooks.watch->cut() : ConnectionWatch::Cut::None;
+    if (cut != ConnectionWatch::Cut::None) {
+        // Expected of idle and stalled clients, which may come by the
+        // hundred: not worth a warning each.
+        VLOG_DEBUG("veltrana_server::ipc::pipe", "Pipe client cut off",
+                   log::field("reason", cut == ConnectionWatch::Cut::Late ? "frame_late" : "made_room"));
+    } else if (!ended) {
         const std::string why = ended.error().to_string();
         VLOG_WARN("veltrana_server::ipc::pipe", "Reading from the pipe client failed", log::field("error", why));
     }
@@ -117,6 +136,45 @@ void serve_client(ByteStream& stream, const Handler& handler, SessionIds& ids) {
     }
     VLOG_DEBUG("veltrana_server::ipc::pipe", "Pipe client disconnected");
 }
+
+namespace {
+
+// A connection and its place in the watch, which goes first: the watch may
+// cut the connection until then.
+struct Watched {
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<ConnectionWatch::Entry> entry;
+    Watched() = default;
+    Watched(std::unique_ptr<Connection> c, std::unique_ptr<ConnectionWatch::Entry> e)
+        : connection(std::move(c)), entry(std::move(e)) {}
+    Watched(Watched&&) = default;
+    Watched& operator=(Watched&& other) noexcept {
+        entry = std::move(other.entry);
+        connection = std::move(other.connection);
+        return *this;
+    }
+    ~Watched() { entry.reset(); }
+};
+
+// The connection counted against the limits, or the refusal logged.
+bool count_in(const Service& service, std::uint32_t pid, std::unique_ptr<ClientCounter::Admission>& admission) {
+    auto acquired = service.counter->acquire(pid);
+    if (acquired.admission) {
+        admission = std::move(acquired.admission);
+        return true;
+    }
+    if (acquired.refusal == ClientCounter::Refusal::Process) {
+        VLOG_WARN("veltrana_server::ipc::pipe", "Client process has too many pipe connections, refusing",
+                  log::field("pid", static_cast<std::int64_t>(pid)));
+    } else {
+        VLOG_WARN("veltrana_server::ipc::pipe", "Too many pipe connections, refusing",
+                  log::field("pid", static_cast<std::int64_t>(pid)),
+                  log::field("limit", static_cast<std::int64_t>(service.counter->open())));
+    }
+    return false;
+}
+
+}  // namespace
 
 std::chrono::milliseconds next_backoff(std::chrono::milliseconds current) {
     using std::chrono::milliseconds;
@@ -159,23 +217,24 @@ void accept_loop(Listener& listener, const std::shared_ptr<Service>& service, co
             continue;
         }
 
-        auto acquired = service->counter->acquire(pid);
-        if (!acquired.admission) {
-            if (acquired.refusal == ClientCounter::Refusal::Process) {
-                VLOG_WARN("veltrana_server::ipc::pipe", "Client process has too many pipe connections, refusing",
-                          log::field("pid", static_cast<std::int64_t>(pid)));
-            } else {
-                VLOG_WARN("veltrana_server::ipc::pipe", "Too many pipe connections, refusing",
-                          log::field("pid", static_cast<std::int64_t>(pid)),
-                          log::field("limit", static_cast<std::int64_t>(service->counter->open())));
+        // Counted only once it has sent a whole frame: until then it is on
+        // probation, where idle ones make room for newcomers and time out.
+        ConnectionWatch::Admitted watched;
+        if (service->watch) {
+            watched = service->watch->admit(*connection, pid);
+            if (watched.made_room_from) {
+                VLOG_DEBUG("veltrana_server::ipc::pipe", "Too many pipe clients without a first frame, cutting the oldest",
+                           log::field("pid", static_cast<std::int64_t>(*watched.made_room_from)));
             }
-            continue;
         }
         try {
-            std::thread([service, connection = std::move(connection),
-                         admission = std::move(acquired.admission)]() mutable {
-                serve_client(connection->stream(), service->handler, *service->ids);
-                connection.reset();
+            std::thread([service, pid, client = Watched{std::move(connection), std::move(watched.entry)}]() mutable {
+                std::unique_ptr<ClientCounter::Admission> admission;
+                ConnectionHooks hooks;
+                hooks.watch = client.entry.get();
+                hooks.on_proven = [&] { return count_in(*service, pid, admission); };
+                serve_client(client.connection->stream(), service->handler, *service->ids, hooks);
+                client = Watched{};
                 admission.reset();
             }).detach();
         } catch (const std::system_error& e) {
@@ -205,6 +264,7 @@ void PipeServer::stop() {
     }
     acceptors_.clear();
     listeners_.clear();
+    if (service_ && service_->watch) service_->watch->stop();
 }
 
 base::Result<std::unique_ptr<PipeServer>, IoError> start_pipe_server(PipeServerOptions options) {
@@ -214,7 +274,8 @@ base::Result<std::unique_ptr<PipeServer>, IoError> start_pipe_server(PipeServerO
     std::unique_ptr<PipeServer> server(new PipeServer());
     server->service_ = std::make_shared<pipe::Service>(pipe::Service{
         std::move(options.user), std::move(options.handler), options.ids,
-        options.counter ? std::move(options.counter) : pipe::ClientCounter::create()});
+        options.counter ? std::move(options.counter) : pipe::ClientCounter::create(),
+        pipe::ConnectionWatch::start(options.watch)});
     server->listeners_.push_back(std::shared_ptr<pipe::Listener>(std::move(*main)));
 
     if (options.legacy_path) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ipc/client_counter.hpp"
+#include "ipc/connection_watch.hpp"
 #include "ipc/listener.hpp"
 #include "ipc/session_table.hpp"
 #include "ipc/work.hpp"
@@ -45,18 +46,30 @@ namespace pipe {
 inline constexpr std::size_t first_frame_limit = 0x10000;
 
 // One request: none at a clean end; TooLarge above `limit` with no body read.
+// `watch`, when given, learns when the frame's first bytes arrive and when
+// it has been read.
 base::Result<std::optional<platform::pipe::protocol::ClientMessage>, platform::pipe::FrameError> read_request(
-    platform::pipe::ByteStream& stream, std::size_t limit);
+    platform::pipe::ByteStream& stream, std::size_t limit, ConnectionWatch::Entry* watch = nullptr);
+
+// What a connection's loop tells whoever watches over it; both optional.
+struct ConnectionHooks {
+    ConnectionWatch::Entry* watch = nullptr;
+    // Called once the first frame has been read whole; false ends the
+    // connection before that frame is handled.
+    std::function<bool()> on_proven;
+};
 
 // Reads, admits, hands on and answers requests until the stream ends, a frame
 // fails, a session is misused or the worker is gone. Sessions still in the
 // table afterwards are the caller's to close.
 base::Result<void, platform::pipe::FrameError> client_read_loop(platform::pipe::ByteStream& stream,
-                                                                SessionTable& sessions, const Handler& handler);
+                                                                SessionTable& sessions, const Handler& handler,
+                                                                const ConnectionHooks& hooks = {});
 
 // client_read_loop on a connection, then every session it left open is
 // closed through the handler.
-void serve_client(platform::pipe::ByteStream& stream, const Handler& handler, SessionIds& ids);
+void serve_client(platform::pipe::ByteStream& stream, const Handler& handler, SessionIds& ids,
+                  const ConnectionHooks& hooks = {});
 
 struct AcceptOptions {
     // The pause before retrying after a failed accept; tests pass one that
@@ -71,12 +84,16 @@ struct Service {
     platform::pipe::identity::UserSid user;
     Handler handler;
     SessionIds* ids = nullptr;
+    // Counts the connections that have proven themselves.
     std::shared_ptr<pipe::ClientCounter> counter;
+    // Watches the others, and frames under way; none: nothing is timed.
+    std::shared_ptr<pipe::ConnectionWatch> watch;
 };
 
 // Accepts until the listener is closed or lost. Each client is checked to
-// run as `service->user` before anything is read from it, then counted, then
-// served on a thread of its own.
+// run as `service->user` before anything is read from it, put on probation
+// with the watch, and served on a thread of its own; it is counted against
+// the connection limits once its first frame has arrived whole.
 void accept_loop(Listener& listener, const std::shared_ptr<Service>& service, const AcceptOptions& options);
 
 // Back-off after failed accepts: 10 ms doubling up to 1 s.
@@ -97,6 +114,7 @@ struct PipeServerOptions {
     std::function<void(std::chrono::milliseconds)> sleep;
     // The main acceptor lost for good; exit_on_lost_acceptor when empty.
     std::function<void(const platform::IoError&)> on_main_lost;
+    pipe::ConnectionWatch::Limits watch;
 };
 
 // The running acceptors. Going away closes the listeners, waits for the
@@ -110,6 +128,7 @@ public:
     void stop();
     bool has_legacy() const { return listeners_.size() > 1; }
     const std::shared_ptr<pipe::ClientCounter>& counter() const { return service_->counter; }
+    const std::shared_ptr<pipe::ConnectionWatch>& watch() const { return service_->watch; }
 
 private:
     friend base::Result<std::unique_ptr<PipeServer>, platform::IoError> start_pipe_server(PipeServerOptions options);

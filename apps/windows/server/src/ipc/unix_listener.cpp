@@ -27,6 +27,9 @@ public:
     platform::pipe::ByteStream& stream() override { return stream_; }
     identity::PipeHandle handle() const override { return identity::PipeHandle::from_fd(fd_); }
     std::uint32_t peer_pid() const override { return pid_; }
+    // The descriptor stays open until the connection goes, so the client
+    // thread never reads a descriptor that has been reused.
+    void cut() override { ::shutdown(fd_, SHUT_RDWR); }
 
 private:
     int fd_;

@@ -333,6 +333,7 @@ public:
     platform::pipe::ByteStream& stream() override { return stream_; }
     identity::PipeHandle handle() const override { return identity::PipeHandle::from_fd(fd_); }
     std::uint32_t peer_pid() const override { return 42; }
+    void cut() override { ::shutdown(fd_, SHUT_RDWR); }
 
 private:
     int fd_;
@@ -348,7 +349,8 @@ TEST(AcceptLoop, TransientFailuresBackOffLastingOneIsReported) {
     listener.script.push_back(base::err(failure(AcceptFailure::Kind::Lasting, EBADF)));
     Recorder recorder;
     SessionIds ids;
-    auto service = std::make_shared<pipe::Service>(pipe::Service{me(), recorder.handler(), &ids, ClientCounter::create()});
+    auto service =
+        std::make_shared<pipe::Service>(pipe::Service{me(), recorder.handler(), &ids, ClientCounter::create(), nullptr});
     std::vector<long> pauses;
     int lost = 0;
     pipe::accept_loop(listener, service,
@@ -374,7 +376,7 @@ TEST(AcceptLoop, OtherUsersAreRefusedBeforeAnythingIsRead) {
     SessionIds ids;
     const auto other = identity::sid_from_uid(static_cast<std::uint32_t>(::getuid()) + 1);
     auto counter = ClientCounter::create();
-    auto service = std::make_shared<pipe::Service>(pipe::Service{other, recorder.handler(), &ids, counter});
+    auto service = std::make_shared<pipe::Service>(pipe::Service{other, recorder.handler(), &ids, counter, nullptr});
     pipe::accept_loop(listener, service, {});
     EXPECT_TRUE(replies(pair.client).empty());  // closed without an answer
     EXPECT_TRUE(recorder.messages().empty());

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <fcntl.h>
+#include <poll.h>
 
 extern char** environ;
 
@@ -129,6 +134,116 @@ TEST(ServerProcess, NamesFromAClientCannotForgeLogLines) {
     const std::string log = home.log_text();
     EXPECT_THAT(log, HasSubstr("app=evil.exe\\r\\n" + forged));
     for (const std::string& line : lines_of(log)) EXPECT_FALSE(line.starts_with(forged)) << line;
+}
+
+// The resident memory of a process in KiB; 0 when it cannot be read.
+long resident_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Whether the other end closes the connection within `wait`: no byte
+// comes, only the end of the stream.
+bool closed_within(int fd, std::chrono::milliseconds wait) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// Processes that each hold connections to the engine and never send a
+// byte, until the object goes.
+class IdleHolders {
+public:
+    IdleHolders(const fs::path& socket, int processes, int each) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        int ready[2];
+        int release[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) return;
+        for (int p = 0; p < processes; ++p) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Only calls that are safe after a fork; none of the test's
+                // own descriptors stays open here.
+                for (int fd = 3; fd < 4096; ++fd) {
+                    if (fd != ready[1] && fd != release[0]) ::close(fd);
+                }
+                for (int i = 0; i < each; ++i) {
+                    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                    if (fd >= 0) (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                }
+                const char done = 'x';
+                (void)::write(ready[1], &done, 1);
+                char byte = 0;
+                (void)::read(release[0], &byte, 1);
+                ::_exit(0);
+            }
+            if (pid > 0) children_.push_back(pid);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            char byte = 0;
+            if (::read(ready[0], &byte, 1) != 1) break;
+        }
+        ::close(ready[0]);
+    }
+    ~IdleHolders() {
+        if (release_ >= 0) ::close(release_);
+        for (pid_t pid : children_) ::waitpid(pid, nullptr, 0);
+    }
+    std::size_t processes() const { return children_.size(); }
+
+private:
+    std::vector<pid_t> children_;
+    int release_ = -1;
+};
+
+TEST(ServerProcess, IdleAndStalledConnectionsLockNobodyOut) {
+    Home home;
+    Server server(home);
+    Client first(connect_when_ready(server, home.socket()));
+    ASSERT_TRUE(variant(first.open(1), "SessionOpened").is_object());
+    const long before = resident_kib(server.pid());
+
+    // Each proves itself with a first frame, then announces the largest
+    // frame there is and stalls inside it.
+    std::vector<std::unique_ptr<Client>> stalled;
+    for (int i = 0; i < 50; ++i) {
+        stalled.push_back(std::make_unique<Client>(connect_to(home.socket())));
+        ASSERT_TRUE(variant(stalled.back()->open(1), "SessionOpened").is_object()) << i;
+        ASSERT_TRUE(stalled.back()->send_raw(std::string("\x00\x00\x00\x01", 4) + "{\"Key\":{\"session\":1,"));
+    }
+    // A buffer sized from the prefixes would show within moments.
+    long peak = before;
+    for (int i = 0; i < 20; ++i) {
+        peak = std::max(peak, resident_kib(server.pid()));
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_LT(peak - before, 200 * 1024) << "KiB more than before the stalled frames";
+
+    // A thousand connections from twenty processes that never say a word.
+    IdleHolders idle(home.socket(), 20, 50);
+    ASSERT_EQ(idle.processes(), 20u);
+
+    Client late(connect_to(home.socket()));
+    ASSERT_TRUE(variant(late.open(2), "SessionOpened").is_object());
+    for (char32_t c : std::u32string_view(U"nihao")) ASSERT_TRUE(variant(late.key(2, c), "KeyResult").is_object());
+    auto committed = variant(late.key(2, U' '), "KeyResult");
+    ASSERT_TRUE(committed.is_object());
+    EXPECT_EQ(committed["commit"], "你好");
+
+    // The stalled frames are given up by the engine itself.
+    for (const auto& c : stalled) EXPECT_TRUE(closed_within(c->fd(), patience));
+    EXPECT_TRUE(variant(first.ask(ClientMessage{protocol::Poll{1}}), "Update").is_object());
+    EXPECT_EQ(server.stop(), 0);
 }
 
 // Whether `uid` may run the engine program where it lies.

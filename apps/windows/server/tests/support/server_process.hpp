@@ -133,6 +133,7 @@ public:
         }
     }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // The exit code once the process has ended within `wait`.
     std::optional<int> wait_exit(std::chrono::milliseconds wait = patience) {
@@ -183,7 +184,11 @@ public:
     ~Client() {
         if (fd_ >= 0) ::close(fd_);
     }
+    int fd() const { return fd_; }
     bool send(const ClientMessage& message) { return platform::pipe::write_frame(stream_, message).ok(); }
+    bool send_raw(std::string_view bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
     // The next reply; none at the end of the stream or on a failure.
     std::optional<nlohmann::json> reply() {
         auto body = platform::pipe::read_frame_body(stream_);

@@ -20,8 +20,8 @@
 namespace veltrana::platform::pipe {
 
 // The largest body either end accepts or sends, itself included. The reader
-// allocates the announced length before the body arrives, so this is also
-// what bounds that allocation.
+// grows its buffer as the body arrives, so an announced length alone costs
+// no memory.
 inline constexpr std::size_t max_frame_size = 0x1000000;
 
 // The text of the failure when the stream ends inside a length prefix.
