@@ -1,5 +1,7 @@
 #include "veltrana-base/mmap/mapped_file.hpp"
 
+#include "mmap/guard.hpp"
+
 #include <cstdint>
 #include <limits>
 #include <system_error>
@@ -30,10 +32,12 @@ namespace detail {
 // Owns one mapped region; the last view to let go of it unmaps it.
 class Mapping {
 public:
-    Mapping(void* address, std::size_t size) : address_(address), size_(size) {}
+    Mapping(void* address, std::size_t size, std::string_view path)
+        : address_(address), size_(size), guard_(guard(address, size, path)) {}
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
     ~Mapping() {
+        if (guard_) unguard(*guard_);
 #ifdef _WIN32
         UnmapViewOfFile(address_);
 #else
@@ -43,10 +47,12 @@ public:
 
     const std::byte* data() const { return static_cast<const std::byte*>(address_); }
     std::size_t size() const { return size_; }
+    bool damaged() const { return guard_ && detail::damaged(*guard_); }
 
 private:
     void* address_;
     std::size_t size_;
+    std::optional<std::size_t> guard_;
 };
 
 }  // namespace detail
@@ -121,6 +127,10 @@ std::string MapError::describe() const {
     return fmt::format("cannot map {}: {} (os error {})", path, os_message, os_code);
 }
 
+bool MappedView::damaged() const { return owner_ && owner_->damaged(); }
+
+std::vector<std::string> take_damaged_paths() { return detail::take_damaged_paths(); }
+
 std::optional<MappedView> MappedView::subview(std::size_t offset, std::size_t length) const {
     if (offset > size_ || length > size_ - offset) return std::nullopt;
     return MappedView(owner_, data_ + offset, length);
@@ -164,7 +174,7 @@ Result<MappedFile, MapError> MappedFile::open(const std::filesystem::path& path)
     void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, 0);
     if (address == MAP_FAILED) return err(os_refusal(path, errno));
 #endif
-    auto mapping = std::make_shared<const detail::Mapping>(address, length);
+    auto mapping = std::make_shared<const detail::Mapping>(address, length, path_text(path));
     MappedView whole(mapping, mapping->data(), mapping->size());
     return MappedFile(std::move(whole), path);
 }

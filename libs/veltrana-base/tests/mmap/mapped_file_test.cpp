@@ -7,9 +7,13 @@
 #include <filesystem>
 
 #ifndef _WIN32
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using veltrana::base::mmap::MapError;
@@ -169,3 +173,48 @@ TEST_F(MappedFileTest, RenamingOverTheFileLeavesTheMappingIntact) {
     ASSERT_TRUE(fresh.ok());
     EXPECT_EQ(fresh->text(), "new");
 }
+
+#ifndef _WIN32
+// `cp new.vt old.vt` shortens the old file in place before it writes, under
+// every mapping of it. A read past the new end must not end the process: the
+// mapping reads as zeros from then on and is reported damaged, once.
+TEST_F(MappedFileTest, AFileShortenedUnderItsMappingReadsAsZeros) {
+    const std::string content(3 * 65536, 'v');
+    auto path = write("shrinks.vt", content);
+    auto file = MappedFile::open(path);
+    ASSERT_TRUE(file.ok());
+    auto keep = MappedFile::open(write("stays.vt", content));
+    ASSERT_TRUE(keep.ok());
+    EXPECT_EQ(file->text()[content.size() - 1], 'v');
+    EXPECT_FALSE(file->view().damaged());
+    EXPECT_TRUE(veltrana::base::mmap::take_damaged_paths().empty());
+
+    fs::resize_file(path, 10);
+    const volatile char* last = file->text().data() + content.size() - 1;
+    EXPECT_EQ(*last, '\0');
+    EXPECT_EQ(file->text().find_first_not_of('\0'), std::string_view::npos);
+    EXPECT_EQ(file->size(), content.size());
+    EXPECT_TRUE(file->view().damaged());
+    EXPECT_TRUE(file->subview(65536, 10)->damaged());
+    EXPECT_EQ(veltrana::base::mmap::take_damaged_paths(), std::vector<std::string>{path.string()});
+    EXPECT_TRUE(veltrana::base::mmap::take_damaged_paths().empty());
+    // Other mappings are untouched.
+    EXPECT_FALSE(keep->view().damaged());
+    EXPECT_EQ(keep->text(), content);
+
+    // Mapped again, the file shows what it holds now.
+    auto fresh = MappedFile::open(path);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(fresh->text(), std::string(10, 'v'));
+    EXPECT_FALSE(fresh->view().damaged());
+}
+
+// A SIGBUS that was sent, or one outside every mapping, stays fatal.
+TEST(MappedFileDeathTest, OtherBusErrorsStayFatal) {
+    veltrana::testing::ScratchDir dir;
+    veltrana::testing::write_text(dir / "x.vt", "x");
+    auto file = MappedFile::open(dir / "x.vt");  // the guard is in place
+    ASSERT_TRUE(file.ok());
+    EXPECT_DEATH(::raise(SIGBUS), "");
+}
+#endif

@@ -4,9 +4,15 @@
 // handed out as views that keep the mapping alive on their own, and the file
 // is unmapped when the last view or copy goes.
 //
-// The mapping shows the file as it is on disk. A file that another process
-// shortens while it is mapped faults on access; data files are therefore
-// replaced by renaming a new file over them, never rewritten in place.
+// The mapping shows the file as it is on disk. Data files are replaced by
+// renaming a new file over them, never rewritten in place; a file that
+// another process shortens in place anyway (Linux allows it) would make a
+// read past its new end fault. Mappings are therefore guarded: such a fault
+// covers the whole mapping with zero pages, so that it reads as zeros from
+// then on, and reports the mapping as damaged (take_damaged_paths) so that
+// its owner can open the file again. Readers must be safe with zeros and
+// with any bytes a rewrite leaves: sizes read from the file are checked on
+// use (subview).
 
 #include "veltrana-base/result.hpp"
 
@@ -17,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltrana::base::mmap {
 
@@ -49,6 +56,8 @@ public:
     const std::byte* data() const { return data_; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // Whether the file shrank under the mapping, which now reads as zeros.
+    bool damaged() const;
 
     // The bytes [offset, offset + length) of this view, or none when they do
     // not all lie inside it. Sizes read from a file are checked here, so a
@@ -98,5 +107,9 @@ private:
     MappedView whole_;
     std::filesystem::path path_;
 };
+
+// The paths of mapped files that shrank under their mappings since the
+// last call, each reported once; a file still mapped anew is not.
+std::vector<std::string> take_damaged_paths();
 
 }  // namespace veltrana::base::mmap
