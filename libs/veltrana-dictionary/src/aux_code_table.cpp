@@ -185,7 +185,9 @@ AuxCodeTable AuxCodeTable::with_word_rules(std::vector<word_rules::WordRule> rul
 
 EntryRun AuxCodeTable::entries_of(std::string_view word) const {
     auto all = entries();
-    auto found = hash_index::lookup(slots(), word, [&](std::uint32_t i) { return entry_word(all[i]); });
+    auto found = hash_index::lookup(slots(), word, [&](std::uint32_t i) {
+        return i < all.size() ? entry_word(all[i]) : std::string_view();
+    });
     if (!found) return {};
     auto first = all.begin() + *found;
     auto last = std::partition_point(first, all.end(), [&](const AuxCodeEntry& e) { return entry_word(e) == word; });

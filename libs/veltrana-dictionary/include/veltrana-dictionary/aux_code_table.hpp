@@ -94,7 +94,7 @@ public:
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     std::string_view operator[](std::size_t i) const {
-        return codes_.substr(entries_[i].code_offset, entries_[i].code_length);
+        return format::view::clamped_slice(codes_, entries_[i].code_offset, entries_[i].code_length);
     }
     CodeIterator<EntryRun> begin() const { return {this, 0}; }
     CodeIterator<EntryRun> end() const { return {this, size()}; }
@@ -192,10 +192,10 @@ public:
     std::span<const AuxCodeEntry> entries() const { return entries_.records(); }
     std::span<const std::uint32_t> slots() const { return slots_.records(); }
     std::string_view entry_word(const AuxCodeEntry& e) const {
-        return word_arena_.as_slice().substr(e.word_offset, e.word_length);
+        return word_arena_.slice(e.word_offset, e.word_length);
     }
     std::string_view entry_code(const AuxCodeEntry& e) const {
-        return code_arena_.as_slice().substr(e.code_offset, e.code_length);
+        return code_arena_.slice(e.code_offset, e.code_length);
     }
     std::string_view word_arena() const { return word_arena_.as_slice(); }
     std::string_view code_arena() const { return code_arena_.as_slice(); }

@@ -19,6 +19,7 @@
 
 #include "veltrana-base/result.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -218,7 +219,7 @@ public:
     // Whether any key holds a syllable whose spelling is not canonical.
     static bool keys_need_normalising(std::span<const IndexRecord> index, std::string_view key_arena);
 
-    // ---- Lookups (no checks, no copies of text) ----
+    // ---- Lookups (no copies of text; offsets cut to their tables) ----
 
     // Positions, each a non-empty list of alternatives. With `exact_length`
     // only keys of exactly as many syllables as positions are returned;
@@ -257,11 +258,19 @@ public:
     // dictionary is disabled and the key has several syllables.
     void key_entries(const IndexRecord& record, bool complete, std::vector<EntryRef>& out) const;
 
+    // Cut to their arenas and tables: a mapped file rewritten in place
+    // changes its records without a new check.
     std::string_view key_text(const IndexRecord& record) const {
-        return key_arena_.text().substr(record.key_offset, record.key_length);
+        return format::view::clamped_slice(key_arena_.text(), record.key_offset, record.key_length);
     }
     std::string_view word_text(const SlotRecord& slot) const {
-        return text_arena_.text().substr(slot.word_offset, slot.word_length);
+        return format::view::clamped_slice(text_arena_.text(), slot.word_offset, slot.word_length);
+    }
+    // The slots of the record's run that lie inside the slot table.
+    std::span<const SlotRecord> run_of(const IndexRecord& record) const {
+        const auto all = slots();
+        const std::size_t first = std::min<std::size_t>(record.first_slot, all.size());
+        return all.subspan(first, std::min<std::size_t>(record.slot_count, all.size() - first));
     }
     EntryTones slot_tones(std::size_t slot_index, const SlotRecord& slot) const;
     // 0 for a key with a space or when no word has several readings.

@@ -88,10 +88,10 @@ public:
     // All entries in code order.
     std::span<const WordListEntry> entries() const { return entries_.records(); }
     std::string_view entry_code(const WordListEntry& e) const {
-        return text_.as_slice().substr(e.code_offset, e.code_length);
+        return text_.slice(e.code_offset, e.code_length);
     }
     std::string_view entry_word(const WordListEntry& e) const {
-        return text_.as_slice().substr(e.word_offset, e.word_length);
+        return text_.slice(e.word_offset, e.word_length);
     }
     // Index of the first entry whose code is not less than `code`.
     std::size_t lower_bound(std::string_view code) const;

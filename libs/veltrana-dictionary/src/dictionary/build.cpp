@@ -41,10 +41,6 @@ const PolyphoneTotals& Dictionary::polyphone_totals() const { return polyphones_
 
 namespace detail {
 
-std::string_view clamped_slice(std::string_view arena, std::size_t offset, std::size_t length) {
-    return arena.substr(std::min(offset, arena.size()), length);
-}
-
 std::size_t syllable_count(std::string_view key) {
     return static_cast<std::size_t>(std::count(key.begin(), key.end(), ' ')) + 1;
 }
@@ -157,7 +153,7 @@ Dictionary::EntryIterator::EntryIterator(const Dictionary* dict, std::size_t rec
 
 void Dictionary::EntryIterator::skip_empty() {
     auto index = dict_->index();
-    while (record_ < index.size() && offset_ >= index[record_].slot_count) {
+    while (record_ < index.size() && offset_ >= dict_->run_of(index[record_]).size()) {
         ++record_;
         offset_ = 0;
     }
@@ -165,8 +161,9 @@ void Dictionary::EntryIterator::skip_empty() {
 
 DictionaryEntry Dictionary::EntryIterator::operator*() const {
     const IndexRecord& r = dict_->index()[record_];
-    auto slot_index = static_cast<std::uint32_t>(r.first_slot + offset_);
-    return {dict_->key_text(r), slot_index, dict_->slots()[slot_index]};
+    const auto run = dict_->run_of(r);
+    auto slot_index = static_cast<std::uint32_t>(run.data() - dict_->slots().data() + offset_);
+    return {dict_->key_text(r), slot_index, run[offset_]};
 }
 
 Dictionary::EntryIterator& Dictionary::EntryIterator::operator++() {
@@ -187,11 +184,9 @@ PolyphoneTotals polyphone_totals(const Dictionary& dictionary) {
     // Keyed by views into the word arena: only the words that end up in the
     // result are copied.
     std::unordered_map<std::string_view, SumCount> working;
-    auto slots = dictionary.slots();
     for (const IndexRecord& r : dictionary.index()) {
         if (dictionary.key_text(r).find(' ') != std::string_view::npos) continue;
-        for (std::uint32_t i = 0; i < r.slot_count; ++i) {
-            const SlotRecord& slot = slots[std::size_t{r.first_slot} + i];
+        for (const SlotRecord& slot : dictionary.run_of(r)) {
             std::string_view word = dictionary.word_text(slot);
             // An empty word is no character: reading its first byte would
             // read past it.

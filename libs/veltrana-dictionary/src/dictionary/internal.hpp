@@ -13,8 +13,7 @@
 
 namespace veltrana::dictionary::detail {
 
-// arena[offset, offset + length), cut to the arena; never reads outside it.
-std::string_view clamped_slice(std::string_view arena, std::size_t offset, std::size_t length);
+using format::view::clamped_slice;
 
 // Spaces plus one, so an empty key counts one syllable.
 std::size_t syllable_count(std::string_view key);

@@ -395,7 +395,7 @@ std::pair<std::size_t, std::size_t> Dictionary::prefix_range_sharing(std::string
     // The key after the shared bytes; empty for a key shorter than them,
     // which only an index out of order could put in the range.
     auto after_shared = [&](const IndexRecord& r) {
-        const std::string_view key = arena.substr(r.key_offset, r.key_length);
+        const std::string_view key = detail::clamped_slice(arena, r.key_offset, r.key_length);
         return shared <= key.size() ? key.substr(shared) : std::string_view();
     };
     // Keys part from the prefix within a byte or two, so a byte loop stops
@@ -430,10 +430,11 @@ void Dictionary::key_entries(const IndexRecord& record, bool complete, std::vect
     bool one_syllable = key.find(' ') == std::string_view::npos;
     if (base_disabled_ && !one_syllable) return;
     bool with_totals = one_syllable && !polyphones_->totals.empty();
-    auto all = slots();
-    for (std::uint32_t i = 0; i < record.slot_count; ++i) {
-        std::size_t s = std::size_t{record.first_slot} + i;
-        const SlotRecord& slot = all[s];
+    const auto run = run_of(record);
+    const std::size_t first = static_cast<std::size_t>(run.data() - slots().data());
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        std::size_t s = first + i;
+        const SlotRecord& slot = run[i];
         std::string_view word = word_text(slot);
         std::uint32_t total = with_totals ? polyphones_->find(word) : 0;
         // Filled in place: building the aggregate first and copying it makes

@@ -1,6 +1,8 @@
-// Opening a mapped dictionary: every record is checked once here so that the
-// lookups can read the mapping without checks, and files written with old
-// key spellings are rebuilt in memory with canonical keys.
+// Opening a mapped dictionary: every record is checked once here, and files
+// written with old key spellings are rebuilt in memory with canonical keys.
+// Lookups still cut each offset to its table (a file rewritten in place
+// under its mapping is not checked again), which costs a comparison, not a
+// check of the file.
 
 #include "veltrana-dictionary/dictionary.hpp"
 #include "veltrana-dictionary/spelling.hpp"

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -325,6 +326,61 @@ TEST(OpenMapped, SurvivesDamagedFiles) {
         int flips = 1 + static_cast<int>(rng() % 4);
         for (int i = 0; i < flips; ++i) bytes[rng() % bytes.size()] ^= static_cast<char>(1 << (rng() % 8));
         exercise(bytes);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Overwrites everything after the container's first `keep` bytes in place,
+// as a copy of another file over this one would: same file, same size, so
+// nothing faults, but every record now says something else.
+void scribble_in_place(const std::filesystem::path& path, std::size_t keep, std::uint32_t seed) {
+    std::string bytes = veltrana::testing::read_text(path);
+    std::minstd_rand random(seed);
+    for (std::size_t i = keep; i < bytes.size(); ++i) bytes[i] = static_cast<char>(random());
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+// A mapped file is checked when it is opened, not when it changes under the
+// mapping: lookups must still stay inside the tables, whatever the records
+// hold now.
+TEST(MappedDictionary, RecordsRewrittenUnderTheMappingStayInsideTheTables) {
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        ScratchDir dir;
+        file::Metadata meta;
+        meta.name = "sample";
+        // Canonical spellings only, so that the file is read in place.
+        std::string text;
+        for (int copy = 0; copy < 40; ++copy) {
+            text += "中国\tzhong1 guo2\t500\n中\tzhong1\t40\n中\tzhong4\t10\n种\tzhong3\t30\n西安\txi1 an1\t20\n"
+                    "先\txian1\t25\n中华人民共和国\tzhong1 hua2 ren2 min2 gong4 he2 guo2\t60\n"
+                    "一二三四五六\tyi er san si wu liu\t1\n";
+        }
+        ASSERT_TRUE(parsed(text).write_container(dir / "main.vt", meta).ok());
+        auto mapped = Dictionary::open_mapped(dir / "main.vt");
+        ASSERT_TRUE(mapped.ok());
+        ASSERT_TRUE(mapped->is_mapped());
+        scribble_in_place(dir / "main.vt", 64, seed);
+        for (const auto& q : sample_queries()) {
+            for (bool exact_length : {true, false}) {
+                for (const auto& entry : mapped->lookup(q, exact_length)) {
+                    EXPECT_LE(entry.word.size(), mapped->text_arena().size());
+                    EXPECT_LE(entry.key.size(), mapped->key_arena().size());
+                }
+            }
+        }
+        std::size_t seen = 0;
+        for (const auto& entry : mapped->entries()) {
+            EXPECT_LT(entry.slot_index, mapped->slot_count());
+            ++seen;
+        }
+        EXPECT_LE(seen, mapped->slot_count());
     }
 }
 

@@ -21,26 +21,32 @@ constexpr double pair_weight = 0.8;
 std::string_view BigramModel::word(std::uint32_t index) const {
     if (index >= entries_.size()) return {};
     const WordEntry& e = entries_[index];
-    return text_.as_slice().substr(e.offset, e.length);
+    return text_.slice(e.offset, e.length);
 }
 
 std::optional<std::uint32_t> BigramModel::find_word(std::string_view text) const {
     // format::hash::lookup, reading the entries in place: every score asks
     // for one or two words, so the probe compares the stored length before
-    // any bytes. The slots and entries were checked when the model was made.
+    // any bytes. The slots and entries were checked when the model was made;
+    // the bounds are checked again on the way, since a mapped file rewritten
+    // in place is not checked anew.
     const std::span<const std::uint32_t> slots = hash_index_.records();
     if (slots.empty()) return std::nullopt;
-    const WordEntry* entries = entries_.records().data();
-    const char* bytes = text_.data();
+    const std::span<const WordEntry> entries = entries_.records();
+    const std::string_view bytes = text_.as_slice();
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t p = static_cast<std::size_t>(format::hash::hash(text)) & mask;; p = (p + 1) & mask) {
+    std::size_t p = static_cast<std::size_t>(format::hash::hash(text)) & mask;
+    for (std::size_t probes = 0; probes < slots.size(); ++probes, p = (p + 1) & mask) {
         const std::uint32_t entry = slots[p];
         if (entry == format::hash::empty_slot) return std::nullopt;
+        if (entry >= entries.size()) continue;
         const WordEntry& e = entries[entry];
-        if (e.length == text.size() && (e.length == 0 || std::memcmp(bytes + e.offset, text.data(), e.length) == 0)) {
+        if (e.length == text.size() && e.offset <= bytes.size() && e.length <= bytes.size() - e.offset &&
+            (e.length == 0 || std::memcmp(bytes.data() + e.offset, text.data(), e.length) == 0)) {
             return entry;
         }
     }
+    return std::nullopt;
 }
 
 void BigramModel::compute_totals() {

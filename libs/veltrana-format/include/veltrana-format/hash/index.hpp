@@ -52,20 +52,24 @@ concept KeyOf = requires(F f, std::uint32_t i) {
 template <KeyOf F>
 std::vector<std::uint32_t> build(std::size_t n, F&& key_of);
 
-// The lowest entry index whose key equals `key`, or none. No checks: the
-// slots were validated when their file was opened (or built here).
+// The lowest entry index whose key equals `key`, or none. The slots were
+// validated when their file was opened (or built here), so a probe meets an
+// empty slot; it still stops after one round, since a mapped file rewritten
+// in place (or read as zeros after it shrank) may hold none. key_of must
+// accept any u32 for the same reason.
 template <KeyOf F>
 inline std::optional<std::uint32_t> lookup(std::span<const std::uint32_t> slots, std::string_view key,
                                            F&& key_of) {
     if (slots.empty()) return std::nullopt;
     const std::size_t mask = slots.size() - 1;
     std::size_t p = static_cast<std::size_t>(hash(key)) & mask;
-    for (;;) {
+    for (std::size_t probes = 0; probes < slots.size(); ++probes) {
         const std::uint32_t entry = slots[p];
         if (entry == empty_slot) return std::nullopt;
         if (std::string_view(key_of(entry)) == key) return entry;
         p = (p + 1) & mask;
     }
+    return std::nullopt;
 }
 
 // The shape of a slot list read from a file: a power-of-two count greater
