@@ -5,6 +5,7 @@
 #include "../support/dispatch_rig.hpp"
 
 #include "veltrana-base/log/capture.hpp"
+#include "veltrana-base/mmap/mapped_file.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-testing/scratch.hpp"
 
@@ -172,6 +173,36 @@ TEST(HotReload, AFinishedLoadIsInstalledByTheNextCheckEvenWithinTheSecond) {
     r.check_at(1100ms);
     EXPECT_FALSE(r.rig.state.reload.dictionary_load);
     EXPECT_EQ(r.rig.state.engine.extra_dictionaries.size(), 1u);
+}
+
+// A data file shortened in place under its mapping reads as zeros: the
+// extra dictionaries and tables are read again, even where no folder
+// listing shows the change (the installation's are not listed at all).
+TEST(HotReload, AMappingDamagedInPlaceIsReadAgain) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    ReloadRig r;
+    r.check_at(1s);
+    EXPECT_FALSE(r.rig.state.reload.dictionary_load);
+
+    ScratchDir elsewhere;
+    const fs::path file = elsewhere / "domain.vt";
+    write_text(file, std::string(3 * 65536, 'x'));
+    auto mapped = base::mmap::MappedFile::open(file);
+    ASSERT_TRUE(mapped.ok());
+    fs::resize_file(file, 0);
+    EXPECT_EQ(static_cast<const volatile char*>(mapped->text().data())[mapped->size() - 1], '\0');
+    ASSERT_TRUE(mapped->view().damaged());
+
+    r.check_at(2s);
+    EXPECT_TRUE(r.rig.state.reload.dictionary_load);
+    EXPECT_EQ(count_lines(capture, "数据文件在使用中被就地改写"), 1u);
+    EXPECT_THAT(capture.text(), HasSubstr(file.string()));
+    reload::finish_background_loads(r.rig.state);
+
+    // Reported once: the next check reads nothing again.
+    r.check_at(3s);
+    EXPECT_FALSE(r.rig.state.reload.dictionary_load);
+    EXPECT_EQ(count_lines(capture, "数据文件在使用中被就地改写"), 1u);
 }
 
 TEST(HotReload, DictionarySectionChangesReloadOnlyWhenTheSectionDiffers) {

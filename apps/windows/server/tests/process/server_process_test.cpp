@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include "veltrana-base/text/utf8.hpp"
+#include "veltrana-dictionary/dictionary.hpp"
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -243,6 +245,90 @@ TEST(ServerProcess, IdleAndStalledConnectionsLockNobodyOut) {
     // The stalled frames are given up by the engine itself.
     for (const auto& c : stalled) EXPECT_TRUE(closed_within(c->fd(), patience));
     EXPECT_TRUE(variant(first.ask(ClientMessage{protocol::Poll{1}}), "Update").is_object());
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// A dictionary container holding `word` under "zei cen" (which the sample
+// dictionary does not know), then `filler` other words, so that its
+// sections reach across many pages.
+void write_dictionary(const fs::path& path, std::string_view word, std::size_t filler) {
+    static constexpr std::string_view syllables[] = {"ba", "bo", "ma", "mi", "da", "di", "ta", "ti", "na", "ni",
+                                                     "la", "li", "ga", "ge", "ka", "ke", "ha", "he", "ju", "qu"};
+    std::string text = std::string(word) + "\tzei2 cen2\t999999\n";
+    for (std::size_t i = 0; i < filler; ++i) {
+        base::text::append_utf8(text, static_cast<char32_t>(0x4E00 + 2 * (i % 8000)));
+        base::text::append_utf8(text, static_cast<char32_t>(0x4E01 + 2 * (i % 8000)));
+        text += '\t';
+        text += syllables[i % 20];
+        text += ' ';
+        text += syllables[i / 20 % 20];
+        text += "\t1\n";
+    }
+    auto dict = dictionary::Dictionary::parse_text(text);
+    ASSERT_TRUE(dict.ok()) << dict.error().to_string();
+    format::file::Metadata meta;
+    meta.name = "mine";
+    ASSERT_TRUE(dict->write_container(path, meta).ok());
+}
+
+// Whether one of the shown candidates is `text`.
+bool shows(const nlohmann::json& result, std::string_view text) {
+    if (!result.is_object() || !result.contains("frame")) return false;
+    for (const auto& item : result["frame"]["candidates"]["items"]) {
+        if (item["text"] == text) return true;
+    }
+    return false;
+}
+
+// `cp new.vt old.vt` over a dictionary the engine has mapped: the file is
+// cut short and written anew in place, under the mapping. The engine keeps
+// typing and, once it has read the file again, offers the new words.
+TEST(ServerProcess, ADictionaryRewrittenInPlaceIsReadAgain) {
+    Home home;
+    const fs::path dicts = home.roaming / "Veltrana" / "custom" / "dicts";
+    fs::create_directories(dicts);
+    write_dictionary(dicts / "mine.vt", "旧甲", 30000);
+    const fs::path fresh = home.dir / "new.vt";
+    write_dictionary(fresh, "新乙", 10);
+    ASSERT_LT(fs::file_size(fresh) * 20, fs::file_size(dicts / "mine.vt"));
+
+    Server server(home);
+    Client client(connect_when_ready(server, home.socket()));
+    ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+    auto type_zeicen = [&] {
+        nlohmann::json last;
+        for (char32_t c : std::u32string_view(U"zeicen")) {
+            last = variant(client.key(1, c), "KeyResult");
+            if (!last.is_object()) return last;
+        }
+        return last;
+    };
+    ASSERT_TRUE(shows(type_zeicen(), "旧甲"));
+    ASSERT_TRUE(variant(client.ask(ClientMessage{protocol::Commit{1}}), "Committed").is_object());
+
+    {
+        // As cp does it: the same file, cut to nothing, then written.
+        const std::string bytes = testing::read_text(fresh);
+        const int fd = ::open((dicts / "mine.vt").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    }
+    // Straight away, before the engine can have noticed: the old mapping
+    // is read past the file's new end.
+    ASSERT_TRUE(type_zeicen().is_object());
+    ASSERT_TRUE(server.running());
+
+    bool offered = false;
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (!offered && std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(variant(client.ask(ClientMessage{protocol::Commit{1}}), "Committed").is_object());
+        std::this_thread::sleep_for(100ms);
+        const nlohmann::json result = type_zeicen();
+        ASSERT_TRUE(result.is_object());
+        offered = shows(result, "新乙");
+    }
+    EXPECT_TRUE(offered) << home.log_text();
     EXPECT_EQ(server.stop(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "startup/engine_settings.hpp"
 
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-base/mmap/mapped_file.hpp"
 #include "veltrana-platform/config/file.hpp"
 
 #include <memory>
@@ -120,11 +121,21 @@ void check_for_changes(DispatchState& s, Clock::time_point now) {
     if (watch.update_checker) watch.update_checker->maybe_check(watch.update_settings);
 
     const DataLocations& locations = watch.data_locations;
+    // A data file shortened in place under its mapping reads as zeros from
+    // then on: what can be loaded again while running is, whether or not
+    // its folder's listing shows the change.
+    bool damaged = false;
+    for (const std::string& path : base::mmap::take_damaged_paths()) {
+        VLOG_WARN("veltrana_server::dispatch::reload", "数据文件在使用中被就地改写，先按空文件处理，重新读取",
+                  log::field("file", path));
+        damaged = true;
+    }
     StampList dictionaries = state::dictionary_stamps(locations);
-    if (dictionaries != watch.dictionary_stamps) {
+    if (dictionaries != watch.dictionary_stamps || damaged) {
         watch.dictionary_stamps = std::move(dictionaries);
         start_extra_dictionary_reload(s);
     }
+    if (damaged) reload_aux_tables(s);
 
     StampList glossaries = state::glossary_stamps(locations);
     if (glossaries != watch.glossary_stamps) {
