@@ -1,5 +1,6 @@
 #include "clipboard/clipboard_process.hpp"
 
+#include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/log.hpp"
 
 #include <cerrno>
@@ -27,11 +28,11 @@ namespace {
 // would otherwise stay behind as a zombie for the engine's whole life.
 void reap_when_it_ends(pid_t pid) {
     try {
-        std::thread([pid] {
+        std::thread(log::guarded([pid] {
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-        }).detach();
+        })).detach();
     } catch (const std::system_error&) {
         // No thread to spare: the child lingers once it has ended, nothing worse.
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "ipc/unix_listener.hpp"
+#include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/log.hpp"
 
 namespace veltrana::server::ipc {
@@ -60,7 +62,11 @@ void set_reply_session(platform::pipe::protocol::ServerMessage& reply, std::uint
     std::visit([&](auto& m) { m.session = session; }, reply.value);
 }
 
+std::atomic<RequestProbe> request_probe{nullptr};
+
 }  // namespace
+
+void set_request_probe(RequestProbe probe) { request_probe.store(probe); }
 
 base::Result<std::optional<ClientMessage>, FrameError> read_request(ByteStream& stream, std::size_t limit,
                                                                      ConnectionWatch::Entry* watch) {
@@ -94,6 +100,7 @@ base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable
             read_request(stream, admitted_once ? platform::pipe::max_frame_size : first_frame_limit, hooks.watch);
         if (!request) return err(std::move(request).error());
         if (!*request) return {};
+        if (RequestProbe probe = request_probe.load(std::memory_order_relaxed)) probe(**request);
         if (!proven) {
             if (hooks.on_proven && !hooks.on_proven()) return {};
             if (hooks.watch != nullptr) hooks.watch->proven();
@@ -119,9 +126,14 @@ base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable
 
 void serve_client(ByteStream& stream, const Handler& handler, SessionIds& ids, const ConnectionHooks& hooks) {
     SessionTable sessions(ids);
-    auto ended = client_read_loop(stream, sessions, handler, hooks);
+    base::Result<void, FrameError> ended;
+    // The fault is logged by the guard; the connection ends here and what
+    // it opened is closed below as after any other end.
+    const bool faulted = !log::run_guarded([&] { ended = client_read_loop(stream, sessions, handler, hooks); });
     const ConnectionWatch::Cut cut = hooks.watch != nullptr ? hooks.watch->cut() : ConnectionWatch::Cut::None;
-    if (cut != ConnectionWatch::Cut::None) {
+    if (faulted) {
+        VLOG_WARN("veltrana_server::ipc::pipe", "Pipe client dropped after a fault in its thread");
+    } else if (cut != ConnectionWatch::Cut::None) {
         // Expected of idle and stalled clients, which may come by the
         // hundred: not worth a warning each.
         VLOG_DEBUG("veltrana_server::ipc::pipe", "Pipe client cut off",
@@ -131,8 +143,9 @@ void serve_client(ByteStream& stream, const Handler& handler, SessionIds& ids, c
         VLOG_WARN("veltrana_server::ipc::pipe", "Reading from the pipe client failed", log::field("error", why));
     }
     for (std::uint64_t id : sessions.drain()) {
-        ClientMessage close{CloseSession{id}};
-        if (!handler(std::move(close))) break;  // the worker is gone; nothing more to tell it
+        bool worker_gone = false;
+        log::run_guarded([&] { worker_gone = !handler(ClientMessage{CloseSession{id}}); });
+        if (worker_gone) break;  // nothing more to tell it
     }
     VLOG_DEBUG("veltrana_server::ipc::pipe", "Pipe client disconnected");
 }
@@ -182,67 +195,85 @@ std::chrono::milliseconds next_backoff(std::chrono::milliseconds current) {
     return std::min(current * 2, milliseconds(1000));
 }
 
+namespace {
+
+// One accept and what follows it; false when the loop is to end.
+bool accept_one(Listener& listener, const std::shared_ptr<Service>& service, const AcceptOptions& options,
+                std::chrono::milliseconds& backoff) {
+    auto accepted = listener.accept();
+    if (!accepted) {
+        const AcceptFailure& failure = accepted.error();
+        if (failure.kind == AcceptFailure::Kind::Closed) return false;
+        const std::string why = failure.error.to_string();
+        if (failure.kind == AcceptFailure::Kind::Lasting) {
+            VLOG_ERROR("veltrana_server::ipc::pipe", "Creating a pipe instance failed, no longer accepting",
+                       log::field("error", why), log::field("pipe", listener.name()));
+            if (options.on_lost) options.on_lost(failure.error);
+            return false;
+        }
+        // One client's failed attempt (or a passing shortage of
+        // descriptors or memory) must not end the service.
+        backoff = next_backoff(backoff);
+        VLOG_WARN("veltrana_server::ipc::pipe", "Accepting a pipe client failed, retrying", log::field("error", why),
+                  log::field("pipe", listener.name()),
+                  log::field("retry_ms", static_cast<std::int64_t>(backoff.count())));
+        if (options.sleep) options.sleep(backoff);
+        return true;
+    }
+    backoff = std::chrono::milliseconds(0);
+    std::unique_ptr<Connection> connection = std::move(*accepted);
+    const std::uint32_t pid = connection->peer_pid();
+
+    // Before a single byte is read: a client of another user learns
+    // nothing and costs nothing.
+    if (!identity::verify_pipe_client(connection->handle(), service->user)) {
+        VLOG_WARN("veltrana_server::ipc::pipe", "Pipe client is not the server's user, disconnecting",
+                  log::field("pid", static_cast<std::int64_t>(pid)));
+        return true;
+    }
+
+    // Counted only once it has sent a whole frame: until then it is on
+    // probation, where idle ones make room for newcomers and time out.
+    ConnectionWatch::Admitted watched;
+    if (service->watch) {
+        watched = service->watch->admit(*connection, pid);
+        if (watched.made_room_from) {
+            VLOG_DEBUG("veltrana_server::ipc::pipe", "Too many pipe clients without a first frame, cutting the oldest",
+                       log::field("pid", static_cast<std::int64_t>(*watched.made_room_from)));
+        }
+    }
+    try {
+        std::thread(log::guarded([service, pid, client = Watched{std::move(connection), std::move(watched.entry)}]() mutable {
+            std::unique_ptr<ClientCounter::Admission> admission;
+            ConnectionHooks hooks;
+            hooks.watch = client.entry.get();
+            hooks.on_proven = [&] { return count_in(*service, pid, admission); };
+            serve_client(client.connection->stream(), service->handler, *service->ids, hooks);
+            client = Watched{};
+            admission.reset();
+        })).detach();
+    } catch (const std::system_error& e) {
+        // The connection goes with the failed lambda.
+        const std::string why = e.what();
+        VLOG_WARN("veltrana_server::ipc::pipe", "Starting a pipe client thread failed, dropping the client",
+                  log::field("error", why), log::field("pid", static_cast<std::int64_t>(pid)));
+    }
+    return true;
+}
+
+}  // namespace
+
 void accept_loop(Listener& listener, const std::shared_ptr<Service>& service, const AcceptOptions& options) {
     std::chrono::milliseconds backoff{0};
     for (;;) {
-        auto accepted = listener.accept();
-        if (!accepted) {
-            const AcceptFailure& failure = accepted.error();
-            if (failure.kind == AcceptFailure::Kind::Closed) return;
-            const std::string why = failure.error.to_string();
-            if (failure.kind == AcceptFailure::Kind::Lasting) {
-                VLOG_ERROR("veltrana_server::ipc::pipe", "Creating a pipe instance failed, no longer accepting",
-                           log::field("error", why), log::field("pipe", listener.name()));
-                if (options.on_lost) options.on_lost(failure.error);
-                return;
-            }
-            // One client's failed attempt (or a passing shortage of
-            // descriptors or memory) must not end the service.
+        bool go_on = true;
+        // A fault (an exception) with one client, or in the listener, is
+        // logged by the guard and costs that attempt only.
+        if (!log::run_guarded([&] { go_on = accept_one(listener, service, options, backoff); })) {
             backoff = next_backoff(backoff);
-            VLOG_WARN("veltrana_server::ipc::pipe", "Accepting a pipe client failed, retrying",
-                      log::field("error", why), log::field("pipe", listener.name()),
-                      log::field("retry_ms", static_cast<std::int64_t>(backoff.count())));
             if (options.sleep) options.sleep(backoff);
-            continue;
         }
-        backoff = std::chrono::milliseconds(0);
-        std::unique_ptr<Connection> connection = std::move(*accepted);
-        const std::uint32_t pid = connection->peer_pid();
-
-        // Before a single byte is read: a client of another user learns
-        // nothing and costs nothing.
-        if (!identity::verify_pipe_client(connection->handle(), service->user)) {
-            VLOG_WARN("veltrana_server::ipc::pipe", "Pipe client is not the server's user, disconnecting",
-                      log::field("pid", static_cast<std::int64_t>(pid)));
-            continue;
-        }
-
-        // Counted only once it has sent a whole frame: until then it is on
-        // probation, where idle ones make room for newcomers and time out.
-        ConnectionWatch::Admitted watched;
-        if (service->watch) {
-            watched = service->watch->admit(*connection, pid);
-            if (watched.made_room_from) {
-                VLOG_DEBUG("veltrana_server::ipc::pipe", "Too many pipe clients without a first frame, cutting the oldest",
-                           log::field("pid", static_cast<std::int64_t>(*watched.made_room_from)));
-            }
-        }
-        try {
-            std::thread([service, pid, client = Watched{std::move(connection), std::move(watched.entry)}]() mutable {
-                std::unique_ptr<ClientCounter::Admission> admission;
-                ConnectionHooks hooks;
-                hooks.watch = client.entry.get();
-                hooks.on_proven = [&] { return count_in(*service, pid, admission); };
-                serve_client(client.connection->stream(), service->handler, *service->ids, hooks);
-                client = Watched{};
-                admission.reset();
-            }).detach();
-        } catch (const std::system_error& e) {
-            // The connection and its admission go with the failed lambda.
-            const std::string why = e.what();
-            VLOG_WARN("veltrana_server::ipc::pipe", "Starting a pipe client thread failed, dropping the client",
-                      log::field("error", why), log::field("pid", static_cast<std::int64_t>(pid)));
-        }
+        if (!go_on) return;
     }
 }
 
@@ -298,10 +329,10 @@ base::Result<std::unique_ptr<PipeServer>, IoError> start_pipe_server(PipeServerO
     pipe::AcceptOptions legacy_options{options.sleep, {}};
     for (std::size_t i = 0; i < server->listeners_.size(); ++i) {
         auto listener = server->listeners_[i];
-        server->acceptors_.emplace_back([listener, service = server->service_,
-                                         accept = i == 0 ? main_options : legacy_options] {
+        server->acceptors_.emplace_back(log::guarded([listener, service = server->service_,
+                                                      accept = i == 0 ? main_options : legacy_options] {
             pipe::accept_loop(*listener, service, accept);
-        });
+        }));
         if (i == 0) {
             VLOG_INFO("veltrana_server::ipc::pipe", "Named pipe listening", log::field("pipe", listener->name()));
         } else {

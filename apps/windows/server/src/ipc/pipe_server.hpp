@@ -51,6 +51,12 @@ inline constexpr std::size_t first_frame_limit = 0x10000;
 base::Result<std::optional<platform::pipe::protocol::ClientMessage>, platform::pipe::FrameError> read_request(
     platform::pipe::ByteStream& stream, std::size_t limit, ConnectionWatch::Entry* watch = nullptr);
 
+// A look at each request that a client thread has read, before anything is
+// done with it. The engine sets none: it is how the program's tests plant a
+// fault in a client thread.
+using RequestProbe = void (*)(const platform::pipe::protocol::ClientMessage&);
+void set_request_probe(RequestProbe probe);
+
 // What a connection's loop tells whoever watches over it; both optional.
 struct ConnectionHooks {
     ConnectionWatch::Entry* watch = nullptr;
@@ -67,7 +73,8 @@ base::Result<void, platform::pipe::FrameError> client_read_loop(platform::pipe::
                                                                 const ConnectionHooks& hooks = {});
 
 // client_read_loop on a connection, then every session it left open is
-// closed through the handler.
+// closed through the handler. A fault (an exception) while serving ends this
+// connection only: it is logged, and the sessions are closed all the same.
 void serve_client(platform::pipe::ByteStream& stream, const Handler& handler, SessionIds& ids,
                   const ConnectionHooks& hooks = {});
 
@@ -90,7 +97,8 @@ struct Service {
     std::shared_ptr<pipe::ConnectionWatch> watch;
 };
 
-// Accepts until the listener is closed or lost. Each client is checked to
+// Accepts until the listener is closed or lost; a fault with one client is
+// logged and costs that client only. Each client is checked to
 // run as `service->user` before anything is read from it, put on probation
 // with the watch, and served on a thread of its own; it is counted against
 // the connection limits once its first frame has arrived whole.

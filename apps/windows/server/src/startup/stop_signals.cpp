@@ -1,5 +1,6 @@
 #include "startup/stop_signals.hpp"
 
+#include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/log.hpp"
 
 #include <csignal>
@@ -36,7 +37,7 @@ void block_stop_signals() {
 
 void watch_stop_signals(std::function<void(int)> on_stop) {
     try {
-        std::thread([on_stop = std::move(on_stop)] {
+        std::thread(log::guarded([on_stop = std::move(on_stop)] {
             const sigset_t set = stop_set();
             bool stopping = false;
             for (;;) {
@@ -53,7 +54,7 @@ void watch_stop_signals(std::function<void(int)> on_stop) {
                 log::flush();
                 std::_Exit(1);
             }
-        }).detach();
+        })).detach();
     } catch (const std::system_error& e) {
         // Without the watcher the blocked signals would be lost; take the
         // system's default (the process ends) rather than be unstoppable.

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +271,32 @@ TEST(ClientLoop, EndingsCloseWhatWasOpen) {
     }
 }
 
+TEST(ClientLoop, AFaultEndsTheConnectionAndClosesItsSessions) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    SessionIds ids;
+    Recorder recorder;
+    const Handler recorded = recorder.handler();
+    const Handler handler = [&](ClientMessage m) -> base::Result<Reply, WorkerGone> {
+        if (m.kind() == platform::pipe::ClientMessageKind::Poll) throw std::runtime_error("user typed 密码");
+        return recorded(std::move(m));
+    };
+    SocketPair pair;
+    send(pair.client, open_session(1));
+    send(pair.client, poll(1));
+    send(pair.client, poll(1));  // never read
+    pair.end_client_writes();
+    FdStream stream(pair.server);
+    pipe::serve_client(stream, handler, ids);
+
+    const auto seen = recorder.messages();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], open_session(1));
+    EXPECT_EQ(seen[1], close_session(1));
+    EXPECT_THAT(capture.text(), HasSubstr("Server thread panicked; payload omitted"));
+    EXPECT_THAT(capture.text(), HasSubstr("Pipe client dropped after a fault in its thread"));
+    EXPECT_THAT(capture.text(), ::testing::Not(HasSubstr("密码")));
+}
+
 TEST(ClientLoop, WorkerGoneEndsQuietly) {
     SessionIds ids;
     Recorder recorder;
@@ -309,11 +336,15 @@ TEST(WorkChannelHandler, RepliesAndWorkerGone) {
     EXPECT_FALSE(handler(poll(4)));
 }
 
-// A listener that plays back a script of results.
+// A listener that plays back a script of results; the call numbered
+// `throw_at` (from 0) throws instead.
 class ScriptedListener final : public pipe::Listener {
 public:
     std::deque<base::Result<std::unique_ptr<pipe::Connection>, AcceptFailure>> script;
+    int throw_at = -1;
+    int calls = 0;
     base::Result<std::unique_ptr<pipe::Connection>, AcceptFailure> accept() override {
+        if (calls++ == throw_at) throw std::runtime_error("listener fault");
         if (script.empty()) return base::err(AcceptFailure{AcceptFailure::Kind::Closed, {}});
         auto next = std::move(script.front());
         script.pop_front();
@@ -364,6 +395,29 @@ TEST(AcceptLoop, TransientFailuresBackOffLastingOneIsReported) {
     ScriptedListener closed;
     pipe::accept_loop(closed, service, {{}, [&](const platform::IoError&) { ++lost; }});
     EXPECT_EQ(lost, 1);
+}
+
+TEST(AcceptLoop, AFaultCostsOneAttemptOnly) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    SocketPair pair;
+    send(pair.client, open_session(1));
+    pair.end_client_writes();
+    ScriptedListener listener;
+    listener.throw_at = 0;
+    listener.script.push_back(std::unique_ptr<pipe::Connection>(new PairConnection(std::exchange(pair.server, -1))));
+    Recorder recorder;
+    SessionIds ids;
+    auto counter = ClientCounter::create();
+    auto service = std::make_shared<pipe::Service>(pipe::Service{me(), recorder.handler(), &ids, counter, nullptr});
+    std::vector<long> pauses;
+    pipe::accept_loop(listener, service, {[&](std::chrono::milliseconds d) { pauses.push_back(long(d.count())); }, {}});
+    // The client after the fault is served.
+    const auto got = replies(pair.client);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].starts_with(head("SessionOpened", 1))) << got[0];
+    counter->wait_until_at_most(0);
+    EXPECT_EQ(pauses, std::vector<long>{10});
+    EXPECT_THAT(capture.text(), HasSubstr("Server thread panicked; payload omitted"));
 }
 
 TEST(AcceptLoop, OtherUsersAreRefusedBeforeAnythingIsRead) {

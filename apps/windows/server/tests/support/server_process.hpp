@@ -108,15 +108,18 @@ struct Home {
 class Server {
 public:
     // `as_user`: run it as that uid (through setpriv); the caller is root.
-    explicit Server(const Home& home, std::optional<std::uint32_t> as_user = std::nullopt)
-        : Server(home.environment(), as_user) {}
-    explicit Server(std::vector<std::string> env, std::optional<std::uint32_t> as_user = std::nullopt) {
+    // `program`: the engine program, or the one with a planted fault.
+    explicit Server(const Home& home, std::optional<std::uint32_t> as_user = std::nullopt,
+                    std::string program = VELTRANA_SERVER_BIN)
+        : Server(home.environment(), as_user, std::move(program)) {}
+    explicit Server(std::vector<std::string> env, std::optional<std::uint32_t> as_user = std::nullopt,
+                    std::string program = VELTRANA_SERVER_BIN) {
         std::vector<std::string> args;
         if (as_user) {
             const std::string id = std::to_string(*as_user);
-            args = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", VELTRANA_SERVER_BIN};
+            args = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", program};
         } else {
-            args = {VELTRANA_SERVER_BIN};
+            args = {program};
         }
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
