@@ -2,6 +2,8 @@
 
 #include "veltrana-base/log/log.hpp"
 
+#include "log/crash.hpp"
+
 #include <atomic>
 #include <cstdlib>
 #include <exception>
@@ -81,6 +83,7 @@ void report(const std::source_location* where) noexcept {
 void set_fault_target(std::string_view target) {
     std::lock_guard lock(target_mutex);
     target_slot() = target;
+    detail::copy_fault_target(target);
 }
 
 std::string fault_target() {

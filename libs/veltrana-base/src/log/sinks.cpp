@@ -1,5 +1,6 @@
 #include "veltrana-base/log/sinks.hpp"
 
+#include "log/crash.hpp"
 #include "log/format.hpp"
 
 #include <algorithm>
@@ -13,6 +14,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#define VELTRANA_FILENO _fileno
+#else
+#define VELTRANA_FILENO fileno
+#endif
 
 namespace veltrana::base::log {
 
@@ -126,7 +132,10 @@ void RollingFileSink::flush_() {
 }
 
 void RollingFileSink::close() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr) {
+        detail::withdraw_crash_descriptor(VELTRANA_FILENO(file_));
+        std::fclose(file_);
+    }
     file_ = nullptr;
 }
 
@@ -151,6 +160,7 @@ void RollingFileSink::open_for(const std::string& date, spdlog::log_clock::time_
         return;
     }
     path_ = std::move(path);
+    detail::publish_crash_descriptor(VELTRANA_FILENO(file_));
     remove_old_files();
 }
 

@@ -3,7 +3,13 @@
 
 #include "support.hpp"
 
+#include "veltrana-testing/scratch.hpp"
+
+#include <csignal>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <stdexcept>
 #include <thread>
 
@@ -66,6 +72,57 @@ TEST(FaultDeathTest, TerminateHandlerLogsTheLineAndAborts) {
             std::terminate();
         },
         "ERROR veltrana_base::fault: Server thread panicked; payload omitted pid=[0-9]+ backtrace=");
+}
+
+}  // namespace
+
+namespace {
+
+// The log file a death test's child wrote in `dir`, whole.
+std::string log_files_text(const std::filesystem::path& dir) {
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        text += veltrana::testing::read_text(entry.path());
+    }
+    return text;
+}
+
+// A crash must leave its line in the log file, whatever killed the process.
+TEST(FaultDeathTest, FatalSignalsLeaveOneLineInTheLogFile) {
+    // Forked, so that the child writes into this test's folder.
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    const std::pair<int, std::string> signals[] = {
+        {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGILL, "SIGILL"}, {SIGFPE, "SIGFPE"}, {SIGABRT, "SIGABRT"},
+    };
+    for (const auto& [sig, name] : signals) {
+        SCOPED_TRACE(name);
+        veltrana::testing::ScratchDir dir;
+        EXPECT_DEATH(
+            {
+                log::Options o;
+                o.filter_env.clear();
+                o.console = log::Console::None;
+                o.directory = dir.path();
+                o.program = "crash";
+                auto guard = log::init(o);
+                log::set_fault_target("veltrana_server");
+                log::install_fatal_signal_log();
+                VLOG_INFO("t", "before");
+                ::raise(sig);
+            },
+            "");
+        const std::string text = log_files_text(dir.path());
+        const std::string marker = " ERROR veltrana_server: " + std::string(log::fatal_signal_message) + " pid=";
+        ASSERT_THAT(text, HasSubstr(marker));
+        const std::string line = text.substr(text.find(marker) - test_stamp.size());
+        EXPECT_THAT(line, ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\\.[0-9]{6}Z ERROR .*"));
+        EXPECT_THAT(line, HasSubstr(" signal=" + name + " "));
+        EXPECT_THAT(line, HasSubstr(" backtrace=\""));
+        // One line: it ends the file.
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+        EXPECT_THAT(text, HasSubstr("INFO t: before\n"));
+    }
 }
 
 }  // namespace

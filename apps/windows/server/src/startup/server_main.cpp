@@ -203,6 +203,7 @@ int server_main(std::span<const std::string_view> args) {
     log::Guard log_guard = start_logging(config, check);
     log::set_fault_target("veltrana_server");
     log::install_terminate_handler();
+    log::install_fatal_signal_log();
     const auto pid = static_cast<std::int64_t>(::getpid());
     VLOG_INFO(LOG_TARGET, "Server process started", log::field("pid", pid));
     if (loaded.load_error) {

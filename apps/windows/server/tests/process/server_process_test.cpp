@@ -359,6 +359,37 @@ TEST(ServerProcess, AFaultInAClientThreadEndsThatConnectionOnly) {
     EXPECT_THAT(log, ::testing::Not(HasSubstr("planted fault")));
 }
 
+// However the engine dies of a fatal signal, its log says so last.
+TEST(ServerProcess, ACrashLeavesItsLineInTheLog) {
+    struct Case {
+        std::string name;
+        int sent;  // 0: the planted fault in a client thread
+    };
+    const Case cases[] = {{"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS}, {"SIGABRT", SIGABRT}, {"SIGSEGV", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.sent == 0 ? " in a client thread" : " sent"));
+        Home home;
+        Server server(home, std::nullopt, VELTRANA_FAULT_PROBE_BIN);
+        Client client(connect_when_ready(server, home.socket()));
+        ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+        if (c.sent != 0) {
+            ASSERT_EQ(::kill(server.pid(), c.sent), 0);
+        } else {
+            ASSERT_TRUE(client.send(ClientMessage{protocol::Surrounding{1, "fault: segv"}}));
+        }
+        const auto code = server.wait_exit();
+        ASSERT_TRUE(code);
+        EXPECT_NE(*code, 0);
+        const std::string log = home.log_text();
+        const std::size_t at = log.find("Server process stopped by a fatal signal pid=");
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_THAT(line, HasSubstr(" signal=" + c.name + " "));
+        EXPECT_THAT(line, HasSubstr(" backtrace=\""));
+        EXPECT_THAT(log.substr(0, at), ::testing::EndsWith(" ERROR veltrana_server: "));
+    }
+}
+
 // Whether `uid` may run the engine program where it lies.
 bool may_run(std::uint32_t uid) {
     const std::string id = std::to_string(uid);

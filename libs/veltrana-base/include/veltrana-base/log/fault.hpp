@@ -8,6 +8,7 @@
 //
 //   std::thread worker(log::guarded([&] { loop(); }));   // logs and ends the thread
 //   log::install_terminate_handler();                    // at start-up, for everything else
+//   log::install_fatal_signal_log();                     // and for crashes
 
 #include <source_location>
 #include <string>
@@ -51,5 +52,20 @@ auto guarded(F body, const std::source_location& where = std::source_location::c
 
 // Makes std::terminate log the fault line and flush before aborting.
 void install_terminate_handler();
+
+inline constexpr std::string_view fatal_signal_message = "Server process stopped by a fatal signal";
+
+// Makes the fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) write
+// one error line to the log file (standard error before a file is open)
+// before the process ends as it would have, by the handler installed before
+// or by the signal's default action:
+//
+//   2026-12-21T20:31:00.123456Z ERROR veltrana_server: Server process stopped by a fatal signal pid=42
+//       signal=SIGSEGV code=1 address=0x0 backtrace="..."
+//
+// A SIGBUS inside a guarded file mapping (mmap/mapped_file.hpp) is not
+// fatal and leaves no line. The line is written with calls that a signal
+// handler may make.
+void install_fatal_signal_log();
 
 }  // namespace veltrana::base::log
