@@ -31,14 +31,6 @@ const std::string& reading_pinyin(const query::SchemeReading& reading) {
     return std::visit([](const auto& r) -> const std::string& { return r.pinyin; }, reading);
 }
 
-// How many syllables of an apostrophe-joined display the first `consumed`
-// bytes touch.
-std::size_t syllables_touched(std::string_view display, std::size_t consumed) {
-    if (consumed == 0) return 0;
-    const std::string_view head = display.substr(0, std::min(consumed, display.size()));
-    return 1 + static_cast<std::size_t>(std::count(head.begin(), head.end(), '\''));
-}
-
 // The corrected text's consumed length mapped back onto the typed text.
 std::size_t map_back(const correction::Correction& corr, std::size_t consumed) {
     const std::size_t at = static_cast<std::size_t>(corr.edit.position);
@@ -225,8 +217,9 @@ std::pair<std::size_t, std::string> Engine::segment_composition(std::span<const 
         const std::string& display = reading_pinyin(reading);
         const std::size_t r = commit::align(*this, display, syllables).consumed;
         if (r == 0) continue;
-        const std::size_t s =
-            std::min(m, query::reading_view::byte_offset_of_syllable(reading, syllables_touched(display, r)));
+        // The display writes one apostrophe between syllables, as the
+        // reading view counts them: r is a display length, not a count.
+        const std::size_t s = std::min(m, query::reading_view::byte_offset_of_syllable(reading, r));
         if (!best || s > best->first) best = {s, text::strip_apostrophes(std::string_view(display).substr(0, r))};
     }
     if (best) return *best;
