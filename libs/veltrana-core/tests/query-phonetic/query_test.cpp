@@ -294,7 +294,9 @@ TEST_F(PhoneticQuery, ReadingThatCoversMoreOrConvertsBetterComesFirst) {
     auto result = run("ab");
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->paths.front(), xian);
-    EXPECT_EQ(result->reading_display, "xi'b");
+    // The preedit shows the reading of the path put first.
+    EXPECT_EQ(result->reading_display, "xian");
+    EXPECT_EQ(result->path_readings, (std::vector<std::string>{"xian", "xi'b"}));
 
     readings = {whole, split};
     scores = {{"xian", -5.0}, {"an", -4.0}};

@@ -257,7 +257,7 @@ protocol::Frame DispatchState::build_frame() const {
                 const std::size_t best = core::engine::query::result::best_matching_path(used->paths, x);
                 if (best != used->best_path) {
                     switched = *used;
-                    switched->best_path = best;
+                    switched->select_path(best);
                     auto items = composed::result_items(*switched);
                     frame.preedit = std::move(items.segments);
                     frame.cursor = items.cursor;

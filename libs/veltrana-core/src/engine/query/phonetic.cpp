@@ -680,6 +680,14 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         std::swap(paths[0], paths[best]);
         std::swap(reading_of[0], reading_of[best]);
     }
+    // The preedit shows the reading of the path it follows, not always the
+    // pure scheme reading that comes first.
+    if (!readings.empty() && !correction) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            result.path_readings.push_back(reading_view::display(readings[reading_of[i]]));
+        }
+        result.select_path(0);
+    }
 
     // 6. Lookup, path by path.
     const Clock::time_point lookup_start = Clock::now();

@@ -387,7 +387,7 @@ std::optional<QueryResult> query(Engine& engine) {
     }
     const bool multi_syllable = !aux_active && !r.paths.empty() && r.paths.front().size() >= 2;
     seams().first_page(list, multi_syllable, text::strip_apostrophes(typed), e);
-    r.best_path = result::best_matching_path(r.paths, list.empty() ? nullptr : &list.front());
+    r.update_best_path(list.empty() ? nullptr : &list.front());
 
     QuerySnapshot snapshot;
     snapshot.input = typed;

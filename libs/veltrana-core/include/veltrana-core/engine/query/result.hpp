@@ -62,6 +62,9 @@ struct QueryResult {
     // The typed reading in display form, syllables separated by "'"; shown
     // in place of the path's syllables.
     std::optional<std::string> reading_display;
+    // Shuangpin and zhuyin: per path, the display form of the reading it
+    // was read from; empty otherwise. Selecting a path shows its reading.
+    std::vector<std::string> path_readings;
     // The typed letters with the capitals typed with Shift.
     std::optional<std::string> capital_display;
     std::optional<AuxCodeInput> aux_code;
@@ -101,6 +104,9 @@ struct QueryResult {
     CandidatePreedit preedit_for_candidate(std::optional<std::span<const std::string>> reading) const;
     // best_path = result::best_matching_path(paths, candidate).
     void update_best_path(const Candidate* candidate);
+    // The preedit follows the path: best_path, and the path's reading when
+    // the reading is per path.
+    void select_path(std::size_t path);
 
     // The main segments, optionally with an override of the main text.
     std::vector<PreeditSegment> main_segments(std::optional<std::string_view> override_text = std::nullopt) const;
