@@ -70,14 +70,16 @@ void append_value(std::vector<std::string>& out, std::string_view body, std::str
     out.push_back(std::move(equation));
 }
 
-// Numerals, then the dates, then the calculator: its value is offered even
-// when it equals the body only when nothing came before it.
+// Numerals, then the dates, then the calculator. A number is written out
+// in Chinese alone; after dates the calculator adds its value only when it
+// differs from the body, and by itself it always does.
 std::vector<std::string> number_texts(std::string_view body, const calendar::LocalDateTime& now) {
-    std::vector<std::string> out;
-    if (auto numerals = numeral::body_candidates(body)) out = std::move(*numerals);
-    if (auto dates = calendar::day_offset_candidates(body, now)) {
-        out.insert(out.end(), std::make_move_iterator(dates->begin()), std::make_move_iterator(dates->end()));
-    }
+    std::vector<std::string> out = numeral::body_candidates(body).value_or(std::vector<std::string>{});
+    const bool numerals = !out.empty();
+    auto dates = calendar::day_offset_candidates(body, now);
+    const bool dated = dates && !dates->empty();
+    if (dates) out.insert(out.end(), std::make_move_iterator(dates->begin()), std::make_move_iterator(dates->end()));
+    if (numerals && !dated) return out;
     std::optional<std::string> value = evaluator::evaluate(body);
     if (!value) return out;
     if (out.empty() || *value != vtext::trim(body)) append_value(out, body, std::move(*value));

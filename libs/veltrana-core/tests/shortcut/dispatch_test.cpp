@@ -53,8 +53,14 @@ TEST(Dispatch, NumeralsDatesAndTheCalculator) {
         {"v1+2*3", {"7", "1+2*3=7"}},
         {"v2^0.5", {"1.4142135624", "2^0.5=1.4142135624"}},
         {"v1/0", {}},
-        // The value 12 differs from the body "12.", so it follows the numerals.
-        {"v12.", {"十二", "壹拾贰", "十二元整", "壹拾贰元整", "12", "12.=12"}},
+        // A number alone is written out in Chinese; the calculator adds
+        // nothing after the numerals when no date came between.
+        {"v12.", {"十二", "壹拾贰", "十二元整", "壹拾贰元整"}},
+        {"v12345678901234567", {"12345678901234567", "12345678901234567", "12345678901234567元整",
+                                "12345678901234567元整"}},
+        // Whole numbers past 2^53 are exact, or there is no equation.
+        {"v12345678901234567+2", {"12345678901234569", "12345678901234567+2=12345678901234569"}},
+        {"v12345678901234567/2", {}},
         {"v1.5", {"一点五", "壹点伍", "一元五角", "壹元伍角"}},
         // The date list follows the numerals; the value equals the body.
         {"v2024", {"二千零二十四", "贰仟零贰拾肆", "二千零二十四元整", "贰仟零贰拾肆元整", "二〇二四年", "2024年", "2024",
