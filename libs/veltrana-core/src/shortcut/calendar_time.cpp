@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <sstream>
 
 namespace veltrana::core::shortcut::calendar {
@@ -142,8 +144,104 @@ const date::time_zone* detail::zone_or_utc(::veltrana::base::FunctionRef<const d
     return nullptr;
 }
 
+namespace {
+
+// The system's zone file, which the database reads when TZ says nothing.
+constexpr const char* system_zone_file = "/etc/localtime";
+
+// TZ without its optional ':'.
+std::string_view tz_body(std::string_view tz) { return tz.starts_with(':') ? tz.substr(1) : tz; }
+
+bool leaves_zone_to_system(const std::optional<std::string>& tz) {
+    return !tz || tz_body(*tz) == system_zone_file;
+}
+
+// A POSIX zone without daylight rules ("CST-8", "UTC0", "EST+5") as the
+// database's fixed-offset zone; its sign is POSIX's too (west is positive).
+// "" for an offset of zero (UTC), none for other texts.
+std::optional<std::string> fixed_offset_zone(std::string_view tz) {
+    std::size_t letters = 0;
+    while (letters < tz.size() && ((tz[letters] >= 'A' && tz[letters] <= 'Z') || (tz[letters] >= 'a' && tz[letters] <= 'z'))) {
+        ++letters;
+    }
+    if (letters < 3) return std::nullopt;
+    std::string_view rest = tz.substr(letters);
+    char sign = '+';
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+        sign = rest.front();
+        rest.remove_prefix(1);
+    }
+    auto hours = vnum::parse_int<std::uint8_t>(rest);
+    if (rest.empty() || rest.size() > 2 || !hours || *hours > 14) return std::nullopt;
+    if (*hours == 0) return std::string();
+    return "Etc/GMT" + std::string(1, sign) + std::to_string(*hours);
+}
+
+}  // namespace
+
+namespace detail {
+
+ZoneSource current_zone_source() {
+    ZoneSource source;
+    if (const char* tz = std::getenv("TZ")) source.tz = tz;
+    if (!leaves_zone_to_system(source.tz)) return source;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file(system_zone_file);
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (ec || !fs::exists(status)) return source;
+    source.file_present = true;
+    if (fs::is_symlink(status)) source.file_link = fs::read_symlink(file, ec).string();
+    if (const auto time = fs::last_write_time(file, ec); !ec) source.file_time = time.time_since_epoch().count();
+    if (const auto size = fs::file_size(file, ec); !ec) source.file_size = size;
+    return source;
+}
+
+const date::time_zone* zone_of(const ZoneSource& source, std::atomic<bool>& failure_logged) {
+    if (leaves_zone_to_system(source.tz)) return zone_or_utc([] { return date::current_zone(); }, failure_logged);
+    const std::string_view tz = tz_body(*source.tz);
+    if (tz.empty()) return nullptr;
+    constexpr std::string_view zoneinfo = "zoneinfo/";
+    std::optional<std::string> name;
+    if (tz.starts_with('/')) {
+        if (const std::size_t folder = tz.find(zoneinfo); folder != std::string_view::npos) {
+            name = std::string(tz.substr(folder + zoneinfo.size()));
+        }
+    } else if (auto found = find_zone(tz)) {
+        return *found;
+    } else if ((name = fixed_offset_zone(tz)) && name->empty()) {
+        return nullptr;
+    }
+    if (name) {
+        if (auto found = find_zone(*name)) return *found;
+    }
+    if (!failure_logged.exchange(true)) {
+        VLOG_WARN("veltrana_core::shortcut::calendar", "TZ 指的时区不认识，日期和时间按 UTC 计算",
+                  vlog::debug_field("tz", *source.tz));
+    }
+    return nullptr;
+}
+
+const date::time_zone* ZoneCache::zone(std::chrono::steady_clock::time_point now) {
+    if (checked_ && now - *checked_ < recheck) return zone_;
+    const bool first = !checked_;
+    checked_ = now;
+    ZoneSource source = probe_();
+    if (first || source != source_) {
+        source_ = std::move(source);
+        zone_ = resolve_(source_);
+    }
+    return zone_;
+}
+
+}  // namespace detail
+
 const date::time_zone* system_zone() {
-    return detail::zone_or_utc([] { return date::current_zone(); }, zone_failure_logged);
+    // Per thread, so that no lock is taken on the way of a key press.
+    thread_local detail::ZoneCache cache(detail::current_zone_source, [](const detail::ZoneSource& source) {
+        return detail::zone_of(source, zone_failure_logged);
+    });
+    return cache.zone(::veltrana::base::clock::steady_now());
 }
 
 LocalDateTime local_at(std::chrono::sys_time<nanoseconds> instant, const date::time_zone* zone) {

@@ -65,6 +65,68 @@ TEST(CalendarNow, UnreadableZoneFallsBackToUtcAndLogsOnce) {
     EXPECT_EQ(timestamp_candidates(utc, "").back(), "2024-05-01T06:05:09.123+00:00");
 }
 
+TEST(CalendarNow, TheZoneIsTheOneTzNames) {
+    if (!find_zone("Asia/Tokyo")) GTEST_SKIP() << "no time-zone database on this machine";
+    std::atomic<bool> logged{false};
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    const std::pair<std::string_view, const date::time_zone*> cases[] = {
+        {"Asia/Tokyo", zone("Asia/Tokyo")},
+        {":Asia/Tokyo", zone("Asia/Tokyo")},
+        {"/usr/share/zoneinfo/Asia/Kolkata", zone("Asia/Kolkata")},
+        {"CST-8", zone("Etc/GMT-8")},
+        {"EST+5", zone("Etc/GMT+5")},
+        {"UTC0", nullptr},
+        {"", nullptr},
+        {"Nowhere/Atall", nullptr},
+        {"/home/someone/zone", nullptr},
+    };
+    for (const auto& [tz, expected] : cases) {
+        detail::ZoneSource source;
+        source.tz = std::string(tz);
+        EXPECT_EQ(detail::zone_of(source, logged), expected) << tz;
+    }
+    // Two zones of no known name, one warning.
+    EXPECT_THAT(capture.lines(), testing::ElementsAre(testing::HasSubstr("TZ")));
+    detail::ZoneSource shanghai_offset;
+    shanghai_offset.tz = "CST-8";
+    EXPECT_EQ(local_at(example_instant(), detail::zone_of(shanghai_offset, logged)).hour, 14);
+}
+
+TEST(CalendarNow, TheZoneIsLookedUpAgainOnlyWhenItsSourceChanged) {
+    int probes = 0;
+    int lookups = 0;
+    detail::ZoneSource source;
+    source.tz = "Asia/Tokyo";
+    detail::ZoneCache cache(
+        [&] {
+            ++probes;
+            return source;
+        },
+        [&](const detail::ZoneSource&) {
+        ++lookups;
+        return static_cast<const date::time_zone*>(nullptr);
+    });
+    const auto start = std::chrono::steady_clock::time_point{} + 100s;
+    cache.zone(start);
+    cache.zone(start + 300ms);
+    cache.zone(start + 999ms);
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(lookups, 1);
+    // A second on, the source is looked at again; unchanged, the zone stays.
+    cache.zone(start + 1s);
+    EXPECT_EQ(probes, 2);
+    EXPECT_EQ(lookups, 1);
+    source.file_time = 42;
+    cache.zone(start + 1500ms);
+    EXPECT_EQ(lookups, 1);
+    cache.zone(start + 2s);
+    EXPECT_EQ(probes, 3);
+    EXPECT_EQ(lookups, 2);
+    source.tz.reset();
+    cache.zone(start + 3s);
+    EXPECT_EQ(lookups, 3);
+}
+
 TEST(CalendarForms, DateOfToday) {
     EXPECT_EQ(date_candidates(example_now()),
               (Texts{"2024年5月1日", "2024-05-01", "2024/05/01", "2024年5月1日 星期三", "2024-05-01 三", "2024.05.01",

@@ -4,14 +4,15 @@
 // and the Unix and ISO 8601 forms of an instant.
 //
 // The current time is read from the injectable clock of veltrana-base, so a
-// test fixes it; the time zone is the system's, or UTC when the system's
-// cannot be read (never a reason to stop).
+// test fixes it; the time zone is the one TZ names, else the system's, or
+// UTC when neither can be read (never a reason to stop).
 
 #include "veltrana-base/function_ref.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,8 +71,10 @@ struct LocalDateTime {
 
 // The zone of that name in the system's time-zone database, or none.
 std::optional<const date::time_zone*> find_zone(std::string_view name);
-// The system's local zone; null (UTC) when it cannot be determined, which
-// is logged once.
+// The local zone: the one the TZ variable names, else the system's; null
+// (UTC) when it cannot be determined, which is logged once. Looked up again
+// only when TZ or the system's zone file changed, checked at most once a
+// second.
 const date::time_zone* system_zone();
 namespace detail {
 // system_zone() with the lookup passed in, so that a test can make it fail:
@@ -79,6 +82,47 @@ namespace detail {
 // `failure_logged` was set already (it is set then).
 const date::time_zone* zone_or_utc(::veltrana::base::FunctionRef<const date::time_zone*()> lookup,
                                    std::atomic<bool>& failure_logged);
+
+// What the local zone is read from: the TZ variable and, when TZ leaves the
+// zone to the system, the identity of the system's zone file.
+struct ZoneSource {
+    std::optional<std::string> tz;
+    bool file_present = false;
+    std::string file_link;  // where the file links to, when it is a link
+    std::int64_t file_time = 0;
+    std::uintmax_t file_size = 0;
+
+    friend bool operator==(const ZoneSource&, const ZoneSource&) = default;
+};
+
+// TZ and the system's zone file as they are now.
+ZoneSource current_zone_source();
+
+// The zone of a source. TZ may be a database name ("Asia/Tokyo"), the same
+// after ':', a path into a zoneinfo folder, a fixed POSIX offset ("CST-8",
+// "UTC0") or empty (UTC); unset, or naming /etc/localtime, it leaves the
+// zone to the system. A TZ of no known zone means UTC, as for the C
+// library, logged once.
+const date::time_zone* zone_of(const ZoneSource& source, std::atomic<bool>& failure_logged);
+
+// The zone of the last source seen: the source is probed at most once per
+// `recheck` and the zone resolved again only when the source changed.
+class ZoneCache {
+public:
+    using Probe = std::function<ZoneSource()>;
+    using Resolve = std::function<const date::time_zone*(const ZoneSource&)>;
+    static constexpr std::chrono::seconds recheck{1};
+
+    ZoneCache(Probe probe, Resolve resolve) : probe_(std::move(probe)), resolve_(std::move(resolve)) {}
+    const date::time_zone* zone(std::chrono::steady_clock::time_point now);
+
+private:
+    Probe probe_;
+    Resolve resolve_;
+    std::optional<std::chrono::steady_clock::time_point> checked_;
+    ZoneSource source_;
+    const date::time_zone* zone_ = nullptr;
+};
 }  // namespace detail
 // The local date-time of an instant in `zone` (null: UTC).
 LocalDateTime local_at(std::chrono::sys_time<std::chrono::nanoseconds> instant, const date::time_zone* zone);
