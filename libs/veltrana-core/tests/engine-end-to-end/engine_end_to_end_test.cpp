@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ using ::testing::ElementsAre;
 struct Seen {
     std::vector<std::string> choices;
     std::vector<std::string> input_choices;
+    std::map<std::pair<std::string, std::string>, std::uint32_t> under_input;
     std::vector<std::string> transitions;
     std::vector<std::pair<std::string, nlohmann::json>> log;
     std::vector<usage::Counters> usage;
@@ -42,6 +45,11 @@ public:
     void record_choice(const Candidate& c) override { s_->choices.push_back(c.text); }
     void record_input_choice(std::string_view input, std::string_view key, std::string_view word) override {
         s_->input_choices.push_back(std::string(input) + "|" + std::string(key) + "|" + std::string(word));
+        ++s_->under_input[{std::string(input), std::string(word)}];
+    }
+    std::uint32_t count_under_input(std::string_view input, std::string_view word) const override {
+        auto it = s_->under_input.find({std::string(input), std::string(word)});
+        return it == s_->under_input.end() ? 0 : it->second;
     }
     void record_transition(const sentence::NgramContext&, std::string_view word, std::uint32_t) override {
         s_->transitions.emplace_back(word);
@@ -79,14 +87,18 @@ private:
     std::shared_ptr<Seen> s_;
 };
 
+constexpr std::string_view rig_words =
+    "你好\tni hao\t5000\n拟好\tni hao\t20\n你\tni\t3000\n泥\tni\t800\n好\thao\t4000\n号\thao\t900\n"
+    "中国\tzhong guo\t6000\n中\tzhong\t3000\n国\tguo\t2500\n";
+
 struct Rig {
     std::shared_ptr<Seen> seen = std::make_shared<Seen>();
-    Engine engine = make();
+    Engine engine;
 
-    Engine make() {
-        auto dict = dictionary::Dictionary::parse_text(
-            "你好\tni hao\t5000\n拟好\tni hao\t20\n你\tni\t3000\n泥\tni\t800\n好\thao\t4000\n号\thao\t900\n"
-            "中国\tzhong guo\t6000\n中\tzhong\t3000\n国\tguo\t2500\n");
+    explicit Rig(std::string_view words = rig_words) : engine(make(words)) {}
+
+    Engine make(std::string_view words) {
+        auto dict = dictionary::Dictionary::parse_text(words);
         EXPECT_TRUE(dict.ok());
         auto model = lm::BigramModel::from_tsv("<s>\t100000\n你好\t5000\n中国\t6000\n你\t3000\n好\t4000\n",
                                                "<s>\t你好\t2000\n<s>\t中国\t2000\n");
@@ -220,6 +232,28 @@ TEST(EngineEndToEnd, SessionBoundariesWriteOneBreak) {
     EXPECT_EQ(rig.last("session")["model"], false);
     EXPECT_EQ(rig.last("session")["v"], 1);
     EXPECT_EQ(rig.engine.history.app(), "notepad.exe");
+}
+
+// A spelling correction that drops a typed letter where the chosen word
+// ends: wommen reads as women, and 握 is chosen for its first syllable.
+TEST(EngineEndToEnd, AWordChosenFromACorrectedInputLeavesTheRestAndStaysInFront) {
+    Rig rig("我们\two men\t5000\n我\two\t4000\n窝\two\t600\n握\two\t300\n们\tmen\t800\n门\tmen\t900\n");
+    auto position_of = [](const std::vector<Candidate>& list, std::string_view text) {
+        return static_cast<std::size_t>(
+            std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.text == text; }) - list.begin());
+    };
+    std::vector<Candidate> candidates = rig.type("wommen");
+    ASSERT_LT(position_of(candidates, "握"), candidates.size());
+    ASSERT_LT(position_of(candidates, "我"), position_of(candidates, "握"));
+    EXPECT_EQ(rig.engine.commit_text(candidates[position_of(candidates, "握")]), "握");
+    // The letter the correction dropped belonged to the part committed.
+    EXPECT_EQ(rig.engine.composition.text(), "men");
+
+    rig.engine.reset_composition();
+    candidates = rig.type("wommen");
+    ASSERT_LT(position_of(candidates, "握"), candidates.size());
+    EXPECT_LT(position_of(candidates, "握"), position_of(candidates, "我"));
+    EXPECT_LT(position_of(candidates, "握"), position_of(candidates, "窝"));
 }
 
 }  // namespace
