@@ -1,6 +1,7 @@
 #include "veltrana-core/engine/commit/pipeline.hpp"
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/sentence/user_ngram.hpp"
+#include "veltrana-core/sentence/rescore_cache.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -222,6 +223,32 @@ TEST(LearningCommit, ChoosingAnotherWordAfterDeletingTakesTheLearningBack) {
     EXPECT_EQ(count_of(f.store->calls, "forget ->你"), 1u);
     EXPECT_EQ(f.log->count("retract"), 1u);
     EXPECT_EQ(f.store->ngram.bigram_count(std::nullopt, "你"), 0u);
+}
+
+// A keyboard slip of the typo table spelling hao, e.g. "hap".
+std::optional<std::string> slip_of_hao() {
+    for (std::string_view s : {"hap", "jao", "gao", "hai", "hso", "hail", "bao"}) {
+        for (const auto& alternative : sentence::lattice::static_word_lookup(s)) {
+            if (alternative.text == "hao") return std::string(s);
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(LearningCommit, AKeyboardSlipIsRecordedOnCommitAndTakenBackWithTheWrongChoice) {
+    const std::optional<std::string> slip = slip_of_hao();
+    if (!slip) GTEST_SKIP() << "no keyboard slip of hao in the table";
+    Fixture f = make();
+    commit_typed(f.engine, "ni" + *slip, word("你好", {"ni", "hao"}));
+    EXPECT_EQ(count_of(f.store->calls, "typo " + *slip + " hao"), 1u);
+    ASSERT_EQ(f.engine.edit_snapshots.back().typos, (std::vector<TypoPair>{{*slip, "hao"}}));
+
+    delete_last(f.engine);
+    f.store->calls.clear();
+    commit_typed(f.engine, "ni" + *slip, word("妳好", {"ni", "hao"}));
+    EXPECT_EQ(count_of(f.store->calls, "forget typo " + *slip + " hao"), 1u);
+    EXPECT_EQ(count_of(f.store->calls, "undo choice 你好"), 1u);
+    EXPECT_EQ(f.log->count("retract"), 1u);
 }
 
 TEST(LearningCommit, ChoosingTheSameWordAgainTakesNothingBack) {
