@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -298,6 +299,118 @@ TEST(ParseLongestPrefix, AgreesWithTryingEveryCut) {
         const auto reference = parse_pinyin(text.substr(0, text.size() - *expected));
         ASSERT_TRUE(reference.ok()) << text;
         EXPECT_EQ(got->paths, *reference) << text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace veltrana::core::parser;
+
+// The preferred split by a plain search over every split, without the
+// per-position cap: at each position every syllable of the list, every
+// initial that no syllable of its length covers, and at the end an
+// unfinished syllable; the best by the ranking key, found from the end.
+struct ReferenceSplit {
+    std::size_t syllables = 0;
+    std::size_t incomplete = 0;
+    std::size_t rare = 0;
+    std::vector<std::size_t> lengths;
+    std::vector<bool> complete;
+
+    auto order() const { return std::tie(syllables, incomplete, rare, lengths); }
+};
+
+std::optional<ReferenceSplit> reference_split(std::string_view text) {
+    static const std::set<std::string_view> syllables(builtin_syllables.begin(), builtin_syllables.end());
+    static const std::set<std::string_view> initial_set(initials.begin(), initials.end());
+    auto continues = [&](std::string_view rest) {
+        return std::any_of(builtin_syllables.begin(), builtin_syllables.end(),
+                           [&](std::string_view s) { return s.size() > rest.size() && s.starts_with(rest); });
+    };
+    const std::size_t n = text.size();
+    std::vector<std::optional<ReferenceSplit>> best(n + 1);
+    best[n] = ReferenceSplit{};
+    for (std::size_t i = n; i-- > 0;) {
+        const std::string_view rest = text.substr(i);
+        std::vector<std::pair<std::size_t, bool>> ends;
+        for (std::size_t length = 1; length <= std::min<std::size_t>(6, rest.size()); ++length) {
+            const std::string_view head = rest.substr(0, length);
+            if (syllables.contains(head)) {
+                ends.emplace_back(length, true);
+            } else if (initial_set.contains(head)) {
+                ends.emplace_back(length, false);
+            } else if (length == rest.size() && continues(rest)) {
+                ends.emplace_back(length, false);
+            }
+        }
+        for (const auto& [length, complete] : ends) {
+            if (!best[i + length]) continue;
+            const ReferenceSplit& after = *best[i + length];
+            ReferenceSplit split;
+            split.syllables = after.syllables + 1;
+            split.incomplete = after.incomplete + (complete ? 0 : 1);
+            const std::string_view head = rest.substr(0, length);
+            split.rare = after.rare + (head == "biang" || head == "fiao" ? 1 : 0);
+            split.lengths.push_back(length);
+            split.lengths.insert(split.lengths.end(), after.lengths.begin(), after.lengths.end());
+            split.complete.push_back(complete);
+            split.complete.insert(split.complete.end(), after.complete.begin(), after.complete.end());
+            if (!best[i] || split.order() < best[i]->order()) best[i] = std::move(split);
+        }
+    }
+    return best[0];
+}
+
+// Long inputs fill the positions with more than eight paths, so the cap
+// decides what survives; it must never cost the best split.
+TEST(ParsePinyin, TheFirstPathOfLongInputsIsTheBestSplitOfAll) {
+    std::vector<std::string> texts = {"xianxianxianxianxianxian", "zhuangzhuangzhuangzhuang", "fanganfanganfanganfangan",
+                                      "biangbiangfiaobiangfiao",  "xiangzhongguorenminzhg",   "shangshangshangshangsh",
+                                      "nihaonihaonihaonihaoniha", "changanjiechanganjieng"};
+    // Whole syllables, initials and stray letters strung together.
+    std::uint32_t state = 20240521;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    // Syllables that split in many ways, for positions crowded with paths
+    // of the same length.
+    static constexpr std::string_view splittable[] = {"xian", "xi", "an", "a", "fang", "gan", "biang", "fiao",
+                                                       "zhuang", "shang", "chang", "e", "er", "n", "g"};
+    for (int k = 0; k < 4000; ++k) {
+        std::string text;
+        const std::size_t pieces = 4 + next() % 12;
+        const bool crowded = k % 2 == 1;
+        for (std::size_t p = 0; p < pieces; ++p) {
+            const std::uint32_t pick = next() % 20;
+            if (crowded && pick < 12) {
+                text += splittable[next() % std::size(splittable)];
+            } else if (pick < 16) {
+                text += builtin_syllables[next() % builtin_syllables.size()];
+            } else if (pick < 19) {
+                text += initials[next() % initials.size()];
+            } else {
+                text += "aeioung"[next() % 7];
+            }
+        }
+        texts.push_back(std::move(text));
+    }
+    for (const std::string& text : texts) {
+        const auto expected = reference_split(text);
+        const auto parsed = parse_pinyin(text);
+        ASSERT_EQ(parsed.ok(), expected.has_value()) << text;
+        if (!expected) continue;
+        const SyllablePath& first = parsed->front();
+        std::vector<std::size_t> lengths;
+        std::vector<bool> complete;
+        for (const Syllable& s : first) {
+            lengths.push_back(s.text.size());
+            complete.push_back(s.complete);
+        }
+        EXPECT_EQ(lengths, expected->lengths) << text << ": " << describe_path(first);
+        EXPECT_EQ(complete, expected->complete) << text << ": " << describe_path(first);
     }
 }
 
