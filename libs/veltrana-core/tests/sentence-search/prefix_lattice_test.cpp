@@ -65,6 +65,59 @@ TEST(PrefixLattices, TypingFindsWhatAFreshSearchFinds) {
     for (const auto& steps : sequences) expect_typing_matches(f.context, steps);
 }
 
+// Random typing: syllables added, taken back, completed, and changed in
+// the middle of the input (rong yi becoming rong ni), each step searched
+// from the lattices the earlier steps left. A word as long as a span may
+// be makes the edits reach back as far as they can.
+TEST(PrefixLattices, RandomEditsFindWhatAFreshSearchFinds) {
+    Fixture f;
+    // The second starts with a syllable no shorter word starts with.
+    const dictionary::Dictionary longer =
+        dictionary_of(std::string(words) + "好不容易你好不好\thao bu rong yi ni hao bu hao\t50\n" +
+                      "容不好你好不好你\trong bu hao ni hao bu hao ni\t50\n");
+    f.context.dictionaries = {&longer};
+    static constexpr std::string_view long_words[][8] = {{"hao", "bu", "rong", "yi", "ni", "hao", "bu", "hao"},
+                                                         {"rong", "bu", "hao", "ni", "hao", "bu", "hao", "ni"}};
+    const std::string_view* long_word = long_words[0];
+    static constexpr std::string_view spellings[] = {"ni", "li", "hao", "bu", "rong", "yi", "ni|li",
+                                                     "n\u2026", "h\u2026", "y\u2026", "r\u2026", "b\u2026"};
+    std::uint32_t state = 7;
+    auto next = [&](std::size_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::size_t>(state >> 8) % bound;
+    };
+    auto row = [](std::string_view spelling) { return rows_of({spelling}).front(); };
+    // Mostly the long word's syllable for the position, else any.
+    auto spelling_at = [&](std::size_t position) {
+        if (position < std::size(long_words[0]) && next(3) != 0) return long_word[position];
+        return spellings[next(std::size(spellings))];
+    };
+    // The last syllable of a long word changed, and with it the word there.
+    expect_typing_matches(f.context, {rows_of({"rong", "bu", "hao", "ni", "hao", "bu", "hao", "li"}),
+                                      rows_of({"rong", "bu", "hao", "ni", "hao", "bu", "hao", "ni"}),
+                                      rows_of({"rong", "bu", "hao", "ni", "hao", "bu", "hao", "li"})});
+    for (int sequence = 0; sequence < 80; ++sequence) {
+        long_word = long_words[sequence % 2];
+        std::vector<std::vector<SyllableRow>> steps;
+        std::vector<SyllableRow> rows;
+        for (int step = 0; step < 16; ++step) {
+            const std::size_t edit = rows.size() < 2 ? 0 : next(4);
+            if (edit == 0) {
+                rows.push_back(row(spelling_at(rows.size())));
+            } else if (edit == 1) {
+                rows.pop_back();
+            } else {
+                const std::size_t at = next(rows.size());
+                rows[at] = row(spelling_at(at));
+            }
+            if (rows.size() > 10) rows.pop_back();
+            steps.push_back(rows);
+        }
+        SCOPED_TRACE("sequence " + std::to_string(sequence));
+        expect_typing_matches(f.context, steps);
+    }
+}
+
 TEST(PrefixLattices, TakesOnlyPositionsTheNewRowsCannotChange) {
     const Fixture f;
     span::SpanCache cache;
