@@ -88,7 +88,7 @@ std::uint64_t Engine::log_commit(std::string_view keys, std::string_view text, W
                                          {"index", index ? json(*index) : json(nullptr)},
                                          {"top", top},
                                          {"scheme", scheme_label()},
-                                         {"english", optional_text(english_segment)},
+                                         {"english", english_segment.has_value()},
                                          {"rescored", shown.rescored},
                                          {"choice", choice_record(shown.choice)},
                                          {"app", optional_text(host_app)},

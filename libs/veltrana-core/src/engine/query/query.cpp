@@ -246,6 +246,15 @@ bool has_phrase_for(const Engine& e, std::string_view typed) {
     return !matching_phrases(e.custom_phrases, typed, false).empty();
 }
 
+// The choice model's verdict as the commit log writes it; none when no
+// ranking was applied to this list.
+std::optional<std::string> choice_record(const LastChoice& choice) {
+    if (!choice.host_context) return std::nullopt;
+    return "{\"from\":" + std::to_string(choice.shift) + ",\"ctx\":" + std::to_string(choice.context_chars) +
+           ",\"app\":" + (*choice.host_context ? "true" : "false") + ",\"ms\":" + std::to_string(choice.reply_value) +
+           "}";
+}
+
 std::string snapshot_preedit(const QueryResult& r, bool nine_key) {
     if (r.correction) {
         return result::join_path_syllables(r.correction->syllables, "'");
@@ -396,6 +405,13 @@ std::optional<QueryResult> query(Engine& engine) {
     snapshot.last_choice = *e.last_choice.borrow();
     snapshot.choice_applied = *e.choice_applied.borrow();
     snapshot.corrected = r.correction.has_value();
+    // The commit log shows which of these texts the user took.
+    e.query_log = QueryLog{snapshot.input,
+                           snapshot.preedit,
+                           snapshot.top_texts,
+                           choice_record(snapshot.last_choice),
+                           snapshot.corrected,
+                           *e.rescored.borrow()};
     e.query_snapshot.replace(std::move(snapshot));
 
     seams().to_traditional(list, e);
