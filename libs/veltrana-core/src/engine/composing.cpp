@@ -355,12 +355,11 @@ void Engine::note_host_backspace() {
         if (it->deleted_chars >= it->char_count) commit_chain.reset();
         break;
     }
+    // Deleted snapshots stay: the next commit asks them whether it replaces
+    // a wrong choice, and drops them when it does not.
     const bool all_gone = std::all_of(edit_snapshots.begin(), edit_snapshots.end(),
                                       [](const EditSnapshot& s) { return s.deleted_chars >= s.char_count; });
-    if (all_gone) {
-        edit_snapshots.clear();
-        commit_chain.reset();
-    }
+    if (all_gone) commit_chain.reset();
 }
 
 void Engine::set_surrounding_text(std::optional<std::string> text) { surrounding_text = std::move(text); }

@@ -448,10 +448,14 @@ TEST(HostBackspace, CountsDeletionsIntoTheNewestLiveSnapshot) {
     rig.engine.note_host_backspace();
     EXPECT_EQ(rig.engine.edit_snapshots[0].deleted_chars, 1u);
     rig.engine.note_host_backspace();
-    // All deleted: the list goes.
-    EXPECT_TRUE(rig.engine.edit_snapshots.empty());
+    // All deleted: the snapshots stay for the next commit, which takes back
+    // what a replaced one taught; more Backspaces change nothing in them.
+    ASSERT_EQ(rig.engine.edit_snapshots.size(), 2u);
+    EXPECT_EQ(rig.engine.edit_snapshots[0].deleted_chars, 2u);
+    EXPECT_EQ(rig.engine.edit_snapshots[1].deleted_chars, 1u);
     rig.engine.note_host_backspace();
-    EXPECT_TRUE(rig.engine.edit_snapshots.empty());
+    EXPECT_EQ(rig.engine.edit_snapshots[0].deleted_chars, 2u);
+    EXPECT_EQ(rig.engine.edit_snapshots[1].deleted_chars, 1u);
 }
 
 TEST(SurroundingText, ReplacesTheStoredText) {

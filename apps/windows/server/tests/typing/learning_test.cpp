@@ -3,6 +3,7 @@
 
 #include "typist.hpp"
 
+#include "veltrana-base/text/utf8.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,8 +16,10 @@ namespace {
 using namespace test_support;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 fs::path records(const Home& home) { return home.roaming / "Veltrana" / "records"; }
+fs::path learning(const Home& home) { return home.roaming / "Veltrana" / "learning"; }
 
 // The input log's records, one JSON object per line.
 std::vector<nlohmann::json> log_records(const Home& home) {
@@ -53,6 +56,23 @@ std::uint64_t usage_column(const Home& home, std::size_t column) {
     return sum;
 }
 
+bool han_only(std::string_view text) {
+    if (text.empty()) return false;
+    for (char32_t c : base::text::scalars(text)) {
+        if (c < U'\u4E00' || c > U'\u9FFF') return false;
+    }
+    return true;
+}
+
+// The number on the page of the first other Chinese word as long as `text`.
+std::optional<unsigned> other_than(const Screen& screen, std::string_view text) {
+    for (unsigned i = 0; i < screen.candidates.size() && i < 9; ++i) {
+        const std::string& c = screen.candidates[i];
+        if (c != text && han_only(c) && base::text::count_scalars(c) == base::text::count_scalars(text)) return i + 1;
+    }
+    return std::nullopt;
+}
+
 TEST(Learning, ACommitOfTheFirstCandidateIsLoggedWithTheListShownAndCounted) {
     Desk desk;
     ASSERT_TRUE(desk.start(""));
@@ -73,6 +93,31 @@ TEST(Learning, ACommitOfTheFirstCandidateIsLoggedWithTheListShownAndCounted) {
     EXPECT_EQ(commit["english"], false);
     // "首选", the eighth column: one pick of the first candidate.
     EXPECT_EQ(usage_column(desk.home, 7), 1u);
+}
+
+TEST(Learning, DeletingTheOnlyCommitAndChoosingAnotherWordTakesItsLearningBack) {
+    Desk desk;
+    ASSERT_TRUE(desk.start("[general]\npage_size = 9\n"));
+    Typist& user = desk.user();
+    const std::string first = user.type("shijian").first();
+    ASSERT_EQ(user.press(U' ').commit, first);
+    // The host deletes the two characters again.
+    user.backspace();
+    user.backspace();
+
+    const Screen again = user.type("shijian");
+    const std::optional<unsigned> other = other_than(again, first);
+    ASSERT_TRUE(other) << "only " << first << " offered";
+    const std::string chosen = again.candidates[*other - 1];
+    ASSERT_EQ(user.choose(*other).commit, chosen);
+    EXPECT_EQ(desk.server->stop(), 0);
+
+    const auto retracts = events(desk.home, "retract");
+    ASSERT_EQ(retracts.size(), 1u) << testing::read_text(records(desk.home) / "input-log.jsonl");
+    EXPECT_EQ(retracts[0]["text"], first);
+    EXPECT_EQ(retracts[0]["chosen"], chosen);
+    EXPECT_THAT(testing::read_text(learning(desk.home) / "user.tsv"), Not(HasSubstr(first)));
+    EXPECT_THAT(testing::read_text(learning(desk.home) / "user.tsv"), HasSubstr(chosen));
 }
 
 }  // namespace
