@@ -63,9 +63,9 @@ public:
     void record_code_word(std::string_view scheme, std::string_view word, std::string_view code) override {
         calls.push_back("code " + std::string(scheme) + " " + std::string(word) + " " + std::string(code));
     }
-    bool delete_word(std::string_view word) override {
+    Forgotten delete_word(std::string_view word) override {
         calls.push_back("delete " + std::string(word));
-        return true;
+        return {true, false};
     }
 };
 

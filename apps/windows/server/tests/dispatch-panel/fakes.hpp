@@ -54,9 +54,9 @@ public:
         auto it = demotions.find({std::string(input), std::string(word)});
         return it == demotions.end() ? 0 : it->second;
     }
-    bool delete_word(std::string_view word) override {
+    core::engine::Forgotten delete_word(std::string_view word) override {
         deleted.emplace_back(word);
-        return true;
+        return {true, false};
     }
     void record_input_choice(std::string_view input, std::string_view, std::string_view word) override {
         promoted.emplace_back(input, word);

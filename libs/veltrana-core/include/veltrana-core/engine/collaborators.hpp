@@ -46,6 +46,17 @@ namespace veltrana::core::engine {
 
 // ---- Learning store ----
 
+// What forgetting a word removed: a word of the user's own (a user word,
+// code word or personal English word), and learning records of it.
+struct Forgotten {
+    bool user_word = false;
+    bool learning = false;
+
+    // Anything at all.
+    explicit operator bool() const { return user_word || learning; }
+    friend bool operator==(const Forgotten&, const Forgotten&) = default;
+};
+
 // The engine's learning store. The do-nothing store ignores every record and
 // answers 0, false or none. The numbers are the operations' slots in the
 // store's interface.
@@ -99,8 +110,11 @@ public:
     virtual void record_typo(std::string_view /*typed*/, std::string_view /*intended*/) {}
     virtual void forget_typo(std::string_view /*typed*/, std::string_view /*intended*/) {}
     virtual std::uint32_t typo_count(std::string_view /*typed*/, std::string_view /*intended*/) const { return 0; }
-    // 20: whether a user word was removed.
-    virtual bool delete_word(std::string_view /*word*/) { return false; }
+    // 20: the word forgotten as a user word or code word, and every
+    // learning record of it.
+    virtual Forgotten delete_word(std::string_view /*word*/) { return {}; }
+    // 21: whether a personal English word was removed.
+    virtual bool delete_english_word(std::string_view /*word*/) { return false; }
     // 22 to 24: demotions of a word under an input.
     virtual void demote(std::string_view /*input*/, std::string_view /*word*/) {}
     virtual bool remove_demotion(std::string_view /*input*/, std::string_view /*word*/) { return false; }

@@ -7,6 +7,7 @@
 // in engine.hpp; this header holds their records and the free functions.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/engine/collaborators.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,14 +50,6 @@ struct QueryLog {
     std::optional<std::string> choice;
     bool corrected = false;
     bool rescored = false;
-};
-
-// What forgetting a candidate removed.
-struct Forgotten {
-    bool user_word = false;
-    bool learning = false;
-
-    friend bool operator==(const Forgotten&, const Forgotten&) = default;
 };
 
 namespace learning {

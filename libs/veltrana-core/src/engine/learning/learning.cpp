@@ -203,12 +203,15 @@ Forgotten delete_candidate(Engine& engine, const Candidate& candidate) {
     case CandidateKind::Chinese:
     case CandidateKind::Code:
     case CandidateKind::Cloud:
-        forgotten.user_word = engine.user_data->delete_word(text);
+        forgotten = engine.user_data->delete_word(text);
+        break;
+    case CandidateKind::English:
+        forgotten.user_word = engine.user_data->delete_english_word(text);
         break;
     default:
         return forgotten;
     }
-    if (!forgotten.user_word && !forgotten.learning) return forgotten;
+    if (!forgotten) return forgotten;
 
     engine.last_query.borrow()->reset();
     engine.reset_correction_cache();

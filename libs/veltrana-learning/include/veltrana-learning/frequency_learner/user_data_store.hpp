@@ -65,9 +65,11 @@ public:
     std::uint32_t typo_count(std::string_view typed, std::string_view intended) const override {
         return learner_.typo_count(typed, intended);
     }
-    // The engine asks only whether a user word went; the learning forgotten
-    // with it is dropped all the same.
-    bool delete_word(std::string_view word) override { return learner_.delete_word(word).user_word; }
+    core::engine::Forgotten delete_word(std::string_view word) override {
+        const Forgotten forgotten = learner_.delete_word(word);
+        return {forgotten.user_word, forgotten.learning};
+    }
+    bool delete_english_word(std::string_view word) override { return learner_.delete_english_word(word); }
     void demote(std::string_view input, std::string_view word) override { learner_.demote(input, word); }
     bool remove_demotion(std::string_view input, std::string_view word) override {
         return learner_.undemote(input, word);
