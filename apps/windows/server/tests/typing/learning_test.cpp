@@ -120,5 +120,31 @@ TEST(Learning, DeletingTheOnlyCommitAndChoosingAnotherWordTakesItsLearningBack) 
     EXPECT_THAT(testing::read_text(learning(desk.home) / "user.tsv"), HasSubstr(chosen));
 }
 
+// The user corrects the sentence the engine put first by picking another
+// one it offered: the next time the same letters give the corrected one.
+TEST(Learning, APickedSentenceAlternativeIsLearnedAndComesFirstNextTime) {
+    Desk desk;
+    ASSERT_TRUE(desk.start("[general]\npage_size = 9\n"));
+    Typist& user = desk.user();
+    constexpr std::string_view keys = "zhegewentihenjiandan";
+    const Screen shown = user.type(keys);
+    ASSERT_FALSE(shown.candidates.empty());
+    const std::string first = shown.first();
+    // The last sentence of the page other than the first.
+    std::optional<unsigned> alternative;
+    for (unsigned i = 1; i < shown.candidates.size(); ++i) {
+        if (shown.kinds[i] == "Sentence") alternative = i + 1;
+    }
+    ASSERT_TRUE(alternative) << "no sentence offered beside " << first;
+    const std::string chosen = shown.candidates[*alternative - 1];
+    ASSERT_EQ(user.choose(*alternative).commit, chosen);
+
+    EXPECT_EQ(user.type(keys).first(), chosen) << "still first: " << first;
+    user.escape();
+    EXPECT_EQ(desk.server->stop(), 0);
+    // Learned word by word, as the first sentence would have been.
+    EXPECT_FALSE(testing::read_text(learning(desk.home) / "user-ngram.tsv").empty());
+}
+
 }  // namespace
 }  // namespace veltrana::server

@@ -45,6 +45,7 @@ struct Screen {
     bool answered = false;
     std::string preedit;
     std::vector<std::string> candidates;  // the page shown, in order
+    std::vector<std::string> kinds;       // each one's kind ("Chinese", "Sentence", ...)
     std::optional<std::string> commit;
     nlohmann::json body;  // the KeyResult as received
 
@@ -65,6 +66,7 @@ inline Screen screen_of(const nlohmann::json& result) {
     const nlohmann::json candidates = frame.value("candidates", nlohmann::json::object());
     for (const auto& item : candidates.value("items", nlohmann::json::array())) {
         s.candidates.push_back(item.value("text", std::string()));
+        s.kinds.push_back(item.value("kind", std::string()));
     }
     return s;
 }

@@ -3,6 +3,7 @@
 #include "veltrana-core/engine/correcting.hpp"
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/converting.hpp"
+#include "veltrana-core/engine/query/converting_core.hpp"
 #include "veltrana-core/engine/query/english_tail.hpp"
 #include "veltrana-core/engine/query/nine_key.hpp"
 #include "veltrana-core/engine/query/phonetic.hpp"
@@ -31,6 +32,31 @@ std::optional<Segments> matching(Engine& engine, const parser::SyllablePath& pat
     auto sentence = first_sentence(engine, path, typo);
     if (sentence && sentence->text == committed) return std::move(sentence->segments);
     return std::nullopt;
+}
+
+// The alternative sentence, among those a list offers beside the first
+// (with or without the typo readings), that is the committed text: a user
+// who corrects the first sentence teaches the chosen one as the first one
+// would have been taught.
+std::optional<Segments> alternative(Engine& engine, const parser::SyllablePath& path, bool typo,
+                                    std::string_view committed) {
+    const auto spellings = parser::syllable_spellings(path);
+    const std::size_t count = engine.choice_worker ? query::converting::ranked_sentence_alternatives
+                                                   : query::converting::sentence_alternatives;
+    for (const bool variants : {typo, false}) {
+        for (auto& sentence : query::converting::convert_sentence(engine, spellings, variants, false, count)) {
+            if (sentence.text == committed) return std::move(sentence.segments);
+        }
+        if (!typo) break;
+    }
+    return std::nullopt;
+}
+
+// The first sentence, then the alternatives.
+std::optional<Segments> matching_or_alternative(Engine& engine, const parser::SyllablePath& path, bool typo,
+                                                std::string_view committed) {
+    if (auto found = matching(engine, path, typo, committed)) return found;
+    return alternative(engine, path, typo, committed);
 }
 
 }  // namespace
@@ -65,16 +91,23 @@ std::optional<Segments> resegment_sentence(Engine& engine, std::string_view comm
 
     const auto readings = query::phonetic::parse_scheme_keys(engine, typed);
     if (!readings.empty()) {
+        std::vector<parser::SyllablePath> paths;
         for (const query::SchemeReading& reading : readings) {
             auto path = query::reading_view::syllables(reading);
-            if (!path || path->empty()) continue;
-            if (auto found = matching(engine, *path, true, committed)) return found;
+            if (path && !path->empty()) paths.push_back(std::move(*path));
+        }
+        // Every reading's first sentence before any alternative.
+        for (const auto& path : paths) {
+            if (auto found = matching(engine, path, true, committed)) return found;
+        }
+        for (const auto& path : paths) {
+            if (auto found = alternative(engine, path, true, committed)) return found;
         }
         return std::nullopt;
     }
 
     if (auto corr = correcting::correct_spelling(engine, typed)) {
-        return matching(engine, corr->syllables, false, committed);
+        return matching_or_alternative(engine, corr->syllables, false, committed);
     }
     auto parsed = parser::parse_pinyin(typed);
     if (!parsed) {
@@ -88,7 +121,7 @@ std::optional<Segments> resegment_sentence(Engine& engine, std::string_view comm
         if (!parsed) return std::nullopt;
     }
     if (parsed.value().empty()) return std::nullopt;
-    return matching(engine, parsed.value().front(), true, committed);
+    return matching_or_alternative(engine, parsed.value().front(), true, committed);
 }
 
 }  // namespace veltrana::core::engine::commit

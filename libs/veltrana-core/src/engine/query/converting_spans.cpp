@@ -186,7 +186,7 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
     }
 
     std::size_t count = 1;
-    if (alternatives && n >= 4) count = engine.choice_worker ? 16 : 3;
+    if (alternatives && n >= 4) count = engine.choice_worker ? ranked_sentence_alternatives : sentence_alternatives;
 
     std::optional<ConvertedSentence> corrected;
     bool main_typo = false;

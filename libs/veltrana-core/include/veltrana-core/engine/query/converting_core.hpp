@@ -33,6 +33,11 @@ inline constexpr double fuzzy_alternative_penalty = 0.6931471805599453;
 // A scorer that cannot generate is asked to reorder at least this many.
 inline constexpr std::size_t rescored_sentence_count = 6;
 
+// Sentences a long input offers: the first and its alternatives; more when
+// the choice model ranks them.
+inline constexpr std::size_t sentence_alternatives = 3;
+inline constexpr std::size_t ranked_sentence_alternatives = 16;
+
 // The spellings the sentence search may read at each syllable, with their
 // costs: per row the typed spelling first (cost 0), then its fuzzy and typo
 // alternatives, and the syllable's complete flag.
