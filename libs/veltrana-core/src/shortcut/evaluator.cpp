@@ -24,6 +24,10 @@ bool eat(ExprParser& p, char c) {
     return false;
 }
 
+using Whole = std::optional<std::int64_t>;
+constexpr std::int64_t whole_max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t whole_min = std::numeric_limits<std::int64_t>::min();
+
 // The float is exactly the whole number.
 bool holds(double real, std::int64_t whole) {
     return std::fabs(real) < 9223372036854775808.0 && static_cast<std::int64_t>(real) == whole;
@@ -31,7 +35,7 @@ bool holds(double real, std::int64_t whole) {
 
 // A result of `real` and, when it is known, the exact whole number; without
 // one, a float past 2^53 or built on a wrong operand has lost digits.
-Value result(double real, std::optional<std::int64_t> whole, const Value& a, const Value* b = nullptr) {
+Value result(double real, Whole whole, const Value& a, const Value* b = nullptr) {
     Value v;
     v.real = real;
     v.whole = whole;
@@ -42,10 +46,6 @@ Value result(double real, std::optional<std::int64_t> whole, const Value& a, con
     }
     return v;
 }
-
-using Whole = std::optional<std::int64_t>;
-constexpr std::int64_t whole_max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t whole_min = std::numeric_limits<std::int64_t>::min();
 
 // Sums, differences and products that fit; none past 64 bits.
 Whole add(std::int64_t a, std::int64_t b) {

@@ -71,10 +71,11 @@ TEST(Numbers, NumeralsThenDatesThenTheCalculator) {
         {"v1.5", {"一点五", "壹点伍", "一元五角", "壹元伍角"}},
         // More than two fraction digits: no money forms.
         {"v1.234", {"一点二三四", "壹点贰叁肆"}},
-        // "1." is a number with an empty fraction; its value differs from the body.
-        {"v1.", {"一", "壹", "一元整", "壹元整", "1", "1.=1"}},
-        {"v1.50", {"一点五零", "壹点伍零", "一元五角", "壹元伍角", "1.5", "1.50=1.5"}},
-        {"v007", {"七", "柒", "七元整", "柒元整", "7", "007=7"}},
+        // "1." is a number with an empty fraction. A number gets its numerals
+        // alone, even where the calculator's value would differ from it.
+        {"v1.", {"一", "壹", "一元整", "壹元整"}},
+        {"v1.50", {"一点五零", "壹点伍零", "一元五角", "壹元伍角"}},
+        {"v007", {"七", "柒", "七元整", "柒元整"}},
         {"v2024", {"二千零二十四", "贰仟零贰拾肆", "二千零二十四元整", "贰仟零贰拾肆元整", "二〇二四年", "2024年", "2024",
                    "公元2024年"}},
         {"v02024", {"二千零二十四", "贰仟零贰拾肆", "二千零二十四元整", "贰仟零贰拾肆元整", "二〇二四年", "2024年", "2024",
