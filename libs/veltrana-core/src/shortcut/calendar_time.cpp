@@ -161,9 +161,7 @@ bool leaves_zone_to_system(const std::optional<std::string>& tz) {
 // "" for an offset of zero (UTC), none for other texts.
 std::optional<std::string> fixed_offset_zone(std::string_view tz) {
     std::size_t letters = 0;
-    while (letters < tz.size() && ((tz[letters] >= 'A' && tz[letters] <= 'Z') || (tz[letters] >= 'a' && tz[letters] <= 'z'))) {
-        ++letters;
-    }
+    while (letters < tz.size() && shortcut::detail::is_ascii_letter(static_cast<unsigned char>(tz[letters]))) ++letters;
     if (letters < 3) return std::nullopt;
     std::string_view rest = tz.substr(letters);
     char sign = '+';

@@ -221,7 +221,9 @@ CandidatePreedit QueryResult::preedit_for_candidate(std::optional<std::span<cons
     return out;
 }
 
-void QueryResult::update_best_path(const Candidate* candidate) { select_path(result::best_matching_path(paths, candidate)); }
+void QueryResult::update_best_path(const Candidate* candidate) {
+    select_path(result::best_matching_path(paths, candidate));
+}
 
 void QueryResult::select_path(std::size_t path) {
     best_path = path;
