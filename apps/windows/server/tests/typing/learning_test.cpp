@@ -24,7 +24,7 @@ fs::path learning(const Home& home) { return home.roaming / "Veltrana" / "learni
 // The input log's records, one JSON object per line.
 std::vector<nlohmann::json> log_records(const Home& home) {
     std::vector<nlohmann::json> out;
-    std::istringstream lines(testing::read_text(records(home) / "input-log.jsonl"));
+    std::istringstream lines(testing::read_text(home.input_log()));
     std::string line;
     while (std::getline(lines, line)) {
         if (!line.empty()) out.push_back(nlohmann::json::parse(line, nullptr, false));
@@ -113,7 +113,7 @@ TEST(Learning, DeletingTheOnlyCommitAndChoosingAnotherWordTakesItsLearningBack) 
     EXPECT_EQ(desk.server->stop(), 0);
 
     const auto retracts = events(desk.home, "retract");
-    ASSERT_EQ(retracts.size(), 1u) << testing::read_text(records(desk.home) / "input-log.jsonl");
+    ASSERT_EQ(retracts.size(), 1u) << testing::read_text(desk.home.input_log());
     EXPECT_EQ(retracts[0]["text"], first);
     EXPECT_EQ(retracts[0]["chosen"], chosen);
     EXPECT_THAT(testing::read_text(learning(desk.home) / "user.tsv"), Not(HasSubstr(first)));
