@@ -1,7 +1,10 @@
 #include "veltrana-base/file/read.hpp"
 
+#include "file/open_regular.hpp"
+
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
 #include <fcntl.h>
@@ -12,7 +15,11 @@
 
 namespace veltrana::base::file {
 
-namespace {
+namespace detail {
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 ReadError os_error(const std::filesystem::path& path, int code) {
     ReadError e;
@@ -33,28 +40,18 @@ ReadError refusal(const std::filesystem::path& path, ReadError::Kind kind, std::
     return e;
 }
 
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-}  // namespace
-
-std::string ReadError::describe() const {
-    if (os_code == 0) return fmt::format("cannot read {}: {}", path, os_message);
-    return fmt::format("cannot read {}: {} (os error {})", path, os_message, os_code);
+ReadError too_large(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    return refusal(path, ReadError::Kind::TooLarge, fmt::format("larger than {} bytes", max_bytes));
 }
 
-Result<std::string, ReadError> read_regular(const std::filesystem::path& path, std::size_t max_bytes) {
+Result<OpenFile, ReadError> open_regular(const std::filesystem::path& path, std::uint64_t max_bytes) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
     // writer that never comes. O_NOCTTY: a terminal device never becomes ours.
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return err(os_error(path, errno));
-    Descriptor file{fd};
+    OpenFile file{Descriptor{fd}, 0};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return err(os_error(path, errno));
     if (S_ISDIR(st.st_mode)) return err(os_error(path, EISDIR));
@@ -63,26 +60,59 @@ Result<std::string, ReadError> read_regular(const std::filesystem::path& path, s
         return err(refusal(path, ReadError::Kind::TooLarge,
                            fmt::format("larger than {} bytes ({} bytes)", max_bytes, st.st_size)));
     }
+    file.size = static_cast<std::uint64_t>(st.st_size);
+    return file;
+}
+
+Result<std::size_t, ReadError> read_some(const OpenFile& file, const std::filesystem::path& path, char* into,
+                                         std::size_t room) {
+    for (;;) {
+        const ssize_t n = ::read(file.fd.get(), into, room);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return err(os_error(path, errno));
+    }
+}
+
+}  // namespace detail
+
+std::string ReadError::describe() const {
+    if (os_code == 0) return fmt::format("cannot read {}: {}", path, os_message);
+    return fmt::format("cannot read {}: {} (os error {})", path, os_message, os_code);
+}
+
+Result<std::string, ReadError> read_regular(const std::filesystem::path& path, std::size_t max_bytes) {
+    auto file = detail::open_regular(path, max_bytes);
+    if (!file) return err(std::move(file).error());
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(static_cast<std::size_t>(file->size));
     std::size_t got = 0;
     // The size is checked again while reading: the file may grow in between,
     // and one byte past the bound is enough to know.
     for (;;) {
         if (got == bytes.size()) {
             if (bytes.size() > max_bytes) break;
-            bytes.resize(bytes.size() + std::min<std::size_t>(max_bytes + 1 - bytes.size(), 64 * 1024));
+            bytes.resize(bytes.size() + std::min<std::size_t>(max_bytes - bytes.size(), 64 * 1024 - 1) + 1);
         }
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err(os_error(path, errno));
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        auto n = detail::read_some(*file, path, bytes.data() + got, bytes.size() - got);
+        if (!n) return err(std::move(n).error());
+        if (*n == 0) break;
+        got += *n;
     }
-    if (got > max_bytes) {
-        return err(refusal(path, ReadError::Kind::TooLarge, fmt::format("larger than {} bytes", max_bytes)));
+    if (got > max_bytes) return err(detail::too_large(path, max_bytes));
+    bytes.resize(got);
+    return bytes;
+}
+
+Result<std::string, ReadError> read_prefix(const std::filesystem::path& path, std::size_t max_bytes) {
+    auto file = detail::open_regular(path, std::numeric_limits<std::uint64_t>::max());
+    if (!file) return err(std::move(file).error());
+    std::string bytes(std::min<std::uint64_t>(max_bytes, file->size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        auto n = detail::read_some(*file, path, bytes.data() + got, bytes.size() - got);
+        if (!n) return err(std::move(n).error());
+        if (*n == 0) break;
+        got += *n;
     }
     bytes.resize(got);
     return bytes;

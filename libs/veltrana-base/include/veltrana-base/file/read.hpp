@@ -34,6 +34,11 @@ struct ReadError {
 // is read) is refused whole as TooLarge. Nothing is changed in the bytes.
 Result<std::string, ReadError> read_regular(const std::filesystem::path& path, std::size_t max_bytes);
 
+// The first bytes of the regular file at `path`, at most `max_bytes` of them
+// (fewer only when the file is shorter), opened as read_regular opens it. A
+// longer file is cut, not refused: for a look at a file's header.
+Result<std::string, ReadError> read_prefix(const std::filesystem::path& path, std::size_t max_bytes);
+
 // Whether a regular file lies at the path (links followed), without opening
 // it: folder scans use it to pass over pipes, sockets and devices.
 bool is_regular(const std::filesystem::path& path);
