@@ -1,5 +1,7 @@
 #include "veltrana-platform/resources.hpp"
 
+#include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 namespace veltrana::platform::resources {
@@ -16,6 +18,16 @@ bool is_folder(const fs::path& p) {
 // How far above the program's folder a "build" folder is looked for:
 // build/<config>/apps/<app>/ is the deepest layout of our own tree.
 constexpr int build_folder_levels = 5;
+
+std::optional<fs::path> running_program() {
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty()) return std::nullopt;
+    return program;
+}
+
+std::mutex fixed_mutex;
+std::optional<fs::path> fixed_folder;
 
 }  // namespace
 
@@ -45,10 +57,38 @@ std::optional<fs::path> install_data_dir_of(const fs::path& program) {
 }
 
 std::optional<fs::path> install_data_dir() {
-    std::error_code ec;
-    fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || program.empty()) return std::nullopt;
-    return install_data_dir_of(program);
+    auto program = running_program();
+    if (!program) return std::nullopt;
+    return install_data_dir_of(*program);
+}
+
+std::optional<fs::path> resource_folder() {
+    {
+        std::lock_guard lock(fixed_mutex);
+        if (fixed_folder) return fixed_folder;
+    }
+    return find_resource_folder();
+}
+
+std::optional<fs::path> find_resource_folder() {
+    if (const char* value = std::getenv("VELTRANA_RESOURCES"); value != nullptr && *value != '\0') {
+        return fs::path(value);
+    }
+    if (auto root = install_data_dir()) return root;
+    auto program = running_program();
+    if (!program || !program->has_parent_path()) return std::nullopt;
+    return program->parent_path();
+}
+
+void set_resource_folder(fs::path folder) {
+    std::lock_guard lock(fixed_mutex);
+    fixed_folder = std::move(folder);
+}
+
+std::optional<fs::path> data_path(std::string_view relative) {
+    auto root = resource_folder();
+    if (!root) return std::nullopt;
+    return *root / fs::path(relative);
 }
 
 std::optional<fs::path> builtin_schemes_dir(const fs::path& install_root) {

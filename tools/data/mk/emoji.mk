@@ -63,6 +63,6 @@ $(EMOJI_PANEL) &: $(SCRIPTS)/emoji_panel.py $(EMOJI_COMMON) $(EMOJI_AUTHORED)/pa
 	  $(EMOJI_CLDR) $(EMOJI_AUTHORED) $(EMOJI_PANEL)
 
 $(WORK)/checks/emoji.stamp: $(EMOJI_OUT) | $(TOOL) $(WORK)/checks
-	$(TOOL) check-emoji $(GEN) $(ASSETS) > $(WORK)/checks/emoji.log
+	$(TOOL) check-emoji $(ROOT) > $(WORK)/checks/emoji.log
 	cat $(WORK)/checks/emoji.log
 	touch $@

@@ -1,4 +1,4 @@
-// check-emoji GEN ASSETS: loads the emoji data files, the built-in emoji,
+// check-emoji ROOT: loads the emoji data files, the built-in emoji,
 // symbol and kaomoji tables, the symbol names and the symbol panel's catalog
 // and keywords with the engine's own readers, strictly (a refused line is a
 // failure, not a skipped line), and then once more through the engine's
@@ -24,6 +24,7 @@
 #include "veltrana-core/panel/catalog.hpp"
 #include "veltrana-core/parser/trie.hpp"
 #include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-platform/resources.hpp"
 
 namespace veltrana::tools::data {
 namespace {
@@ -269,9 +270,9 @@ void check_against_catalog(Checker& check, const std::string& what, const emoji:
 
 // The files are read as the engine's start-up reads them, from the folders
 // the installation has them in.
-void check_engine_start(Checker& check, const fs::path& dicts, const fs::path& emoji_folder, const Builtins& strict,
+void check_engine_start(Checker& check, const fs::path& root, const fs::path& emoji_folder, const Builtins& strict,
                         std::size_t symbol_rows, std::size_t catalog_categories_read) {
-    emoji::data_folder::set(dicts);
+    platform::resources::set_resource_folder(root);
     auto from_files = emoji::load_emoji_files(emoji_folder);
     if (!check.expect(from_files.has_value(), "the engine loads no emoji file from " + emoji_folder.string())) return;
     std::size_t file_names = from_files->name_count();
@@ -286,9 +287,10 @@ void check_engine_start(Checker& check, const fs::path& dicts, const fs::path& e
 }
 
 int run_check_emoji(std::span<const std::string_view> args) {
-    if (args.size() != 2) return usage_error("check-emoji GEN ASSETS");
-    const fs::path dicts = fs::path(args[0]) / "dicts";
-    const fs::path emoji_folder = fs::path(args[1]) / "emoji";
+    if (args.size() != 1) return usage_error("check-emoji ROOT");
+    const fs::path root(args[0]);
+    const fs::path dicts = root / fs::path(emoji::dicts_folder);
+    const fs::path emoji_folder = root / "assets" / "emoji";
     Checker check{"check-emoji"};
 
     std::optional<emoji::Table> files[2];
@@ -345,12 +347,12 @@ int run_check_emoji(std::span<const std::string_view> args) {
         std::printf("panel catalog: %zu lines, %zu categories, %zu symbols; keywords: %zu lines, %zu keywords\n",
                     counts.lines, catalog->categories.size(), catalog->by_symbol.size(), counts.keyword_lines,
                     counts.keywords);
-        check_engine_start(check, dicts, emoji_folder, builtins, symbol_rows, catalog->categories.size());
+        check_engine_start(check, root, emoji_folder, builtins, symbol_rows, catalog->categories.size());
     }
     return check.result();
 }
 
-const CommandRegistration reg{{"check-emoji", "GEN ASSETS", &run_check_emoji}};
+const CommandRegistration reg{{"check-emoji", "ROOT", &run_check_emoji}};
 
 }  // namespace
 }  // namespace veltrana::tools::data

@@ -11,10 +11,10 @@
 #include "startup/engine_settings.hpp"
 
 #include "veltrana-core/candidate/layout/candidate_layout.hpp"
-#include "veltrana-core/emoji/builtin.hpp"
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/query.hpp"
 #include "veltrana-platform/config/config.hpp"
+#include "veltrana-platform/resources.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
 namespace veltrana::tools::eval {
@@ -64,9 +64,7 @@ private:
 TypistResult make_veltrana_typist(const TypistSetup& setup) {
     // The shared tables are found beside the program in an installation;
     // this program may be built anywhere.
-    if (const auto dicts = setup.resources / "data" / "generated" / "dicts"; std::filesystem::is_directory(dicts)) {
-        core::emoji::data_folder::set(dicts);
-    }
+    platform::resources::set_resource_folder(setup.resources);
     const platform::UserDirs dirs{setup.user_folder / "roaming", setup.user_folder / "local"};
     const platform::config::Config config;
     const assembly::FoundInputs found = assembly::find_inputs(setup.resources, dirs, config);

@@ -1,7 +1,10 @@
 #pragma once
 // Reading the installation tables of the shape features (decomposition,
-// strokes, component aliases, wubi roots): bounded file reads, line walking
-// and the log lines for files and rows that cannot be used.
+// strokes, component aliases, wubi roots): line walking and the log lines for
+// rows that cannot be used. The files themselves are read by the shared
+// table reader.
+
+#include "data/table_file.hpp"
 
 #include "veltrana-base/text/lines.hpp"
 
@@ -28,14 +31,8 @@ inline std::vector<std::string_view> split(std::string_view s, char sep) {
 
 using base::text::for_each_line;
 
-// The text of an installation file; none (logged under `target`, naming the
-// table) when it is missing, unreadable or larger than max_bytes.
-std::optional<std::string> read_table_file(const std::filesystem::path& path, std::size_t max_bytes,
-                                           std::string_view target, std::string_view table);
-
-// The installation root's file, or none when the root is unknown (logged).
-std::optional<std::string> read_installed_table(std::string_view relative, std::size_t max_bytes,
-                                                std::string_view target, std::string_view table);
+using data::read_installed_table;
+using data::read_table_file;
 
 // Collects the rows a reader skipped: the first few are logged one by one with
 // their line numbers, the rest only counted in one summary line at the end, so

@@ -3,12 +3,9 @@
 #include "emoji/data_file.hpp"
 #include "emoji/lines.hpp"
 
-#include "veltrana-platform/resources.hpp"
-
 #include "veltrana-base/log/log.hpp"
 
 #include <fmt/format.h>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +18,6 @@ namespace log = base::log;
 // Rows the dictionary reader rejects are blanked one at a time and the text
 // read again; past this many the file is taken as broken as a whole.
 constexpr std::size_t max_rejected_rows = 64;
-
-std::mutex folder_mutex;
-std::optional<std::filesystem::path> configured_folder;
 
 Table read_table(const std::filesystem::path& path, std::string_view text, Syntax syntax,
                  std::string_view table_name) {
@@ -84,25 +78,6 @@ std::optional<dictionary::Dictionary> parse_symbol_pinyin(const std::filesystem:
 }
 
 }  // namespace
-
-namespace data_folder {
-
-void set(std::filesystem::path folder) {
-    std::lock_guard lock(folder_mutex);
-    configured_folder = std::move(folder);
-}
-
-std::optional<std::filesystem::path> get() {
-    {
-        std::lock_guard lock(folder_mutex);
-        if (configured_folder) return configured_folder;
-    }
-    auto root = platform::resources::install_data_dir();
-    if (!root) return std::nullopt;
-    return *root / "data" / "generated" / "dicts";
-}
-
-}  // namespace data_folder
 
 std::optional<Table> load_table_file(const std::filesystem::path& path, std::string_view table_name, Syntax syntax,
                                      std::uintmax_t max_bytes) {

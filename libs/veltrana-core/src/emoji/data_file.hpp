@@ -1,6 +1,8 @@
 #pragma once
-// Reading the table files of the data folder: bounded in size, every
-// failure logged, and the skipped lines of a file reported in one place.
+// Reading the table files of the dictionary data folder through the shared
+// table reader, and the skipped lines of a file reported in one place.
+
+#include "data/table_file.hpp"
 
 #include "veltrana-base/function_ref.hpp"
 
@@ -19,13 +21,11 @@ namespace veltrana::core::emoji::detail {
 std::optional<std::string> read_table_file(const std::filesystem::path& path, std::string_view table_name,
                                            std::uintmax_t max_bytes);
 
-struct FolderFile {
-    std::filesystem::path path;
-    std::string text;
-};
+using FolderFile = data::InstalledTable;
 
-// read_table_file of a file of the data folder; none, logged, also when the
-// folder is not known.
+// read_table_file of a file of the dictionary data folder
+// (dicts_folder of the resource folder); none, logged, also when there is no
+// resource folder.
 std::optional<FolderFile> read_folder_file(std::string_view file, std::string_view table_name);
 
 // One warning for each of `count` skipped lines, with the text `message`

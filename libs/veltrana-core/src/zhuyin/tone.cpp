@@ -1,13 +1,12 @@
 #include "veltrana-core/zhuyin/tone.hpp"
 
 #include <atomic>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "data/table_file.hpp"
+#include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/utf8.hpp"
-#include "veltrana-platform/resources.hpp"
 
 namespace veltrana::core::zhuyin::tone {
 
@@ -49,18 +48,13 @@ bool add_line(ToneTable& table, std::string_view line) {
     return true;
 }
 
+// The real table is about 470 KB; anything far larger is no tone table.
+constexpr std::size_t max_table_bytes = 8u << 20;
+
 std::shared_ptr<const ToneTable> load_installed() {
-    auto root = platform::resources::install_data_dir();
-    if (root) {
-        auto file = *root / std::filesystem::path(table_file);
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec)) {
-            auto loaded = load_file(file);
-            if (loaded.ok()) return *loaded;
-            VLOG_WARN(LOG_TARGET, "声调表读不出来，不显示声调", base::log::field("error", loaded.error()));
-        }
-    }
-    return std::make_shared<const ToneTable>();
+    auto text = data::read_installed_table(table_file, max_table_bytes, LOG_TARGET, "声调表");
+    if (!text) return std::make_shared<const ToneTable>();
+    return std::make_shared<const ToneTable>(load_table(*text));
 }
 
 struct Shared {
@@ -116,18 +110,9 @@ ToneTable load_table(std::string_view text) {
 }
 
 base::Result<std::shared_ptr<const ToneTable>, std::string> load_file(const std::filesystem::path& file) {
-    // The real table is about 55 KB; anything far larger is no tone table.
-    constexpr std::uintmax_t max_bytes = 8u << 20;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec) return base::err("cannot open " + file.string());
-    if (size > max_bytes) return base::err("tone table too large: " + file.string());
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return base::err("cannot open " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return base::err("cannot read " + file.string());
-    return std::make_shared<const ToneTable>(load_table(text.str()));
+    auto text = base::file::read_regular(file, max_table_bytes);
+    if (!text) return base::err(text.error().describe());
+    return std::make_shared<const ToneTable>(load_table(*text));
 }
 
 std::shared_ptr<const ToneTable> shared_table() {

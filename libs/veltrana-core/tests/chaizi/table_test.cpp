@@ -1,12 +1,15 @@
 #include "veltrana-core/chaizi/table.hpp"
 
 #include "veltrana-base/log/capture.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -141,6 +144,35 @@ TEST(ChaiziTable, MissingFilesLeaveTheFeatureOff) {
     EXPECT_TRUE(t.query("mumu", 50).empty());
     EXPECT_FALSE(t.has_key_prefix("m"));
     EXPECT_THAT(capture.lines(), Contains(HasSubstr("找不到数据文件")));
+}
+
+TEST(ChaiziTable, FifosAndEndlessFilesAreRefusedAtOnce) {
+    veltrana::base::log::ScopedCapture capture(veltrana::base::log::ScopedCapture::Others::Mute);
+    veltrana::testing::ScratchDir dir;
+    const std::filesystem::path file = dir / std::filesystem::path(decomposition_file);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    Table fifo = Table::load_files(dir.path());
+    EXPECT_TRUE(fifo.entries().empty());
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("/dev/zero", file);
+    Table zero = Table::load_files(dir.path());
+    EXPECT_TRUE(zero.entries().empty());
+    EXPECT_THAT(capture.lines(), Contains(HasSubstr("not a regular file")));
+}
+
+TEST(ChaiziTable, GarbledTablesLoadWhatTheyCanAndAnswerEveryQuery) {
+    veltrana::base::log::ScopedCapture capture(veltrana::base::log::ScopedCapture::Others::Mute);
+    std::string hostile = "\xEF\xBB\xBF\xff\t\t\t\n\t\t\t\t\n字\t\t\t\t\n字\ta b c\t'\t'\t\n字\tzi\t子子子\t'''\n";
+    hostile += std::string("\0\0\t\0\t\0\t\0\n", 9);
+    hostile += "木\tmu\t" + std::string(5000, 'x') + "\t" + std::string(5000, '\'') + "\n";
+    hostile += "林\tlin\t木木\tmu'mu\tjt\n部件\t\t\n木\t\t\n";
+    Table t = Table::load(hostile, hostile, hostile);
+    for (std::string_view input : {"", "m", "mumu", "'", "zi", "\xff", "abcdefghijklmnopqrstuvwxyz"}) {
+        (void)t.query(input, 50);
+        (void)t.has_key_prefix(input);
+    }
+    EXPECT_FALSE(t.query("mumu", 50).empty());
 }
 
 TEST(ChaiziTable, MalformedRowsAreReportedWithTheirLine) {

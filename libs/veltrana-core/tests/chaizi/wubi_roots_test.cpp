@@ -84,6 +84,18 @@ TEST(WubiRoots, EmptyTextGivesEmptyKeys) {
     }
 }
 
+TEST(WubiRoots, GarbledTextKeepsTheKeyboard) {
+    veltrana::base::log::ScopedCapture capture(veltrana::base::log::ScopedCapture::Others::Mute);
+    std::string garbled = fixture_text();
+    for (std::size_t i = 5; i < garbled.size(); i += 31) garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+    garbled += "\xff\t\t\t\t\t\t\t\n\t\t\t\t\t\t\n" + std::string("\0\t\0\t\0\t\0\t\0\t\0\t\0\n", 14);
+    garbled += "Q\t99999999999999999999\t金\t金\t" + std::string(20000, '9') + " -1 1e999 x\t\tM\n";
+    const Chart chart = parse_glyph_table(garbled);
+    ASSERT_EQ(chart.rows[0].size(), 10u);
+    ASSERT_EQ(chart.rows[1].size(), 9u);
+    ASSERT_EQ(chart.rows[2].size(), 7u);
+}
+
 TEST(WubiRoots, SkippedRowsAreReported) {
     veltrana::base::log::ScopedCapture capture(veltrana::base::log::ScopedCapture::Others::Mute);
     parse_glyph_table(fixture_text());

@@ -1,6 +1,7 @@
 #include "veltrana-core/emoji/builtin.hpp"
 
 #include "veltrana-base/log/capture.hpp"
+#include "veltrana-platform/resources.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,13 +20,15 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-const std::filesystem::path data = std::filesystem::path(VELTRANA_TEST_DIR) / "data";
+// A small installation; its dictionary data folder holds the fixtures.
+const std::filesystem::path install = std::filesystem::path(VELTRANA_TEST_DIR) / "install";
+const std::filesystem::path data = install / "data" / "generated" / "dicts";
 
 // The shared tables are built once per process: point them at the fixtures
 // before any test can ask for one.
 class FixtureFolder : public ::testing::Environment {
 public:
-    void SetUp() override { data_folder::set(data); }
+    void SetUp() override { platform::resources::set_resource_folder(install); }
 };
 const auto* const fixture_folder = ::testing::AddGlobalTestEnvironment(new FixtureFolder);
 

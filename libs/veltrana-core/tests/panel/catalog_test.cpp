@@ -1,6 +1,7 @@
 #include "veltrana-core/panel/catalog.hpp"
 
 #include "veltrana-core/emoji/builtin.hpp"
+#include "veltrana-platform/resources.hpp"
 
 #include "veltrana-base/log/capture.hpp"
 
@@ -22,7 +23,9 @@ using ::testing::Optional;
 
 class FixtureFolder : public ::testing::Environment {
 public:
-    void SetUp() override { emoji::data_folder::set(std::filesystem::path(VELTRANA_TEST_DIR) / "data"); }
+    void SetUp() override {
+        platform::resources::set_resource_folder(std::filesystem::path(VELTRANA_TEST_DIR) / "install");
+    }
 };
 const auto* const fixture_folder = ::testing::AddGlobalTestEnvironment(new FixtureFolder);
 

@@ -4,6 +4,7 @@
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/panel/translate.hpp"
 #include "veltrana-core/engine/prediction/request.hpp"
+#include "veltrana-platform/resources.hpp"
 
 #include "veltrana-base/clock/clock.hpp"
 
@@ -24,7 +25,9 @@ using veltrana::dictionary::Dictionary;
 
 class FixtureFolder : public ::testing::Environment {
 public:
-    void SetUp() override { emoji::data_folder::set(std::filesystem::path(VELTRANA_TEST_DIR) / "data"); }
+    void SetUp() override {
+        platform::resources::set_resource_folder(std::filesystem::path(VELTRANA_TEST_DIR) / "install");
+    }
 };
 const auto* const fixture_folder = ::testing::AddGlobalTestEnvironment(new FixtureFolder);
 

@@ -51,6 +51,25 @@ TEST(PanelState, TabGroupsCycleAndRememberTheirPosition) {
     EXPECT_EQ(s.current().name, "常用");
 }
 
+// A missing, emptied or wholly broken catalog file leaves no category, and
+// nothing is typed: every operation stays inside the (empty) panel.
+TEST(PanelState, NoCategoryAtAllReadsNothingPastTheEnd) {
+    for (const std::string_view text : {std::string_view(""), std::string_view("\xff\t\t\n\t\n未知\t组\t☃\n")}) {
+        const Catalog empty = ::veltrana::core::panel::parse_catalog(text);
+        State s = State::create("", {}, {}, &empty);
+        EXPECT_EQ(s.category_count(), 0u);
+        EXPECT_TRUE(s.current().items.empty());
+        EXPECT_TRUE(s.visible_kinds().empty());
+        EXPECT_FALSE(s.cycle_category(1));
+        EXPECT_FALSE(s.select_category(-1));
+        EXPECT_FALSE(s.select_visible_index(0));
+        EXPECT_FALSE(s.select_kind(emoji_kind));
+        EXPECT_FALSE(s.select_tab(0));
+        EXPECT_EQ(s.tabs().second, 0u);
+        EXPECT_EQ(s.status_text(), "");
+    }
+}
+
 TEST(PanelState, OneGroupOrOneCategoryCannotStep) {
     static const Catalog symbols_only = ::veltrana::core::panel::parse_catalog("符号\t常用\t，\r\n符号\t标点\t、\r\n");
     State s = State::create("", {}, {}, &symbols_only);

@@ -3,11 +3,17 @@
 
 #include "veltrana-core/zhuyin/parse.hpp"
 #include "veltrana-core/zhuyin/tone.hpp"
+#include "veltrana-testing/scratch.hpp"
+
+#include <filesystem>
+
+#include <sys/stat.h>
 
 namespace veltrana::core::zhuyin {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // "keys:zhuyin:pinyin:tone" per segment, tone "-" when none was typed.
 std::vector<std::string> describe(const ZhuyinParse& p) {
@@ -112,6 +118,22 @@ TEST(ToneTable, LoadsTheLineFormat) {
         {U'和', "huo", 0}, {U'和', "hu", 2}, {U'和', "he", 2}, {U'好', "hao", 0}, {U'行', "hang", 2},
     };
     for (const auto& c : cases) EXPECT_EQ(table.tone_of(c.ch, c.syllable), c.tone) << c.syllable;
+}
+
+TEST(ToneTable, HostileFilesAreRefusedOrReadLineByLine) {
+    veltrana::testing::ScratchDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.tsv").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.tsv");
+    for (const char* name : {"fifo.tsv", "zero.tsv"}) {
+        auto refused = tone::load_file(dir / name);
+        ASSERT_FALSE(refused.ok()) << name;
+        EXPECT_THAT(refused.error(), HasSubstr("not a regular file")) << name;
+    }
+    std::string garbled = "\xff\xfe\t\n\t\t\n好\thao9 hao\xff" "3 x 33 h\n";
+    garbled += std::string("\0\t\0\n", 4) + "的\t" + std::string(100000, ' ') + "de5\n";
+    const tone::ToneTable table = tone::load_table(garbled);
+    EXPECT_EQ(table.tone_of(U'的', "de"), 5);
+    EXPECT_EQ(table.tone_of(U'好', "hao"), 0);
 }
 
 TEST(ToneTable, SharedTableCanBeInstalled) {

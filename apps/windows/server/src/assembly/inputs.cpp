@@ -3,8 +3,6 @@
 #include "assembly/glossary.hpp"
 #include "assembly/paths.hpp"
 
-#include "veltrana-platform/resources.hpp"
-
 #include <cstdlib>
 
 namespace veltrana::server::assembly {
@@ -41,11 +39,6 @@ LmSource lm_source(const fs::path& folder) {
     const fs::path bigrams = folder / "lm-bigram.tsv";
     if (is_file(unigrams) && is_file(bigrams)) return LmSource::text(unigrams, bigrams);
     return LmSource::none();
-}
-
-fs::path resource_folder() {
-    if (auto value = env("VELTRANA_RESOURCES"); value && !value->empty()) return fs::path(*value);
-    return platform::resources::install_data_dir().value_or(fs::path("."));
 }
 
 FoundInputs find_inputs(const fs::path& resources, const std::optional<platform::UserDirs>& user_dirs,

@@ -74,15 +74,12 @@ struct FoundInputs {
     std::optional<std::filesystem::path> schemes_folder;
 };
 
-// Fills the inputs from the resource folder, the user folders (none when
-// they cannot be located; created when they can) and the configuration.
-// VELTRANA_DICT and VELTRANA_GLOSSARY redirect the main dictionary and the
-// learning-language glossary.
+// Fills the inputs from the resource folder (platform::resources::
+// resource_folder), the user folders (none when they cannot be located;
+// created when they can) and the configuration. VELTRANA_DICT and
+// VELTRANA_GLOSSARY redirect the main dictionary and the learning-language
+// glossary.
 FoundInputs find_inputs(const std::filesystem::path& resources, const std::optional<platform::UserDirs>& user_dirs,
                         const platform::config::Config& config);
-
-// The resource folder of the running program; "." when none is found.
-// VELTRANA_RESOURCES, when set and not empty, names it instead.
-std::filesystem::path resource_folder();
 
 }  // namespace veltrana::server::assembly

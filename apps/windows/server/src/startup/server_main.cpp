@@ -25,6 +25,7 @@
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/fs_util.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
+#include "veltrana-platform/resources.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
 #include <algorithm>
@@ -237,7 +238,16 @@ int server_main(std::span<const std::string_view> args) {
         });
     }
 
-    const fs::path resources = assembly::resource_folder();
+    // One resource folder for every data file, fixed before the first is
+    // read (the .env file may have named it); the tables loaded later on
+    // first use find theirs there too.
+    const std::optional<fs::path> found_resources = platform::resources::find_resource_folder();
+    if (!found_resources) {
+        VLOG_ERROR(LOG_TARGET, "找不到安装目录，没有词库可用");
+        return 1;
+    }
+    const fs::path resources = *found_resources;
+    platform::resources::set_resource_folder(resources);
     const std::optional<platform::UserDirs> user_dirs = platform::UserDirs::locate();
     const assembly::FoundInputs found = assembly::find_inputs(resources, user_dirs, config);
     auto engine = assembly::assemble_with_fallback(found.inputs, resources);

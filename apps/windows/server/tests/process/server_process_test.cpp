@@ -336,7 +336,7 @@ TEST(ServerProcess, ADictionaryRewrittenInPlaceIsReadAgain) {
 // other clients go on typing and new ones are served.
 TEST(ServerProcess, AFaultInAClientThreadEndsThatConnectionOnly) {
     Home home;
-    Server server(home, std::nullopt, VELTRANA_FAULT_PROBE_BIN);
+    Server server(home, Launch{.program = VELTRANA_FAULT_PROBE_BIN});
     Client typist(connect_when_ready(server, home.socket()));
     ASSERT_TRUE(variant(typist.open(1), "SessionOpened").is_object());
     for (char32_t c : std::u32string_view(U"ni")) ASSERT_TRUE(variant(typist.key(1, c), "KeyResult").is_object());
@@ -369,7 +369,7 @@ TEST(ServerProcess, ACrashLeavesItsLineInTheLog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + (c.sent == 0 ? " in a client thread" : " sent"));
         Home home;
-        Server server(home, std::nullopt, VELTRANA_FAULT_PROBE_BIN);
+        Server server(home, Launch{.program = VELTRANA_FAULT_PROBE_BIN});
         Client client(connect_when_ready(server, home.socket()));
         ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
         if (c.sent != 0) {
@@ -410,7 +410,7 @@ TEST(ServerProcess, AClientOfAnotherUserIsRefused) {
     }
     Home home;
     home.give_to(other_uid);
-    Server server(home, other_uid);
+    Server server(home, Launch{.as_user = other_uid});
     // Root passes the socket's permissions; the engine's own check must
     // still turn it away, before it reads anything.
     Client client(connect_when_ready(server, home.socket()));
@@ -423,7 +423,7 @@ TEST(ServerProcess, TwoEnginesOfOneUserKeepEachOthersLearning) {
     Home home;
     const fs::path second_runtime = home.dir / "run-ssh";
     Server desktop(home);
-    Server remote(home.environment_of_login(second_runtime));
+    Server remote(home, Launch{.environment = home.environment_of_login(second_runtime)});
     Client at_desk(connect_when_ready(desktop, home.socket()));
     Client over_ssh(connect_when_ready(remote, home.socket_in(second_runtime)));
     ASSERT_TRUE(variant(at_desk.open(1), "SessionOpened").is_object());

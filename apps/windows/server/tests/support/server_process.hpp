@@ -19,10 +19,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,30 +107,50 @@ struct Home {
     }
 };
 
+// How to start one engine process.
+struct Launch {
+    // `as_user`: run it as that uid (through setpriv); the caller is root.
+    std::optional<std::uint32_t> as_user{};
+    // The program: another copy of it to run it from elsewhere, or the one
+    // with a planted fault.
+    fs::path program = VELTRANA_SERVER_BIN;
+    std::vector<std::string> arguments{};
+    // Replaces the home's environment when given.
+    std::optional<std::vector<std::string>> environment{};
+    // The working folder; the test's own when empty.
+    fs::path working_folder{};
+    // A file for the standard output and error; the test's own when empty.
+    fs::path output{};
+};
+
 // One engine process; killed when the object goes, if it still runs.
 class Server {
 public:
-    // `as_user`: run it as that uid (through setpriv); the caller is root.
-    // `program`: the engine program, or the one with a planted fault.
-    explicit Server(const Home& home, std::optional<std::uint32_t> as_user = std::nullopt,
-                    std::string program = VELTRANA_SERVER_BIN)
-        : Server(home.environment(), as_user, std::move(program)) {}
-    explicit Server(std::vector<std::string> env, std::optional<std::uint32_t> as_user = std::nullopt,
-                    std::string program = VELTRANA_SERVER_BIN) {
+    explicit Server(const Home& home, Launch launch = {}) {
         std::vector<std::string> args;
-        if (as_user) {
-            const std::string id = std::to_string(*as_user);
-            args = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", program};
+        if (launch.as_user) {
+            const std::string id = std::to_string(*launch.as_user);
+            args = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", launch.program.string()};
         } else {
-            args = {program};
+            args = {launch.program.string()};
         }
+        args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> env = launch.environment ? *launch.environment : home.environment();
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        if (!launch.working_folder.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, launch.working_folder.c_str());
+        if (!launch.output.empty()) {
+            ::posix_spawn_file_actions_addopen(&actions, 1, launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        }
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
     }
     ~Server() {
         if (pid_ > 0 && !exit_code_) {
@@ -135,10 +158,14 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
     }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
-    // The exit code once the process has ended within `wait`.
+    // The exit code once the process has ended within `wait`; 128 plus the
+    // signal for a process that a signal ended.
     std::optional<int> wait_exit(std::chrono::milliseconds wait = patience) {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (!exit_code_) {
@@ -180,13 +207,23 @@ inline int connect_when_ready(Server& server, const fs::path& socket) {
     return -1;
 }
 
-// A text service's connection: requests out, replies in as JSON.
+// A text service's connection: requests out, replies in as JSON. A reply
+// that does not come within the patience fails the read instead of hanging
+// the test.
 class Client {
 public:
-    explicit Client(int fd) : fd_(fd), stream_(fd) {}
+    explicit Client(int fd) : fd_(fd), stream_(fd) {
+        if (fd_ < 0) return;
+        const timeval wait{std::chrono::duration_cast<std::chrono::seconds>(patience).count(), 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
     ~Client() {
         if (fd_ >= 0) ::close(fd_);
     }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     bool send(const ClientMessage& message) { return platform::pipe::write_frame(stream_, message).ok(); }
     bool send_raw(std::string_view bytes) {
@@ -205,10 +242,18 @@ public:
     std::optional<nlohmann::json> open(std::uint64_t session) {
         return ask(ClientMessage{protocol::OpenSession{session, std::string("notepad.exe"), 9}});
     }
+    // A letter, a digit or a space, as the text service sends it.
     std::optional<nlohmann::json> key(std::uint64_t session, char32_t c) {
+        std::uint32_t code = static_cast<std::uint32_t>(c);
+        if (c >= U'a' && c <= U'z') code = static_cast<std::uint32_t>(c - U'a' + 0x41);
+        return press(session, code, c);
+    }
+    // Any key by its virtual-key code, with or without a character.
+    std::optional<nlohmann::json> press(std::uint64_t session, std::uint32_t virtual_key,
+                                        std::optional<char32_t> character = std::nullopt) {
         protocol::KeyEvent event;
-        event.virtual_key = c == U' ' ? 0x20u : static_cast<std::uint32_t>(c - U'a' + 0x41);
-        event.character = c;
+        event.virtual_key = virtual_key;
+        event.character = character;
         return ask(ClientMessage{protocol::Key{session, event}});
     }
 

@@ -4,7 +4,7 @@
 // data files.
 //
 // All of them are files of the dictionary data folder
-// (<install root>/data/generated/dicts), UTF-8 with CR LF line ends:
+// (<resource folder>/data/generated/dicts), UTF-8 with CR LF line ends:
 //   builtin-emoji.tsv, builtin-symbols.tsv, builtin-kaomoji.tsv: name⇥text
 //     (Syntax::Builtin; a name repeats on several lines);
 //   symbol-pinyin.tsv: name⇥pinyin⇥frequency, read as a dictionary;
@@ -35,16 +35,11 @@ inline constexpr std::string_view symbol_pinyin_file = "symbol-pinyin.tsv";
 // (the panel keywords) is about 330 KB.
 inline constexpr std::uintmax_t max_data_file_bytes = 16u << 20;
 
-namespace data_folder {
-
-// The folder the shared tables (here and in the symbol panel) are read from.
-// Takes effect for the tables not built yet: set it before their first use.
-void set(std::filesystem::path folder);
-// The folder set, else <install root>/data/generated/dicts; none when the
-// installation root cannot be found.
-std::optional<std::filesystem::path> get();
-
-}  // namespace data_folder
+// The dictionary data folder the shared tables (here and in the symbol
+// panel) are read from, relative to the resource folder
+// (platform::resources::resource_folder): set that before the tables' first
+// use to read them from elsewhere.
+inline constexpr std::string_view dicts_folder = "data/generated/dicts";
 
 // One table file read with its bad lines skipped (each logged); none, logged,
 // when the file is missing, unreadable or larger than `max_bytes`.

@@ -528,7 +528,8 @@ public:
     // table (from the user's emoji files) keeps its emoji first.
     Engine with_emoji_table(std::optional<emoji::Table> table) &&;
 
-    // The side panel.
+    // The side panel; false, and nothing opened, when it would have no
+    // category at all (no catalog, nothing typed, no translation).
     bool open_panel();
     // False while the predictor is inactive or in private mode; otherwise
     // whether the translation view could be shown.

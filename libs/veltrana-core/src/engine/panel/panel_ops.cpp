@@ -131,13 +131,16 @@ bool Engine::open_panel() {
     } else if (panel_category_kind != no_category) {
         state.select_kind(panel_category_kind);
     }
+    // Without the catalog (a missing or broken table) and with nothing typed
+    // there is nothing to show: the panel stays closed.
+    if (state.category_count() == 0) return false;
     panel = std::move(state);
     return true;
 }
 
 bool Engine::open_translation_panel() {
     if (!predictor->is_active() || private_mode) return false;
-    open_panel();
+    if (!open_panel()) return false;
     return panel->select_kind(panel::translation_kind);
 }
 

@@ -61,6 +61,13 @@ std::size_t wrap(std::int64_t i, std::int64_t step, std::size_t n) {
 
 const Catalog& default_catalog() { return ::veltrana::core::panel::catalog::symbols(); }
 
+// What a panel without a single category (no catalog file, nothing typed,
+// no translation) shows as its current one: nothing.
+const Category& no_category() {
+    static const Category empty{std::string(), {}, query_kind};
+    return empty;
+}
+
 }  // namespace
 
 State State::create(std::string_view query_text, std::vector<Candidate> query_candidates,
@@ -106,6 +113,7 @@ const Category& State::category(std::size_t index) const {
         if (index == 0) return *query_category_;
         --index;
     }
+    if (index >= builtin().size()) return no_category();
     return builtin_at(index);
 }
 

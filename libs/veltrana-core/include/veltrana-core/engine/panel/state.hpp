@@ -59,6 +59,8 @@ public:
     // ---- Categories ----
 
     std::size_t category_count() const;
+    // An empty category for an index past the last (a panel without any
+    // category has nothing else to show).
     const Category& category(std::size_t index) const;
     const Category& current() const { return category(current_); }
     std::uint8_t current_kind() const { return current().kind; }

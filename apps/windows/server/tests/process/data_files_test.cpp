@@ -1,0 +1,211 @@
+// The real veltrana-server beside missing, emptied and garbled data files:
+// it finds its data where its resource folder says, starts, answers every
+// key, says in its log what it refused, and still types nihao.
+
+#include "../support/server_process.hpp"
+
+#include "veltrana-platform/virtual_keys.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+
+namespace veltrana::server {
+namespace {
+
+namespace fs = std::filesystem;
+namespace protocol = platform::pipe::protocol;
+namespace vk = platform::vk;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace test_support;
+
+// The built-in tables, relative to the resource folder: those read at
+// start-up and those read on first use.
+const std::vector<std::string> table_files = {
+    "data/generated/dicts/builtin-emoji.tsv",  "data/generated/dicts/builtin-symbols.tsv",
+    "data/generated/dicts/builtin-kaomoji.tsv", "data/generated/dicts/symbol-pinyin.tsv",
+    "data/generated/dicts/panel-catalog.tsv",  "data/generated/dicts/panel-keywords.tsv",
+    "assets/emoji/emoji-zh.tsv",               "assets/emoji/emoji-en.tsv",
+    "data/generated/chaizi.tsv",               "data/generated/chaizi-strokes.tsv",
+    "data/generated/chaizi-aliases.tsv",       "data/generated/tones.tsv",
+    "data/generated/wubi-roots.tsv",
+};
+
+// The installation's own data, which the data build made.
+fs::path built(const std::string& relative) { return fs::path(VELTRANA_SOURCE_DIR) / relative; }
+
+bool have_built_data() {
+    for (const std::string& file : table_files) {
+        if (!fs::is_regular_file(built(file))) return false;
+    }
+    return fs::is_regular_file(built("data/generated/tavun-ngram/zh.ngram")) &&
+           fs::is_regular_file(built("data/generated/dicts/idioms.vt"));
+}
+
+void install(const Home& home, const std::string& relative) {
+    const fs::path target = home.resources / relative;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(built(relative), target, fs::copy_options::overwrite_existing);
+}
+
+// A copy of the program in a folder of its own, as a user who moved it
+// would have it: nothing beside it is an installation, so whatever it reads
+// comes from the resource folder it is given.
+fs::path copied_program(const Home& home) {
+    const fs::path program = home.dir / "bin" / "veltrana-server";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(VELTRANA_SERVER_BIN, program);
+    return program;
+}
+
+// The bytes with every 97th one flipped, then lines no table should hold.
+std::string garbled(std::string text) {
+    for (std::size_t i = 13; i < text.size(); i += 97) text[i] = static_cast<char>(text[i] ^ 0x5A);
+    text += "\n\t\t\t\n\xFF\xFE\t\xC0\x80\n";
+    text += std::string("\0\0\t\0\n", 5);
+    text += "符号\t\t\n表情\t常用\n\t常用\t☃\n字\ta b c\t'\t\n好\thao9 x\n";
+    text += std::string(70000, 'a') + "\t" + std::string(70000, '\t') + "\n";
+    text += "99999999999999999999999\t-1\t1e999\r\r\n";
+    return text;
+}
+
+enum class Damage { Absent, Empty, Garbled };
+
+std::string_view damage_name(Damage d) {
+    switch (d) {
+        case Damage::Absent: return "absent";
+        case Damage::Empty: return "empty";
+        case Damage::Garbled: return "garbled";
+    }
+    return "";
+}
+
+void damage(const Home& home, const std::string& relative, Damage d) {
+    const fs::path target = home.resources / relative;
+    switch (d) {
+        case Damage::Absent: fs::remove(target); break;
+        case Damage::Empty: testing::write_text(target, ""); break;
+        case Damage::Garbled: testing::write_text(target, garbled(testing::read_text(built(relative)))); break;
+    }
+}
+
+void indicator(Client& client, protocol::IndicatorCommand command) {
+    ASSERT_TRUE(client.send(protocol::ClientMessage{protocol::Indicator{1, command}}));
+    // Indicators get no reply: a poll after it shows it was handled.
+    ASSERT_TRUE(variant(client.ask(protocol::ClientMessage{protocol::Poll{1}}), "Update").is_object());
+}
+
+// Session 1, whose mode the text service has told (the indicator commands
+// act on that session).
+void open_session(Client& client) {
+    ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+    // No reply to that one either.
+    ASSERT_TRUE(client.send(protocol::ClientMessage{protocol::ModeChanged{1, false, false}}));
+    ASSERT_TRUE(variant(client.ask(protocol::ClientMessage{protocol::Poll{1}}), "Update").is_object());
+}
+
+void keys(Client& client, std::u32string_view text) {
+    for (char32_t c : text) ASSERT_TRUE(variant(client.key(1, c), "KeyResult").is_object()) << static_cast<int>(c);
+}
+
+void press(Client& client, std::uint32_t key) {
+    ASSERT_TRUE(variant(client.press(1, key), "KeyResult").is_object()) << key;
+}
+
+// Every road into the tables a user can take: the symbol panel opened empty
+// and over a composition (the catalog, its keywords, the emoji, symbol and
+// kaomoji tables), stepped through and committed from; words with emoji and
+// symbols behind them; decomposition input (the three decomposition
+// tables); candidates with tones shown (the tone table). Each key must be
+// answered.
+void walk_the_tables(Client& client) {
+    open_session(client);
+    indicator(client, protocol::IndicatorCommand::OpenSymbolPanel);
+    for (std::uint32_t key : {vk::tab, vk::right, vk::down, vk::tab, vk::enter}) press(client, key);
+    indicator(client, protocol::IndicatorCommand::OpenSymbolPanel);
+    for (std::uint32_t key : {vk::next, vk::prior, vk::escape}) press(client, key);
+    keys(client, U"qwrt");
+    for (std::uint32_t key : {vk::up, vk::down, vk::up, vk::escape}) press(client, key);
+    keys(client, U"kaixin");
+    for (std::uint32_t key : {vk::up, vk::tab, vk::right, vk::enter}) press(client, key);
+    keys(client, U"dui ");
+    keys(client, U"xiaolian ");
+    keys(client, U"umumu ");
+    keys(client, U"uren");
+    press(client, vk::escape);
+}
+
+struct TableCase {
+    std::string file;
+    Damage damage;
+};
+
+// Each table absent, empty and garbled in turn (the others as built), and
+// all of them at once.
+std::vector<TableCase> table_cases() {
+    std::vector<TableCase> cases;
+    for (Damage d : {Damage::Absent, Damage::Empty, Damage::Garbled}) {
+        cases.push_back({"", d});
+        for (const std::string& file : table_files) cases.push_back({file, d});
+    }
+    return cases;
+}
+
+TEST(DataFiles, NoTableAbsentEmptyOrGarbledStopsTheEngine) {
+    if (!have_built_data()) GTEST_SKIP() << "needs the installation data the data build makes";
+    for (const TableCase& c : table_cases()) {
+        SCOPED_TRACE(std::string(damage_name(c.damage)) + " " + (c.file.empty() ? "every table" : c.file));
+        Home home;
+        for (const std::string& file : table_files) {
+            install(home, file);
+            if (c.file.empty() || c.file == file) damage(home, file, c.damage);
+        }
+        testing::write_text(home.config(), "[general]\nshow_tones = true\n");
+        Server server(home, Launch{.program = copied_program(home)});
+        Client client(connect_when_ready(server, home.socket()));
+        ASSERT_TRUE(client.connected());
+        walk_the_tables(client);
+        EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+        EXPECT_EQ(server.stop(), 0) << home.log_text();
+    }
+}
+
+TEST(DataFiles, TheTablesComeFromTheResourceFolder) {
+    Home home;
+    // A catalog of our own: the panel's first item shows where it came from.
+    testing::write_text(home.resources / "data/generated/dicts/panel-catalog.tsv",
+                        "符号\t常用\t☃\r\n符号\t常用\t★\r\n表情\t常用\t😺\r\n");
+    Server server(home);
+    Client client(connect_when_ready(server, home.socket()));
+    open_session(client);
+    indicator(client, protocol::IndicatorCommand::OpenSymbolPanel);
+    auto committed = variant(client.press(1, vk::enter), "KeyResult");
+    ASSERT_TRUE(committed.is_object());
+    EXPECT_EQ(committed["commit"], "☃");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(DataFiles, WithoutAnyCatalogThePanelStaysClosed) {
+    // The program copied away from every installation, with a resource
+    // folder that holds the sample dictionary alone.
+    Home home;
+    Server server(home, Launch{.program = copied_program(home)});
+    Client client(connect_when_ready(server, home.socket()));
+    open_session(client);
+    indicator(client, protocol::IndicatorCommand::OpenSymbolPanel);
+    keys(client, U"qwrt");
+    auto up = variant(client.press(1, vk::up), "KeyResult");
+    ASSERT_TRUE(up.is_object());
+    EXPECT_EQ(up["frame"]["symbol_panel"], false);
+    press(client, vk::escape);
+    EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_THAT(home.log_text(), HasSubstr("找不到数据文件，此功能关闭 table=panel catalog"));
+}
+
+}  // namespace
+}  // namespace veltrana::server
