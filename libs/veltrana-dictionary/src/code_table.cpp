@@ -4,17 +4,14 @@
 #include "tables/select_best.hpp"
 #include "tables/text_rows.hpp"
 
+#include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/case.hpp"
 #include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace veltrana::dictionary::code_table {
 namespace {
@@ -204,33 +201,18 @@ std::optional<std::string_view> CodeTable::char_code(char32_t c) const {
 namespace {
 
 // The first line of a file without its LF (the whole file when it has none);
-// none when it cannot be opened or read, or when no LF comes within `limit`
-// bytes of a longer file.
+// none when it cannot be opened or read, is not a regular file, or when no
+// LF comes within `limit` bytes of a longer file.
 std::optional<std::string> read_first_line(const std::filesystem::path& path, std::size_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string line;
-    char buffer[8192];
-    std::optional<std::string> result;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        if (n == 0) {
-            if (line.size() <= limit) result = std::move(line);
-            break;
-        }
-        std::string_view chunk(buffer, static_cast<std::size_t>(n));
-        auto lf = chunk.find('\n');
-        line.append(chunk.substr(0, lf));
-        if (line.size() > limit) break;
-        if (lf != std::string_view::npos) {
-            result = std::move(line);
-            break;
-        }
+    auto head = base::file::read_prefix(path, limit + 1);
+    if (!head) return std::nullopt;
+    const auto lf = head->find('\n');
+    if (lf == std::string::npos) {
+        if (head->size() > limit) return std::nullopt;
+        return std::move(*head);
     }
-    ::close(fd);
-    return result;
+    head->resize(lf);
+    return std::move(*head);
 }
 
 }  // namespace

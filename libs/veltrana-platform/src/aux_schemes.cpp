@@ -58,7 +58,15 @@ base::Result<scheme::WordRules, std::string> word_rules(const scheme_file::TextT
 std::optional<SchemeEntry> read_scheme(const fs::path& folder, bool builtin) {
     fs::path file = folder / "scheme.toml";
     auto text = files::read_utf8(file, files::scheme_file_limit);
-    if (!text) return std::nullopt;
+    if (!text) {
+        // A folder without one is some other kind of folder; one that is
+        // there and cannot be read (a FIFO, a device, too large) is said.
+        if (!text.error().is_not_found()) {
+            VLOG_WARN(LOG_TARGET, "辅码方案的 scheme.toml 读不了，跳过", log::field("file", file.string()),
+                      log::field("error", text.error().to_string()));
+        }
+        return std::nullopt;
+    }
     auto descriptor = scheme_file::parse_aux(*text);
     if (!descriptor || descriptor->type != "aux") return std::nullopt;
     auto id = files::utf8_name(folder);

@@ -83,7 +83,7 @@ std::optional<SchemeEntry> read_scheme_dir(const fs::path& folder, bool builtin)
 }
 
 std::optional<SchemeEntry> read_table_file(const fs::path& file) {
-    if (files::extension_of(file) != "vt") return std::nullopt;
+    if (files::extension_of(file) != "vt" || !files::is_usable_file(file)) return std::nullopt;
     auto id = files::utf8_stem(file);
     if (!id) return std::nullopt;
     if (!scheme::is_valid_id(*id)) {
@@ -114,6 +114,7 @@ std::vector<fs::path> list_code_dicts(const fs::path& folder) {
     for (const auto& entry : files::entries(folder)) {
         std::string name = entry.path().filename().string();
         if (name.starts_with('.') || name.size() <= 4 || !name.ends_with(".tsv")) continue;
+        if (!files::is_usable_file(entry.path())) continue;
         out.push_back(entry.path());
     }
     std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) { return a.compare(b) < 0; });

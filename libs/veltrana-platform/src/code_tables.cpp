@@ -14,6 +14,7 @@ std::vector<TableFile> scan(const fs::path& folder) {
     for (const auto& entry : files::entries(folder)) {
         const fs::path& path = entry.path();
         if (files::extension_of(path) != "vt") continue;
+        if (!files::is_usable_file(path)) continue;
         auto stem = files::utf8_stem(path);
         if (!stem) continue;
         out.push_back({std::move(*stem), path});

@@ -30,6 +30,7 @@ std::vector<DictionaryFile> scan_dir(const fs::path& folder) {
         if (!name || name->starts_with('.')) continue;
         std::string ext = files::extension_of(path);
         if (ext != "tsv" && ext != "vt") continue;
+        if (!files::is_usable_file(path)) continue;
         auto stem = files::utf8_stem(path);
         if (!stem) continue;
         found.push_back({std::move(*stem), ext == "tsv", path});

@@ -1,5 +1,7 @@
 #include "veltrana-platform/io_error.hpp"
 
+#include "veltrana-base/file/read.hpp"
+
 #include <cerrno>
 #include <utility>
 
@@ -33,6 +35,11 @@ IoError IoError::from_code(std::error_code code) {
     // categories carry errno values on this platform.
     e.kind_ = kind_of_errno(code.value());
     return e;
+}
+
+IoError IoError::from_read_error(const base::file::ReadError& error) {
+    if (error.os_code != 0) return from_errno(error.os_code);
+    return other(error.os_message);
 }
 
 IoError IoError::other(std::string message) {

@@ -7,22 +7,19 @@
 
 #include "file/io.hpp"
 
+#include "veltrana-base/file/read.hpp"
+
+#include <cstring>
+
 namespace veltrana::format::file::io {
 
 bool read_prefix(const std::filesystem::path& path, std::span<std::byte> out) {
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    std::size_t got = 0;
-    while (got < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return got == out.size();
+    // The shared reader opens without blocking and takes regular files only:
+    // a FIFO among the dictionaries must not hang the test for the magic.
+    auto head = base::file::read_prefix(path, out.size());
+    if (!head || head->size() != out.size()) return false;
+    std::memcpy(out.data(), head->data(), out.size());
+    return true;
 }
 
 base::Result<OutFile, FormatError> OutFile::create(const std::filesystem::path& path) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <system_error>
 
+namespace veltrana::base::file {
+struct ReadError;
+}
+
 namespace veltrana::platform {
 
 class IoError {
@@ -20,6 +24,9 @@ public:
     static IoError from_code(std::error_code code);
     // A failure without a system code, such as a refused folder.
     static IoError other(std::string message);
+    // A refusal of the shared bounded reader: its system code when it has
+    // one, else its own words ("not a regular file").
+    static IoError from_read_error(const base::file::ReadError& error);
 
     Kind kind() const { return kind_; }
     bool is_not_found() const { return kind_ == Kind::NotFound; }

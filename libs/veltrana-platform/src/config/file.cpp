@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tessaline-i18n/catalog.hpp"
+#include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/secrets.hpp"
 #include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -278,32 +279,19 @@ std::size_t content_line_end(const toml::Document& doc, const toml::Node& node) 
 }
 
 // Unlike fs_util::read_optional nothing is replaced: bytes a patch had
-// quietly changed would be lost for good when it writes the text back.
+// quietly changed would be lost for good when it writes the text back. The
+// shared reader opens without blocking and takes regular files only, so a
+// FIFO or a link to /dev/zero named config.toml is refused at once.
 base::Result<std::optional<std::string>, IoError> read_utf8(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        IoError e = IoError::from_errno(errno);
-        if (e.is_not_found()) return std::optional<std::string>();
-        return err(std::move(e));
+    auto bytes = base::file::read_regular(path, max_config_bytes);
+    if (!bytes) {
+        if (bytes.error().is_not_found()) return std::optional<std::string>();
+        return err(IoError::from_read_error(bytes.error()));
     }
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            IoError e = IoError::from_errno(errno);
-            ::close(fd);
-            return err(std::move(e));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (auto valid = base::text::validate_utf8(bytes); !valid) {
+    if (auto valid = base::text::validate_utf8(*bytes); !valid) {
         return err(IoError::other("stream did not contain valid UTF-8: " + valid.error().describe()));
     }
-    return std::optional<std::string>(std::move(bytes));
+    return std::optional<std::string>(std::move(*bytes));
 }
 
 }  // namespace detail

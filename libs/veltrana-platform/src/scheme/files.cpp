@@ -1,46 +1,25 @@
 #include "scheme/files.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "veltrana-base/file/read.hpp"
+#include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-platform/scheme/stamps.hpp"
+
+// The log macros take the target as a literal.
+#define LOG_TARGET "veltrana_platform::scheme::files"
 
 namespace veltrana::platform::scheme {
 
 namespace files {
 
+namespace log = base::log;
 using base::err;
 
 base::Result<std::string, IoError> read_utf8(const fs::path& path, std::uintmax_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return err(IoError::from_errno(errno));
-    std::string bytes;
-    IoError failure;
-    bool failed = false;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = IoError::from_errno(errno);
-            failed = true;
-            break;
-        }
-        if (n == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
-            failure = IoError::other("file is larger than " + std::to_string(limit >> 20) + " MiB");
-            failed = true;
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (failed) return err(std::move(failure));
-    if (!base::text::is_valid_utf8(bytes)) return err(IoError::other("stream did not contain valid UTF-8"));
-    return bytes;
+    auto bytes = base::file::read_regular(path, static_cast<std::size_t>(limit));
+    if (!bytes) return err(IoError::from_read_error(bytes.error()));
+    if (!base::text::is_valid_utf8(*bytes)) return err(IoError::other("stream did not contain valid UTF-8"));
+    return std::move(*bytes);
 }
 
 std::vector<fs::directory_entry> entries(const fs::path& folder) {
@@ -60,9 +39,17 @@ bool is_folder(const fs::path& path) {
     return fs::is_directory(path, ec);
 }
 
-bool is_file(const fs::path& path) {
+bool is_file(const fs::path& path) { return base::file::is_regular(path); }
+
+bool is_usable_file(const fs::path& path) {
+    if (base::file::is_regular(path)) return true;
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    const fs::file_status status = fs::status(path, ec);
+    // Folders are other scans' business, and what is gone is gone.
+    if (!ec && !fs::is_directory(status)) {
+        VLOG_WARN(LOG_TARGET, "不是普通文件，跳过", log::field("path", path.string()));
+    }
+    return false;
 }
 
 std::optional<std::string> utf8_name(const fs::path& path) {

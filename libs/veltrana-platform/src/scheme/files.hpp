@@ -23,17 +23,22 @@ namespace fs = std::filesystem;
 inline constexpr std::uintmax_t scheme_file_limit = std::uintmax_t{4} << 20;  // scheme.toml
 inline constexpr std::uintmax_t table_file_limit = std::uintmax_t{512} << 20;  // text tables and dictionaries
 
-// The whole file as UTF-8 text. Not-found keeps its kind so that callers can
-// tell a missing file from a broken one.
+// The whole file as UTF-8 text, read with the shared bounded reader (regular
+// files only, at most `limit` bytes). Not-found keeps its kind so that
+// callers can tell a missing file from a broken one.
 base::Result<std::string, IoError> read_utf8(const fs::path& path, std::uintmax_t limit);
 
 // The entries of a folder; empty when it cannot be listed, and entries that
 // cannot be read are left out.
 std::vector<fs::directory_entry> entries(const fs::path& folder);
 
-// Kind tests that follow links and read any failure as "no".
+// Kind tests that follow links and read any failure as "no". A file is a
+// regular file: a FIFO, a socket or a device never is.
 bool is_folder(const fs::path& path);
 bool is_file(const fs::path& path);
+// is_file for an entry a scan found: anything there that is neither a
+// regular file nor a folder is logged as skipped.
+bool is_usable_file(const fs::path& path);
 
 // A path's final name component, or its stem / extension, when valid UTF-8.
 std::optional<std::string> utf8_name(const fs::path& path);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "veltrana-testing/scratch.hpp"
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-dictionary/aux_code_table.hpp"
@@ -176,6 +178,33 @@ TEST_F(RealKinds, SingleFileCodeSchemeIsAKind8Container) {
     ASSERT_TRUE(list->write_container(path("builtin/other.vt"), meta("x")).ok());
     EXPECT_FALSE(code_schemes::read_table_file(dir_ / "builtin/other.vt").has_value());
     EXPECT_THAT(log_text(), HasSubstr("code scheme table unreadable, skipped"));
+}
+
+// What lies in a scanned folder and is no regular file (a FIFO would block
+// the open, a link to /dev/zero would be read without end) is skipped at
+// once, and said; what is beside it still loads.
+TEST_F(RealKinds, ScansPassOverFifosAndDevicesAndSaySo) {
+    const fs::path fifo_dict = path("dicts/blocked.vt");
+    const fs::path zero_dict = path("dicts/endless.tsv");
+    const fs::path fifo_code = path("codes/blocked.vt");
+    const fs::path fifo_scheme = path("builtin/blocked.vt");
+    const fs::path zero_words = path("custom/code_dicts/endless.tsv");
+    for (const fs::path& p : {fifo_dict, fifo_code, fifo_scheme}) ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+    for (const fs::path& p : {zero_dict, zero_words}) fs::create_symlink("/dev/zero", p);
+    put("dicts/good.tsv", "成语\tcheng yu\n");
+
+    const auto found = extra_dictionaries::scan_dir(dir_ / "dicts");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id, "good");
+    EXPECT_TRUE(code_tables::scan(dir_ / "codes").empty());
+    EXPECT_FALSE(code_schemes::read_table_file(fifo_scheme).has_value());
+    EXPECT_TRUE(code_schemes::list_code_dicts(dir_ / "custom" / "code_dicts").empty());
+    for (const fs::path& p : {fifo_dict, zero_dict, fifo_code, fifo_scheme, zero_words}) {
+        EXPECT_THAT(log_text(), HasSubstr("不是普通文件，跳过 path=" + p.string()));
+    }
+    // Opened by name all the same, they are refused as well, at once.
+    EXPECT_FALSE(extra_dictionaries::open_dictionary_file(fifo_dict));
+    EXPECT_FALSE(extra_dictionaries::open_dictionary_file(zero_dict));
 }
 
 }  // namespace

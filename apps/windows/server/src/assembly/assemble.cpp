@@ -3,6 +3,9 @@
 #include "assembly/paths.hpp"
 #include "assembly/supplement.hpp"
 
+#include "veltrana-core/emoji/builtin.hpp"
+
+#include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-format/file.hpp"
 #include "veltrana-learning/frequency_learner/files.hpp"
@@ -16,7 +19,6 @@
 #include "veltrana-lm/trigram/model.hpp"
 #include "veltrana-platform/code_tables.hpp"
 #include "veltrana-platform/extra_dictionaries.hpp"
-#include "veltrana-platform/fs_util.hpp"
 #include "veltrana-platform/model_words.hpp"
 #include "veltrana-platform/pronunciations.hpp"
 #include "veltrana-platform/scheme/real_kinds.hpp"
@@ -172,10 +174,9 @@ base::Result<WordList, dictionary::DictionaryError> open_word_list(const fs::pat
 }
 
 base::Result<core::emoji::Table, std::string> load_emoji_table(const fs::path& path) {
-    auto text = platform::fs_util::read_optional(path);
-    if (!text) return base::err(text.error().to_string());
-    if (!*text) return base::err(platform::IoError::from_errno(ENOENT).to_string());
-    auto table = core::emoji::Table::from_file_text(**text);
+    auto text = base::file::read_regular(path, core::emoji::max_data_file_bytes);
+    if (!text) return base::err(text.error().describe());
+    auto table = core::emoji::Table::from_file_text(*text);
     if (!table) return base::err(core::emoji::file_line_message(table.error()));
     return std::move(*table);
 }

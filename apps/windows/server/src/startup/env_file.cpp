@@ -1,8 +1,8 @@
 #include "startup/env_file.hpp"
 
+#include "veltrana-base/file/read.hpp"
+
 #include <cstdlib>
-#include <fstream>
-#include <system_error>
 
 namespace veltrana::server::startup {
 
@@ -51,21 +51,18 @@ std::vector<std::pair<std::string, std::string>> parse_env_text(std::string_view
     return out;
 }
 
-std::size_t load_env_file(const fs::path& path) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > max_env_file_bytes) return 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    std::size_t set = 0;
-    for (const auto& [name, value] : parse_env_text(text)) {
-        if (std::getenv(name.c_str()) != nullptr) continue;
-        if (::setenv(name.c_str(), value.c_str(), 0) == 0) ++set;
+EnvFileOutcome load_env_file(const fs::path& path) {
+    EnvFileOutcome outcome;
+    auto text = base::file::read_regular(path, max_env_file_bytes);
+    if (!text) {
+        if (!text.error().is_not_found()) outcome.refused = text.error().describe();
+        return outcome;
     }
-    return set;
+    for (const auto& [name, value] : parse_env_text(*text)) {
+        if (std::getenv(name.c_str()) != nullptr) continue;
+        if (::setenv(name.c_str(), value.c_str(), 0) == 0) ++outcome.set;
+    }
+    return outcome;
 }
 
 }  // namespace veltrana::server::startup

@@ -22,8 +22,17 @@ inline constexpr std::size_t max_env_file_bytes = 64 * 1024;
 // Blank lines, "#" comments and lines without a valid name are skipped.
 std::vector<std::pair<std::string, std::string>> parse_env_text(std::string_view text);
 
-// Sets every variable of the file that is not set yet; a missing,
-// unreadable or oversized file changes nothing. The number of variables set.
-std::size_t load_env_file(const std::filesystem::path& path);
+struct EnvFileOutcome {
+    // The number of variables set.
+    std::size_t set = 0;
+    // Why a file that is there was not read: not a regular file (a FIFO, a
+    // link to a device), larger than max_env_file_bytes, unreadable. Kept
+    // for the log, which does not exist yet when the file is read.
+    std::optional<std::string> refused;
+};
+
+// Sets every variable of the file that is not set yet; a missing, refused
+// or unreadable file changes nothing (only a missing one goes unmentioned).
+EnvFileOutcome load_env_file(const std::filesystem::path& path);
 
 }  // namespace veltrana::server::startup

@@ -197,7 +197,8 @@ int server_main(std::span<const std::string_view> args) {
     // only the watcher receives them.
     if (!check) block_stop_signals();
 
-    if (auto roaming = platform::user_dirs::roaming_dir()) load_env_file(*roaming / ".env");
+    std::optional<std::string> env_refused;
+    if (auto roaming = platform::user_dirs::roaming_dir()) env_refused = load_env_file(*roaming / ".env").refused;
 
     LoadedConfig loaded = load_config();
     const cfg::Config& config = loaded.config;
@@ -212,6 +213,10 @@ int server_main(std::span<const std::string_view> args) {
         // the settings in the file are not in force.
         VLOG_ERROR(LOG_TARGET, "配置解析失败，用默认值", log::field("error", *loaded.load_error),
                    log::field("path", loaded.path->string()));
+    }
+    if (env_refused) {
+        // Also raised before the log existed.
+        VLOG_WARN(LOG_TARGET, ".env 文件没读，里面的变量不生效", log::field("error", *env_refused));
     }
 
     // A check serves nothing and may run beside a serving engine.

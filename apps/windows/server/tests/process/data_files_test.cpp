@@ -1,6 +1,7 @@
-// The real veltrana-server beside missing, emptied and garbled data files:
-// it finds its data where its resource folder says, starts, answers every
-// key, says in its log what it refused, and still types nihao.
+// The real veltrana-server beside missing, emptied, garbled, blocking and
+// endless data files: it finds its data where its resource folder says,
+// starts, answers every key, says in its log what it refused, and still
+// types nihao.
 
 #include "../support/server_process.hpp"
 
@@ -11,6 +12,8 @@
 
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 
 namespace veltrana::server {
@@ -205,6 +208,85 @@ TEST(DataFiles, WithoutAnyCatalogThePanelStaysClosed) {
     EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
     EXPECT_EQ(server.stop(), 0);
     EXPECT_THAT(home.log_text(), HasSubstr("找不到数据文件，此功能关闭 table=panel catalog"));
+}
+
+// What refuses to be read at once: a FIFO would block the open for ever, a
+// link to /dev/zero would be read until memory is gone.
+enum class Hostile { Fifo, Zero };
+
+void make_hostile(const fs::path& path, Hostile kind) {
+    fs::create_directories(path.parent_path());
+    fs::remove(path);
+    if (kind == Hostile::Fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    } else {
+        fs::create_symlink("/dev/zero", path);
+    }
+}
+
+// A place the engine reads at start-up or on first use, and what the log
+// says when it refuses what lies there.
+struct Place {
+    fs::path path;
+    std::string said;
+};
+
+// The places of one home: the configuration and .env each on their own (a
+// refused configuration leaves the defaults, which read fewer files), then
+// every data file and folder at once, under a configuration that shows tones.
+std::vector<std::vector<Place>> place_cases(const Home& home) {
+    const fs::path veltrana = home.roaming / "Veltrana";
+    const fs::path generated = home.resources / "data" / "generated";
+    return {
+        {{veltrana / "config.toml", "配置解析失败，用默认值"}},
+        {{veltrana / ".env", ".env 文件没读"}},
+        {
+            {generated / "dict.vt", "正式词库装配失败，回落样例词库"},
+            {generated / "english.vt", "english word list failed to load"},
+            {generated / "english-ipa.vt", "english pronunciations failed to load"},
+            {generated / "lm.vt", "language model failed to load"},
+            {generated / "tavun-ngram" / "zh.ngram", "三元模型加载失败"},
+            {home.resources / "assets" / "emoji" / "emoji-zh.tsv", "emoji 表加载失败"},
+            {generated / "dicts" / "builtin-symbols.tsv", "数据文件读不出来，此功能关闭"},
+            {generated / "dicts" / "general.vt", "不是普通文件，跳过"},
+            {generated / "dicts" / "idioms.tsv", "不是普通文件，跳过"},
+            {veltrana / "custom" / "dicts" / "mine.vt", "不是普通文件，跳过"},
+            {veltrana / "custom" / "dicts" / "other.tsv", "不是普通文件，跳过"},
+            {home.local / "Veltrana" / "downloads" / "dicts" / "fetched.vt", "不是普通文件，跳过"},
+            {generated / "codes" / "stroke.vt", "不是普通文件，跳过"},
+            {veltrana / "custom" / "codes" / "mine.vt", "不是普通文件，跳过"},
+            {generated / "schemes" / "cangjie" / "scheme.toml", "scheme.toml 读不了，跳过"},
+            {veltrana / "custom" / "schemes" / "mine" / "scheme.toml", "scheme.toml 读不了，跳过"},
+            {veltrana / "custom" / "code_dicts" / "words.tsv", "不是普通文件，跳过"},
+            {generated / "chaizi.tsv", "数据文件读不出来，此功能关闭"},
+            {generated / "tones.tsv", "数据文件读不出来，此功能关闭"},
+        },
+    };
+}
+
+TEST(DataFiles, FifosAndEndlessFilesAreRefusedWhereverTheEngineReads) {
+    for (Hostile kind : {Hostile::Fifo, Hostile::Zero}) {
+        for (std::size_t n = 0;; ++n) {
+            Home home;
+            const auto cases = place_cases(home);
+            if (n == cases.size()) break;
+            SCOPED_TRACE(std::string(kind == Hostile::Fifo ? "FIFO" : "link to /dev/zero") + " at " +
+                         cases[n].front().path.string());
+            testing::write_text(home.config(), "[general]\nshow_tones = true\n");
+            for (const Place& p : cases[n]) make_hostile(p.path, kind);
+            Server server(home);
+            Client client(connect_when_ready(server, home.socket()));
+            ASSERT_TRUE(client.connected());
+            walk_the_tables(client);
+            EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+            EXPECT_EQ(server.stop(), 0);
+            const std::string log = home.log_text();
+            for (const Place& p : cases[n]) {
+                const bool said = log.find(p.said) != std::string::npos && log.find(p.path.string()) != std::string::npos;
+                EXPECT_TRUE(said) << p.path << " refused without \"" << p.said << "\"";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -30,10 +30,11 @@ TEST(EnvFile, SetVariablesKeepTheirValues) {
     ScopedEnv env;
     env.set("VT_TEST_SET", "mine").set("VT_TEST_NEW", std::nullopt);
     write_text(dir / ".env", "VT_TEST_SET=file\nVT_TEST_NEW=file\n");
-    EXPECT_EQ(load_env_file(dir / ".env"), 1u);
+    EXPECT_EQ(load_env_file(dir / ".env").set, 1u);
     EXPECT_STREQ(std::getenv("VT_TEST_SET"), "mine");
     EXPECT_STREQ(std::getenv("VT_TEST_NEW"), "file");
-    EXPECT_EQ(load_env_file(dir / "missing"), 0u);
+    EXPECT_EQ(load_env_file(dir / "missing").set, 0u);
+    EXPECT_FALSE(load_env_file(dir / "missing").refused);
 }
 
 // A process environment with its user folders and resources in the scratch

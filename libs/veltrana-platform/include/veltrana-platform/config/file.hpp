@@ -157,8 +157,14 @@ std::size_t content_line_end(const base::toml::Document& doc, const base::toml::
 // callers log.
 void register_api_key_lines(std::string_view text);
 
+// A configuration larger than this is refused rather than read: the
+// template is a few kilobytes, and even thousands of custom phrases stay far
+// below it.
+inline constexpr std::size_t max_config_bytes = std::size_t{16} << 20;
+
 // The file's bytes, checked to be UTF-8 (a patch writes them back, so none
-// may be replaced); none when nothing lies at the path.
+// may be replaced); none when nothing lies at the path. Anything but a
+// regular file, and a file past max_config_bytes, is an error.
 base::Result<std::optional<std::string>, IoError> read_utf8(const std::filesystem::path& path);
 
 }  // namespace detail

@@ -2,9 +2,11 @@
 
 #include "assembly/glossary.hpp"
 
+#include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/lines.hpp"
 #include "veltrana-base/text/trim.hpp"
+#include "veltrana-base/text/utf8.hpp"
 #include "veltrana-format/file.hpp"
 #include "veltrana-format/hash/index.hpp"
 #include "veltrana-platform/fs_util.hpp"
@@ -214,10 +216,13 @@ base::Result<Glossary, GlossaryError> Glossary::open_mapped(Language language, c
 
 base::Result<Glossary, GlossaryError> Glossary::open_file(Language language, const fs::path& path) {
     if (format::file::is_container_file(path)) return open_mapped(language, path);
-    auto text = platform::fs_util::read_optional(path);
-    if (!text) return base::err(GlossaryError::io(text.error().to_string()));
-    if (!*text) return base::err(GlossaryError::io(platform::IoError::from_errno(ENOENT).to_string()));
-    return from_tsv(language, **text);
+    // The installation's text glossaries are a few megabytes; the shared
+    // reader refuses a FIFO or a device at once instead of blocking start-up.
+    constexpr std::size_t max_text_bytes = std::size_t{256} << 20;
+    auto bytes = base::file::read_regular(path, max_text_bytes);
+    if (!bytes) return base::err(GlossaryError::io(bytes.error().describe()));
+    if (!base::text::is_valid_utf8(*bytes)) return from_tsv(language, base::text::from_utf8_lossy(*bytes));
+    return from_tsv(language, *bytes);
 }
 
 std::size_t Glossary::entry_count() const { return mapped_ ? mapped_->entries.size() : entries_.size(); }
