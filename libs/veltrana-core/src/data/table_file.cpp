@@ -2,6 +2,7 @@
 
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/resources.hpp"
 
 namespace veltrana::core::data {
@@ -35,6 +36,11 @@ std::optional<std::string> read_table_file(const std::filesystem::path& path, st
             warn(target, "数据文件读不出来，此功能关闭",
                  {log::field("table", table), log::field("path", shown), log::field("reason", why)});
         }
+        return std::nullopt;
+    }
+    if (auto same = platform::data_manifest::verify_bytes(path, *text); !same) {
+        warn(target, "数据文件和安装时的不一样，此功能关闭",
+             {log::field("table", table), log::field("path", shown), log::field("reason", same.error())});
         return std::nullopt;
     }
     return std::move(*text);

@@ -1,8 +1,8 @@
 #pragma once
 // The one reader of the installation's table files (emoji, symbols,
 // kaomoji, the panel catalog, decompositions, strokes, tones, wubi roots):
-// bounded, regular files only, and every refusal logged with the table it
-// costs.
+// bounded, regular files only, checked against the data build's manifest,
+// and every refusal logged with the table it costs.
 
 #include <cstddef>
 #include <filesystem>
@@ -14,8 +14,8 @@ namespace veltrana::core::data {
 
 // The bytes of a table file; none, after a warning under `target` naming the
 // table and the path, when the file is missing, not a regular file (a FIFO, a
-// device), larger than `max_bytes` or unreadable. The table's feature is then
-// off.
+// device), larger than `max_bytes`, unreadable, or not the file the data
+// build made. The table's feature is then off.
 std::optional<std::string> read_table_file(const std::filesystem::path& path, std::size_t max_bytes,
                                            std::string_view target, std::string_view table);
 

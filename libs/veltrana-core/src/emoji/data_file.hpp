@@ -16,8 +16,8 @@
 namespace veltrana::core::emoji::detail {
 
 // The raw bytes of a table file; none, after a warning naming the table and
-// the path, when the file is missing, not a regular file, unreadable or
-// larger than `max_bytes`.
+// the path, when the file is missing, not a regular file, unreadable, larger
+// than `max_bytes` or not the file the data build made.
 std::optional<std::string> read_table_file(const std::filesystem::path& path, std::string_view table_name,
                                            std::uintmax_t max_bytes);
 

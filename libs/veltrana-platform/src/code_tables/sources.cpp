@@ -56,6 +56,7 @@ using TableResult = scheme::Opened<scheme::AuxCodeTable>;
 
 TableResult open_table_file(const fs::path& path, std::string_view id, const AuxFolders& folders) {
     const auto kinds = scheme::dictionary_kinds();
+    if (auto same = data_manifest::verify_file(path); !same) return base::err(same.error());
     auto table = kinds->open_aux_table(path);
     if (!table) return table;
     // Only the stroke table that ships with the installation comes without

@@ -3,6 +3,7 @@
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/utf8.hpp"
+#include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/scheme/stamps.hpp"
 
 // The log macros take the target as a literal.
@@ -19,6 +20,7 @@ base::Result<std::string, IoError> read_utf8(const fs::path& path, std::uintmax_
     auto bytes = base::file::read_regular(path, static_cast<std::size_t>(limit));
     if (!bytes) return err(IoError::from_read_error(bytes.error()));
     if (!base::text::is_valid_utf8(*bytes)) return err(IoError::other("stream did not contain valid UTF-8"));
+    if (auto same = data_manifest::verify_bytes(path, *bytes); !same) return err(IoError::other(same.error()));
     return std::move(*bytes);
 }
 

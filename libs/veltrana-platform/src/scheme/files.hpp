@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "veltrana-base/result.hpp"
+#include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/io_error.hpp"
 #include "veltrana-platform/scheme/dictionary_kinds.hpp"
 
@@ -24,8 +25,9 @@ inline constexpr std::uintmax_t scheme_file_limit = std::uintmax_t{4} << 20;  //
 inline constexpr std::uintmax_t table_file_limit = std::uintmax_t{512} << 20;  // text tables and dictionaries
 
 // The whole file as UTF-8 text, read with the shared bounded reader (regular
-// files only, at most `limit` bytes). Not-found keeps its kind so that
-// callers can tell a missing file from a broken one.
+// files only, at most `limit` bytes) and, for a file of the installation,
+// checked against the data build's manifest. Not-found keeps its kind so
+// that callers can tell a missing file from a broken one.
 base::Result<std::string, IoError> read_utf8(const fs::path& path, std::uintmax_t limit);
 
 // The entries of a folder; empty when it cannot be listed, and entries that
@@ -98,11 +100,15 @@ std::optional<Entry> first_with_id(std::vector<Entry> list, std::string_view id)
 }
 
 // A table file is a container when it starts with the magic, whatever its
-// extension, and UTF-8 text otherwise.
+// extension, and UTF-8 text otherwise. A file of the installation is first
+// checked against the data build's manifest.
 template <class T, class OpenContainer, class ParseText>
 Opened<T> open_container_or_text(const fs::path& path, OpenContainer open_container, ParseText parse_text) {
     const auto kinds = dictionary_kinds();
-    if (kinds->is_container_file(path)) return open_container(*kinds, path);
+    if (kinds->is_container_file(path)) {
+        if (auto same = data_manifest::verify_file(path); !same) return base::err(same.error());
+        return open_container(*kinds, path);
+    }
     auto text = read_utf8(path, table_file_limit);
     if (!text) return base::err(text.error().to_string());
     return parse_text(*kinds, *text);

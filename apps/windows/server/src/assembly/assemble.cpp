@@ -18,6 +18,7 @@
 #include "veltrana-lm/language_model.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 #include "veltrana-platform/code_tables.hpp"
+#include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/extra_dictionaries.hpp"
 #include "veltrana-platform/model_words.hpp"
 #include "veltrana-platform/pronunciations.hpp"
@@ -36,6 +37,14 @@ using dictionary::Dictionary;
 using dictionary::word_list::WordList;
 
 namespace {
+
+// Files of the installation are checked against the data build's manifest
+// before they are mapped; the refusal names the file.
+base::Result<void, std::string> verify_data_file(const fs::path& path) {
+    auto same = platform::data_manifest::verify_file(path);
+    if (!same) return base::err(path.string() + ": " + same.error());
+    return {};
+}
 
 class Stopwatch {
 public:
@@ -84,14 +93,19 @@ std::optional<core::emoji::Table> load_emoji_tables(const std::vector<fs::path>&
 std::unique_ptr<lm::LanguageModel> load_bigram_model(const LmSource& source) {
     if (source.kind == LmSource::Kind::None) return nullptr;
     Stopwatch clock;
-    auto model = source.kind == LmSource::Kind::Container ? lm::BigramModel::map(source.path)
-                                                          : lm::BigramModel::load(source.path, source.bigram_path);
-    if (!model) {
+    auto refuse = [&](const std::string& why) {
         VLOG_WARN("veltrana_server::assembly", "language model failed to load, sentences use the other models",
-                  log::field("error", LoadError(LoadError::Kind::LanguageModel, model.error().to_string()).to_string()),
+                  log::field("error", LoadError(LoadError::Kind::LanguageModel, why).to_string()),
                   log::field("path", source.path.string()));
         return nullptr;
+    };
+    if (auto same = verify_data_file(source.path); !same) return refuse(same.error());
+    if (source.kind == LmSource::Kind::Text) {
+        if (auto same = verify_data_file(source.bigram_path); !same) return refuse(same.error());
     }
+    auto model = source.kind == LmSource::Kind::Container ? lm::BigramModel::map(source.path)
+                                                          : lm::BigramModel::load(source.path, source.bigram_path);
+    if (!model) return refuse(model.error().to_string());
     VLOG_INFO("veltrana_server::assembly", "language model loaded", log::field("words", model->word_table()),
               log::field("bigrams", model->successor_table()), log::field("load_ms", clock.ms()));
     return std::make_unique<lm::BigramModel>(std::move(*model));
@@ -176,6 +190,7 @@ base::Result<WordList, dictionary::DictionaryError> open_word_list(const fs::pat
 base::Result<core::emoji::Table, std::string> load_emoji_table(const fs::path& path) {
     auto text = base::file::read_regular(path, core::emoji::max_data_file_bytes);
     if (!text) return base::err(text.error().describe());
+    if (auto same = platform::data_manifest::verify_bytes(path, *text); !same) return base::err(same.error());
     auto table = core::emoji::Table::from_file_text(*text);
     if (!table) return base::err(core::emoji::file_line_message(table.error()));
     return std::move(*table);
@@ -187,8 +202,16 @@ std::string supplement_fingerprint(const fs::path& trigram, const fs::path& dict
 
 base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
     Stopwatch dictionary_clock;
+    if (auto same = verify_data_file(in.dictionary_path); !same) {
+        return base::err(LoadError(LoadError::Kind::Dictionary, same.error()));
+    }
     auto main = Dictionary::load(in.dictionary_path);
     if (!main) return base::err(LoadError(LoadError::Kind::Dictionary, main.error().fmt()));
+    // An emptied file reads as a text dictionary without a line: typing
+    // would go on with nothing but the extra dictionaries.
+    if (main->slot_count() == 0) {
+        return base::err(LoadError(LoadError::Kind::Dictionary, in.dictionary_path.string() + ": holds no entries"));
+    }
 
     auto learner = load_learner(in.user_dirs);
     VLOG_INFO("veltrana_server::assembly", "dictionary and learning data loaded", log::field("entries", main->slot_count()),
@@ -245,13 +268,19 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
 
     if (in.english_words) {
         // A broken word list costs the English candidates, not the engine.
-        auto words = open_word_list(*in.english_words);
+        auto words = [&]() -> base::Result<WordList, std::string> {
+            if (auto same = verify_data_file(*in.english_words); !same) return base::err(same.error());
+            auto opened = open_word_list(*in.english_words);
+            if (!opened) return base::err(opened.error().fmt());
+            if (opened->entry_count() == 0) return base::err(in.english_words->string() + ": holds no words");
+            return std::move(*opened);
+        }();
         if (words) {
             VLOG_INFO("veltrana_server::assembly", "english word list loaded", log::field("words", words->entry_count()));
             engine = std::move(engine).with_english_words(std::move(*words));
         } else {
             VLOG_WARN("veltrana_server::assembly", "english word list failed to load, no english candidates",
-                      log::field("error", LoadError(LoadError::Kind::Dictionary, words.error().fmt()).to_string()),
+                      log::field("error", LoadError(LoadError::Kind::Dictionary, words.error()).to_string()),
                       log::field("path", in.english_words->string()));
         }
     }
@@ -269,8 +298,12 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
         Stopwatch clock;
         // Two mappings: the sentence search and the language model each
         // hold one of their own.
-        auto search = lm::trigram::TrigramModel::map(in.trigram->model);
-        auto scoring = lm::trigram::TrigramModel::map(in.trigram->model);
+        using Mapped = base::Result<lm::trigram::TrigramModel, lm::LmLoadError>;
+        auto map = [&]() -> Mapped { return lm::trigram::TrigramModel::map(in.trigram->model); };
+        // Checked once for both mappings.
+        auto verified = verify_data_file(in.trigram->model);
+        Mapped search = verified ? map() : Mapped(base::err(lm::LmLoadError::corrupt(verified.error())));
+        Mapped scoring = search ? map() : Mapped(base::err(search.error()));
         if (search && scoring) {
             VLOG_INFO("veltrana_server::assembly", "三元模型已加载", log::field("unigrams", scoring->vocab_size()),
                       log::field("trigrams", scoring->trigram_count()), log::field("load_ms", clock.ms()));

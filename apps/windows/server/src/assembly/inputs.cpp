@@ -3,11 +3,14 @@
 #include "assembly/glossary.hpp"
 #include "assembly/paths.hpp"
 
+#include "veltrana-base/log/log.hpp"
+
 #include <cstdlib>
 
 namespace veltrana::server::assembly {
 
 namespace fs = std::filesystem;
+namespace log = base::log;
 
 namespace {
 
@@ -30,6 +33,31 @@ std::optional<TrigramFiles> trigram_files(const fs::path& resources, const platf
     return std::nullopt;
 }
 
+// The installation's ground files that are missing, each logged with what
+// stands in: without them typing still works, but worse, and nobody would
+// know why.
+void log_missing_data(const fs::path& resources, const AssemblyInputs& in, bool dictionary_redirected) {
+    const fs::path generated = resources / "data" / "generated";
+    if (!is_folder(generated)) {
+        VLOG_WARN("veltrana_server::assembly",
+                  "安装数据目录不在：只有样例词库，没有英文词、语言模型、附加词库和编码表",
+                  log::field("path", generated.string()));
+        return;
+    }
+    if (!dictionary_redirected && in.dictionary_path == sample_dictionary(resources)) {
+        VLOG_WARN("veltrana_server::assembly", "main dictionary missing, the sample dictionary stands in",
+                  log::field("path", (generated / "dict.vt").string()));
+    }
+    if (!in.english_words) {
+        VLOG_WARN("veltrana_server::assembly", "english word list missing, no english candidates",
+                  log::field("path", (generated / "english.vt").string()));
+    }
+    if (in.language_model.kind == LmSource::Kind::None) {
+        VLOG_WARN("veltrana_server::assembly", "language model missing, sentences use the other models",
+                  log::field("path", (generated / "lm.vt").string()));
+    }
+}
+
 }  // namespace
 
 LmSource lm_source(const fs::path& folder) {
@@ -49,8 +77,9 @@ FoundInputs find_inputs(const fs::path& resources, const std::optional<platform:
 
     in.learning_language = learning_language(config.general);
 
-    if (auto value = env("VELTRANA_DICT")) {
-        in.dictionary_path = fs::path(*value);
+    const std::optional<std::string> redirected = env("VELTRANA_DICT");
+    if (redirected) {
+        in.dictionary_path = fs::path(*redirected);
     } else if (auto generated = generated_file(resources, "dict.vt")) {
         in.dictionary_path = std::move(*generated);
     } else {
@@ -89,6 +118,7 @@ FoundInputs find_inputs(const fs::path& resources, const std::optional<platform:
     in.user_dirs = user_dirs;
     in.input_log = config.general.input_log;
     if (user_dirs) in.trigram = trigram_files(resources, *user_dirs);
+    log_missing_data(resources, in, redirected.has_value());
     return found;
 }
 

@@ -78,7 +78,8 @@ struct FoundInputs {
 // resource_folder), the user folders (none when they cannot be located;
 // created when they can) and the configuration. VELTRANA_DICT and
 // VELTRANA_GLOSSARY redirect the main dictionary and the learning-language
-// glossary.
+// glossary. The installation's ground files that are missing are logged with
+// what stands in for them.
 FoundInputs find_inputs(const std::filesystem::path& resources, const std::optional<platform::UserDirs>& user_dirs,
                         const platform::config::Config& config);
 

@@ -5,6 +5,7 @@
 
 #include "../support/server_process.hpp"
 
+#include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/virtual_keys.hpp"
 
 #include <gmock/gmock.h>
@@ -287,6 +288,93 @@ TEST(DataFiles, FifosAndEndlessFilesAreRefusedWhereverTheEngineReads) {
             }
         }
     }
+}
+
+// The manifest of the resource folder's data files as the data build
+// writes it.
+void write_manifest(const Home& home, const std::vector<std::string>& files) {
+    std::vector<fs::path> paths;
+    for (const std::string& f : files) paths.push_back(home.resources / f);
+    auto entries = platform::data_manifest::compute(home.resources, paths);
+    ASSERT_TRUE(entries) << entries.error();
+    testing::write_text(home.resources / fs::path(platform::data_manifest::manifest_path),
+                        platform::data_manifest::format(*entries));
+}
+
+std::string first_candidate(const nlohmann::json& result) {
+    if (!result.is_object() || result["frame"]["candidates"]["items"].empty()) return {};
+    return result["frame"]["candidates"]["items"][0]["text"].get<std::string>();
+}
+
+TEST(DataFiles, AnEmptiedMainDictionaryFallsBackToTheSampleAndSaysWhy) {
+    if (!have_built_data()) GTEST_SKIP() << "needs the installation data the data build makes";
+    Home home;
+    testing::write_text(home.resources / "data/generated/dict.vt", "");
+    install(home, "data/generated/dicts/idioms.vt");
+    Server server(home);
+    Client client(connect_when_ready(server, home.socket()));
+    ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+    ASSERT_TRUE(variant(client.key(1, U'n'), "KeyResult").is_object());
+    // The idioms alone would offer an idiom first (逆来顺受).
+    EXPECT_EQ(first_candidate(variant(client.key(1, U'i'), "KeyResult")), "你");
+    EXPECT_EQ(server.stop(), 0);
+    const std::string log = home.log_text();
+    EXPECT_THAT(log, HasSubstr("正式词库装配失败，回落样例词库"));
+    EXPECT_THAT(log, HasSubstr("holds no entries"));
+}
+
+TEST(DataFiles, MissingOrEmptiedDataIsLoggedWithWhatStandsIn) {
+    {
+        Home home;  // no data/generated at all
+        Server server(home);
+        Client client(connect_when_ready(server, home.socket()));
+        ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+        EXPECT_EQ(server.stop(), 0);
+        EXPECT_THAT(home.log_text(), HasSubstr("安装数据目录不在"));
+    }
+    {
+        Home home;
+        testing::write_text(home.resources / "data/generated/english.vt", "");
+        Server server(home);
+        Client client(connect_when_ready(server, home.socket()));
+        ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+        EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+        EXPECT_EQ(server.stop(), 0);
+        const std::string log = home.log_text();
+        EXPECT_THAT(log, HasSubstr("english word list failed to load, no english candidates"));
+        EXPECT_THAT(log, HasSubstr("holds no words"));
+        EXPECT_THAT(log, HasSubstr("language model missing, sentences use the other models"));
+        EXPECT_THAT(log, HasSubstr("main dictionary missing, the sample dictionary stands in"));
+        // Data built before the manifest existed: said once, and used.
+        EXPECT_THAT(log, HasSubstr("安装数据没有校验清单"));
+    }
+}
+
+TEST(DataFiles, AFileThatDiffersFromTheDataBuildIsRefused) {
+    if (!have_built_data()) GTEST_SKIP() << "needs the installation data the data build makes";
+    Home home;
+    const std::string model = "data/generated/tavun-ngram/zh.ngram";
+    const std::string catalog = "data/generated/dicts/panel-catalog.tsv";
+    install(home, model);
+    install(home, catalog);
+    write_manifest(home, {model, catalog});
+    // Bits flipped in place: the same size, the same header.
+    for (const std::string& file : {model, catalog}) {
+        std::string bytes = testing::read_text(home.resources / file);
+        for (std::size_t i = bytes.size() / 2; i < bytes.size(); i += 4096) bytes[i] = static_cast<char>(bytes[i] ^ 1);
+        testing::write_text(home.resources / file, bytes);
+    }
+    Server server(home);
+    Client client(connect_when_ready(server, home.socket()));
+    open_session(client);
+    indicator(client, protocol::IndicatorCommand::OpenSymbolPanel);
+    EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+    EXPECT_EQ(server.stop(), 0);
+    const std::string log = home.log_text();
+    EXPECT_THAT(log, HasSubstr("三元模型加载失败，整句只用二元模型"));
+    EXPECT_THAT(log, HasSubstr("数据文件和安装时的不一样，此功能关闭 table=panel catalog"));
+    EXPECT_THAT(log, HasSubstr("checksum differs from the data build's"));
+    EXPECT_THAT(log, Not(HasSubstr("安装数据没有校验清单")));
 }
 
 }  // namespace

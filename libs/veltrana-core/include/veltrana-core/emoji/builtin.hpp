@@ -9,9 +9,10 @@
 //     (Syntax::Builtin; a name repeats on several lines);
 //   symbol-pinyin.tsv: name⇥pinyin⇥frequency, read as a dictionary;
 //   emoji-zh.tsv, emoji-en.tsv: name⇥text text ... (Syntax::DataFile).
-// A missing, unreadable or oversized file is logged and its feature is off
-// (its table is empty); a bad line is logged with its number and skipped, the
-// rest of the file still counts.
+// A missing, unreadable, oversized or damaged file (one that differs from
+// what the data build made) is logged and its feature is off (its table is
+// empty); a bad line is logged with its number and skipped, the rest of the
+// file still counts.
 
 #include "veltrana-core/emoji/table.hpp"
 
