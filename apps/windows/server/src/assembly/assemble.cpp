@@ -328,9 +328,9 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
     return engine;
 }
 
-base::Result<Engine, LoadError> assemble_with_fallback(const AssemblyInputs& inputs, const fs::path& resources) {
+base::Result<Assembled, LoadError> assemble_with_fallback(const AssemblyInputs& inputs, const fs::path& resources) {
     auto first = assemble_learning_data(inputs);
-    if (first) return first;
+    if (first) return Assembled{std::move(*first), std::nullopt};
     VLOG_ERROR("veltrana_server::assembly", "正式词库装配失败，回落样例词库", log::field("error", first.error().to_string()),
                log::field("dict", inputs.dictionary_path.string()));
     AssemblyInputs retry = inputs;
@@ -339,8 +339,9 @@ base::Result<Engine, LoadError> assemble_with_fallback(const AssemblyInputs& inp
     if (!second) {
         VLOG_ERROR("veltrana_server::assembly", "sample dictionary failed to assemble too",
                    log::field("error", second.error().to_string()));
+        return base::err(std::move(second).error());
     }
-    return second;
+    return Assembled{std::move(*second), std::move(first).error()};
 }
 
 }  // namespace veltrana::server::assembly

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <string>
 
@@ -67,9 +68,15 @@ std::vector<std::shared_ptr<const core::engine::AuxCodeTable>> engine_aux_tables
 
 base::Result<core::engine::Engine, LoadError> assemble_learning_data(AssemblyInputs inputs);
 
+struct Assembled {
+    core::engine::Engine engine;
+    // Why the configured dictionary failed, when the sample stands in.
+    std::optional<LoadError> first_failure;
+};
+
 // The assembly with the configured dictionary, and once more with the
 // sample dictionary when that fails. Both failures are logged.
-base::Result<core::engine::Engine, LoadError> assemble_with_fallback(const AssemblyInputs& inputs,
-                                                                     const std::filesystem::path& resources);
+base::Result<Assembled, LoadError> assemble_with_fallback(const AssemblyInputs& inputs,
+                                                          const std::filesystem::path& resources);
 
 }  // namespace veltrana::server::assembly

@@ -23,6 +23,7 @@
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-core/fuzzy/fuzzy.hpp"
 #include "veltrana-platform/config/file.hpp"
+#include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/fs_util.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-platform/resources.hpp"
@@ -34,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -132,6 +134,19 @@ std::optional<InstanceGuard> single_instance() {
                   log::field("path", path->string()));
     }
     return guard;
+}
+
+// The outcome of "--check": every problem logged and printed to the
+// standard error, so that whoever runs the check learns why it failed; 1
+// when there is any, else 0.
+int report_check(const std::vector<std::string>& problems) {
+    for (const std::string& problem : problems) {
+        VLOG_ERROR(LOG_TARGET, "安装检查没通过", log::field("problem", problem));
+        std::cerr << "veltrana-server --check: " << problem << '\n';
+    }
+    if (!problems.empty()) return 1;
+    VLOG_INFO(LOG_TARGET, "安装检查通过");
+    return 0;
 }
 
 // The windows, the pipe and the worker loop; the exit code.
@@ -249,21 +264,28 @@ int server_main(std::span<const std::string_view> args) {
     const std::optional<fs::path> found_resources = platform::resources::find_resource_folder();
     if (!found_resources) {
         VLOG_ERROR(LOG_TARGET, "找不到安装目录，没有词库可用");
+        if (check) report_check({"the installation folder cannot be found"});
         return 1;
     }
     const fs::path resources = *found_resources;
     platform::resources::set_resource_folder(resources);
     const std::optional<platform::UserDirs> user_dirs = platform::UserDirs::locate();
     const assembly::FoundInputs found = assembly::find_inputs(resources, user_dirs, config);
-    auto engine = assembly::assemble_with_fallback(found.inputs, resources);
-    if (!engine) return 1;
+    auto assembled = assembly::assemble_with_fallback(found.inputs, resources);
+    if (!assembled) {
+        if (check) {
+            report_check({"the dictionary " + found.dictionary_path.string() +
+                          " and the sample dictionary both failed to assemble: " + assembled.error().to_string()});
+        }
+        return 1;
+    }
 
-    apply_engine_settings(*engine, config);
+    apply_engine_settings(assembled->engine, config);
     if (!check) clipboard_process::start_clipboard_app(config.clipboard.enabled);
 
     // From here on the engine lives in the dispatch state.
     std::optional<dispatch::DispatchState> state;
-    state.emplace(std::move(*engine), options::engine_options_from_config(config));
+    state.emplace(std::move(assembled->engine), options::engine_options_from_config(config));
     const options::EngineOptions& engine_options = state->options;
     // The cloud clients need the state they are installed through.
     dispatch::reload::apply_cloud_predict(*state, config.predict, dispatch::reload::usage_file_path(user_dirs));
@@ -299,7 +321,18 @@ int server_main(std::span<const std::string_view> args) {
               log::field("sessions", static_cast<std::uint64_t>(state->sessions.size())));
 
     int code = 0;
-    if (!check) code = serve(*state, std::move(work_tx), std::move(work_rx));
+    if (check) {
+        std::vector<std::string> problems;
+        if (assembled->first_failure) {
+            problems.push_back("the dictionary " + found.dictionary_path.string() +
+                               " failed to assemble, the sample dictionary stood in: " +
+                               assembled->first_failure->to_string());
+        }
+        for (std::string& problem : platform::data_manifest::verify_all()) problems.push_back(std::move(problem));
+        code = report_check(problems);
+    } else {
+        code = serve(*state, std::move(work_tx), std::move(work_rx));
+    }
 
     state.reset();
     VLOG_INFO(LOG_TARGET, "Server process stopped", log::field("pid", pid), log::field("code", code));

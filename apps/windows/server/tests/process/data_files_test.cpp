@@ -16,7 +16,6 @@
 
 #include <sys/stat.h>
 
-
 namespace veltrana::server {
 namespace {
 
@@ -375,6 +374,69 @@ TEST(DataFiles, AFileThatDiffersFromTheDataBuildIsRefused) {
     EXPECT_THAT(log, HasSubstr("数据文件和安装时的不一样，此功能关闭 table=panel catalog"));
     EXPECT_THAT(log, HasSubstr("checksum differs from the data build's"));
     EXPECT_THAT(log, Not(HasSubstr("安装数据没有校验清单")));
+}
+
+// "--check" through the real program: its exit code and what it printed.
+struct Checked {
+    std::optional<int> code;
+    std::string output;
+};
+
+Checked check(const Home& home, Launch launch = {}) {
+    launch.arguments = {"--check"};
+    launch.output = home.dir / "check-output.txt";
+    Server server(home, launch);
+    Checked out;
+    out.code = server.wait_exit();
+    out.output = testing::read_text(launch.output);
+    return out;
+}
+
+TEST(DataFiles, ACheckFailsWhenTheDictionariesDoNotAssemble) {
+    {
+        Home home;
+        const Checked passed = check(home);
+        EXPECT_EQ(passed.code, 0) << passed.output;
+    }
+    {
+        // The configured dictionary is broken: the sample stands in, and the
+        // check says so.
+        Home home;
+        testing::write_text(home.resources / "data/generated/dict.vt", "VELTRANA but nothing more");
+        const Checked failed = check(home);
+        EXPECT_EQ(failed.code, 1);
+        EXPECT_THAT(failed.output, HasSubstr("veltrana-server --check: the dictionary " +
+                                             (home.resources / "data/generated/dict.vt").string() +
+                                             " failed to assemble, the sample dictionary stood in"));
+    }
+    {
+        Home home;
+        testing::write_text(home.resources / "data/generated/english.vt", "words");
+        write_manifest(home, {"data/generated/english.vt"});
+        testing::write_text(home.resources / "data/generated/english.vt", "wordz");
+        const Checked failed = check(home);
+        EXPECT_EQ(failed.code, 1);
+        EXPECT_THAT(failed.output, HasSubstr("data/generated/english.vt: checksum differs from the data build's"));
+    }
+}
+
+TEST(DataFiles, TheSampleDictionaryIsTheInstallationsNotTheWorkingFolders) {
+    Home home;
+    // The working folder looks like an installation; the program's own
+    // folder is none, and no resource folder is named.
+    const fs::path working = home.dir / "elsewhere";
+    fs::create_directories(working / "assets" / "sample");
+    fs::copy_file(home.resources / "assets" / "sample" / "dict.tsv", working / "assets" / "sample" / "dict.tsv");
+    std::vector<std::string> environment;
+    for (const std::string& e : home.environment()) {
+        if (!e.starts_with("VELTRANA_RESOURCES=")) environment.push_back(e);
+    }
+    const fs::path program = copied_program(home);
+    const Checked failed = check(home, Launch{.program = program, .environment = environment, .working_folder = working});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_THAT(failed.output, HasSubstr("both failed to assemble"));
+    EXPECT_THAT(failed.output, HasSubstr((program.parent_path() / "assets" / "sample" / "dict.tsv").string()));
+    EXPECT_THAT(failed.output, Not(HasSubstr(working.string())));
 }
 
 }  // namespace

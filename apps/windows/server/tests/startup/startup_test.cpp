@@ -57,11 +57,16 @@ struct Process {
 TEST(ServerMain, CheckAssemblesFromTheSampleAndEnds) {
     Process p;
     write_text(p.dir / "res" / "assets" / "sample" / "dict.tsv", "中文\tzhong wen\t100\n");
-    // The roaming .env redirects the dictionary; a missing one falls back.
+    // The roaming .env redirects the dictionary; a missing one falls back,
+    // and the check says that it failed and why.
     write_text(p.dir / "config" / "Veltrana" / ".env", "VELTRANA_DICT=" + (p.dir / "none.vt").string() + "\n");
     p.env.set("VELTRANA_DICT", std::nullopt);
     const std::string_view args[] = {"--check"};
-    EXPECT_EQ(server_main(args), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(server_main(args), 1);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                HasSubstr("veltrana-server --check: the dictionary " + (p.dir / "none.vt").string() +
+                          " failed to assemble, the sample dictionary stood in: load dictionary: "));
     EXPECT_TRUE(fs::exists(p.dir / "config" / "Veltrana" / "config.toml"));
     const fs::path logs = p.dir / "state" / "Veltrana" / "logs";
     ASSERT_TRUE(fs::is_directory(logs));
