@@ -31,6 +31,12 @@ int run_manifest(std::span<const std::string_view> args) {
     if (auto written = platform::fs_util::write_atomically(out, manifest::format(*entries)); !written) {
         return fail("manifest: %s: %s", out.c_str(), written.error().to_string().c_str());
     }
+    // Installation data is read by every user's engine, unlike the private
+    // user files the shared writer makes.
+    std::error_code ec;
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace, ec);
+    if (ec) return fail("manifest: %s: %s", out.c_str(), ec.message().c_str());
     std::printf("manifest: %zu files\n", entries->size());
     return 0;
 }
