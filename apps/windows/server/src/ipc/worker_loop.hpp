@@ -63,7 +63,7 @@ WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver);
 class SaveSchedule {
 public:
     static constexpr std::chrono::seconds delay{3};
-    static constexpr std::chrono::seconds bound{15};
+    static constexpr std::chrono::seconds bound{5};
 
     // An event that may have learned something, at `now`.
     void changed(WorkClock::time_point now);
