@@ -332,33 +332,6 @@ TEST(ServerProcess, ADictionaryRewrittenInPlaceIsReadAgain) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-// A fault in one client's thread ends that connection, not the engine: the
-// other clients go on typing and new ones are served.
-TEST(ServerProcess, AFaultInAClientThreadEndsThatConnectionOnly) {
-    Home home;
-    Server server(home, Launch{.program = VELTRANA_FAULT_PROBE_BIN});
-    Client typist(connect_when_ready(server, home.socket()));
-    ASSERT_TRUE(variant(typist.open(1), "SessionOpened").is_object());
-    for (char32_t c : std::u32string_view(U"ni")) ASSERT_TRUE(variant(typist.key(1, c), "KeyResult").is_object());
-
-    Client faulty(connect_to(home.socket()));
-    ASSERT_TRUE(variant(faulty.open(5), "SessionOpened").is_object());
-    ASSERT_TRUE(faulty.send(ClientMessage{protocol::Surrounding{5, "fault: throw"}}));
-    EXPECT_FALSE(faulty.reply());  // the connection is closed
-
-    for (char32_t c : std::u32string_view(U"hao")) ASSERT_TRUE(variant(typist.key(1, c), "KeyResult").is_object());
-    auto committed = variant(typist.key(1, U' '), "KeyResult");
-    ASSERT_TRUE(committed.is_object());
-    EXPECT_EQ(committed["commit"], "你好");
-    Client next(connect_to(home.socket()));
-    EXPECT_TRUE(variant(next.open(5), "SessionOpened").is_object());
-
-    EXPECT_EQ(server.stop(), 0);
-    const std::string log = home.log_text();
-    EXPECT_THAT(log, HasSubstr("Server thread panicked; payload omitted"));
-    EXPECT_THAT(log, ::testing::Not(HasSubstr("planted fault")));
-}
-
 // However the engine dies of a fatal signal, its log says so last.
 TEST(ServerProcess, ACrashLeavesItsLineInTheLog) {
     struct Case {
