@@ -122,9 +122,13 @@ base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable
         if (!reply) return {};
         if (!*reply) continue;
         set_reply_session(**reply, forward.client_session);
-        if (auto written = platform::pipe::write_frame(stream, **reply); !written) {
-            return err(std::move(written).error());
-        }
+        // A client that stops reading would hold this thread in the write
+        // for good: the reply is a frame under way, due within the frame
+        // time like any other, or the watch cuts the connection.
+        if (hooks.watch != nullptr) hooks.watch->frame_started();
+        auto written = platform::pipe::write_frame(stream, **reply);
+        if (hooks.watch != nullptr) hooks.watch->frame_done();
+        if (!written) return err(std::move(written).error());
     }
 }
 

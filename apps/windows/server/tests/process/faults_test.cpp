@@ -7,8 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace veltrana::server {
 namespace {
@@ -61,6 +66,64 @@ TEST(ServerFaults, AFaultWhileARequestIsHandledEndsThatConnectionOnly) {
         EXPECT_THAT(log, HasSubstr(c.dropped));
         EXPECT_THAT(log, Not(HasSubstr("planted fault")));
     }
+}
+
+// The frame of `message` as the text service writes it.
+std::string frame_of(const ClientMessage& message) {
+    std::string body;
+    platform::pipe::MessageCodec<ClientMessage>::encode(message, body);
+    std::string frame(4, '\0');
+    for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(body.size() >> (8 * i) & 0xff);
+    return frame + body;
+}
+
+// Whether the engine has hung up on the connection within `wait`.
+bool hung_up(int fd, std::chrono::milliseconds wait) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, static_cast<int>(wait.count())) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
+// A client that stops reading its replies holds its thread in a write for
+// a few seconds, not for good: then the connection is cut. The others are
+// served meanwhile.
+TEST(ServerFaults, AClientThatStopsReadingItsRepliesIsCutOff) {
+    Home home;
+    Server server(home);
+    Client typist(connect_when_ready(server, home.socket()));
+    ASSERT_TRUE(variant(typist.open(1), "SessionOpened").is_object());
+    Client deaf(connect_to(home.socket()));
+    ASSERT_TRUE(variant(deaf.open(2), "SessionOpened").is_object());
+
+    // A letter and its erasure: each letter's reply carries a frame of
+    // candidates, far more than the request. Sent until the engine takes no
+    // more, which it does once it is stuck writing the replies nobody reads.
+    protocol::KeyEvent letter;
+    letter.virtual_key = 0x4E;
+    letter.character = U'n';
+    protocol::KeyEvent erase;
+    erase.virtual_key = 0x08;
+    const std::string pair = frame_of(ClientMessage{protocol::Key{2, letter}}) +
+                             frame_of(ClientMessage{protocol::Key{2, erase}});
+    bool full = false;
+    for (int i = 0; i < 20000 && !full; ++i) {
+        std::string_view rest = pair;
+        while (!rest.empty()) {
+            const ssize_t n = ::send(deaf.fd(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) {
+                ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+                full = true;
+                break;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    ASSERT_TRUE(full) << "the engine kept reading requests it could not answer";
+    // Served meanwhile (typing would mix with the keys still queued).
+    EXPECT_TRUE(variant(typist.ask(ClientMessage{protocol::Poll{1}}), "Update").is_object());
+
+    EXPECT_TRUE(hung_up(deaf.fd(), patience));
+    EXPECT_EQ(type_and_commit(typist, 1, U"nihao"), "你好");
+    EXPECT_EQ(server.stop(), 0);
 }
 
 }  // namespace
