@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -124,6 +125,35 @@ TEST(ServerFaults, AClientThatStopsReadingItsRepliesIsCutOff) {
     EXPECT_TRUE(hung_up(deaf.fd(), patience));
     EXPECT_EQ(type_and_commit(typist, 1, U"nihao"), "你好");
     EXPECT_EQ(server.stop(), 0);
+}
+
+// A thread of the engine that runs out of stack still leaves the fatal
+// signal's line in the log: the handler needs a stack of its own on every
+// thread, not only on the main one.
+TEST(ServerFaults, AStackOverflowInAThreadLeavesItsLineInTheLog) {
+    Home home;
+    std::vector<std::string> env = home.environment();
+    // A sanitizer gives every thread a signal stack of its own; without
+    // one, as in a release build, the engine must.
+    bool told = false;
+    for (std::string& e : env) {
+        if (e.starts_with("ASAN_OPTIONS=")) {
+            e += ":use_sigaltstack=0";
+            told = true;
+        }
+    }
+    if (!told) env.emplace_back("ASAN_OPTIONS=use_sigaltstack=0");
+    Server server(env, std::nullopt, VELTRANA_FAULT_PROBE_BIN);
+    Client client(connect_when_ready(server, home.socket()));
+    ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+    ASSERT_TRUE(client.send(ClientMessage{protocol::Surrounding{1, "fault: overflow"}}));
+    const auto code = server.wait_exit();
+    ASSERT_TRUE(code);
+    EXPECT_NE(*code, 0);
+    const std::string line = fatal_signal_line(home.log_text());
+    ASSERT_FALSE(line.empty()) << home.log_text();
+    EXPECT_THAT(line, HasSubstr(" signal=SIGSEGV "));
+    EXPECT_THAT(line, HasSubstr(" backtrace=\""));
 }
 
 }  // namespace

@@ -354,12 +354,11 @@ TEST(ServerProcess, ACrashLeavesItsLineInTheLog) {
         ASSERT_TRUE(code);
         EXPECT_NE(*code, 0);
         const std::string log = home.log_text();
-        const std::size_t at = log.find("Server process stopped by a fatal signal pid=");
-        ASSERT_NE(at, std::string::npos) << log;
-        const std::string line = log.substr(at, log.find('\n', at) - at);
+        const std::string line = fatal_signal_line(log);
+        ASSERT_FALSE(line.empty()) << log;
         EXPECT_THAT(line, HasSubstr(" signal=" + c.name + " "));
         EXPECT_THAT(line, HasSubstr(" backtrace=\""));
-        EXPECT_THAT(log.substr(0, at), ::testing::EndsWith(" ERROR veltrana_server: "));
+        EXPECT_THAT(log.substr(0, log.find(line)), ::testing::EndsWith(" ERROR veltrana_server: "));
     }
 }
 
