@@ -136,8 +136,8 @@ void check_for_changes(DispatchState& s, Clock::time_point now) {
             damaged = true;
         }
     }
-    // The ground files are installation data: no listing shows a change
-    // of theirs, their own stamps do.
+    // No folder listing covers the ground files: their own stamps show a
+    // replacement, a few metadata reads a second.
     GroundStamps ground_stamps = state::ground_stamps(locations.ground);
     ground |= state::changed_parts(watch.ground_stamps, ground_stamps);
     watch.ground_stamps = std::move(ground_stamps);

@@ -3,8 +3,9 @@
 // dispatch::reload::check_for_changes (declared with the dispatch state)
 // calls these; start-up uses data_locations with the watcher's factory.
 //
-// Nothing here blocks the worker loop for long: the extra dictionaries and
-// the aux-code tables are read on a thread of their own and installed by a
+// Nothing here blocks the worker loop for long: the extra dictionaries, the
+// aux-code tables and the ground data (main dictionary, English word list,
+// language models) are read on a thread of their own and installed by a
 // later check, so keys are served with the old ones meanwhile.
 
 #include "dispatch/cloud.hpp"
