@@ -39,7 +39,7 @@ TEST(ServerFaults, AFaultWhileARequestIsHandledEndsThatConnectionOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         Home home;
-        Server server(home, std::nullopt, VELTRANA_FAULT_PROBE_BIN);
+        Server server(home, Launch{.program = VELTRANA_FAULT_PROBE_BIN});
         Client typist(connect_when_ready(server, home.socket()));
         ASSERT_TRUE(variant(typist.open(1), "SessionOpened").is_object());
         for (char32_t ch : std::u32string_view(U"ni")) {
@@ -143,7 +143,7 @@ TEST(ServerFaults, AStackOverflowInAThreadLeavesItsLineInTheLog) {
         }
     }
     if (!told) env.emplace_back("ASAN_OPTIONS=use_sigaltstack=0");
-    Server server(env, std::nullopt, VELTRANA_FAULT_PROBE_BIN);
+    Server server(home, Launch{.program = VELTRANA_FAULT_PROBE_BIN, .environment = env});
     Client client(connect_when_ready(server, home.socket()));
     ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
     ASSERT_TRUE(client.send(ClientMessage{protocol::Surrounding{1, "fault: overflow"}}));
