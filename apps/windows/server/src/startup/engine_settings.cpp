@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace veltrana::server::startup {
 
@@ -53,6 +54,12 @@ void apply_engine_fields(core::engine::Engine& engine, const cfg::Config& config
     engine.shuangpin_raw_window = g.shuangpin_raw_window;
     engine.set_shuangpin_full_pinyin(g.shuangpin_full_pinyin);
     engine.set_hold_selections(g.hold_selections);
+    // An empty entry would block every candidate; the file keeps it, the
+    // engine does not.
+    engine.blocked_words.clear();
+    for (const std::string& word : config.dictionaries.blocked) {
+        if (!word.empty()) engine.blocked_words.push_back(word);
+    }
     // Far beyond any pause in typing, and within what the clock can count.
     constexpr std::uint64_t longest = 9'000'000'000ULL;
     const std::uint64_t seconds = std::min(config.model.context_memory_seconds, longest);
