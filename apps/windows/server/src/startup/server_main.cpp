@@ -22,6 +22,7 @@
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-core/fuzzy/fuzzy.hpp"
+#include "veltrana-core/shuangpin/layout.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/fs_util.hpp"
@@ -270,6 +271,12 @@ int server_main(std::span<const std::string_view> args) {
     const fs::path resources = *found_resources;
     platform::resources::set_resource_folder(resources);
     const std::optional<platform::UserDirs> user_dirs = platform::UserDirs::locate();
+    // The scheme catalogue builds user shuangpin layouts on the parser's
+    // tables and checks them with its rules; without the parser plugged in
+    // a scheme based on a built-in layout would start from empty tables and
+    // a wrong one would pass. Every later reload reads the catalogue again
+    // through the same service.
+    core::shuangpin::install_layout_service();
     const assembly::FoundInputs found = assembly::find_inputs(resources, user_dirs, config);
     auto assembled = assembly::assemble_with_fallback(found.inputs, resources);
     if (!assembled) {
