@@ -32,6 +32,18 @@ namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The lists name Windows programs ("code.exe"); other systems name the same
+// program without the suffix ("code"), so a whole name is compared without
+// it on either side.
+std::string_view without_exe(std::string_view name) {
+    constexpr std::string_view suffix = ".exe";
+    if (name.size() > suffix.size() &&
+        base::text::eq_ignore_ascii_case(name.substr(name.size() - suffix.size()), suffix)) {
+        name.remove_suffix(suffix.size());
+    }
+    return name;
+}
+
 }  // namespace
 
 bool pattern_matches(std::string_view pattern, std::string_view exe) {
@@ -44,7 +56,7 @@ bool pattern_matches(std::string_view pattern, std::string_view exe) {
         if (exe.size() > prefix.size() && is_continuation(exe[prefix.size()])) return false;
         return base::text::eq_ignore_ascii_case(exe.substr(0, prefix.size()), prefix);
     }
-    return base::text::eq_ignore_ascii_case(exe, pattern);
+    return base::text::eq_ignore_ascii_case(without_exe(exe), without_exe(pattern));
 }
 
 bool matches(const AppsConfig& apps, std::optional<std::string_view> exe) {

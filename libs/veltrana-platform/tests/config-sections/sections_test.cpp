@@ -282,6 +282,10 @@ TEST(ConfigSections, AppPatterns) {
     EXPECT_TRUE(pattern_matches("chr*", "chrome.exe"));
     EXPECT_TRUE(pattern_matches("chrome.exe*", "chrome.exe"));
     EXPECT_FALSE(pattern_matches("chrome.exe", "chrome.exe.bak"));
+    EXPECT_TRUE(pattern_matches("code.exe", "code"));
+    EXPECT_TRUE(pattern_matches("code", "CODE.EXE"));
+    EXPECT_FALSE(pattern_matches("code.exe", "codex"));
+    EXPECT_FALSE(pattern_matches(".exe", ""));
     EXPECT_TRUE(pattern_matches("*", ""));
     EXPECT_FALSE(pattern_matches("c*e.exe", "chrome.exe"));  // an inner star is a character
     EXPECT_TRUE(pattern_matches("  notepad.exe\t", "NOTEPAD.exe"));

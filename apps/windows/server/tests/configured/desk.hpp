@@ -39,6 +39,21 @@ inline bool save_config_and_wait(Desk& desk, std::string_view config) {
     return false;
 }
 
+// Types the letters into session 1 as a text service in English mode sends
+// them; the screen after the last one.
+inline Screen type_in_english_mode(Desk& desk, std::string_view letters) {
+    Screen shown;
+    for (char c : letters) {
+        protocol::KeyEvent event;
+        event.virtual_key = us_virtual_key(static_cast<unsigned char>(c));
+        event.character = static_cast<unsigned char>(c);
+        event.modifiers.english_mode = true;
+        shown = screen_of(variant(desk.client->ask(ClientMessage{protocol::Key{1, event}}), "KeyResult"));
+        if (!shown.answered) break;
+    }
+    return shown;
+}
+
 inline bool shows(const Screen& screen, std::string_view text) {
     return std::find(screen.candidates.begin(), screen.candidates.end(), text) != screen.candidates.end();
 }

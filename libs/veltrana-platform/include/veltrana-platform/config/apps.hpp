@@ -42,7 +42,8 @@ base::toml::de::Read<AppsConfig> reader(const base::toml::Node& node);
 // One pattern against one executable name, ignoring ASCII case; the pattern
 // is trimmed of white space first, since a stray blank in the file is
 // invisible to the user. A trailing "*" makes the rest a prefix; a "*"
-// anywhere else is an ordinary character.
+// anywhere else is an ordinary character. A whole name matches with or
+// without its ".exe" suffix on either side ("code.exe" matches "code").
 bool pattern_matches(std::string_view pattern, std::string_view exe);
 // Whether English mode offers candidates in the program `exe`: some on-entry
 // matches and no off-entry does. With no known name only an on-entry "*"
