@@ -3,18 +3,13 @@
 #include <vector>
 
 #include "scheme/installed.hpp"
+#include "veltrana-platform/config/file.hpp"
 
 namespace veltrana::platform::scheme {
 
 using config::SchemeChoice;
 
-std::string CatalogTexts::text(std::string_view key) const {
-    if (key == "scheme.pinyin") return "全拼";
-    if (key == "scheme.custom") return "自定义双拼";
-    if (key == "scheme.zhuyin") return "大千注音";
-    if (key == "scheme.off") return "关（只用形码）";
-    return std::string(key);
-}
+std::string CatalogTexts::text(std::string_view key) const { return catalog::lookup_catalog_text(key); }
 
 namespace {
 

@@ -174,8 +174,9 @@ base::Result<std::optional<std::string>, IoError> read_utf8(const std::filesyste
 namespace veltrana::platform::catalog {
 
 // The translated UI texts as the configuration and menu code needs them.
-// The process has one catalog; until the UI toolkit installs its own, a
-// built-in one serves the texts of this library in zh-Hans and English.
+// The process has one catalog; until another is installed, a built-in one
+// serves the texts of this library and of the engine in every locale of
+// their catalogs, with the toolkit's locale rules.
 // Both members are called under the catalog's lock.
 class Catalog {
 public:

@@ -14,8 +14,8 @@ namespace veltrana::platform::scheme {
 
 // The UI text catalog as the labels use it: a key ("scheme.pinyin") looked up
 // in the current UI language with the catalog's fall-backs, the key itself
-// when nothing has it. The catalog installs itself here; the default knows
-// the [scheme] texts of the catalog's first locale (zh-Hans) only.
+// when nothing has it. The default asks the process's catalog
+// (catalog::lookup_catalog_text); tests install their own.
 class CatalogTexts {
 public:
     virtual ~CatalogTexts() = default;
