@@ -27,7 +27,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace veltrana::server::assembly {
 
@@ -271,9 +277,9 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
         Stopwatch clock;
         auto models = map_trigram_models(in.trigram->model);
         if (models) {
-            VLOG_INFO("veltrana_server::assembly", "三元模型已加载", log::field("unigrams", models->scoring->vocab_size()),
-                      log::field("trigrams", models->scoring->trigram_count()), log::field("load_ms", clock.ms()));
-            engine.set_supplement_dictionary(supplement_for(engine, *models->scoring, *in.trigram, in.dictionary_path));
+            VLOG_INFO("veltrana_server::assembly", "三元模型已加载", log::field("unigrams", models->search->vocab_size()),
+                      log::field("trigrams", models->search->trigram_count()), log::field("load_ms", clock.ms()));
+            engine.set_supplement_dictionary(supplement_for(engine, *models->search, *in.trigram, in.dictionary_path));
             engine.set_trigram_search(std::move(models->search));
             trigram_lm = std::move(models->scoring);
         } else {

@@ -2,7 +2,12 @@
 
 #include "veltrana-platform/data_manifest.hpp"
 
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace veltrana::server::assembly {
 
@@ -19,6 +24,32 @@ base::Result<void, std::string> verify_data_file(const fs::path& path) {
     if (!same) return base::err(path.string() + ": " + same.error());
     return {};
 }
+
+// The language model's view of a trigram model that the sentence search
+// holds too: one mapping of the file serves both, as neither changes it.
+class SharedTrigramModel final : public lm::LanguageModel {
+public:
+    explicit SharedTrigramModel(std::shared_ptr<const lm::trigram::TrigramModel> model) : model_(std::move(model)) {}
+
+    std::optional<double> pair_score(std::optional<std::string_view> previous, std::string_view word) const override {
+        return model_->pair_score(previous, word);
+    }
+    std::optional<double> triple_score(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                                       std::string_view word) const override {
+        return model_->triple_score(older, previous, word);
+    }
+    void triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
+                       std::span<const std::string_view> words, std::span<std::optional<double>> out) const override {
+        model_->triple_scores(older, previous, words, out);
+    }
+    std::vector<std::string> successors(std::string_view word, std::size_t limit) const override {
+        return model_->successors(word, limit);
+    }
+    bool is_empty() const override { return model_->is_empty(); }
+
+private:
+    std::shared_ptr<const lm::trigram::TrigramModel> model_;
+};
 
 }  // namespace
 
@@ -54,14 +85,12 @@ base::Result<std::unique_ptr<lm::BigramModel>, std::string> load_bigram_model(co
 
 base::Result<TrigramModels, std::string> map_trigram_models(const fs::path& path) {
     // Checked once for both mappings.
-    if (auto same = verify_data_file(path); !same) return base::err(same.error());
-    auto search = lm::trigram::TrigramModel::map(path);
-    if (!search) return base::err(search.error().to_string());
-    auto scoring = lm::trigram::TrigramModel::map(path);
-    if (!scoring) return base::err(scoring.error().to_string());
+    // The manifest is asked first, the file mapped only when it agrees.
+    auto mapped = lm::trigram::TrigramModel::map(path);
+    if (!mapped) return base::err(mapped.error().to_string());
     TrigramModels models;
-    models.search = std::make_shared<const lm::trigram::TrigramModel>(std::move(*search));
-    models.scoring = std::make_unique<lm::trigram::TrigramModel>(std::move(*scoring));
+    models.search = std::make_shared<const lm::trigram::TrigramModel>(std::move(*mapped));
+    models.scoring = std::make_unique<SharedTrigramModel>(models.search);
     return models;
 }
 

@@ -31,11 +31,11 @@ base::Result<dictionary::word_list::WordList, std::string> load_english_words(co
 // The bigram model of the source; null for a source of kind None.
 base::Result<std::unique_ptr<lm::BigramModel>, std::string> load_bigram_model(const LmSource& source);
 
-// The trigram model mapped twice: the sentence search and the language
-// model each hold a mapping of their own.
+// The trigram model mapped once: the sentence search holds it, and the
+// language model scores through the same mapping.
 struct TrigramModels {
     std::shared_ptr<const lm::trigram::TrigramModel> search;
-    std::unique_ptr<lm::trigram::TrigramModel> scoring;
+    std::unique_ptr<lm::LanguageModel> scoring;
 };
 base::Result<TrigramModels, std::string> map_trigram_models(const std::filesystem::path& path);
 

@@ -142,31 +142,46 @@ std::uint32_t frequency_of(const Line& line, double score) {
     return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+// Character → syllable weights from every entry whose reading has one
+// syllable per character; words of several characters weigh four times as
+// much, as their readings are surer.
+CharReadings char_readings_of(std::span<const Dictionary* const> dictionaries) {
+    CharReadings char_readings;
+    for (const Dictionary* dict : dictionaries) {
+        for (const dictionary::DictionaryEntry entry : dict->entries()) {
+            const auto chars = characters(dict->word_text(entry.slot));
+            if (!chars || chars->empty()) continue;
+            const std::vector<std::string_view> syllables = split_spaces(entry.key);
+            if (syllables.size() != chars->size()) continue;
+            const std::uint64_t base = static_cast<std::uint64_t>(entry.slot.frequency) + 1;
+            const std::uint64_t weight = chars->size() > 1 ? base * 4 : base;
+            for (std::size_t i = 0; i < chars->size(); ++i) {
+                auto& per_char = char_readings[std::string((*chars)[i])];
+                per_char[std::string(syllables[i])] += weight;
+            }
+        }
+    }
+    return char_readings;
+}
+
+}  // namespace
+
 base::Result<Dictionary, DictionaryError> build_from_word_list(const WordSource& source,
                                                                std::span<const Dictionary* const> dictionaries) {
     if (dictionaries.empty()) return Dictionary();
     Known known;
-    CharReadings char_readings;
     MainWords main_words;
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary& dict = *dictionaries[d];
         for (const dictionary::DictionaryEntry entry : dict.entries()) {
             const std::string_view word = dict.word_text(entry.slot);
-            const std::uint32_t frequency = entry.slot.frequency;
             known.emplace(word);
             if (d == 0) {
+                const std::uint32_t frequency = entry.slot.frequency;
                 auto [it, inserted] = main_words.try_emplace(std::string(word), frequency);
                 if (!inserted) it->second = std::max(it->second, frequency);
-            }
-            const auto chars = characters(word);
-            if (!chars || chars->empty()) continue;
-            const std::vector<std::string_view> syllables = split_spaces(entry.key);
-            if (syllables.size() != chars->size()) continue;
-            const std::uint64_t base = static_cast<std::uint64_t>(frequency) + 1;
-            const std::uint64_t weight = chars->size() > 1 ? base * 4 : base;
-            for (std::size_t i = 0; i < chars->size(); ++i) {
-                auto& per_char = char_readings[std::string((*chars)[i])];
-                per_char[std::string(syllables[i])] += weight;
             }
         }
     }
@@ -179,15 +194,27 @@ base::Result<Dictionary, DictionaryError> build_from_word_list(const WordSource&
         return Dictionary();
     }
 
+    std::vector<const Candidate*> missing;
+    for (const Candidate& c : candidates) {
+        if (!known.contains(c.word) && !is_composed(c.word, known)) missing.push_back(&c);
+    }
+    if (missing.empty()) {
+        // A word list made from these dictionaries: the readings of every
+        // character would be gathered for nothing.
+        VLOG_INFO("veltrana_server::supplement", "词表里的词词库都有，不补词",
+                  log::field("candidates", candidates.size()));
+        return Dictionary();
+    }
+
+    const CharReadings char_readings = char_readings_of(dictionaries);
     std::string text;
     std::size_t added = 0;
-    for (const Candidate& c : candidates) {
-        if (known.contains(c.word) || is_composed(c.word, known)) continue;
-        const std::vector<std::string> readings = readings_of(c.word, char_readings);
+    for (const Candidate* c : missing) {
+        const std::vector<std::string> readings = readings_of(c->word, char_readings);
         if (readings.empty()) continue;
-        const std::string frequency = std::to_string(frequency_of(*line, c.score));
+        const std::string frequency = std::to_string(frequency_of(*line, c->score));
         for (const std::string& reading : readings) {
-            text += c.word;
+            text += c->word;
             text += '\t';
             text += reading;
             text += '\t';

@@ -78,7 +78,9 @@ std::vector<std::string> readings_of(std::string_view word, const CharReadings& 
 std::uint32_t frequency_of(const Line& line, double score);
 
 // The supplement over the source's words and the dictionaries (the main one
-// first). Too little overlap with the main dictionary gives an empty one.
+// first). Too little overlap with the main dictionary gives an empty one,
+// and so does a word list with no word the dictionaries lack (made from
+// them), without gathering the characters' readings for nothing.
 base::Result<Dictionary, DictionaryError> build_from_word_list(const WordSource& source,
                                                                std::span<const Dictionary* const> dictionaries);
 
