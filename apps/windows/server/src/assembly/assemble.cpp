@@ -205,13 +205,6 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
     Engine engine = Engine::create(std::move(*main))
                         .with_user_data(std::make_unique<learning::frequency_learner::LearnerStore>(std::move(learner)));
 
-    if (in.learning_glossary) {
-        // Glossaries are not read by this build; the engine keeps its
-        // translator that knows no language.
-        VLOG_DEBUG("veltrana_server::assembly", "learning-language glossary found but not read",
-                   log::field("path", in.learning_glossary->string()));
-    }
-
     std::vector<fs::path> user_dictionary_folders;
     if (in.user_dirs) {
         const fs::path records = in.user_dirs->records_dir();
@@ -245,11 +238,6 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
         aux_folders.custom = in.user_dirs->custom_dir();
     }
     engine.set_aux_code_tables(engine_aux_tables(platform::code_tables::load_aux_table(aux_folders, in.aux_code)));
-
-    if (in.en_zh_glossary) {
-        VLOG_DEBUG("veltrana_server::assembly", "english-chinese glossary found but not read",
-                   log::field("path", in.en_zh_glossary->string()));
-    }
 
     if (in.english_words) {
         // A broken word list costs the English candidates, not the engine.

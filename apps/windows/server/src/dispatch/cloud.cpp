@@ -3,6 +3,11 @@
 #include "assembly/glossary.hpp"
 
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-platform/data_manifest.hpp"
+
+#include <memory>
+#include <string>
+#include <utility>
 
 #define LOG_TARGET "veltrana_server::dispatch::reload"
 
@@ -67,6 +72,47 @@ void apply_cloud_predict(DispatchState& state, const PredictConfig& predict, con
     }
 }
 
+namespace {
+
+// A glossary as the engine asks it: translations only, no entries of the
+// user's own.
+class GlossaryTranslator final : public core::engine::Translator {
+public:
+    explicit GlossaryTranslator(Glossary glossary) : glossary_(std::move(glossary)) {}
+    std::optional<core::Language> language() const override { return glossary_.language(); }
+    std::optional<core::Translation> lookup(std::string_view word) const override { return glossary_.lookup(word); }
+
+private:
+    Glossary glossary_;
+};
+
+// A glossary file of the installation is checked against the data build's
+// manifest before it is mapped; the failure names the file.
+base::Result<Glossary, std::string> open_checked_glossary(core::Language language, const fs::path& path) {
+    if (auto same = platform::data_manifest::verify_file(path); !same) return base::err(path.string() + ": " + same.error());
+    auto glossary = Glossary::open_file(language, path);
+    if (!glossary) return base::err(glossary.error().to_string());
+    return std::move(*glossary);
+}
+
+// The glossary of the learning language under the user's own entries.
+base::Result<std::unique_ptr<LayeredTranslator>, std::string> learning_translator(
+    core::Language language, const fs::path& path, const std::optional<platform::UserDirs>& dirs) {
+    auto glossary = open_checked_glossary(language, path);
+    if (!glossary) return base::err(std::move(glossary).error());
+    const std::string code(assembly::language_code(language));
+    PersonalGlossary personal = dirs ? PersonalGlossary::open(language, dirs->learning_dir() /
+                                                                            ("user-glossary-" + code + ".tsv"))
+                                     : PersonalGlossary(language);
+    if (personal.entry_count() > 0) {
+        VLOG_INFO(LOG_TARGET, "个人释义表已加载", log::field("language", code),
+                  log::field("entries", personal.entry_count()));
+    }
+    return std::make_unique<LayeredTranslator>(std::move(*glossary), std::move(personal));
+}
+
+}  // namespace
+
 bool apply_learning_language(DispatchState& state, std::optional<core::Language> language, const fs::path& resources,
                              const std::optional<platform::UserDirs>& dirs) {
     if (!language) {
@@ -82,17 +128,45 @@ bool apply_learning_language(DispatchState& state, std::optional<core::Language>
         VLOG_WARN(LOG_TARGET, "没有这门语言的释义表，学习语言不变", log::field("language", code));
         return false;
     }
-    auto glossary = Glossary::open_file(*language, *path);
-    if (!glossary) {
-        VLOG_WARN(LOG_TARGET, "释义表加载失败，学习语言不变", log::field("error", glossary.error().to_string()));
+    auto translator = learning_translator(*language, *path, dirs);
+    if (!translator) {
+        VLOG_WARN(LOG_TARGET, "释义表加载失败，学习语言不变", log::field("error", translator.error()));
         return false;
     }
-    PersonalGlossary personal = dirs ? PersonalGlossary::open(*language, dirs->learning_dir() /
-                                                                             ("user-glossary-" + code + ".tsv"))
-                                     : PersonalGlossary(*language);
     VLOG_INFO(LOG_TARGET, "释义表已切换", log::field("language", code));
-    state.engine.set_learning_translator(std::make_unique<LayeredTranslator>(std::move(*glossary), std::move(personal)));
+    state.engine.set_learning_translator(std::move(*translator));
     return true;
+}
+
+void install_en_zh_glossary(DispatchState& state, const std::optional<fs::path>& path) {
+    if (!path) {
+        state.engine.set_glossary(std::make_unique<core::engine::Translator>());
+        return;
+    }
+    auto glossary = open_checked_glossary(core::Language::Chinese, *path);
+    if (!glossary) {
+        VLOG_WARN("veltrana_server::assembly", "英→中释义表加载失败", log::field("error", glossary.error()));
+        state.engine.set_glossary(std::make_unique<core::engine::Translator>());
+        return;
+    }
+    VLOG_INFO("veltrana_server::assembly", "英→中释义表已加载", log::field("glosses", glossary->entry_count()));
+    state.engine.set_glossary(std::make_unique<GlossaryTranslator>(std::move(*glossary)));
+}
+
+void install_startup_glossaries(DispatchState& state, const assembly::AssemblyInputs& inputs) {
+    if (inputs.learning_language && inputs.learning_glossary) {
+        auto translator = learning_translator(*inputs.learning_language, *inputs.learning_glossary, inputs.user_dirs);
+        if (translator) {
+            VLOG_INFO("veltrana_server::assembly", "学习语言释义表已加载",
+                      log::field("language", std::string(assembly::language_code(*inputs.learning_language))),
+                      log::field("glosses", (*translator)->glossary().entry_count()));
+            state.engine.set_learning_translator(std::move(*translator));
+        } else {
+            VLOG_WARN("veltrana_server::assembly", "学习语言释义表加载失败，不显示译文",
+                      log::field("error", translator.error()));
+        }
+    }
+    install_en_zh_glossary(state, inputs.en_zh_glossary);
 }
 
 }  // namespace veltrana::server::dispatch::reload

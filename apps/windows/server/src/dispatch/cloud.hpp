@@ -1,11 +1,12 @@
 #pragma once
 // The two switches that install or remove optional collaborators of the
 // engine, at start-up and when the hot reload sees their settings change:
-// the cloud clients of [predict] and the translator of the learning
-// language. Neither ever stops the engine: a client that cannot start leaves
+// the cloud clients of [predict], the translator of the learning language
+// and the English-to-Chinese glossary. None ever stops the engine: a client that cannot start leaves
 // the do-nothing object in its place, and a learning language without a
 // usable glossary leaves the previous translator.
 
+#include "assembly/inputs.hpp"
 #include "dispatch/state.hpp"
 
 #include "veltrana-base/result.hpp"
@@ -53,5 +54,16 @@ void apply_cloud_predict(DispatchState& state, const PredictConfig& predict,
 // the language is now in force, false when the previous translator stays.
 bool apply_learning_language(DispatchState& state, std::optional<core::Language> language,
                              const std::filesystem::path& resources, const std::optional<platform::UserDirs>& dirs);
+
+// Installs the English-to-Chinese glossary that glosses English candidates
+// (none: no glosses); a file that cannot be used is warned about and leaves
+// none.
+void install_en_zh_glossary(DispatchState& state, const std::optional<std::filesystem::path>& path);
+
+// Start-up: the learning-language translator over the glossary start-up
+// found (with the user's own entries), and the English-to-Chinese glossary.
+// A glossary that cannot be used is warned about; the engine then shows no
+// translations of that kind.
+void install_startup_glossaries(DispatchState& state, const assembly::AssemblyInputs& inputs);
 
 }  // namespace veltrana::server::dispatch::reload

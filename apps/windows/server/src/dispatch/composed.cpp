@@ -125,6 +125,8 @@ FrameCandidates frame_candidates(const core::engine::Engine& engine,
         listed.push_back(c != nullptr ? *c : core::Candidate{});
     }
     engine.traditional.convert_candidates(listed);
+    // Only the cells shown are looked up in the glossaries: a page at most.
+    engine.attach_translations(listed);
 
     FrameCandidates out;
     // The marks must point into the texts as shown, so the first candidate

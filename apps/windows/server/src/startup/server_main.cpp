@@ -296,6 +296,9 @@ int server_main(std::span<const std::string_view> args) {
     const options::EngineOptions& engine_options = state->options;
     // The cloud clients need the state they are installed through.
     dispatch::reload::apply_cloud_predict(*state, config.predict, dispatch::reload::usage_file_path(user_dirs));
+    // The glossaries belong to the dispatch state's engine, as the reload
+    // replaces them there.
+    dispatch::reload::install_startup_glossaries(*state, found.inputs);
     state->set_vietnamese_words(dispatch::load_vietnamese_words(resources));
     state->set_vietnamese_glossary(dispatch::load_vietnamese_glossary(resources, user_dirs));
     dispatch::rescore::ModelPaths model_paths;

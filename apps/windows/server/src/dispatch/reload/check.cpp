@@ -155,12 +155,7 @@ void check_for_changes(DispatchState& s, Clock::time_point now) {
         watch.glossary_stamps = std::move(glossaries);
         const auto en_zh =
             assembly::find_glossary(watch.resource_folder, state::downloads_folder(locations), core::Language::Chinese);
-        if (en_zh) {
-            // Not read by this build, as at start-up.
-            VLOG_DEBUG("veltrana_server::dispatch::reload", "english-chinese glossary found but not read",
-                       log::field("path", en_zh->string()));
-        }
-        s.engine.set_glossary(std::make_unique<core::engine::Translator>());
+        install_en_zh_glossary(s, en_zh);
         LearningLanguage language = watch.learning_language;
         if (auto config = cfg::load(*watch.config_path)) language = assembly::learning_language(config->general);
         if (apply_learning_language(s, language, watch.resource_folder, locations.user_dirs)) watch.learning_language = language;

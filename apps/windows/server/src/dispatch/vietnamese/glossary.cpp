@@ -8,6 +8,7 @@
 #include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-format/file.hpp"
+#include "veltrana-format/glossary_records.hpp"
 #include "veltrana-format/hash/index.hpp"
 #include "veltrana-platform/fs_util.hpp"
 
@@ -109,29 +110,12 @@ base::Result<Glossary, GlossaryError> Glossary::from_tsv(Language language, std:
 
 namespace {
 
-struct EntryRecord {
-    std::uint32_t text_offset;
-    std::uint32_t first_sense;
-    std::uint16_t text_len;
-    std::uint16_t sense_count;
-};
-static_assert(sizeof(EntryRecord) == 12);
-
-struct SenseRecord {
-    std::uint32_t text_offset;
-    std::uint32_t reading_offset;
-    std::uint32_t pos_offset;
-    std::uint16_t text_len;
-    std::uint16_t reading_len;
-    std::uint16_t pos_len;
-    std::uint8_t reserved[2];
-};
-static_assert(sizeof(SenseRecord) == 20);
-
-constexpr format::file::Tag text_tag = format::file::tag("TEXT");
-constexpr format::file::Tag entries_tag = format::file::tag("ENTR");
-constexpr format::file::Tag senses_tag = format::file::tag("SENS");
-constexpr format::file::Tag hash_tag = format::file::tag("HASH");
+using format::glossary::EntryRecord;
+using format::glossary::SenseRecord;
+using format::glossary::entries_tag;
+using format::glossary::hash_tag;
+using format::glossary::senses_tag;
+using format::glossary::text_tag;
 
 bool on_boundary(std::string_view arena, std::uint64_t at) {
     if (at > arena.size()) return false;
