@@ -84,8 +84,8 @@ base::Result<std::unique_ptr<lm::BigramModel>, std::string> load_bigram_model(co
 }
 
 base::Result<TrigramModels, std::string> map_trigram_models(const fs::path& path) {
-    // Checked once for both mappings.
     // The manifest is asked first, the file mapped only when it agrees.
+    if (auto same = verify_data_file(path); !same) return base::err(same.error());
     auto mapped = lm::trigram::TrigramModel::map(path);
     if (!mapped) return base::err(mapped.error().to_string());
     TrigramModels models;
