@@ -1,15 +1,16 @@
 #include "child_run.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sched.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,14 +47,7 @@ int child_main(MakeTypist make, TypistSetup setup, const std::vector<EvalLine>& 
         if (!setup.verbose) ::dup2(null, STDERR_FILENO);
         ::close(null);
     }
-    std::string pattern = (fs::temp_directory_path() / "veltrana-eval-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(out, "E\tcannot make a temporary folder\n");
-        std::fclose(out);
-        return 1;
-    }
-    const fs::path home = pattern;
-    setup.user_folder = home;
+    const fs::path home = setup.user_folder;
     ::setenv("HOME", home.c_str(), 1);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         ::setenv(name, (home / "xdg" / name).c_str(), 1);
@@ -61,97 +55,55 @@ int child_main(MakeTypist make, TypistSetup setup, const std::vector<EvalLine>& 
     ::setenv("APPDATA", (home / "roaming").c_str(), 1);
     ::setenv("LOCALAPPDATA", (home / "local").c_str(), 1);
 
-    int code = 0;
-    {
-        const double base_kb = status_kb("VmRSS:");
-        const auto start = Clock::now();
-        auto typist = make(setup);
-        const double load_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (!typist) {
-            std::fprintf(out, "E\t");
-            put_clean(out, typist.error());
-            std::fprintf(out, "\n");
-            code = 1;
-        } else {
-            std::fprintf(out, "R\t%.1f\t%.3f\n", base_kb, load_ms);
-            for (const EvalLine& line : lines) {
-                (*typist)->begin_line();
-                std::fprintf(out, "K");
-                for (char c : line.pinyin) {
-                    const auto t = Clock::now();
-                    (*typist)->type(c);
-                    std::fprintf(out, "\t%.2f", std::chrono::duration<double, std::micro>(Clock::now() - t).count());
-                }
-                std::fprintf(out, "\nL");
-                for (const std::string& text : (*typist)->candidates(candidate_depth)) {
-                    std::fputc('\t', out);
-                    put_clean(out, text);
-                }
-                std::fprintf(out, "\n");
-            }
-            // An engine in another process has no size before its load here.
-            const std::optional<int> remote = (*typist)->engine_pid();
-            const std::string process = remote ? std::to_string(*remote) : std::string("self");
-            std::fprintf(out, "M\t%.1f\t%.1f\t%d\n", status_kb("VmHWM:", process), status_kb("RssAnon:", process),
-                         remote ? 1 : 0);
-        }
+    const double base_kb = status_kb("VmRSS:");
+    const auto start = Clock::now();
+    auto typist = make(setup);
+    const double load_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!typist) {
+        std::fprintf(out, "E\t");
+        put_clean(out, typist.error());
+        std::fprintf(out, "\n");
+        std::fclose(out);
+        return 1;
     }
+    // An engine in another process has no size before its load here.
+    const std::optional<int> remote = (*typist)->engine_pid();
+    const std::string process = remote ? std::to_string(*remote) : std::string("self");
+    auto type_timed = [&](char c) {
+        const auto t = Clock::now();
+        (*typist)->type(c);
+        std::fprintf(out, "\t%.2f", std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+    };
+    std::fprintf(out, "R\t%.1f\t%.3f\n", base_kb, load_ms);
+    // No process keeps its largest anonymous size: it is read after every
+    // line, outside the timed keys.
+    double anon_peak_kb = 0;
+    for (const EvalLine& line : lines) {
+        (*typist)->begin_line();
+        std::fprintf(out, "K");
+        for (char c : line.pinyin) type_timed(c);
+        std::fprintf(out, "\nL");
+        for (const std::string& text : (*typist)->candidates(candidate_depth)) {
+            std::fputc('\t', out);
+            put_clean(out, text);
+        }
+        std::fprintf(out, "\n");
+        anon_peak_kb = std::max(anon_peak_kb, status_kb("RssAnon:", process));
+    }
+    std::fprintf(out, "C");
+    for (std::size_t i = 0; i < probe_repeats; ++i) {
+        (*typist)->begin_line();
+        for (char c : probe_composition) type_timed(c);
+    }
+    std::fprintf(out, "\n");
+    const double anon_kb = status_kb("RssAnon:", process);
+    std::fprintf(out, "M\t%.1f\t%.1f\t%.1f\t%d\n", status_kb("VmHWM:", process), anon_kb,
+                 std::max(anon_peak_kb, anon_kb), remote ? 1 : 0);
     std::fclose(out);
-    std::error_code ignored;
-    fs::remove_all(home, ignored);
-    return code;
+    return 0;
 }
 
 namespace {
-
-std::vector<std::string_view> split_tabs(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return out;
-        start = tab + 1;
-    }
-}
-
-ChildRun parse_report(const std::string& text, std::size_t line_count) {
-    ChildRun run;
-    std::size_t start = 0;
-    bool measured = false;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        if (line.empty()) continue;
-        const auto fields = split_tabs(line);
-        const std::string_view kind = fields[0];
-        if (kind == "E") {
-            run.error = std::string(fields.size() > 1 ? fields[1] : "failed");
-        } else if (kind == "R" && fields.size() == 3) {
-            run.base_kb = std::strtod(std::string(fields[1]).c_str(), nullptr);
-            run.load_ms = std::strtod(std::string(fields[2]).c_str(), nullptr);
-        } else if (kind == "K") {
-            for (std::size_t i = 1; i < fields.size(); ++i) {
-                run.key_micros.push_back(std::strtod(std::string(fields[i]).c_str(), nullptr));
-            }
-        } else if (kind == "L") {
-            auto& list = run.candidates.emplace_back();
-            for (std::size_t i = 1; i < fields.size(); ++i) list.emplace_back(fields[i]);
-        } else if (kind == "M" && fields.size() == 4) {
-            run.peak_kb = std::strtod(std::string(fields[1]).c_str(), nullptr);
-            run.anon_kb = std::strtod(std::string(fields[2]).c_str(), nullptr);
-            run.remote = fields[3] == "1";
-            measured = true;
-        }
-    }
-    if (!run.error && (!measured || run.candidates.size() != line_count)) {
-        run.error = "the engine's process ended after " + std::to_string(run.candidates.size()) + " of " +
-                    std::to_string(line_count) + " lines";
-    }
-    return run;
-}
 
 struct Started {
     pid_t pid = -1;
@@ -194,31 +146,22 @@ Started start_child(const std::vector<std::string>& args, std::optional<int> cpu
     return {pid, fds[0]};
 }
 
-ChildRun finish_child(const Started& child, std::size_t line_count) {
-    if (child.pid < 0) {
-        ChildRun run;
-        run.error = "cannot start a process";
-        return run;
-    }
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(child.fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    ::close(child.fd);
+// The report read so far, and the exit of the child.
+ChildRun finish_child(pid_t pid, const std::string& text, std::size_t line_count) {
     int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     ChildRun run = parse_report(text, line_count);
     if (!run.error && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
         run.error = WIFSIGNALED(status) ? "the engine's process died of signal " + std::to_string(WTERMSIG(status))
                                         : "the engine's process failed";
     }
+    return run;
+}
+
+ChildRun not_started() {
+    ChildRun run;
+    run.error = "cannot start a process";
     return run;
 }
 
@@ -235,21 +178,73 @@ std::vector<int> allowed_cpus() {
     return out;
 }
 
-std::vector<ChildRun> run_in_children(const std::vector<std::vector<std::string>>& commands, std::size_t line_count,
-                                      const std::vector<int>& cpus, std::size_t jobs) {
-    std::vector<ChildRun> out(commands.size());
-    if (jobs == 0) jobs = 1;
-    // Reading one child to its end while others run is fine: each writes
-    // into its own pipe, and a full pipe only pauses that child.
-    for (std::size_t first = 0; first < commands.size(); first += jobs) {
-        std::vector<Started> batch;
-        const std::size_t last = std::min(commands.size(), first + jobs);
-        for (std::size_t i = first; i < last; ++i) {
-            std::optional<int> cpu;
-            if (!cpus.empty() && jobs > 1) cpu = cpus[(i - first) % cpus.size()];
-            batch.push_back(start_child(commands[i], cpu));
+std::vector<std::vector<ChildRun>> run_in_children(const std::vector<std::vector<ChildCommand>>& job_list,
+                                                   std::size_t line_count, const std::vector<int>& cpus,
+                                                   std::size_t jobs) {
+    std::vector<std::vector<ChildRun>> out(job_list.size());
+    jobs = std::max<std::size_t>(1, std::min(jobs, job_list.size()));
+    // One slot per job running at once, each on a processor of its own.
+    struct Slot {
+        std::size_t job = 0;
+        std::size_t step = 0;
+        Started child;
+        std::string text;
+        bool busy = false;
+    };
+    std::vector<Slot> slots(jobs);
+    std::size_t next_job = 0;
+    // Starts the slot's next child: the next step of its job, else the next
+    // job's first; a child that cannot start is recorded and passed over.
+    auto advance = [&](std::size_t index) {
+        Slot& slot = slots[index];
+        std::optional<int> cpu;
+        if (!cpus.empty() && jobs > 1) cpu = cpus[index % cpus.size()];
+        while (true) {
+            if (slot.busy && slot.step + 1 < job_list[slot.job].size()) {
+                ++slot.step;
+            } else if (next_job < job_list.size()) {
+                slot.job = next_job++;
+                slot.step = 0;
+                slot.busy = true;
+            } else {
+                slot.busy = false;
+                return;
+            }
+            if (job_list[slot.job].empty()) continue;
+            slot.text.clear();
+            slot.child = start_child(job_list[slot.job][slot.step], cpu);
+            if (slot.child.pid >= 0) return;
+            out[slot.job].push_back(not_started());
         }
-        for (std::size_t i = first; i < last; ++i) out[i] = finish_child(batch[i - first], line_count);
+    };
+    for (std::size_t i = 0; i < slots.size(); ++i) advance(i);
+    std::vector<char> buffer(65536);
+    while (true) {
+        std::vector<pollfd> waiting;
+        std::vector<std::size_t> owner;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (!slots[i].busy) continue;
+            waiting.push_back({slots[i].child.fd, POLLIN, 0});
+            owner.push_back(i);
+        }
+        if (waiting.empty()) break;
+        if (::poll(waiting.data(), waiting.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (std::size_t w = 0; w < waiting.size(); ++w) {
+            if (waiting[w].revents == 0) continue;
+            Slot& slot = slots[owner[w]];
+            const ssize_t n = ::read(slot.child.fd, buffer.data(), buffer.size());
+            if (n > 0) {
+                slot.text.append(buffer.data(), static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            ::close(slot.child.fd);
+            out[slot.job].push_back(finish_child(slot.child.pid, slot.text, line_count));
+            advance(owner[w]);
+        }
     }
     return out;
 }

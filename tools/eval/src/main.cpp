@@ -1,12 +1,12 @@
 // veltrana-eval: types an evaluation set through our engine and, on request,
 // through its socket and through the peer engines packaged in Debian, and
-// prints the figures of each side by side as a table and one JSON line.
+// prints the figures of each side by side as tables and as one JSON
+// document.
 #include "child_run.hpp"
 #include "eval_set.hpp"
 #include "metrics.hpp"
+#include "summary.hpp"
 #include "typist.hpp"
-
-#include "veltrana-base/json/writer.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -24,6 +24,8 @@ namespace veltrana::tools::eval {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::string_view usage_text = R"(usage: veltrana-eval [options] SET.tsv
 
 Types every line of SET.tsv (pinyin without separators, a TAB, the expected
@@ -33,10 +35,13 @@ the last key), character accuracy of the first candidate (1 - total edit
 distance / total reference characters), keystrokes per character (the
 letters, then one page key per five candidates above the expected text and
 one pick; one pick per character when it is not among the first fifty), and
-the time of each key's query (p50, p99, max). Every engine runs in a process
-of its own with empty user folders; its memory is that process's peak
-resident size and its anonymous resident memory at the end (for --pipe: the
-engine process's).
+the time of each key's query (p50, p99, max; the first letter of a line
+apart). Every engine runs in a process of its own, started twice: first on
+empty user folders, then again on the folders its first start left; each
+start reports its time to the first key served, its key times, the round
+trip of one twelve-letter composition, and its memory: the process's peak
+resident size and its anonymous resident memory (for --pipe: the engine
+process's). Every figure of ours is also given against each peer's.
 
 options:
   --peers           also the peer engines built in: )";
@@ -52,6 +57,9 @@ constexpr std::string_view usage_tail = R"(
   --runs N          run everything N times; every figure is the median (1)
   --jobs N          run N engines at once, each pinned to its own processor
                     of those this process may use (1)
+  --starts N        1: the first start only; 2: also the second (2)
+  --json FILE       write the figures as one JSON document to FILE instead
+                    of as the last line of the output
   --resources DIR   the folder holding data/generated and assets
                     (default: $VELTRANA_RESOURCES, else the source tree)
   --errors FILE     write the lines whose first candidate is wrong:
@@ -104,155 +112,9 @@ std::optional<std::size_t> parse_count(std::string_view text) {
     return value;
 }
 
-struct EngineFigures {
-    std::string name;
-    bool ours = false;
-    std::optional<std::string> error;
-    Summary summary;  // medians over the runs
-    double peak_mb = 0;
-    double growth_mb = 0;
-    double anon_mb = 0;
-    double load_ms = 0;
-};
-
-EngineFigures figures_of(const EngineSpec& spec, const std::vector<ChildRun>& runs, const std::vector<EvalLine>& set,
-                         std::FILE* errors) {
-    EngineFigures f;
-    f.name = spec.name;
-    f.ours = spec.ours;
-    std::vector<Summary> summaries;
-    std::vector<double> peak, growth, anon, load;
-    for (const ChildRun& run : runs) {
-        if (run.error) {
-            f.error = run.error;
-            return f;
-        }
-        std::vector<LineOutcome> outcomes;
-        outcomes.reserve(set.size());
-        for (std::size_t i = 0; i < set.size(); ++i) {
-            outcomes.push_back(judge_line(set[i].pinyin, set[i].expected, run.candidates[i]));
-        }
-        std::vector<double> keys = run.key_micros;
-        summaries.push_back(summarize(outcomes, keys));
-        peak.push_back(run.peak_kb / 1024.0);
-        anon.push_back(run.anon_kb / 1024.0);
-        growth.push_back(run.remote ? std::nan("") : (run.peak_kb - run.base_kb) / 1024.0);
-        load.push_back(run.load_ms);
-    }
-    if (errors != nullptr && !runs.empty()) {
-        const ChildRun& run = runs.front();
-        for (std::size_t i = 0; i < set.size(); ++i) {
-            const std::string first = run.candidates[i].empty() ? std::string() : run.candidates[i].front();
-            if (first == set[i].expected) continue;
-            std::fprintf(errors, "%s\t%s\t%s\t%s\n", spec.name.c_str(), set[i].pinyin.c_str(), set[i].expected.c_str(),
-                         first.c_str());
-        }
-    }
-    auto field = [&](auto member) {
-        std::vector<double> values;
-        for (const Summary& s : summaries) values.push_back(static_cast<double>(s.*member));
-        return median(values);
-    };
-    f.summary.lines = set.size();
-    f.summary.top1 = field(&Summary::top1);
-    f.summary.top5 = field(&Summary::top5);
-    f.summary.char_accuracy = field(&Summary::char_accuracy);
-    f.summary.keystrokes_per_char = field(&Summary::keystrokes_per_char);
-    f.summary.keys = summaries.front().keys;
-    f.summary.p50_us = field(&Summary::p50_us);
-    f.summary.p99_us = field(&Summary::p99_us);
-    f.summary.max_us = field(&Summary::max_us);
-    f.peak_mb = median(peak);
-    f.anon_mb = median(anon);
-    f.growth_mb = std::isnan(growth.front()) ? growth.front() : median(growth);
-    f.load_ms = median(load);
-    return f;
-}
-
-std::string fixed1(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    return buffer;
-}
-
-double ratio(double theirs, double ours) { return ours > 0 ? theirs / ours : 0; }
-
-void print_table(const std::vector<EngineFigures>& all, std::size_t lines, std::size_t runs) {
-    const EngineFigures* ours = nullptr;
-    for (const EngineFigures& f : all) {
-        if (f.ours && !f.error) {
-            ours = &f;
-            break;
-        }
-    }
-    std::printf("%zu lines, %zu run%s (medians); times in µs per key, memory in MB\n\n", lines, runs,
-                runs == 1 ? "" : "s");
-    std::printf("%-10s %7s %7s %7s %9s %8s %8s %9s %8s %8s %8s %8s", "engine", "top-1", "top-5", "char", "keys/char",
-                "p50", "p99", "max", "peak", "growth", "anon", "load ms");
-    if (ours != nullptr) std::printf("  %8s %8s %7s %7s", "Δtop-1", "Δchar", "p50 ×", "p99 ×");
-    std::printf("\n");
-    for (const EngineFigures& f : all) {
-        if (f.error) {
-            std::printf("%-10s failed: %s\n", f.name.c_str(), f.error->c_str());
-            continue;
-        }
-        const Summary& s = f.summary;
-        const std::string growth = std::isnan(f.growth_mb) ? std::string("-") : fixed1(f.growth_mb);
-        std::printf("%-10s %6.1f%% %6.1f%% %6.1f%% %9.3f %8.0f %8.0f %9.0f %8.1f %8s %8.1f %8.0f", f.name.c_str(),
-                    100 * s.top1, 100 * s.top5, 100 * s.char_accuracy, s.keystrokes_per_char, s.p50_us, s.p99_us,
-                    s.max_us, f.peak_mb, growth.c_str(), f.anon_mb, f.load_ms);
-        if (ours != nullptr && &f != ours) {
-            // Our accuracy minus theirs in points; their time over ours.
-            std::printf("  %+8.1f %+8.1f %7.2f %7.2f", 100 * (ours->summary.top1 - s.top1),
-                        100 * (ours->summary.char_accuracy - s.char_accuracy), ratio(s.p50_us, ours->summary.p50_us),
-                        ratio(s.p99_us, ours->summary.p99_us));
-        }
-        std::printf("\n");
-    }
-    std::printf("\nΔ: our accuracy minus theirs (points); ×: their time over ours. peak: the peak resident size of\n"
-                "the engine's process; growth: that minus its size before the engine was loaded (none for the\n"
-                "engine process behind the socket); anon: its resident memory at the end that is not pages of\n"
-                "mapped files.\n");
-}
-
-std::string json_line(const std::vector<EngineFigures>& all, const std::string& set, std::size_t lines,
-                      std::size_t runs) {
-    std::string out;
-    base::json::Writer w(out);
-    w.begin_object();
-    w.key("set").string(set);
-    w.key("lines").integer(lines);
-    w.key("runs").integer(runs);
-    w.key("engines").begin_array();
-    for (const EngineFigures& f : all) {
-        w.begin_object();
-        w.key("name").string(f.name);
-        if (f.error) {
-            w.key("error").string(*f.error);
-        } else {
-            const Summary& s = f.summary;
-            w.key("top1").f64(s.top1);
-            w.key("top5").f64(s.top5);
-            w.key("char_accuracy").f64(s.char_accuracy);
-            w.key("keystrokes_per_char").f64(s.keystrokes_per_char);
-            w.key("keys").integer(s.keys);
-            w.key("p50_us").f64(s.p50_us);
-            w.key("p99_us").f64(s.p99_us);
-            w.key("max_us").f64(s.max_us);
-            w.key("peak_rss_mb").f64(f.peak_mb);
-            if (std::isnan(f.growth_mb)) {
-                w.key("rss_growth_mb").null();
-            } else {
-                w.key("rss_growth_mb").f64(f.growth_mb);
-            }
-            w.key("anon_rss_mb").f64(f.anon_mb);
-            w.key("load_ms").f64(f.load_ms);
-        }
-        w.end_object();
-    }
-    w.end_array();
-    w.end_object();
-    return out;
+void remove_folder(const fs::path& folder) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 std::filesystem::path default_resources() {
@@ -262,8 +124,8 @@ std::filesystem::path default_resources() {
 
 int run(std::span<const std::string_view> args) {
     bool peers = false, pipe = false;
-    std::optional<std::string> only, errors_path, set_path, child;
-    std::size_t runs = 1, jobs = 1;
+    std::optional<std::string> only, errors_path, json_path, set_path, child;
+    std::size_t runs = 1, jobs = 1, starts = 2;
     TypistSetup setup;
     setup.resources = default_resources();
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -283,7 +145,8 @@ int run(std::span<const std::string_view> args) {
         } else if (a == "--verbose") {
             setup.verbose = true;
         } else if (a == "--server" || a == "--socket" || a == "--only" || a == "--resources" || a == "--errors" ||
-                   a == "--runs" || a == "--jobs" || a == "--child") {
+                   a == "--runs" || a == "--jobs" || a == "--starts" || a == "--json" || a == "--child" ||
+                   a == "--home") {
             auto v = value();
             if (!v) return usage_error(std::string(a) + " needs a value");
             if (a == "--child") child = *v;
@@ -292,10 +155,13 @@ int run(std::span<const std::string_view> args) {
             if (a == "--only") only = *v;
             if (a == "--resources") setup.resources = *v;
             if (a == "--errors") errors_path = *v;
+            if (a == "--json") json_path = *v;
+            if (a == "--home") setup.user_folder = *v;
             if (a == "--runs" || a == "--jobs") {
                 auto n = parse_count(*v);
                 if (!n) return usage_error(std::string(a) + " takes a count from 1 to 100");
-                (a == "--runs" ? runs : jobs) = *n;
+                if (a == "--starts" && *n > 2) return usage_error("--starts takes 1 or 2");
+                (a == "--runs" ? runs : a == "--jobs" ? jobs : starts) = *n;
             }
         } else if (a.starts_with("-")) {
             return usage_error("unknown option " + std::string(a));
@@ -315,7 +181,7 @@ int run(std::span<const std::string_view> args) {
         for (EngineSpec& e : peer_engines()) engines.push_back(std::move(e));
         auto it = std::find_if(engines.begin(), engines.end(), [&](const EngineSpec& e) { return e.name == *child; });
         auto set = read_eval_set(*set_path);
-        if (it == engines.end() || !set) return 2;
+        if (it == engines.end() || !set || setup.user_folder.empty()) return 2;
         const int code = child_main(it->make, setup, *set, child_report_fd);
         // The report is complete; the peers' libraries keep allocations and
         // run destructors of their own at exit (libpinyin's Berkeley DB
@@ -349,21 +215,32 @@ int run(std::span<const std::string_view> args) {
         return 1;
     }
 
-    std::vector<std::vector<std::string>> commands;
-    for (const EngineSpec& e : engines) {
-        std::vector<std::string> c{"--child", e.name, "--resources", setup.resources.string()};
-        if (pipe) c.emplace_back("--pipe");
-        if (setup.server_program) c.insert(c.end(), {"--server", setup.server_program->string()});
-        if (setup.socket) c.insert(c.end(), {"--socket", setup.socket->string()});
-        if (setup.verbose) c.emplace_back("--verbose");
-        c.push_back(*set_path);
-        commands.push_back(std::move(c));
-    }
+    // Each engine's starts share one private folder per run, made empty
+    // here and removed once the run is over.
     const std::vector<int> cpus = allowed_cpus();
-    std::vector<std::vector<ChildRun>> per_engine(engines.size());
+    std::vector<std::vector<std::vector<ChildRun>>> per_engine(engines.size());
     for (std::size_t r = 0; r < runs; ++r) {
         std::fprintf(stderr, "veltrana-eval: run %zu of %zu\n", r + 1, runs);
-        std::vector<ChildRun> results = run_in_children(commands, set->size(), cpus, jobs);
+        std::vector<fs::path> homes;
+        std::vector<std::vector<ChildCommand>> job_list;
+        for (const EngineSpec& e : engines) {
+            std::string pattern = (fs::temp_directory_path() / "veltrana-eval-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr) {
+                std::fprintf(stderr, "veltrana-eval: cannot make a temporary folder\n");
+                for (const fs::path& home : homes) remove_folder(home);
+                return 1;
+            }
+            homes.emplace_back(pattern);
+            ChildCommand c{"--child", e.name, "--home", pattern, "--resources", setup.resources.string()};
+            if (pipe) c.emplace_back("--pipe");
+            if (setup.server_program) c.insert(c.end(), {"--server", setup.server_program->string()});
+            if (setup.socket) c.insert(c.end(), {"--socket", setup.socket->string()});
+            if (setup.verbose) c.emplace_back("--verbose");
+            c.push_back(*set_path);
+            job_list.emplace_back(starts, c);
+        }
+        std::vector<std::vector<ChildRun>> results = run_in_children(job_list, set->size(), cpus, jobs);
+        for (const fs::path& home : homes) remove_folder(home);
         for (std::size_t i = 0; i < engines.size(); ++i) per_engine[i].push_back(std::move(results[i]));
     }
 
@@ -376,11 +253,24 @@ int run(std::span<const std::string_view> args) {
         }
     }
     std::vector<EngineFigures> all;
-    for (std::size_t i = 0; i < engines.size(); ++i) all.push_back(figures_of(engines[i], per_engine[i], *set, errors));
+    for (std::size_t i = 0; i < engines.size(); ++i) {
+        all.push_back(figures_of(engines[i].name, engines[i].ours, per_engine[i], *set, errors));
+    }
     if (errors != nullptr) std::fclose(errors);
 
-    print_table(all, set->size(), runs);
-    std::printf("%s\n", json_line(all, *set_path, set->size(), runs).c_str());
+    const RunShape shape{*set_path, set->size(), runs, std::min(jobs, engines.size()), starts};
+    print_tables(all, shape);
+    const std::string document = json_document(all, shape);
+    if (!json_path) std::printf("%s\n", document.c_str());
+    if (json_path) {
+        std::FILE* json = std::fopen(json_path->c_str(), "w");
+        bool written = json != nullptr && std::fputs((document + "\n").c_str(), json) >= 0;
+        if (json != nullptr && std::fclose(json) != 0) written = false;
+        if (!written) {
+            std::fprintf(stderr, "veltrana-eval: cannot write %s\n", json_path->c_str());
+            return 1;
+        }
+    }
     const bool any_failed = std::any_of(all.begin(), all.end(), [](const EngineFigures& f) { return f.error; });
     return any_failed ? 1 : 0;
 }

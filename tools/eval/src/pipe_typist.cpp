@@ -163,6 +163,8 @@ TypistResult make_pipe_typist(const TypistSetup& setup) {
         socket = *path;
     }
 
+    // The start-up is timed to the first connection, so the socket is
+    // tried often.
     int fd = -1;
     const auto until = std::chrono::steady_clock::now() + (owned ? std::chrono::minutes(2) : std::chrono::seconds(0));
     while (true) {
@@ -171,7 +173,7 @@ TypistResult make_pipe_typist(const TypistSetup& setup) {
         if (owned && ::waitpid(server, nullptr, WNOHANG) == server) {
             return base::err(std::string("pipe: the engine ended during start-up"));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (fd < 0) {
         if (owned) {
