@@ -46,21 +46,6 @@ bool better(double a, double b) {
     return a > b;
 }
 
-// Step 1 of the search: a lone trailing vowel letter (i, u, v, a …) after
-// whole syllables is left out unless the caller keeps it; a lone initial stays.
-std::size_t searched_length(std::span<const SyllableRow> rows, bool keep_trailing_letter) {
-    if (rows.empty() || rows.back().empty()) return 0;
-    const std::size_t n = rows.size();
-    const bool earlier_complete = std::all_of(rows.begin(), rows.end() - 1, [](const SyllableRow& row) {
-        return !row.empty() && row.front().complete;
-    });
-    const auto& last = rows.back().front();
-    if (earlier_complete && !keep_trailing_letter && !last.complete && last.text.size() <= 1 &&
-        (last.text.empty() || initials.find(last.text.front()) == std::string_view::npos)) {
-        return n - 1;
-    }
-    return n;
-}
 
 double dictionary_total(const SearchContext& context) {
     double sum = 0.0;
@@ -444,6 +429,22 @@ std::pair<std::optional<std::string_view>, std::optional<std::string_view>> node
 }
 
 std::size_t search_beam(std::size_t max_results) { return max_results >= k_best_threshold ? wide_beam : 1; }
+
+// Step 1 of the search: a lone trailing vowel letter (i, u, v, a …) after
+// whole syllables is left out unless the caller keeps it; a lone initial stays.
+std::size_t searched_length(std::span<const SyllableRow> rows, bool keep_trailing_letter) {
+    if (rows.empty() || rows.back().empty()) return 0;
+    const std::size_t n = rows.size();
+    const bool earlier_complete = std::all_of(rows.begin(), rows.end() - 1, [](const SyllableRow& row) {
+        return !row.empty() && row.front().complete;
+    });
+    const auto& last = rows.back().front();
+    if (earlier_complete && !keep_trailing_letter && !last.complete && last.text.size() <= 1 &&
+        (last.text.empty() || initials.find(last.text.front()) == std::string_view::npos)) {
+        return n - 1;
+    }
+    return n;
+}
 
 std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattices::longest_prefix(
     const Stamp& stamp, std::span<const SyllableRow> rows) const {

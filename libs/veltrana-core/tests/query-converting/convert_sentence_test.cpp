@@ -181,6 +181,26 @@ TEST(BestSentenceForText, ParsesAsFullPinyin) {
     EXPECT_FALSE(converting::best_sentence_for_text(f.engine, "ni1hao", false).has_value());
 }
 
+// The path is chosen without the lone trailing vowel, then converted with
+// it: the lattice of the shorter rows must not answer for the longer ones,
+// while a text without such a letter converts alike either way.
+TEST(BestSentenceForText, AKeptTrailingVowelIsConvertedWithIt) {
+    const std::string words = std::string(base_words) + "啊\ta\t500\n";
+    EngineOptions options;
+    options.words = words;
+    auto f = make_engine(options);
+    const auto dropped = converting::best_sentence_for_text(f.engine, "nihaoa", false);
+    const auto kept = converting::best_sentence_for_text(f.engine, "nihaoa", true);
+    ASSERT_TRUE(dropped && kept);
+    EXPECT_EQ(dropped->text, "你好");
+    EXPECT_EQ(kept->text, "你好啊");
+    const auto plain = converting::best_sentence_for_text(f.engine, "nihaoma", false);
+    const auto plain_kept = converting::best_sentence_for_text(f.engine, "nihaoma", true);
+    ASSERT_TRUE(plain && plain_kept);
+    EXPECT_EQ(plain->text, plain_kept->text);
+    EXPECT_EQ(plain->score, plain_kept->score);
+}
+
 TEST(DictionaryHasWord, ExcludedDictionariesDoNotCount) {
     auto f = make_engine();
     using S = std::vector<std::string>;

@@ -82,6 +82,10 @@ struct SearchLattice {
     std::size_t beam = 1;
 };
 std::size_t search_beam(std::size_t max_results);
+// The rows a search reads: all of them, or all but a lone trailing vowel
+// letter after whole syllables unless the caller keeps it. A lattice depends
+// on the rows only up to this length.
+std::size_t searched_length(std::span<const SyllableRow> rows, bool keep_trailing_letter);
 
 // Lattices of earlier searches, for the next ones to start from. While
 // typing, a keystroke's rows repeat all but the last one or two positions of

@@ -19,8 +19,10 @@ bool shuangpin_active(const Engine& engine) { return engine.shuangpin_layout != 
 thread_local SearchMemoScope* open_scope = nullptr;
 
 // Everything a conversion's lattice depends on that may differ between the
-// conversions of one scope.
-std::string memo_key(std::span<const Spelling> spellings, bool typo, bool keep_unfinished, std::size_t beam,
+// conversions of one scope. Whether a trailing letter is kept matters only
+// through the rows searched: with and without it the lattice over the same
+// rows is one.
+std::string memo_key(std::span<const Spelling> spellings, bool typo, std::size_t searched, std::size_t beam,
                      const void* distribution) {
     std::string key;
     for (const auto& [text, complete] : spellings) {
@@ -28,7 +30,8 @@ std::string memo_key(std::span<const Spelling> spellings, bool typo, bool keep_u
         key += complete ? '\x01' : '\x02';
     }
     key += typo ? 'T' : 't';
-    key += keep_unfinished ? 'K' : 'k';
+    key += std::to_string(searched);
+    key += '/';
     key += std::to_string(beam);
     key += '@';
     key += std::to_string(reinterpret_cast<std::uintptr_t>(distribution));
@@ -58,6 +61,10 @@ const sentence::viterbi::SearchLattice* SearchMemoScope::find(const std::string&
 const sentence::viterbi::SearchLattice& SearchMemoScope::store(std::string key, sentence::viterbi::SearchLattice lattice) {
     lattices_.emplace_back(std::move(key), std::make_unique<const sentence::viterbi::SearchLattice>(std::move(lattice)));
     return *lattices_.back().second;
+}
+
+void SearchMemoScope::hold(choice::SharedHints hints) {
+    if (hints && std::find(hints_.begin(), hints_.end(), hints) == hints_.end()) hints_.push_back(std::move(hints));
 }
 
 bool has_marked_word(const ConvertedSentence& sentence) {
@@ -118,7 +125,9 @@ std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const 
         auto prefixes = engine.prefix_lattices.borrow();
         results = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache, &*prefixes);
     } else {
-        std::string memo_at = memo_key(spellings, typo, keep_unfinished, sentence::viterbi::search_beam(count), distribution);
+        if (distribution != nullptr) memo->hold(*hints);
+        std::string memo_at = memo_key(spellings, typo, sentence::viterbi::searched_length(rows, keep_unfinished),
+                                       sentence::viterbi::search_beam(count), distribution);
         const sentence::viterbi::SearchLattice* built = memo->find(memo_at);
         if (built == nullptr) {
             auto cache = engine.span_cache.borrow();
@@ -167,8 +176,7 @@ std::optional<ConvertedSentence> best_sentence_for_text(Engine& engine, std::str
     if (!parsed.ok()) return std::nullopt;
     // Choosing the path already converted the chosen one; without unfinished
     // syllables the conversion below reads that lattice again.
-    std::optional<SearchMemoScope> memo;
-    if (SearchMemoScope::active(engine) == nullptr) memo.emplace(engine);
+    const SharedSearchMemo memo(engine);
     auto path = choose_path(engine, *parsed, true);
     if (!path) return std::nullopt;
     auto spellings = parser::syllable_spellings(*path);

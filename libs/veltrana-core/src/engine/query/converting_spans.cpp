@@ -264,7 +264,7 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
 void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
                         std::span<const parser::SyllablePath> paths, bool typo, const std::optional<TailMatch>& tail,
                         bool tail_wins) {
-    const SearchMemoScope memo(engine);
+    const SharedSearchMemo memo(engine);
     auto path = choose_path(engine, paths, typo);
     if (!path) return;
     const std::string text(engine.composition.text_before_cursor());

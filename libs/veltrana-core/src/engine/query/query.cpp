@@ -18,6 +18,8 @@
 
 #include "veltrana-base/text/utf8.hpp"
 
+#include "engine/query/search_memo.hpp"
+
 #include <algorithm>
 #include <utility>
 
@@ -336,6 +338,8 @@ std::optional<QueryResult> run_query(Engine& engine) {
 
 std::optional<QueryResult> query(Engine& engine) {
     Engine& e = engine;
+    // One set of lattices for every conversion of this key.
+    const converting::SharedSearchMemo memo(e);
     *e.choice_applied.borrow() = false;
     e.reordered_by_model = false;
     e.last_choice.borrow()->host_context.reset();

@@ -1,14 +1,17 @@
 #pragma once
-// The lattices one placement of sentence candidates builds. Placing them
-// converts the same path several times (to choose the path, with and without
-// typo readings, for one sentence and for several); while a scope is open on
-// this thread, a conversion whose inputs match an earlier one of the scope
-// reads that one's lattice instead of building it again. Nothing the search
-// reads changes while candidates are placed, so the sentences are the same.
+// The lattices one keystroke's query builds. The query converts the same
+// path several times (the spelling correction, the English-tail comparison,
+// choosing the path, with and without typo readings, for one sentence and
+// for several); while a scope is open on this thread, a conversion whose
+// inputs match an earlier one of the scope reads that one's lattice instead
+// of building it again. Nothing the search reads changes during one query,
+// so the sentences are the same.
 
+#include "veltrana-core/engine/choice/ranker.hpp"
 #include "veltrana-core/sentence/viterbi.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,11 +34,28 @@ public:
 
     const sentence::viterbi::SearchLattice* find(const std::string& key) const;
     const sentence::viterbi::SearchLattice& store(std::string key, sentence::viterbi::SearchLattice lattice);
+    // Keys name a conversion's character hints by address: the scope keeps
+    // them alive so that no other hints can take that address meanwhile.
+    void hold(choice::SharedHints hints);
 
 private:
     const Engine* engine_;
     SearchMemoScope* outer_;
     std::vector<std::pair<std::string, std::unique_ptr<const sentence::viterbi::SearchLattice>>> lattices_;
+    std::vector<choice::SharedHints> hints_;
+};
+
+// A scope for `engine` unless one is open already, whose lattices are then
+// shared: the query opens one for all of its conversions, and the parts
+// that convert on their own open theirs.
+class SharedSearchMemo {
+public:
+    explicit SharedSearchMemo(const Engine& engine) {
+        if (SearchMemoScope::active(engine) == nullptr) own_.emplace(engine);
+    }
+
+private:
+    std::optional<SearchMemoScope> own_;
 };
 
 }  // namespace veltrana::core::engine::query::converting
