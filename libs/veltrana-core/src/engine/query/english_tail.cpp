@@ -72,18 +72,21 @@ std::optional<TailMatch> split(std::string_view input, const SplitSettings& sett
     // The input is English as a whole.
     if (settings.builtin && settings.builtin->word_text(input)) return std::nullopt;
 
+    // The word lists first: most inputs end in no English word, and then
+    // neither the parse of the whole input nor the spelling correction,
+    // which converts it, need run.
+    std::optional<TailMatch> match;
+    for (std::size_t k = input.size() - min_head; k >= min_tail && !match; --k) match = find_tail(input, context, k);
+    if (!match) return std::nullopt;
     auto parsed = parser::parse_pinyin(input);
-    context.whole_parses = parsed.ok();
+    match->whole_parses = parsed.ok();
     const bool sound = parsed.ok() && !parsed->empty() && is_sound(parsed->front());
     if (!sound) {
         // Mistyped pinyin, or an English word still being typed.
-        if (proposes_correction(input)) return std::nullopt;
         if (english::has_word_beginning_with(context.sources, input)) return std::nullopt;
+        if (proposes_correction(input)) return std::nullopt;
     }
-    for (std::size_t k = input.size() - min_head; k >= min_tail; --k) {
-        if (auto match = find_tail(input, context, k)) return match;
-    }
-    return std::nullopt;
+    return match;
 }
 
 std::optional<sentence::viterbi::Sentence> unmarked_sentence(std::optional<sentence::viterbi::Sentence> sentence) {
