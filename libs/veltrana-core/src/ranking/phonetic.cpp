@@ -199,6 +199,7 @@ ChoiceScorer::ChoiceScorer(const PhoneticContext& context)
     for (std::size_t p = 0; p <= stripped_.size(); ++p) {
         valid_prefix_.push_back(base::text::is_valid_utf8(std::string_view(stripped_).substr(0, p)));
     }
+    learned_ = context.scoring != nullptr && (!top_user_words_.empty() || context.scoring->has_input_choices());
     if (context.multi) {
         std::size_t kept = 0;
         position_map_.push_back(0);
@@ -210,7 +211,9 @@ ChoiceScorer::ChoiceScorer(const PhoneticContext& context)
 }
 
 std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
-    if (context_->scoring == nullptr) return 0;
+    // Asked for every record of every key; a user who has chosen nothing yet
+    // has no counts to look up.
+    if (!learned_) return 0;
     const WordScoring& scoring = *context_->scoring;
     std::uint64_t p = record.covered;
     if (context_->correction != nullptr) {
@@ -614,6 +617,8 @@ sentence::NgramContext committed_context(const Engine& engine) {
 }
 
 }  // namespace
+
+bool EngineScoring::has_input_choices() const { return engine_->user_data->has_input_choices(); }
 
 std::optional<double> EngineScoring::context_score(std::string_view word) const {
     const lm::LanguageModel* model = engine_->language_model.get();

@@ -58,6 +58,7 @@ public:
     std::uint32_t count_under_input(std::string_view input, std::string_view word) const override {
         return counts.count(input, word);
     }
+    bool has_input_choices() const override { return !counts.under_input.empty(); }
     std::optional<double> context_score(std::string_view) const override { return std::nullopt; }
     double adjust(std::string_view, double l) const override { return l; }
 };
@@ -71,6 +72,7 @@ public:
     std::uint32_t count_under_input(std::string_view input, std::string_view word) const override {
         return counts.count(input, word);
     }
+    bool has_input_choices() const override { return !counts.under_input.empty(); }
 };
 
 }  // namespace veltrana::core::test

@@ -100,6 +100,20 @@ TEST_F(Ranking, ChosenWordOutranksFrequency) {
     EXPECT_EQ(words_of(ranking::select_best(records, 10, c, choices)), (std::vector<std::string>{"拟好", "你好"}));
 }
 
+// With nothing chosen under any input the scores are left out, but a user
+// word among the top ones still carries its mark.
+TEST_F(Ranking, ATopUserWordCountsWithoutAnyChoice) {
+    const std::vector<ranking::UserWord> user_words{{"拟好", "ni hao"}};
+    PhoneticContext c = context("nihao");
+    c.user_words = user_words;
+    const ChoiceScorer choices(c);
+    const PhoneticCandidate chosen = record("拟好", "ni hao", 3, 5);
+    EXPECT_EQ(choices.score(chosen), 1u);
+    EXPECT_EQ(choices.score(record("你好", "ni hao", 5000, 5)), 0u);
+    std::vector<PhoneticCandidate> records{record("你好", "ni hao", 5000, 5), chosen};
+    EXPECT_EQ(words_of(ranking::select_best(records, 10, c, choices)), (std::vector<std::string>{"拟好", "你好"}));
+}
+
 TEST_F(Ranking, OneWordTwiceKeepsTheBetterRecord) {
     const PhoneticContext c = context("nihao");
     const ChoiceScorer choices(c);

@@ -107,6 +107,21 @@ TEST_F(LearnerTest, InputChoicesRecordUnderInputAndReading) {
     EXPECT_FALSE(learner.input_choices().contains("ni'hao"));
 }
 
+// The query leaves the per-candidate lookups out while nothing was chosen
+// under any input; an undone last choice empties the table again.
+TEST_F(LearnerTest, HasInputChoicesFollowsTheTable) {
+    FrequencyLearner learner;
+    EXPECT_FALSE(learner.has_input_choices());
+    learner.record_input_choice("", "ni", "你");
+    EXPECT_FALSE(learner.has_input_choices());
+    learner.record_input_choice("nh", "ni'hao", "你好");
+    EXPECT_TRUE(learner.has_input_choices());
+    learner.undo_input_choice("nh", "ni'hao", "你好");
+    EXPECT_FALSE(learner.has_input_choices());
+    learner.record_raw_choice("abc");
+    EXPECT_TRUE(learner.has_input_choices());
+}
+
 TEST_F(LearnerTest, TheFiftyThousandFirstPairHalvesEveryCount) {
     FrequencyLearner learner;
     for (int i = 0; i < 50'000; ++i) learner.record_input_choice("in" + std::to_string(i), "", "w");

@@ -76,6 +76,10 @@ public:
                                      std::string_view /*word*/) {}
     // 3: how often the word was chosen under exactly this input.
     virtual std::uint32_t count_under_input(std::string_view /*input*/, std::string_view /*word*/) const { return 0; }
+    // False only when count_under_input answers 0 for every input and word
+    // (nothing was chosen under any input yet), so that the query can skip
+    // asking for each candidate.
+    virtual bool has_input_choices() const { return true; }
     // How often exactly these letters were committed as typed.
     virtual std::uint32_t raw_commit_count(std::string_view /*letters*/) const { return 0; }
     // 6, 7: take one choice back.

@@ -40,6 +40,9 @@ public:
     virtual std::uint32_t use_count(std::string_view word) const = 0;
     // How often the user chose `word` for `input`.
     virtual std::uint32_t count_under_input(std::string_view input, std::string_view word) const = 0;
+    // False only when count_under_input answers 0 for every input and word,
+    // so that the ranking can leave the choice scores out.
+    virtual bool has_input_choices() const { return true; }
     // The language model's score of the word after the committed words, or
     // none when the model does not know it.
     virtual std::optional<double> context_score(std::string_view word) const = 0;

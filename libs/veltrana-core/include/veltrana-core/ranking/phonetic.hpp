@@ -80,6 +80,9 @@ private:
     // Whether the first p bytes of the stripped text are valid UTF-8, by p.
     std::vector<bool> valid_prefix_;
     std::vector<std::size_t> position_map_;
+    // Some record can score above 0: the user chose a word under some input,
+    // or a user word is among the top ones. Without, every score is 0.
+    bool learned_ = false;
 };
 
 // The user words ranked by the user's use count (higher first), then word,
@@ -166,6 +169,7 @@ public:
     explicit EngineScoring(const Engine& engine);
     std::uint32_t use_count(std::string_view word) const override;
     std::uint32_t count_under_input(std::string_view input, std::string_view word) const override;
+    bool has_input_choices() const override;
     std::optional<double> context_score(std::string_view word) const override;
     double adjust(std::string_view word, double log_probability) const override;
 

@@ -97,6 +97,8 @@ public:
     std::uint32_t choice_count(std::string_view text) const;
     void record_input_choice(std::string_view input, std::string_view reading, std::string_view text);
     std::uint32_t input_choice_count(std::string_view input, std::string_view text) const;
+    // Whether input_choice_count can answer anything but 0.
+    bool has_input_choices() const { return !input_choices_.empty(); }
     void record_raw_choice(std::string_view input);
     std::uint32_t raw_choice_count(std::string_view input) const;
     void undo_choice(std::string_view text);

@@ -25,6 +25,7 @@ public:
     std::uint32_t count_under_input(std::string_view input, std::string_view word) const override {
         return learner_.input_choice_count(input, word);
     }
+    bool has_input_choices() const override { return learner_.has_input_choices(); }
     // Not part of the engine's interface yet; the engine records raw commits
     // only once it is.
     void record_raw_choice(std::string_view letters) override { learner_.record_raw_choice(letters); }
