@@ -323,8 +323,15 @@ protocol::Frame DispatchState::build_frame() const {
     return frame;
 }
 
-protocol::Frame DispatchState::reply_frame() const {
+protocol::Frame DispatchState::reply_frame() const { return reply_from(build_frame()); }
+
+protocol::Frame DispatchState::present_and_reply() {
     protocol::Frame frame = build_frame();
+    present(frame);
+    return reply_from(std::move(frame));
+}
+
+protocol::Frame DispatchState::reply_from(protocol::Frame frame) const {
     const bool panel_finished = engine.panel && engine.panel->draft().completed.has_value();
     if (selection_translation.closed() && !panel_finished && composed.has_layout() && composed.query->inline_text) {
         frame.preedit = typed_segment(*composed.query->inline_text);

@@ -105,8 +105,7 @@ ServerMessage key(DispatchState& state, const protocol::Key& m) {
             state.show_side_panel();
             VLOG_DEBUG("veltrana_server::dispatch::message", "translate panel opened by shortcut",
                        log::field("session", session));
-            state.present();
-            return ServerMessage{key_result(session, KeyOutcome::Consumed, std::nullopt, state.reply_frame())};
+            return ServerMessage{key_result(session, KeyOutcome::Consumed, std::nullopt, state.present_and_reply())};
         }
         VLOG_INFO("veltrana_server::dispatch::panel", "translate panel unavailable: cloud translation is off");
     }
@@ -136,8 +135,7 @@ ServerMessage key(DispatchState& state, const protocol::Key& m) {
 
     state.take_cloud_result();
     core::engine::panel::translate::request(state.engine, Clock::now());
-    state.present();
-    protocol::Frame frame = state.reply_frame();
+    protocol::Frame frame = state.present_and_reply();
     std::optional<protocol::CaretMove> caret = std::exchange(state.pending_caret, std::nullopt);
     return ServerMessage{key_result(session, outcome, std::move(commit), std::move(frame), caret)};
 }
@@ -171,8 +169,7 @@ ServerMessage poll(DispatchState& state, const protocol::Poll& m) {
     if (state.active_session == m.session) {
         state.take_cloud_result();
         core::engine::panel::translate::request(state.engine, Clock::now());
-        state.present();
-        frame = state.reply_frame();
+        frame = state.present_and_reply();
     }
     std::optional<std::string> commit = take_pending_commit(state, m.session, std::nullopt);
     return ServerMessage{protocol::Update{m.session, std::move(frame), std::move(commit)}};

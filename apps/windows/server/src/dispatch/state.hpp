@@ -165,6 +165,9 @@ public:
     void recompose();
     protocol::Frame build_frame() const;
     protocol::Frame reply_frame() const;
+    // The frame built once, shown (present) and returned as the reply frame:
+    // a reply after a key would otherwise build it twice.
+    protocol::Frame present_and_reply();
     void take_cloud_result();
     bool refresh_cloud_prediction();
     std::uint64_t slot_count() const;
@@ -176,6 +179,9 @@ public:
     bool move_in_grid(std::int64_t count);
     std::optional<ui::KeyHint> key_hint();
     void close_selection_translation();
+    // The built frame in the form the reply carries: the host's own preedit,
+    // adapted to the session's protocol.
+    protocol::Frame reply_from(protocol::Frame frame) const;
 
     // ---- key/present.cpp, key/*.cpp: keys, presentation, modes ----
     // Builds the frame and shows it; sends nothing when it is what the
