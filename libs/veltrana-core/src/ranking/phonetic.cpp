@@ -199,7 +199,6 @@ ChoiceScorer::ChoiceScorer(const PhoneticContext& context)
     for (std::size_t p = 0; p <= stripped_.size(); ++p) {
         valid_prefix_.push_back(base::text::is_valid_utf8(std::string_view(stripped_).substr(0, p)));
     }
-    learned_ = context.scoring != nullptr && (!top_user_words_.empty() || context.scoring->has_input_choices());
     if (context.multi) {
         std::size_t kept = 0;
         position_map_.push_back(0);
@@ -211,10 +210,11 @@ ChoiceScorer::ChoiceScorer(const PhoneticContext& context)
 }
 
 std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
-    // Asked for every record of every key; a user who has chosen nothing yet
-    // has no counts to look up.
-    if (!learned_) return 0;
+    if (context_->scoring == nullptr) return 0;
     const WordScoring& scoring = *context_->scoring;
+    // Asked for every record of every key: without a top user word and with
+    // nothing chosen under any input yet, every count looked up below is 0.
+    if (top_user_words_.empty() && !scoring.has_input_choices()) return 0;
     std::uint64_t p = record.covered;
     if (context_->correction != nullptr) {
         const correction::EditOp& edit = context_->correction->edit;

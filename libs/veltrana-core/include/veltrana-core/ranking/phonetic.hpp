@@ -80,9 +80,6 @@ private:
     // Whether the first p bytes of the stripped text are valid UTF-8, by p.
     std::vector<bool> valid_prefix_;
     std::vector<std::size_t> position_map_;
-    // Some record can score above 0: the user chose a word under some input,
-    // or a user word is among the top ones. Without, every score is 0.
-    bool learned_ = false;
 };
 
 // The user words ranked by the user's use count (higher first), then word,
