@@ -181,24 +181,23 @@ TEST(BestSentenceForText, ParsesAsFullPinyin) {
     EXPECT_FALSE(converting::best_sentence_for_text(f.engine, "ni1hao", false).has_value());
 }
 
-// The path is chosen without the lone trailing vowel, then converted with
-// it: the lattice of the shorter rows must not answer for the longer ones,
-// while a text without such a letter converts alike either way.
-TEST(BestSentenceForText, AKeptTrailingVowelIsConvertedWithIt) {
+// The path is chosen without keeping a trailing letter and then converted
+// keeping it; where no letter is left out (a trailing a is a whole
+// syllable) both read one lattice and give one sentence.
+TEST(BestSentenceForText, KeepingALetterThatIsAWholeSyllableChangesNothing) {
     const std::string words = std::string(base_words) + "啊\ta\t500\n";
     EngineOptions options;
     options.words = words;
     auto f = make_engine(options);
-    const auto dropped = converting::best_sentence_for_text(f.engine, "nihaoa", false);
-    const auto kept = converting::best_sentence_for_text(f.engine, "nihaoa", true);
-    ASSERT_TRUE(dropped && kept);
-    EXPECT_EQ(dropped->text, "你好");
-    EXPECT_EQ(kept->text, "你好啊");
-    const auto plain = converting::best_sentence_for_text(f.engine, "nihaoma", false);
-    const auto plain_kept = converting::best_sentence_for_text(f.engine, "nihaoma", true);
-    ASSERT_TRUE(plain && plain_kept);
-    EXPECT_EQ(plain->text, plain_kept->text);
-    EXPECT_EQ(plain->score, plain_kept->score);
+    for (const char* text : {"nihaoa", "nihaoma"}) {
+        SCOPED_TRACE(text);
+        const auto plain = converting::best_sentence_for_text(f.engine, text, false);
+        const auto kept = converting::best_sentence_for_text(f.engine, text, true);
+        ASSERT_TRUE(plain && kept);
+        EXPECT_EQ(plain->text, kept->text);
+        EXPECT_EQ(plain->score, kept->score);
+    }
+    EXPECT_EQ(converting::best_sentence_for_text(f.engine, "nihaoa", true)->text, "你好啊");
 }
 
 TEST(DictionaryHasWord, ExcludedDictionariesDoNotCount) {
