@@ -25,7 +25,7 @@ Style row_start() {
 
 struct Case {
     std::string name;
-    Spec tree;
+    Shape tree;
     Size<AvailableSpace> room;
     std::vector<Rect> expected;
 };
@@ -34,7 +34,7 @@ Size<AvailableSpace> definite(float w, float h) { return {AvailableSpace::defini
 
 // The horizontal candidate item of the base theme: a padded row with an
 // absolute highlight reaching 5 px past both sides, an index label and a word.
-Spec candidate_item(float word_width) {
+Shape candidate_item(float word_width) {
     return node(style([](Style& s) {
                     s.align_items = Align::Start;
                     s.padding = sides(0, 0, 4, 0);
@@ -54,7 +54,7 @@ Spec candidate_item(float word_width) {
 // One candidate of the base theme's table: a highlight spanning the row
 // (stretched, 4 px past both sides), an index label in column 1 and a word in
 // column 2.
-std::vector<Spec> table_row(int row, float index_width, float word_width) {
+std::vector<Shape> table_row(int row, float index_width, float word_width) {
     return {
         node(style([row](Style& s) {
             s.margin = margins(0, -4, 0, -4);
@@ -87,8 +87,8 @@ Style table_style() {
     });
 }
 
-std::vector<Spec> concat(std::vector<std::vector<Spec>> parts) {
-    std::vector<Spec> out;
+std::vector<Shape> concat(std::vector<std::vector<Shape>> parts) {
+    std::vector<Shape> out;
     for (auto& p : parts)
         for (auto& s : p) out.push_back(std::move(s));
     return out;
@@ -104,7 +104,7 @@ Style candidate_grid(float gap) {
     });
 }
 
-Spec grid_cell(int row, int col, float w) {
+Shape grid_cell(int row, int col, float w) {
     return leaf(w, 19, style([row, col](Style& s) {
                     s.grid_row = {GridLine::at(row), GridLine::auto_()};
                     s.grid_column = {GridLine::at(col), GridLine::auto_()};

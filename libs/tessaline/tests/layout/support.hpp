@@ -16,16 +16,16 @@ struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
 };
 
-struct Spec {
+struct Shape {
     Style style;
-    std::vector<Spec> children;
+    std::vector<Shape> children;
     std::optional<Size<float>> content;  // a leaf of fixed content size
     int words = 0;                       // a leaf of words 10 wide, lines 10 high
 };
 
-inline Spec leaf(float w, float h, Style s = {}) { return {std::move(s), {}, Size<float>{w, h}, 0}; }
-inline Spec words(int n, Style s = {}) { return {std::move(s), {}, std::nullopt, n}; }
-inline Spec node(Style s, std::vector<Spec> children = {}) { return {std::move(s), std::move(children), std::nullopt, 0}; }
+inline Shape leaf(float w, float h, Style s = {}) { return {std::move(s), {}, Size<float>{w, h}, 0}; }
+inline Shape words(int n, Style s = {}) { return {std::move(s), {}, std::nullopt, n}; }
+inline Shape node(Style s, std::vector<Shape> children = {}) { return {std::move(s), std::move(children), std::nullopt, 0}; }
 
 inline Dimension px(float v) { return Dimension::length(v); }
 inline Edges<Dimension> margins(float top, float right, float bottom, float left) {
@@ -36,23 +36,23 @@ inline Edges<float> sides(float top, float right, float bottom, float left) { re
 struct Built {
     Tree tree;
     std::vector<NodeId> order;  // preorder
-    std::vector<const Spec*> specs;
+    std::vector<const Shape*> shapes;
     NodeId root;
 };
 
-inline NodeId build_into(Built& b, const Spec& s) {
+inline NodeId build_into(Built& b, const Shape& s) {
     std::size_t at = b.order.size();
     b.order.push_back({});
-    b.specs.push_back(&s);
+    b.shapes.push_back(&s);
     std::vector<NodeId> kids;
-    for (const Spec& k : s.children) kids.push_back(build_into(b, k));
+    for (const Shape& k : s.children) kids.push_back(build_into(b, k));
     NodeId id = b.tree.new_with_children(s.style, kids).value();
     if (s.content || s.words > 0) b.tree.set_has_context(id, true);
     b.order[at] = id;
     return id;
 }
 
-inline Size<float> measure_spec(const Spec& s, Size<std::optional<float>> known, Size<AvailableSpace> room) {
+inline Size<float> measure_shape(const Shape& s, Size<std::optional<float>> known, Size<AvailableSpace> room) {
     Size<float> r{};
     if (s.content) {
         r = *s.content;
@@ -70,11 +70,11 @@ inline Size<float> measure_spec(const Spec& s, Size<std::optional<float>> known,
     return r;
 }
 
-inline std::vector<Rect> run(Built& b, const Spec& root, Size<AvailableSpace> room) {
+inline std::vector<Rect> run(Built& b, const Shape& root, Size<AvailableSpace> room) {
     b.root = build_into(b, root);
     auto measure = [&](NodeId id, Size<std::optional<float>> known, Size<AvailableSpace> r) {
         for (std::size_t i = 0; i < b.order.size(); ++i)
-            if (b.order[i] == id) return measure_spec(*b.specs[i], known, r);
+            if (b.order[i] == id) return measure_shape(*b.shapes[i], known, r);
         return Size<float>{};
     };
     auto done = b.tree.compute_layout(b.root, room, measure);

@@ -140,11 +140,11 @@ TEST(LayoutFuzz, RandomTreesLayOutWithoutFault) {
         s.grid_column = {line(), line()};
         return s;
     };
-    std::function<Spec(int)> random_spec = [&](int depth) {
-        Spec s;
+    std::function<Shape(int)> random_shape = [&](int depth) {
+        Shape s;
         s.style = random_style();
         int kids = depth <= 0 ? 0 : pick(5);
-        for (int i = 0; i < kids; ++i) s.children.push_back(random_spec(depth - 1));
+        for (int i = 0; i < kids; ++i) s.children.push_back(random_shape(depth - 1));
         if (kids == 0) {
             if (pick(2)) s.content = Size<float>{length(), length()};
             else s.words = pick(12);
@@ -153,7 +153,7 @@ TEST(LayoutFuzz, RandomTreesLayOutWithoutFault) {
     };
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
-        Spec root = random_spec(1 + pick(6));
+        Shape root = random_shape(1 + pick(6));
         Built b;
         Size<AvailableSpace> room = pick(2) ? max_content()
                                             : Size<AvailableSpace>{AvailableSpace::definite(length()), AvailableSpace::min_content()};
