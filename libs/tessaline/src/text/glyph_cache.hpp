@@ -1,0 +1,37 @@
+#pragma once
+// Glyph images from FreeType, kept by face, glyph, size, weight and the
+// quarter-pixel offset they were rendered at.
+
+#include "text/engine.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace tessaline::text::detail {
+
+struct GlyphImage {
+    enum class Kind : std::uint8_t { Coverage, Color, Subpixel };
+    Kind kind = Kind::Coverage;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // Coverage: one byte a pixel. Color: premultiplied R, G, B, A.
+    std::vector<std::uint8_t> data;
+};
+
+class GlyphCache {
+public:
+    // Null when the glyph has no image (a space) or cannot be rendered.
+    const GlyphImage* image(Engine& engine, FaceId face, std::uint32_t glyph, float size, std::uint16_t weight,
+                            int subpixel_bin);
+
+private:
+    using Key = std::tuple<const OpenFace*, std::uint32_t, std::uint32_t, std::uint16_t, int>;
+    std::map<Key, std::optional<GlyphImage>> images_;
+};
+
+}  // namespace tessaline::text::detail
