@@ -40,24 +40,13 @@ Ink ink_of(const Pixmap& p) {
     return ink;
 }
 
-class Draw : public ::testing::Test {
+class Draw : public testing::SharedFonts {
 protected:
-    static void SetUpTestSuite() { fonts_ = new Fonts(testing::installed_library()); }
-    static void TearDownTestSuite() {
-        delete fonts_;
-        fonts_ = nullptr;
-    }
-    static Fonts& fonts() { return *fonts_; }
-
     static Canvas canvas(std::uint32_t w, std::uint32_t h) { return Canvas(std::move(*Pixmap::create(w, h))); }
     static void save(const Canvas& c, const char* name) {
         testing::write_png(c.pixmap(), std::filesystem::path("/tmp/tessaline-text") / name);
     }
-
-private:
-    static Fonts* fonts_;
 };
-Fonts* Draw::fonts_ = nullptr;
 
 TEST_F(Draw, LinesOfEachKindLandInsideTheirMeasure) {
     struct Case {

@@ -7,25 +7,16 @@
 #include "support.hpp"
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-base/log/log.hpp"
+#include "tessaline/canvas/canvas.hpp"
+
+#include <unistd.h>
 
 namespace tessaline {
 namespace {
 
 using testing::style_of;
 
-class Measure : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { fonts_ = new Fonts(testing::installed_library()); }
-    static void TearDownTestSuite() {
-        delete fonts_;
-        fonts_ = nullptr;
-    }
-    static Fonts& fonts() { return *fonts_; }
-
-private:
-    static Fonts* fonts_;
-};
-Fonts* Measure::fonts_ = nullptr;
+class Measure : public testing::SharedFonts {};
 
 TEST_F(Measure, OneLineOfLatinAndChinese) {
     auto style = style_of(20, 26);
@@ -182,6 +173,55 @@ TEST(Gamma, TablesByExponent) {
     EXPECT_EQ(two[128], 64);  // round(0.50196^2 x 255) = 64.25
     EXPECT_EQ(two[255], 255);
     EXPECT_EQ(&fonts.gamma_table(2.0f), &two);
+}
+
+}  // namespace
+}  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+// DejaVu Sans with a 'trak' table of sizes 9 and 12, values 40 and 20, as
+// the UI font: its em is 2048 units.
+class Tracked : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = std::filesystem::temp_directory_path() / ("tessaline-tracked-" + std::to_string(::getpid()) + ".ttf");
+        testing::add_table(testing::dejavu, path_, "trak", testing::trak_table({9, 12}, {{0.0f, {40, 20}}}));
+        auto lib = FontLibrary::load_with_files("zh-CN", UiFontSpec{"DejaVu Sans", {path_.string()}});
+        ASSERT_TRUE(lib);
+        fonts_ = std::make_unique<Fonts>(std::move(*lib));
+    }
+    void TearDown() override {
+        fonts_.reset();
+        std::filesystem::remove(path_);
+    }
+
+    std::filesystem::path path_;
+    std::unique_ptr<Fonts> fonts_;
+};
+
+TEST_F(Tracked, EveryGlyphOfALineGetsTheTrackingOfItsPointSize) {
+    auto style = testing::style_of(20, 24);
+    auto block = style;
+    block.wrap = true;
+    struct Case {
+        float point_size;
+        float units;
+    };
+    const Case cases[] = {{10.5f, 30}, {8, 40}, {14, 20}};
+    for (const Case& c : cases) {
+        style.point_size = block.point_size = c.point_size;
+        float per_glyph = c.units / 2048 * 20;
+        float tracked = fonts_->measure("abc", style).width;
+        float untracked = fonts_->measure("abc", block).width;
+        EXPECT_NEAR(tracked - untracked, 3 * per_glyph, 1e-3) << c.point_size;
+        // Two lines: the wider one with its own glyphs' tracking.
+        EXPECT_NEAR(fonts_->measure("abcd\nab", style).width, fonts_->measure("abcd", block).width + 4 * per_glyph, 1e-3);
+    }
+    style.point_size = 10.5f;
+    auto canvas = Canvas(std::move(*Pixmap::create(80, 30)));
+    EXPECT_NEAR(fonts_->draw_text(canvas, "abc", style, 0, 0), fonts_->measure("abc", style).width, 1e-3);
 }
 
 }  // namespace
