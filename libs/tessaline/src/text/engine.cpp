@@ -147,7 +147,10 @@ OpenFace* Engine::open(FaceId id) {
     hb_blob_destroy(blob);
     face->hb = hb_font_create(hb_face);
     hb_face_destroy(hb_face);
-    face->units_per_em = static_cast<float>(face->ft->units_per_EM > 0 ? face->ft->units_per_EM : 1000);
+    // FreeType leaves units_per_EM at 0 for bitmap-only faces; 'head' has it.
+    auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_HEAD));
+    FT_UShort upem = head != nullptr && head->Units_Per_EM > 0 ? head->Units_Per_EM : face->ft->units_per_EM;
+    face->units_per_em = static_cast<float>(upem > 0 ? upem : 1000);
     face->scalable = FT_IS_SCALABLE(face->ft);
     face->color = FT_HAS_COLOR(face->ft);
     auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_HHEA));

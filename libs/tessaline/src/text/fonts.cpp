@@ -153,6 +153,9 @@ void Fonts::load_font_files(const std::vector<std::string>& paths) {
 }
 
 void Fonts::set_optical_size(std::optional<float> value) {
+    // Glyph images of variable fonts depend on the axis; keep none drawn at
+    // the old value.
+    if (value != impl_->engine.optical_size()) impl_->glyph_cache.clear();
     impl_->engine.set_optical_size(value);
     impl_->measure_cache.clear();
 }

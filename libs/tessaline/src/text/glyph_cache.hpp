@@ -29,6 +29,8 @@ public:
     const GlyphImage* image(Engine& engine, FaceId face, std::uint32_t glyph, float size, std::uint16_t weight,
                             int subpixel_bin);
 
+    void clear() { images_.clear(); }
+
 private:
     using Key = std::tuple<const OpenFace*, std::uint32_t, std::uint32_t, std::uint16_t, int>;
     std::map<Key, std::optional<GlyphImage>> images_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -57,6 +58,17 @@ struct FcFontSetDeleter {
     void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
 };
 
+struct FcConfigDeleter {
+    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+
+// The toolkit's own configuration, loaded once and released at exit (the
+// library's implicit default one never is).
+FcConfig* config() {
+    static const std::unique_ptr<FcConfig, FcConfigDeleter> loaded(FcInitLoadConfigAndFonts());
+    return loaded.get();
+}
+
 struct ListedFace {
     std::string path;
     int index = 0;
@@ -67,7 +79,8 @@ struct ListedFace {
 // The installed faces whose family (and style, when given) is exactly this.
 std::vector<ListedFace> list_faces(std::string_view family, const char* style) {
     std::vector<ListedFace> out;
-    if (FcInit() == FcFalse) return out;
+    FcConfig* fc = config();
+    if (fc == nullptr) return out;
     std::unique_ptr<FcPattern, FcPatternDeleter> pattern(FcPatternCreate());
     if (!pattern) return out;
     std::string name(family);
@@ -76,7 +89,7 @@ std::vector<ListedFace> list_faces(std::string_view family, const char* style) {
     std::unique_ptr<FcObjectSet, FcObjectSetDeleter> objects(
         FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, static_cast<char*>(nullptr)));
     if (!objects) return out;
-    std::unique_ptr<FcFontSet, FcFontSetDeleter> set(FcFontList(nullptr, pattern.get(), objects.get()));
+    std::unique_ptr<FcFontSet, FcFontSetDeleter> set(FcFontList(fc, pattern.get(), objects.get()));
     if (!set) return out;
     for (int i = 0; i < set->nfont; ++i) {
         FcChar8* file = nullptr;

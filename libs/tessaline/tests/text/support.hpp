@@ -2,10 +2,14 @@
 // What the text tests share: the installed font library (built once), a
 // style, small synthetic font files, and a PNG writer to look at results.
 
+#include <gtest/gtest.h>
+
 #include "tessaline/pixmap.hpp"
 #include "tessaline/text/fonts.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +27,21 @@ inline FontLibrary installed_library(std::string_view locale = "zh-CN") {
     if (!lib) throw std::runtime_error(lib.error().describe());
     return std::move(*lib);
 }
+
+// Tests that share one text system over the installed fonts (building the
+// library loads the CJK faces, which takes a moment).
+class SharedFonts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { fonts_ = new Fonts(installed_library()); }
+    static void TearDownTestSuite() {
+        delete fonts_;
+        fonts_ = nullptr;
+    }
+    static Fonts& fonts() { return *fonts_; }
+
+private:
+    static inline Fonts* fonts_ = nullptr;
+};
 
 inline TextStyle style_of(float size, float line_height) {
     TextStyle s;
@@ -106,6 +125,45 @@ inline Bytes sfnt(const std::vector<std::pair<const char*, Bytes>>& tables, std:
     }
     for (const auto& t : tables) out.append(t.second);
     return out;
+}
+
+// A copy of the font file at `source` with one more table, written to
+// `target`: the directory grows by a record (kept in tag order), the tables
+// move along, the new one goes last.
+inline void add_table(const char* source, const std::filesystem::path& target, const char* tag, const Bytes& table) {
+    std::ifstream in(source, std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto rd16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(file[at]) << 8 | static_cast<unsigned char>(file[at + 1])); };
+    auto rd32 = [&](std::size_t at) { return std::uint32_t{rd16(at)} << 16 | rd16(at + 2); };
+    std::size_t count = rd16(4);
+    struct Record {
+        std::string tag;
+        std::uint32_t checksum, offset, length;
+    };
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t r = 12 + 16 * i;
+        records.push_back({file.substr(r, 4), rd32(r + 4), rd32(r + 8) + 16, rd32(r + 12)});
+    }
+    std::size_t end = file.size() + 16;
+    end = (end + 3) & ~std::size_t{3};
+    records.push_back({tag, 0, static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(table.size())});
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.tag < b.tag; });
+    Bytes out;
+    for (std::size_t i = 0; i < 4; ++i) out.u8(static_cast<unsigned char>(file[i]));
+    out.u16(static_cast<unsigned>(count + 1));
+    for (std::size_t i = 6; i < 12; ++i) out.u8(static_cast<unsigned char>(file[i]));
+    for (const auto& r : records) {
+        out.tag(r.tag.c_str());
+        out.u32(r.checksum);
+        out.u32(r.offset);
+        out.u32(r.length);
+    }
+    for (std::size_t i = 12 + 16 * count; i < file.size(); ++i) out.u8(static_cast<unsigned char>(file[i]));
+    while (out.size() < end) out.u8(0);
+    out.append(table);
+    std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(out.data.data()),
+                                                  static_cast<std::streamsize>(out.size()));
 }
 
 // A PNG of the pixmap (straight alpha), stored without compression: enough

@@ -86,8 +86,9 @@ const std::vector<std::string_view>& ui_weight_font_names();
 // not in the table or nothing installed matches it exactly.
 std::optional<SystemFaces::Face> system_stand_in(std::string_view file_name);
 
-// The distinct files of an installed family, regular faces first; empty for
-// an unknown family. Never fails.
+// The distinct files of an installed family (upright faces first, then by
+// weight, so the order does not depend on fontconfig's); empty for an
+// unknown family. Never fails.
 std::vector<std::string> system_font_file(std::string_view family);
 
 // Whether the file holds a face with a "glyf", "CFF " or "CFF2" table.
