@@ -122,5 +122,26 @@ TEST_F(Samples, SvgIconAndNineSlice) {
     save(p, "svg-icon-nine-slice.png");
 }
 
+TEST_F(Samples, NestedRoundedClips) {
+    Canvas canvas = white_canvas(120, 80);
+    canvas.push_clip(10, 10, 100, 60, 16);
+    canvas.push_clip(40.5f, 0, 100, 80, 0);
+    // A shape across both clips' edges, then pixel drawing across them too:
+    // every dot of the grid outside either clip stays white.
+    BoxContent box{Fill{Fill::Linear{180, {{Color::rgba(0, 120, 215), 0}, {Color::rgba(0, 40, 90), 1}}}}, 0,
+                   std::nullopt};
+    draw_box(canvas, {0, 0, 120, 80}, box);
+    std::vector<std::uint8_t> dots(120 * 80, 0);
+    for (std::size_t i = 0; i < dots.size(); i += 3) dots[i] = 255;
+    canvas.fill_coverage(0, 0, 120, 80, dots, Color::rgba(255, 200, 0));
+    canvas.pop_clip();
+    canvas.pop_clip();
+    const Pixmap& p = canvas.pixmap();
+    EXPECT_EQ(p.pixel(30, 40), white);   // inside the first clip only
+    EXPECT_EQ(p.pixel(105, 12), white);  // cut by the rounded corner
+    EXPECT_NE(p.pixel(80, 40), white);   // inside both
+    save(p, "nested-clips.png");
+}
+
 }  // namespace
 }  // namespace tessaline::scene::draw
