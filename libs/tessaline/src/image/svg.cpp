@@ -64,6 +64,14 @@ veltrana::base::Result<std::shared_ptr<SvgImage>, SvgError> SvgImage::parse(std:
         return veltrana::base::err(std::move(e));
     }
     rsvg_handle_set_dpi(handle, 96);
+    // Documents get no fonts: text would draw with whatever fonts the
+    // machine has, so an icon would differ from one system to the next. A
+    // user stylesheet's !important outranks anything the document says.
+    static constexpr std::string_view no_text = "text { display: none !important; }";
+    if (!rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(no_text.data()), no_text.size(), nullptr)) {
+        g_object_unref(handle);
+        return veltrana::base::err(SvgError{"the SVG document could not be prepared"});
+    }
     auto impl = std::make_unique<Impl>();
     impl->handle = handle;
     impl->size = document_size(handle);

@@ -114,3 +114,24 @@ TEST(SvgImage, ReferencedFilesAreNeverRead) {
 
 }  // namespace
 }  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+TEST(SvgImage, TextElementsDrawNothing) {
+    // Text would draw with whatever fonts the system has, so icons would
+    // look different on every machine; documents get no fonts.
+    const std::string doc =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+        R"(<text x="0" y="18" font-size="24" fill="#000" style="display:inline">WWW</text>)"
+        R"(<text x="0" y="18" font-size="24" fill="#000"><tspan display="inline">MMM</tspan></text></svg>)";
+    auto svg = parse(doc);
+    ASSERT_TRUE(svg);
+    auto bitmap = svg->rasterize(40, 20);
+    ASSERT_TRUE(bitmap);
+    for (std::uint32_t y = 0; y < 20; ++y)
+        for (std::uint32_t x = 0; x < 40; ++x) ASSERT_EQ(bitmap->pixel(x, y), 0u) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace tessaline
