@@ -260,6 +260,58 @@ std::vector<Case> cases() {
                  {{0, 0, 90, 27},
                   {5, 0, 42, 27}, {-5, 0, 52, 27}, {0, 8, 7, 14}, {10, 4, 32, 19}, {0, 0, 32, 19},
                   {55, 0, 30, 27}, {-5, 0, 40, 27}, {0, 8, 7, 14}, {10, 4, 20, 19}, {0, 0, 20, 19}}});
+    // The horizontal window: a column whose candidate row is stretched to the
+    // widest line, with the pager pushed to the right end by its automatic
+    // left margin and 5 px past the row's padding by its negative right one.
+    c.push_back({"horizontal_window",
+                 node(style([](Style& s) {
+                          s.flex_direction = FlexDirection::Column;
+                          s.padding = sides(8, 8, 8, 8);
+                          s.align_items = Align::Start;
+                      }),
+                      {node(style([](Style& s) {
+                                s.align_items = Align::Start;
+                                s.padding = sides(4, 0, 4, 0);
+                            }),
+                            {leaf(200, 15)}),
+                       node(style([](Style& s) {
+                                s.align_items = Align::Start;
+                                s.align_self = Align::Stretch;
+                                s.padding = sides(0, 5, 0, 5);
+                                s.gap = {8, 8};
+                            }),
+                            {candidate_item(32), candidate_item(20),
+                             node(style([](Style& s) {
+                                      s.align_items = Align::Start;
+                                      s.margin = {Dimension::auto_(), px(-5), px(0), px(0)};
+                                      s.padding = sides(0, 0, 0, 5);
+                                  }),
+                                  {leaf(30, 14)})})}),
+                 max_content(),
+                 {{0, 0, 216, 66},
+                  {8, 8, 200, 23}, {0, 4, 200, 15},
+                  {8, 31, 200, 27},
+                  {5, 0, 42, 27}, {-5, 0, 52, 27}, {0, 8, 7, 14}, {10, 4, 32, 19}, {0, 0, 32, 19},
+                  {55, 0, 30, 27}, {-5, 0, 40, 27}, {0, 8, 7, 14}, {10, 4, 20, 19}, {0, 0, 20, 19},
+                  {165, 0, 35, 14}, {5, 0, 30, 14}}});
+    // The vertical window: its minimum width stretches the table, whose
+    // flexible track takes what the content columns leave.
+    c.push_back({"vertical_window_table",
+                 node(style([](Style& s) {
+                          s.flex_direction = FlexDirection::Column;
+                          s.padding = sides(8, 8, 8, 8);
+                          s.min_size.width = px(180);
+                          s.align_items = Align::Start;
+                      }),
+                      {node(style([](Style& s) {
+                                s = table_style();
+                                s.align_self = Align::Stretch;
+                            }),
+                            concat({table_row(1, 7, 30), table_row(2, 7, 20)}))}),
+                 max_content(),
+                 {{0, 0, 180, 70}, {8, 8, 164, 54},
+                  {-4, 0, 172, 27}, {0, 8, 7, 14}, {15, 4, 30, 19},
+                  {-4, 27, 172, 27}, {0, 35, 7, 14}, {15, 31, 20, 19}}});
     // The table: content columns packed at the start, the flexible last track
     // taking the rest, so the spanning highlight reaches the right edge.
     c.push_back({"candidate_table",

@@ -45,6 +45,14 @@ TEST(LayoutTree, NestingIsCapped) {
     EXPECT_TRUE(tree.compute_layout(at, max_content()).ok());
 }
 
+TEST(LayoutTree, NodeCountIsCapped) {
+    Tree tree;
+    for (std::uint32_t i = 0; i < max_nodes; ++i) ASSERT_TRUE(tree.new_leaf({}).ok());
+    auto more = tree.new_leaf({});
+    ASSERT_FALSE(more.ok());
+    EXPECT_EQ(more.error(), LayoutError::TooManyNodes);
+}
+
 TEST(LayoutTree, RestylingMarksAncestorsForLayout) {
     Tree tree;
     NodeId leaf_id = tree.new_leaf({}).value();

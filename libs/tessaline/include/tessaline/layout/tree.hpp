@@ -44,7 +44,7 @@ std::string_view describe(LayoutError e);
 // Bounds that keep a tree built from theme data from exhausting the stack or
 // memory: layout recurses once per level.
 inline constexpr std::uint32_t max_depth = 128;
-inline constexpr std::uint32_t max_nodes = 1u << 20;
+inline constexpr std::uint32_t max_nodes = 1u << 16;
 // Grid line numbers beyond this many tracks are clamped to it.
 inline constexpr std::int32_t max_grid_tracks = 1000;
 
