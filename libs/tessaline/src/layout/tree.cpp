@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
-#include <unordered_set>
 
 #include "compute.hpp"
 
@@ -77,12 +76,23 @@ Result<NodeId, LayoutError> Tree::new_with_children(Style style, const std::vect
 Result<NodeId, LayoutError> Tree::add(Style style, const std::vector<NodeId>& children) {
     if (nodes_.size() >= max_nodes) return err(LayoutError::TooManyNodes);
     std::uint32_t height = 1;
-    std::unordered_set<std::uint64_t> seen;
     for (NodeId child : children) {
         if (!contains(child)) return err(LayoutError::UnknownNode);
         if (node(child).parent) return err(LayoutError::ChildHasParent);
-        if (!seen.insert(child.value).second) return err(LayoutError::DuplicateChild);
         height = std::max(height, node(child).height + 1);
+    }
+    // Scenes are rebuilt every frame, so the check for a child listed twice
+    // allocates only for long lists.
+    if (children.size() <= 32) {
+        for (std::size_t i = 1; i < children.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (children[i] == children[j]) return err(LayoutError::DuplicateChild);
+    } else {
+        std::vector<std::uint64_t> sorted;
+        sorted.reserve(children.size());
+        for (NodeId child : children) sorted.push_back(child.value);
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return err(LayoutError::DuplicateChild);
     }
     if (height > max_depth) return err(LayoutError::TooDeep);
     NodeId id = NodeId::make(static_cast<std::uint32_t>(nodes_.size()), generation_);

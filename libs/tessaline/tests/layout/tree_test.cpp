@@ -18,6 +18,12 @@ TEST(LayoutTree, RefusesChildrenItCannotTake) {
     auto twice = tree.new_with_children({}, {a, a});
     ASSERT_FALSE(twice.ok());
     EXPECT_EQ(twice.error(), LayoutError::DuplicateChild);
+    std::vector<NodeId> many;
+    for (int i = 0; i < 40; ++i) many.push_back(tree.new_leaf({}).value());
+    many.push_back(many[7]);
+    auto long_twice = tree.new_with_children({}, many);
+    ASSERT_FALSE(long_twice.ok());
+    EXPECT_EQ(long_twice.error(), LayoutError::DuplicateChild);
     NodeId p = tree.new_with_children({}, {a}).value();
     auto again = tree.new_with_children({}, {a});
     ASSERT_FALSE(again.ok());
@@ -32,7 +38,7 @@ TEST(LayoutTree, RefusesChildrenItCannotTake) {
     ASSERT_FALSE(stranger.ok());
     EXPECT_EQ(stranger.error(), LayoutError::UnknownNode);
     EXPECT_FALSE(tree.compute_layout(foreign, max_content()).ok());
-    EXPECT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree.size(), 42u);
 }
 
 TEST(LayoutTree, NestingIsCapped) {
