@@ -27,6 +27,54 @@ void box_line(std::uint8_t* data, std::size_t step, std::size_t n, std::uint64_t
     }
 }
 
+// The filter of radius r below 32,768 down every column at once, row by
+// row, so that memory is read in order and the per-column work vectorises.
+// Sums stay below 2^24 and the division is a multiplication by the
+// reciprocal: (n + 1/2) / width lies at least 1/(2 width) from a whole
+// number, far beyond the error of a double.
+void box_columns(std::uint8_t* data, std::size_t w, std::size_t h, std::uint32_t r, std::vector<std::uint8_t>& rows,
+                 std::vector<std::uint32_t>& sums) {
+    std::copy(data, data + w * h, rows.begin());
+    std::fill(sums.begin(), sums.end(), 0u);
+    const double inverse = 1.0 / (2.0 * r + 1.0);
+    const double bias = r + 0.5;
+    const std::size_t first = std::min<std::size_t>(h, std::size_t{r} + 1);
+    for (std::size_t k = 0; k < first; ++k)
+        for (std::size_t x = 0; x < w; ++x) sums[x] += rows[k * w + x];
+    for (std::size_t k = 0; k < h; ++k) {
+        std::uint8_t* out = data + k * w;
+        for (std::size_t x = 0; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((double(sums[x]) + bias) * inverse));
+        if (k + r + 1 < h) {
+            const std::uint8_t* in = rows.data() + (k + r + 1) * w;
+            for (std::size_t x = 0; x < w; ++x) sums[x] += in[x];
+        }
+        if (k >= r) {
+            const std::uint8_t* in = rows.data() + (k - r) * w;
+            for (std::size_t x = 0; x < w; ++x) sums[x] -= in[x];
+        }
+    }
+}
+
+// The same filter along every row; the running sum is the only chain from
+// one byte to the next.
+void box_rows(std::uint8_t* data, std::size_t w, std::size_t h, std::uint32_t r, std::vector<std::uint8_t>& line) {
+    const double inverse = 1.0 / (2.0 * r + 1.0);
+    const double bias = r + 0.5;
+    const std::size_t first = std::min<std::size_t>(w, std::size_t{r} + 1);
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint8_t* row = data + y * w;
+        std::copy(row, row + w, line.begin());
+        std::uint32_t sum = 0;
+        for (std::size_t k = 0; k < first; ++k) sum += line[k];
+        for (std::size_t k = 0; k < w; ++k) {
+            row[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((double(sum) + bias) * inverse));
+            if (k + r + 1 < w) sum += line[k + r + 1];
+            if (k >= r) sum -= line[k - r];
+        }
+    }
+}
+
 // The shape's coverage in a mask-sized canvas: the alpha of every pixel.
 Result<std::vector<std::uint8_t>> paint_coverage(std::int32_t w, std::int32_t h, Rect rect, float spread,
                                                  ShapePainter paint_shape) {
@@ -56,10 +104,20 @@ void box_blur(std::span<std::uint8_t> bytes, std::int32_t width, std::int32_t he
     // Half away from zero, saturating (NaN gives 0), at least 1.
     std::uint64_t r = veltrana::base::numbers::round_to_int<std::uint32_t>(static_cast<double>(blur) * 0.5);
     r = std::max<std::uint64_t>(r, 1);
-    std::vector<std::uint8_t> line(std::max(w, h));
+    if (r >= 32768) {
+        std::vector<std::uint8_t> line(std::max(w, h));
+        for (int pass = 0; pass < 3; ++pass) {
+            for (std::size_t y = 0; y < h; ++y) box_line(bytes.data() + y * w, 1, w, r, line);
+            for (std::size_t x = 0; x < w; ++x) box_line(bytes.data() + x, w, h, r, line);
+        }
+        return;
+    }
+    const auto radius = static_cast<std::uint32_t>(r);
+    std::vector<std::uint8_t> line(w), rows(w * h);
+    std::vector<std::uint32_t> sums(w);
     for (int pass = 0; pass < 3; ++pass) {
-        for (std::size_t y = 0; y < h; ++y) box_line(bytes.data() + y * w, 1, w, r, line);
-        for (std::size_t x = 0; x < w; ++x) box_line(bytes.data() + x, w, h, r, line);
+        box_rows(bytes.data(), w, h, radius, line);
+        box_columns(bytes.data(), w, h, radius, rows, sums);
     }
 }
 

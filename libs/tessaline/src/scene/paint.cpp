@@ -45,7 +45,48 @@ bool overlaps(Rect r, const IntRect& b) {
     return r.x < float(b.x1) && r.right() > float(b.x0) && r.y < float(b.y1) && r.bottom() > float(b.y0);
 }
 
-Result<void> draw_shadows(Scene& scene, NodeId id, Canvas& canvas, Fonts& fonts, Rect rect, bool inset) {
+bool opaque(Color c) { return c.alpha() == 255; }
+bool opaque(const std::vector<GradientStop>& stops) {
+    return !stops.empty() && std::all_of(stops.begin(), stops.end(), [](const GradientStop& s) { return opaque(s.color); });
+}
+
+// The whole pixels that the content, drawn next, covers with opaque
+// colour: an outer shadow there would be painted over at once, so it is
+// not blended at all. Two bands of a rounded box (across and down between
+// its corners), a pixel in from every edge for the anti-aliasing.
+std::vector<IntRect> hidden_by(const Content& content, Rect rect) {
+    const auto* box = std::get_if<BoxContent>(&content.value);
+    if (!box || !rect.is_drawable()) return {};
+    bool covers = false;
+    if (const auto* f = std::get_if<Fill::Solid>(&box->fill.value)) covers = opaque(f->color);
+    if (const auto* f = std::get_if<Fill::Linear>(&box->fill.value)) covers = opaque(f->stops);
+    if (const auto* f = std::get_if<Fill::Radial>(&box->fill.value)) covers = opaque(f->stops);
+    if (!covers) return {};
+    const float r = std::fmin(std::fmax(box->radius, 0.0f), std::fmin(rect.width, rect.height) / 2);
+    auto band = [&](float inset_x, float inset_y) {
+        return IntRect{ceil_i32(rect.x + inset_x) + 1, ceil_i32(rect.y + inset_y) + 1,
+                       floor_i32(rect.right() - inset_x) - 1, floor_i32(rect.bottom() - inset_y) - 1};
+    };
+    return {band(0, r), band(r, 0)};
+}
+
+// The mask's coverage with the hidden rectangles cleared, when they meet it.
+const std::vector<std::uint8_t>* visible_coverage(const shadow::ShadowMask& m, const std::vector<IntRect>& hidden,
+                                                  std::vector<std::uint8_t>& scratch) {
+    const std::vector<std::uint8_t>* out = &m.coverage;
+    for (IntRect h : hidden) {
+        const std::int32_t x0 = std::max(h.x0, m.x) - m.x, x1 = std::min(h.x1, m.x + m.width) - m.x;
+        const std::int32_t y0 = std::max(h.y0, m.y) - m.y, y1 = std::min(h.y1, m.y + m.height) - m.y;
+        if (x0 >= x1 || y0 >= y1) continue;
+        if (out != &scratch) scratch = m.coverage, out = &scratch;
+        for (std::int32_t y = y0; y < y1; ++y)
+            std::fill_n(scratch.begin() + std::ptrdiff_t(y) * m.width + x0, x1 - x0, std::uint8_t{0});
+    }
+    return out;
+}
+
+Result<void> draw_shadows(Scene& scene, NodeId id, Canvas& canvas, Fonts& fonts, Rect rect, bool inset,
+                          const std::vector<IntRect>& hidden = {}) {
     const NodeVisual* v = scene.visual(id);
     const std::size_t count = v->shadows.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -65,7 +106,8 @@ Result<void> draw_shadows(Scene& scene, NodeId id, Canvas& canvas, Fonts& fonts,
             found = scene.shadow_cache.emplace(key, std::move(**made)).first;
         }
         const shadow::ShadowMask& m = found->second;
-        canvas.fill_coverage(m.x, m.y, m.width, m.height, m.coverage, s.color);
+        std::vector<std::uint8_t> scratch;
+        canvas.fill_coverage(m.x, m.y, m.width, m.height, *visible_coverage(m, hidden, scratch), s.color);
     }
     return {};
 }
@@ -166,13 +208,13 @@ Result<void> paint_subtree(Scene& scene, NodeId id, Canvas& canvas, Fonts& fonts
         const Rect reached{rect.x - reach, rect.y - reach, rect.width + 2 * reach, rect.height + 2 * reach};
         const canvas::clip::ClipEntry* clip = canvas.top_clip();
         if (!clip || overlaps(reached, clip->bounds)) {
-            if (auto done = draw_shadows(scene, id, canvas, fonts, rect, false); !done) return done;
-            v = scene.visual(id);
             // A running transition's colour replaces the content's own.
             std::optional<Content> recolored;
             if (v->transition_state && v->transition_state->color)
                 recolored = v->content.recolor(*v->transition_state->color);
             const Content& content = recolored ? *recolored : v->content;
+            if (auto done = draw_shadows(scene, id, canvas, fonts, rect, false, hidden_by(content, rect)); !done)
+                return done;
             if (has_image_fill(content)) {
                 if (auto done = draw_image_box(scene, id, canvas, fonts, content, rect); !done) return done;
             } else {

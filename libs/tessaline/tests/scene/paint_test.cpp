@@ -306,3 +306,51 @@ TEST(Content, TextsAreDrawnShortenedOrWrappedToTheirRectangle) {
 
 }  // namespace
 }  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+using namespace tessaline::testing;
+
+// Under an opaque box the shadow is not blended at all; the picture is
+// exactly that of blending it whole and painting the box over it.
+TEST(Painting, OpaqueBoxOverItsShadowPaintsTheSamePixels) {
+    struct Row {
+        const char* name;
+        Content content;
+    };
+    BoxContent gradient;
+    gradient.fill.value.emplace<Fill::Linear>(Fill::Linear{135, {{red, 0}, {blue, 1}}});
+    gradient.radius = 9;
+    gradient.border = Border{1.5f, green};
+    BoxContent translucent;
+    translucent.fill.value.emplace<Fill::Solid>(Fill::Solid{Color::rgba(255, 0, 0, 128)});
+    for (const Row& r : std::vector<Row>{{"solid", solid(red, 6)},
+                                         {"square", solid(blue, 0)},
+                                         {"gradient", Content::box(gradient)},
+                                         {"translucent", Content::box(translucent)}}) {
+        SCOPED_TRACE(r.name);
+        const Rect rect{12.5f, 10, 60, 30.25f};
+        const Shadow s{2, 3, 6, 1, Color::rgba(0, 0, 0, 90), false};
+        Scene scene;
+        NodeId box = add(scene, placed(rect.x, rect.y, rect.width, rect.height), r.content);
+        NodeId root = add(scene, sized(90, 60), Content::none(), {box});
+        scene.set_shadows(box, {s});
+        lay_out(scene, root);
+        Pixmap painted = paint(scene, root, 90, 60);
+
+        Canvas expected = blank(90, 60);
+        auto shape = [&](Canvas& c, Rect at, float outset) -> Result<void> {
+            scene::draw::draw_content_outset(c, shared_fonts(), r.content, at, outset);
+            return {};
+        };
+        auto mask = shadow::shadow_mask(90, 60, rect, s, shape);
+        ASSERT_TRUE(mask.ok() && *mask);
+        expected.fill_coverage((*mask)->x, (*mask)->y, (*mask)->width, (*mask)->height, (*mask)->coverage, s.color);
+        scene::draw::draw_content(expected, shared_fonts(), r.content, rect);
+        EXPECT_EQ(painted, expected.pixmap());
+    }
+}
+
+}  // namespace
+}  // namespace tessaline
