@@ -5,6 +5,7 @@
 #include "text/fonts_impl.hpp"
 
 #include "tessaline/canvas/canvas.hpp"
+#include "tessaline/geometry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -136,8 +137,8 @@ float Fonts::draw_text(Canvas& canvas, std::string_view text, const TextStyle& s
             const auto* img = impl.glyph_cache.image(impl.engine, g.face, g.id, style.size, style.weight, bin);
             track += impl.tracking(g.face, style);
             if (img == nullptr) continue;
-            auto px = static_cast<std::int32_t>(fx) + img->left;
-            auto py = static_cast<std::int32_t>(std::round(gy) + base) - img->top;
+            auto px = saturate_i32(static_cast<double>(fx) + img->left);
+            auto py = saturate_i32(static_cast<double>(std::round(gy)) + base - img->top);
             if (img->kind == text::detail::GlyphImage::Kind::Coverage) {
                 mapped.resize(img->data.size());
                 for (std::size_t i = 0; i < img->data.size(); ++i) mapped[i] = gamma[img->data[i]];

@@ -7,6 +7,9 @@
 
 #include "text/engine.hpp"
 
+#include "tessaline/geometry.hpp"
+
+#include "veltrana-base/numbers/round.hpp"
 #include "veltrana-base/text/case.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
@@ -207,7 +210,7 @@ void Engine::apply_variations(OpenFace& face, std::uint16_t weight) {
 void Engine::prepare_for_raster(OpenFace& face, std::uint16_t weight, float size) {
     apply_variations(face, weight);
     if (face.scalable) {
-        FT_Set_Char_Size(face.ft, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
+        FT_Set_Char_Size(face.ft, 0, veltrana::base::numbers::saturating_cast<FT_F26Dot6>(std::round(size * 64.0)), 72, 72);
     } else if (face.ft->num_fixed_sizes > 0) {
         // Bitmap strikes: the smallest at least as large, else the largest;
         // the rasteriser scales the image to the size.
@@ -372,7 +375,7 @@ void Engine::layout_paragraph(std::string_view para, std::size_t base, const Att
         OpenFace* face = open(run.face);
         if (face == nullptr) continue;
         apply_variations(*face, attrs.weight);
-        auto scale = static_cast<int>(std::lround(size * 64));
+        int scale = saturate_i32(std::round(size * 64.0));
         hb_font_set_scale(face->hb, scale, scale);
         hb_buffer_clear_contents(buffer_);
         hb_buffer_add_utf8(buffer_, para.data(), static_cast<int>(para.size()), static_cast<unsigned>(run.from),

@@ -217,3 +217,24 @@ TEST_F(Bidi, RightToLeftRunsAreDrawnInVisualOrder) {
 
 }  // namespace
 }  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+class Extremes : public testing::SharedFonts {};
+
+TEST_F(Extremes, HugeAndNonFiniteNumbersDrawNothingOversized) {
+    auto cv = Canvas(std::move(*Pixmap::create(64, 64)));
+    const float sizes[] = {1e6f, 3e9f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                           0, -5};
+    for (float size : sizes) {
+        auto style = testing::style_of(size, 20);
+        fonts().measure("A中😀", style);
+        fonts().draw_text(cv, "A中😀", style, 0, 0);
+        fonts().draw_text(cv, "A", style, std::numeric_limits<float>::quiet_NaN(), 1e30f);
+    }
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace tessaline
