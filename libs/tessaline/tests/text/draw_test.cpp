@@ -119,6 +119,18 @@ TEST_F(Draw, SpansColourTheirRangesAndHideTheRest) {
     EXPECT_GT(green, 20u);
 }
 
+TEST_F(Draw, ColourEmojiIgnoresTheTextColour) {
+    auto red = style_of(24, 32);
+    red.color = Color::rgba(255, 0, 0);
+    auto blue = red;
+    blue.color = Color::rgba(0, 0, 255);
+    auto a = canvas(40, 40), b = canvas(40, 40);
+    fonts().draw_text(a, "😀", red, 2, 2);
+    fonts().draw_text(b, "😀", blue, 2, 2);
+    EXPECT_TRUE(ink_of(a.pixmap()).any());
+    EXPECT_EQ(a.pixmap(), b.pixmap());
+}
+
 TEST_F(Draw, UnderlineAndLineThrough) {
     auto style = style_of(28, 36);
     auto size = fonts().measure("Underlined", style);
