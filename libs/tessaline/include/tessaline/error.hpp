@@ -33,6 +33,8 @@ public:
 
     using Value = std::variant<Layout, NoUiFont, InvalidBitmapSize>;
 
+    // An empty layout error, only so that Result<void> can hold an Error.
+    Error() : value_(Layout{}) {}
     Error(Layout e) : value_(std::move(e)) {}
     Error(NoUiFont e) : value_(std::move(e)) {}
     Error(InvalidBitmapSize e) : value_(e) {}

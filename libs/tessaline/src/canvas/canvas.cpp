@@ -37,7 +37,7 @@ Canvas& Canvas::operator=(Canvas&&) noexcept = default;
 Canvas::~Canvas() = default;
 
 Pixmap Canvas::into_pixmap() && {
-    cairo_surface_flush(raster_->surface.get());
+    if (raster_drew_) cairo_surface_flush(raster_->surface.get());
     raster_.reset();
     clips_.clear();
     return std::move(pixmap_);
@@ -97,6 +97,7 @@ void Canvas::draw_shape(Edges b, Draw&& draw) {
     } else {
         last_shape_clip_ = ShapeClip::Unmasked;
     }
+    begin_raster();
     cairo_save(cr);
     clip_to(cr, mask ? t : nullptr);
     draw(cr, mask);
@@ -187,6 +188,7 @@ void Canvas::fill_path_with_shader(const Path& path, const Shader& shader, const
         last_shape_clip_ = ShapeClip::Unmasked;
     }
     cairo_t* cr = raster_->cr.get();
+    begin_raster();
     auto pattern = canvas::raster::make_pattern(shader);
     float opacity = 1;
     if (const auto* img = std::get_if<ImagePattern>(&shader)) opacity = std::clamp(img->opacity, 0.0f, 1.0f);
@@ -247,8 +249,24 @@ void Canvas::draw_image(std::int32_t x, std::int32_t y, const Pixmap& image, flo
 
 // ---- pixel drawing -------------------------------------------------------
 
-void Canvas::begin_pixels() { cairo_surface_flush(raster_->surface.get()); }
-void Canvas::end_pixels() { cairo_surface_mark_dirty(raster_->surface.get()); }
+void Canvas::begin_pixels() {
+    if (raster_drew_) cairo_surface_flush(raster_->surface.get());
+    raster_drew_ = false;
+    pixels_written_ = true;
+}
+
+void Canvas::begin_raster() {
+    if (pixels_written_) cairo_surface_mark_dirty(raster_->surface.get());
+    pixels_written_ = false;
+    raster_drew_ = true;
+}
+
+void Canvas::blend_at(const Open& e, std::int64_t x, std::int64_t y, std::uint32_t s) {
+    if (x < e.x0 || x >= e.x1 || y < e.y0 || y >= e.y1) return;
+    if (e.mask) s = canvas::scale_pixel(s, e.mask->at(std::uint32_t(x), std::uint32_t(y)));
+    std::uint32_t& d = pixmap_.words()[std::size_t(y) * pixmap_.width() + std::size_t(x)];
+    d = canvas::blend_over(s, d);
+}
 
 Canvas::Open Canvas::open_rect() {
     std::int64_t w = pixmap_.width(), h = pixmap_.height();
@@ -290,28 +308,22 @@ void Canvas::fill_coverage(std::int32_t x, std::int32_t y, std::int32_t width, s
             d = canvas::blend_over(table[c], d);
         }
     }
-    end_pixels();
 }
 
 void Canvas::blend_pixel(std::int32_t x, std::int32_t y, std::uint32_t premultiplied) {
     Open e = open_rect();
-    if (x < e.x0 || x >= e.x1 || y < e.y0 || y >= e.y1) return;
     begin_pixels();
-    std::uint32_t s = Pixmap::to_native(premultiplied);
-    if (e.mask) s = canvas::scale_pixel(s, e.mask->at(std::uint32_t(x), std::uint32_t(y)));
-    std::uint32_t& d = pixmap_.words()[std::size_t(y) * pixmap_.width() + std::size_t(x)];
-    d = canvas::blend_over(s, d);
-    end_pixels();
+    blend_at(e, x, y, Pixmap::to_native(premultiplied));
 }
 
 void Canvas::blend_pixels(std::int32_t x, std::int32_t y, const Pixmap& source) {
+    Open e = open_rect();
+    begin_pixels();
     const std::int64_t w = source.width();
     auto src = source.words();
     for (std::size_t i = 0; i < src.size(); ++i) {
         if ((src[i] >> 24) == 0) continue;
-        std::int64_t px = x + std::int64_t(i) % w, py = y + std::int64_t(i) / w;
-        if (px < INT32_MIN || px > INT32_MAX || py < INT32_MIN || py > INT32_MAX) continue;
-        blend_pixel(std::int32_t(px), std::int32_t(py), Pixmap::from_native(src[i]));
+        blend_at(e, x + std::int64_t(i) % w, y + std::int64_t(i) / w, src[i]);
     }
 }
 
@@ -335,7 +347,6 @@ void Canvas::draw_pixmap(std::int32_t x, std::int32_t y, const Pixmap& source) {
             d = a == 255 ? s : canvas::blend_over(s, d);
         }
     }
-    end_pixels();
 }
 
 void Canvas::copy_pixmap(std::int32_t x, std::int32_t y, const Pixmap& source) {
@@ -358,7 +369,6 @@ void Canvas::copy_pixmap(std::int32_t x, std::int32_t y, const Pixmap& source) {
         std::memcpy(&words[std::size_t(ty * w + x + c0)], &src[std::size_t(r * sw + c0)],
                     std::size_t(c1 - c0) * sizeof(std::uint32_t));
     }
-    end_pixels();
 }
 
 }  // namespace tessaline

@@ -82,6 +82,10 @@ Pattern make_pattern(const Shader& shader) {
         cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
         return p;
     }
+    if (const auto* solid = std::get_if<SolidShader>(&shader)) {
+        Color c = solid->color;
+        return Pattern(cairo_pattern_create_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0));
+    }
     const auto& img = std::get<ImagePattern>(shader);
     Surface s = surface_over(*img.image);
     Pattern p(cairo_pattern_create_for_surface(s.get()));

@@ -120,3 +120,49 @@ TEST(ShapeClipChoice, EmptyClipLetsNothingThrough) {
 
 }  // namespace
 }  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+TEST(ShaderFill, CallerMaskMeetsTheClip) {
+    // The caller's mask opens the left half; the clip opens x 8-16 with a
+    // half-pixel edge, so it needs a mask of its own.
+    auto caller = Mask::create(24, 8);
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 12; ++x) caller->at(x, y) = 255;
+    Canvas canvas = testing::canvas_of(24, 8);
+    canvas.push_clip(8, 0, 8.5f, 8, 0);
+    auto path = Path::rect(0, 0, 24, 8);
+    canvas.fill_path_with_shader(*path, SolidShader{Color(0xFF0000FF)}, &*caller);
+    EXPECT_EQ(canvas.last_shape_clip(), canvas::clip::ShapeClip::Masked);
+    // Used for this call only: the entry's own mask was not built.
+    EXPECT_EQ(canvas.top_clip()->mask_state, canvas::clip::MaskState::NotBuilt);
+    const Pixmap& p = canvas.pixmap();
+    EXPECT_EQ(p.pixel(7, 4), 0u);           // outside the clip
+    EXPECT_EQ(p.pixel(8, 4), testing::opaque_red);   // in both
+    EXPECT_EQ(p.pixel(11, 4), testing::opaque_red);
+    EXPECT_EQ(p.pixel(12, 4), 0u);          // outside the caller's mask
+    // Inside the clip's inner area the caller's mask alone applies.
+    Canvas inner = testing::canvas_of(24, 8);
+    inner.push_clip(0, 0, 24, 8, 0);
+    auto small = Path::rect(4, 2, 12, 4);
+    inner.fill_path_with_shader(*small, SolidShader{Color(0xFF0000FF)}, &*caller);
+    EXPECT_EQ(inner.last_shape_clip(), canvas::clip::ShapeClip::Unmasked);
+    EXPECT_EQ(inner.pixmap().pixel(10, 3), testing::opaque_red);
+    EXPECT_EQ(inner.pixmap().pixel(13, 3), 0u);
+}
+
+TEST(DrawImage, ThroughARoundedClipAndAtHalfOpacity) {
+    auto image = Pixmap::create(20, 20);
+    image->fill(testing::opaque_red);
+    Canvas canvas = testing::canvas_of(20, 20);
+    canvas.push_clip(0, 0, 20, 20, 8);
+    canvas.draw_image(0, 0, *image, 0.5f);
+    EXPECT_EQ(canvas.pixmap().pixel(0, 0), 0u);                  // cut by the corner
+    EXPECT_EQ(canvas.pixmap().pixel(10, 10) >> 24, 128u);        // half opacity
+    canvas.draw_image(0, 0, *image, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(canvas.pixmap().pixel(10, 10) >> 24, 128u);        // NaN draws nothing
+}
+
+}  // namespace
+}  // namespace tessaline

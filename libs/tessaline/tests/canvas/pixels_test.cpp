@@ -163,3 +163,26 @@ TEST(PixmapSize, CappedAtEverySide) {
 
 }  // namespace
 }  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+TEST(MixedDrawing, ShapesAndPixelsSeeEachOthersWrites) {
+    Canvas canvas = testing::canvas_of(4, 1);
+    canvas.fill_rect(0, 0, 2, 1, Color(0xFF0000FFu));
+    canvas.blend_pixel(1, 0, 0xFF00FF00u);       // over the shape's pixel
+    canvas.blend_pixel(2, 0, 0xFFFF0000u);
+    canvas.fill_rect(2, 0, 2, 1, Color(0x80FFFFFFu));  // half white over the pixel just written
+    canvas.blend_pixel(3, 0, 0x00000000u);
+    Pixmap p = std::move(canvas).into_pixmap();
+    EXPECT_EQ(p.pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(p.pixel(1, 0), 0xFF00FF00u);
+    const std::uint32_t over_blue = p.pixel(2, 0);
+    EXPECT_EQ(over_blue >> 24, 255u);
+    EXPECT_GT(over_blue >> 16 & 0xFF, 250u);     // blue stays
+    EXPECT_NEAR(double(over_blue & 0xFF), 128.0, 1.0);  // red rises to half
+    EXPECT_NEAR(double(p.pixel(3, 0) & 0xFF), 128.0, 1.0);
+}
+
+}  // namespace
+}  // namespace tessaline

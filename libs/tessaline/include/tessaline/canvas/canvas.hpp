@@ -86,13 +86,19 @@ private:
     template <class Draw>
     void draw_shape(Edges widened_bounds, Draw&& draw);
     void stroke(const Path& path, float stroke_width, Color color, bool round);
+    // The rasteriser and the pixel operations share the pixmap's memory:
+    // each side is told about the other's writes once, when they alternate,
+    // not on every call (glyph drawing makes many small pixel calls).
     void begin_pixels();
-    void end_pixels();
+    void begin_raster();
+    void blend_at(const Open& open, std::int64_t x, std::int64_t y, std::uint32_t native);
 
     Pixmap pixmap_;
     std::vector<canvas::clip::ClipEntry> clips_;
     std::unique_ptr<Raster> raster_;
     canvas::clip::ShapeClip last_shape_clip_ = canvas::clip::ShapeClip::Nothing;
+    bool raster_drew_ = false;
+    bool pixels_written_ = false;
 };
 
 }  // namespace tessaline

@@ -44,7 +44,12 @@ struct ImagePattern {
     float opacity = 1;
 };
 
-using Shader = std::variant<LinearGradient, RadialGradient, ImagePattern>;
+// One colour, for fills that must pass through a caller's mask.
+struct SolidShader {
+    Color color;
+};
+
+using Shader = std::variant<LinearGradient, RadialGradient, ImagePattern, SolidShader>;
 
 std::optional<Shader> make_linear_gradient(Point start, Point end, std::vector<GradientStop> stops);
 std::optional<Shader> make_radial_gradient(Point start, float start_radius, Point end, float end_radius,
