@@ -106,7 +106,21 @@ const GlyphImage* GlyphCache::image(Engine& engine, FaceId face_id, std::uint32_
             if (!fits) {
                 // Too large to make, as above.
             } else if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
-                result = scale_color(bm, slot->bitmap_left, slot->bitmap_top, scale);
+                GlyphImage img = scale_color(bm, slot->bitmap_left, slot->bitmap_top, scale);
+                img.pixels = Pixmap::create(static_cast<std::uint32_t>(img.width), static_cast<std::uint32_t>(img.height));
+                if (img.pixels) {
+                    for (std::int32_t y = 0; y < img.height; ++y) {
+                        for (std::int32_t x = 0; x < img.width; ++x) {
+                            const auto* p = &img.data[(static_cast<std::size_t>(y) * img.width + x) * 4];
+                            img.pixels->set_pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                                  std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                                      std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+                        }
+                    }
+                    img.data.clear();
+                    img.data.shrink_to_fit();
+                    result = std::move(img);
+                }
             } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
                 GlyphImage img;
                 img.left = slot->bitmap_left;
