@@ -5,6 +5,7 @@
 #include "text/fonts_impl.hpp"
 
 #include "tessaline/canvas/canvas.hpp"
+#include "tessaline/geometry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -132,26 +133,20 @@ float Fonts::draw_text(Canvas& canvas, std::string_view text, const TextStyle& s
             float gx = x + track + g.x + g.x_offset;
             float gy = y - g.y_offset;
             float fx = std::floor(gx);
-            int bin = std::clamp(static_cast<int>((gx - fx) * 4), 0, 3);
+            int bin = std::clamp(saturate_i32((gx - fx) * 4.0), 0, 3);
             const auto* img = impl.glyph_cache.image(impl.engine, g.face, g.id, style.size, style.weight, bin);
             track += impl.tracking(g.face, style);
             if (img == nullptr) continue;
-            auto px = static_cast<std::int32_t>(fx) + img->left;
-            auto py = static_cast<std::int32_t>(std::round(gy) + base) - img->top;
+            auto px = saturate_i32(static_cast<double>(fx) + img->left);
+            auto py = saturate_i32(static_cast<double>(std::round(gy)) + base - img->top);
             if (img->kind == text::detail::GlyphImage::Kind::Coverage) {
                 mapped.resize(img->data.size());
                 for (std::size_t i = 0; i < img->data.size(); ++i) mapped[i] = gamma[img->data[i]];
                 canvas.fill_coverage(px, py, img->width, img->height, mapped, colour_at(g.start));
-            } else if (img->kind == text::detail::GlyphImage::Kind::Color) {
-                for (std::int32_t row = 0; row < img->height; ++row) {
-                    for (std::int32_t col = 0; col < img->width; ++col) {
-                        const auto* p = &img->data[(static_cast<std::size_t>(row) * img->width + col) * 4];
-                        if (p[3] == 0) continue;
-                        std::uint32_t premultiplied = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                                      std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-                        canvas.blend_pixel(px + col, py + row, premultiplied);
-                    }
-                }
+            } else if (img->kind == text::detail::GlyphImage::Kind::Color && img->pixels) {
+                // Pixel by pixel, each with alpha, source-over; the style's
+                // colour plays no part.
+                canvas.blend_pixels(px, py, *img->pixels);
             }
         }
         widest = std::max(widest, line.width + track);

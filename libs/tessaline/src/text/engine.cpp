@@ -7,6 +7,9 @@
 
 #include "text/engine.hpp"
 
+#include "tessaline/geometry.hpp"
+
+#include "veltrana-base/numbers/round.hpp"
 #include "veltrana-base/text/case.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
@@ -107,12 +110,19 @@ Engine::Engine(FontDatabase& db, std::string locale)
 }
 
 Engine::~Engine() {
+    if (bidi_ != nullptr) ubidi_close(bidi_);
+    if (characters_ != nullptr) ubrk_close(characters_);
+    if (line_breaks_ != nullptr) ubrk_close(line_breaks_);
+    open_by_id_.clear();
     open_.clear();
     if (buffer_ != nullptr) hb_buffer_destroy(buffer_);
     if (library_ != nullptr) FT_Done_FreeType(library_);
 }
 
-void Engine::database_changed() { fallback_.clear(); }
+void Engine::database_changed() {
+    fallback_.clear();
+    open_by_id_.clear();
+}
 
 void Engine::set_optical_size(std::optional<float> value) {
     if (value == optical_size_) return;
@@ -121,10 +131,11 @@ void Engine::set_optical_size(std::optional<float> value) {
 }
 
 OpenFace* Engine::open(FaceId id) {
+    if (auto it = open_by_id_.find(id); it != open_by_id_.end()) return it->second;
     const FaceInfo* info = db_.face(id);
     if (info == nullptr || library_ == nullptr) return nullptr;
     auto key = std::make_pair(info->path, info->index);
-    if (auto it = open_.find(key); it != open_.end()) return it->second.get();
+    if (auto it = open_.find(key); it != open_.end()) return open_by_id_[id] = it->second.get();
     auto face = std::make_unique<OpenFace>();
     auto file = veltrana::base::mmap::MappedFile::open(info->path);
     if (!file) {
@@ -174,7 +185,7 @@ OpenFace* Engine::open(FaceId id) {
     }
     auto* raw = face.get();
     open_.emplace(key, std::move(face));
-    return raw;
+    return open_by_id_[id] = raw;
 }
 
 void Engine::apply_variations(OpenFace& face, std::uint16_t weight) {
@@ -199,7 +210,7 @@ void Engine::apply_variations(OpenFace& face, std::uint16_t weight) {
 void Engine::prepare_for_raster(OpenFace& face, std::uint16_t weight, float size) {
     apply_variations(face, weight);
     if (face.scalable) {
-        FT_Set_Char_Size(face.ft, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
+        FT_Set_Char_Size(face.ft, 0, veltrana::base::numbers::saturating_cast<FT_F26Dot6>(std::round(size * 64.0)), 72, 72);
     } else if (face.ft->num_fixed_sizes > 0) {
         // Bitmap strikes: the smallest at least as large, else the largest;
         // the rasteriser scales the image to the size.
@@ -288,14 +299,19 @@ void Engine::layout_paragraph(std::string_view para, std::size_t base, const Att
     // Levels.
     std::vector<UBiDiLevel> levels(u.units.size(), 0);
     if (n > 0) {
+        // Text without a right-to-left character is all level 0.
+        bool rtl = std::any_of(u.units.begin(), u.units.end(), [](char16_t c) {
+            return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+                   (c >= 0xD802 && c <= 0xD803) || c == 0xD83A || c == 0xD83B || c == 0x200F || c == 0x202B ||
+                   c == 0x202E || c == 0x2067;
+        });
         UErrorCode status = U_ZERO_ERROR;
-        UBiDi* bidi = ubidi_openSized(n, 0, &status);
-        if (U_SUCCESS(status)) {
-            ubidi_setPara(bidi, reinterpret_cast<const UChar*>(u.units.data()), n, UBIDI_DEFAULT_LTR, nullptr, &status);
+        if (rtl && bidi_ == nullptr) bidi_ = ubidi_open();
+        if (rtl && bidi_ != nullptr) {
+            ubidi_setPara(bidi_, reinterpret_cast<const UChar*>(u.units.data()), n, UBIDI_DEFAULT_LTR, nullptr, &status);
             if (U_SUCCESS(status)) {
-                for (int32_t i = 0; i < n; ++i) levels[i] = ubidi_getLevelAt(bidi, i);
+                for (int32_t i = 0; i < n; ++i) levels[i] = ubidi_getLevelAt(bidi_, i);
             }
-            ubidi_close(bidi);
         }
     }
 
@@ -308,8 +324,10 @@ void Engine::layout_paragraph(std::string_view para, std::size_t base, const Att
     std::vector<Run> runs;
     if (n > 0 && !faces.empty()) {
         UErrorCode status = U_ZERO_ERROR;
-        UBreakIterator* chars =
-            ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(u.units.data()), n, &status);
+        if (characters_ == nullptr) characters_ = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        if (characters_ == nullptr) status = U_MEMORY_ALLOCATION_ERROR;
+        if (U_SUCCESS(status)) ubrk_setText(characters_, reinterpret_cast<const UChar*>(u.units.data()), n, &status);
+        UBreakIterator* chars = characters_;
         int32_t from = 0;
         int32_t to = U_SUCCESS(status) ? ubrk_next(chars) : n;
         while (from < n) {
@@ -348,7 +366,6 @@ void Engine::layout_paragraph(std::string_view para, std::size_t base, const Att
             from = to;
             if (U_SUCCESS(status) && from < n) to = ubrk_next(chars);
         }
-        if (U_SUCCESS(status)) ubrk_close(chars);
     }
 
     // Shaping, glyphs in logical order.
@@ -358,7 +375,7 @@ void Engine::layout_paragraph(std::string_view para, std::size_t base, const Att
         OpenFace* face = open(run.face);
         if (face == nullptr) continue;
         apply_variations(*face, attrs.weight);
-        auto scale = static_cast<int>(std::lround(size * 64));
+        int scale = saturate_i32(std::round(size * 64.0));
         hb_font_set_scale(face->hb, scale, scale);
         hb_buffer_clear_contents(buffer_);
         hb_buffer_add_utf8(buffer_, para.data(), static_cast<int>(para.size()), static_cast<unsigned>(run.from),
@@ -407,13 +424,13 @@ void Engine::layout_paragraph(std::string_view para, std::size_t base, const Att
     } else {
         std::vector<std::size_t> breaks;
         UErrorCode status = U_ZERO_ERROR;
-        UBreakIterator* lb = ubrk_open(UBRK_LINE, locale_.c_str(), reinterpret_cast<const UChar*>(u.units.data()),
-                                       n, &status);
+        if (line_breaks_ == nullptr) line_breaks_ = ubrk_open(UBRK_LINE, locale_.c_str(), nullptr, 0, &status);
+        if (line_breaks_ == nullptr) status = U_MEMORY_ALLOCATION_ERROR;
+        if (U_SUCCESS(status)) ubrk_setText(line_breaks_, reinterpret_cast<const UChar*>(u.units.data()), n, &status);
         if (U_SUCCESS(status)) {
-            for (int32_t b = ubrk_first(lb); b != UBRK_DONE; b = ubrk_next(lb)) {
+            for (int32_t b = ubrk_first(line_breaks_); b != UBRK_DONE; b = ubrk_next(line_breaks_)) {
                 if (b > 0 && b < n) breaks.push_back(u.byte_of[static_cast<std::size_t>(b)]);
             }
-            ubrk_close(lb);
         }
         const float limit = std::max(*width, 0.0f);
         std::size_t line_from = 0;

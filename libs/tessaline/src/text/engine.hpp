@@ -19,6 +19,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb.h>
+#include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
 
 namespace tessaline::text::detail {
 
@@ -120,6 +122,12 @@ private:
     std::optional<float> optical_size_;
     FT_Library library_ = nullptr;
     std::map<std::pair<std::string, std::uint32_t>, std::unique_ptr<OpenFace>> open_;
+    // Faces by identifier, so a lookup per cluster is one map step.
+    std::map<FaceId, OpenFace*> open_by_id_;
+    // ICU's objects are set to each paragraph in turn rather than made anew.
+    UBiDi* bidi_ = nullptr;
+    UBreakIterator* characters_ = nullptr;
+    UBreakIterator* line_breaks_ = nullptr;
     std::map<Attrs, std::vector<FaceId>> fallback_;
     hb_buffer_t* buffer_ = nullptr;
     std::uint64_t shaped_ = 0;

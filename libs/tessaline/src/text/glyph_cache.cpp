@@ -5,6 +5,8 @@
 
 #include "text/glyph_cache.hpp"
 
+#include "tessaline/geometry.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -18,12 +20,12 @@ GlyphImage scale_color(const FT_Bitmap& bm, int left, int top, float scale) {
     GlyphImage out;
     out.kind = GlyphImage::Kind::Color;
     const int sw = static_cast<int>(bm.width), sh = static_cast<int>(bm.rows);
-    const int dw = std::max(1, static_cast<int>(std::lround(sw * scale)));
-    const int dh = std::max(1, static_cast<int>(std::lround(sh * scale)));
+    const int dw = std::max(1, saturate_i32(std::round(sw * scale)));
+    const int dh = std::max(1, saturate_i32(std::round(sh * scale)));
     out.width = dw;
     out.height = dh;
-    out.left = static_cast<int>(std::lround(left * scale));
-    out.top = static_cast<int>(std::lround(top * scale));
+    out.left = saturate_i32(std::round(left * scale));
+    out.top = saturate_i32(std::round(top * scale));
     out.data.assign(static_cast<std::size_t>(dw) * dh * 4, 0);
     const double fx = static_cast<double>(sw) / dw, fy = static_cast<double>(sh) / dh;
     for (int y = 0; y < dh; ++y) {
@@ -75,7 +77,12 @@ const GlyphImage* GlyphCache::image(Engine& engine, FaceId face_id, std::uint32_
         if (FT_Load_Glyph(face->ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
             slot->format == FT_GLYPH_FORMAT_OUTLINE) {
             FT_Outline_Translate(&slot->outline, subpixel_bin * 16, 0);
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
+            // A text size from a theme number may be huge; no glyph image
+            // is larger than any other bitmap the toolkit makes.
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            bool fits = (box.xMax - box.xMin) / 64 < max_bitmap_side && (box.yMax - box.yMin) / 64 < max_bitmap_side;
+            if (fits && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
                 GlyphImage img;
                 img.left = slot->bitmap_left;
                 img.top = slot->bitmap_top;
@@ -95,8 +102,25 @@ const GlyphImage* GlyphCache::image(Engine& engine, FaceId face_id, std::uint32_
         if (bm.width > 0 && bm.rows > 0) {
             float strike = face->scalable ? size : static_cast<float>(face->ft->size->metrics.y_ppem);
             float scale = strike > 0 ? size / strike : 1.0f;
-            if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
-                result = scale_color(bm, slot->bitmap_left, slot->bitmap_top, scale);
+            bool fits = bm.width * scale < max_bitmap_side && bm.rows * scale < max_bitmap_side;
+            if (!fits) {
+                // Too large to make, as above.
+            } else if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
+                GlyphImage img = scale_color(bm, slot->bitmap_left, slot->bitmap_top, scale);
+                img.pixels = Pixmap::create(static_cast<std::uint32_t>(img.width), static_cast<std::uint32_t>(img.height));
+                if (img.pixels) {
+                    for (std::int32_t y = 0; y < img.height; ++y) {
+                        for (std::int32_t x = 0; x < img.width; ++x) {
+                            const auto* p = &img.data[(static_cast<std::size_t>(y) * img.width + x) * 4];
+                            img.pixels->set_pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                                  std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                                      std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+                        }
+                    }
+                    img.data.clear();
+                    img.data.shrink_to_fit();
+                    result = std::move(img);
+                }
             } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
                 GlyphImage img;
                 img.left = slot->bitmap_left;

@@ -4,6 +4,8 @@
 
 #include "text/engine.hpp"
 
+#include "tessaline/pixmap.hpp"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,8 +21,10 @@ struct GlyphImage {
     std::int32_t top = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    // Coverage: one byte a pixel. Color: premultiplied R, G, B, A.
+    // Coverage: one byte a pixel.
     std::vector<std::uint8_t> data;
+    // Color: the premultiplied pixels, blended onto the canvas as they are.
+    std::optional<Pixmap> pixels;
 };
 
 class GlyphCache {

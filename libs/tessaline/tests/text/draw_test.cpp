@@ -119,6 +119,18 @@ TEST_F(Draw, SpansColourTheirRangesAndHideTheRest) {
     EXPECT_GT(green, 20u);
 }
 
+TEST_F(Draw, ColourEmojiIgnoresTheTextColour) {
+    auto red = style_of(24, 32);
+    red.color = Color::rgba(255, 0, 0);
+    auto blue = red;
+    blue.color = Color::rgba(0, 0, 255);
+    auto a = canvas(40, 40), b = canvas(40, 40);
+    fonts().draw_text(a, "😀", red, 2, 2);
+    fonts().draw_text(b, "😀", blue, 2, 2);
+    EXPECT_TRUE(ink_of(a.pixmap()).any());
+    EXPECT_EQ(a.pixmap(), b.pixmap());
+}
+
 TEST_F(Draw, UnderlineAndLineThrough) {
     auto style = style_of(28, 36);
     auto size = fonts().measure("Underlined", style);
@@ -189,30 +201,44 @@ TEST_F(Bidi, RightToLeftRunsAreDrawnInVisualOrder) {
     cv.fill_rect(0, 0, size.width + 8, 40, Color::rgba(255, 255, 255));
     fonts().draw_text(cv, text, style, 4, 4);
     testing::write_png(cv.pixmap(), "/tmp/tessaline-text/bidi.png");
-    // The Hebrew word alone, drawn right to left, equals its part of the
-    // whole line: the first letter (shin) sits at the right.
-    auto word = Canvas(std::move(*Pixmap::create(120, 40)));
-    fonts().draw_text(word, "שלום", style, 0, 4);
-    auto letter = Canvas(std::move(*Pixmap::create(120, 40)));
-    fonts().draw_text(letter, "ש", style, 0, 4);
-    auto ink_right = [](const Pixmap& p) {
-        std::uint32_t right = 0, left = p.width();
-        for (std::uint32_t y = 0; y < p.height(); ++y)
-            for (std::uint32_t x = 0; x < p.width(); ++x)
-                if (p.pixel(x, y) >> 24) {
-                    right = std::max(right, x + 1);
-                    left = std::min(left, x);
-                }
-        return std::make_pair(left, right);
-    };
+    // Right to left, the word's first letter (shin) is its rightmost: the
+    // shin drawn alone at the word's right end inks the same pixels.
     float shin = fonts().measure("ש", style).width;
     float whole = fonts().measure("שלום", style).width;
-    auto [l_letter, r_letter] = ink_right(letter.pixmap());
-    auto [l_word, r_word] = ink_right(word.pixmap());
-    // The shin's ink, moved to the word's right end, is the word's right edge.
-    EXPECT_NEAR(static_cast<float>(r_word), static_cast<float>(r_letter) + (whole - shin), 1.5f);
-    (void)l_letter;
-    (void)l_word;
+    auto word = Canvas(std::move(*Pixmap::create(120, 40)));
+    fonts().draw_text(word, "שלום", style, 4, 4);
+    auto letter = Canvas(std::move(*Pixmap::create(120, 40)));
+    fonts().draw_text(letter, "ש", style, 4 + whole - shin, 4);
+    std::size_t inked = 0, missed = 0;
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 120; ++x) {
+            if ((letter.pixmap().pixel(x, y) >> 24) < 128) continue;
+            ++inked;
+            missed += (word.pixmap().pixel(x, y) >> 24) < 64;
+        }
+    EXPECT_GT(inked, 30u);
+    EXPECT_EQ(missed, 0u);
+}
+
+}  // namespace
+}  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+class Extremes : public testing::SharedFonts {};
+
+TEST_F(Extremes, HugeAndNonFiniteNumbersDrawNothingOversized) {
+    auto cv = Canvas(std::move(*Pixmap::create(64, 64)));
+    const float sizes[] = {1e6f, 3e9f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                           0, -5};
+    for (float size : sizes) {
+        auto style = testing::style_of(size, 20);
+        fonts().measure("A中😀", style);
+        fonts().draw_text(cv, "A中😀", style, 0, 0);
+        fonts().draw_text(cv, "A", style, std::numeric_limits<float>::quiet_NaN(), 1e30f);
+    }
+    SUCCEED();
 }
 
 }  // namespace

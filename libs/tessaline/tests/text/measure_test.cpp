@@ -9,6 +9,7 @@
 #include "veltrana-base/log/log.hpp"
 #include "tessaline/canvas/canvas.hpp"
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace tessaline {
@@ -162,6 +163,50 @@ TEST_F(Measure, Ellipsize) {
     EXPECT_TRUE(text.starts_with(cut.substr(0, cut.size() - 3)));
     EXPECT_EQ(text::ellipsize(fonts(), text, style, 1), "…");
     EXPECT_EQ(text::ellipsize(fonts(), "中文输入法", style, 16 * 3), "中文…");
+}
+
+TEST_F(Measure, WeightsPickTheFacesOfTheirWeight) {
+    auto regular = style_of(20, 24);
+    auto bold = regular;
+    bold.weight = 700;
+    auto black = regular;
+    black.weight = 900;  // an alias of the bold face
+    float r = fonts().measure("Weights", regular).width;
+    float b = fonts().measure("Weights", bold).width;
+    EXPECT_GT(b, r + 5);
+    EXPECT_FLOAT_EQ(fonts().measure("Weights", black).width, b);
+}
+
+TEST(LoadFontFiles, EachPathOnceThenTheFamilyIsThere) {
+    Fonts fonts(testing::installed_library());
+    const char* serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    auto table = std::make_shared<FamilyTable>(std::vector<std::string>{"DejaVu Serif"});
+    fonts.set_family_chain(table);
+    EXPECT_EQ(fonts.chain_families(), (std::vector<std::optional<std::string>>{std::nullopt}));
+    auto style = style_of(20, 24);
+    fonts.measure("serif", style);
+    ASSERT_EQ(fonts.measure_cache_len(), 1u);
+    std::size_t faces = fonts.database().len();
+    veltrana::base::log::ScopedCapture capture(veltrana::base::log::ScopedCapture::Others::Mute);
+    fonts.load_font_files({"/nonexistent/x.ttf", serif, serif, testing::noto_emoji, "/nonexistent/x.ttf"});
+    auto lines = capture.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("字体文件不存在、读不进来或没有能画的轮廓，跳过") != std::string::npos;
+                            }),
+              2);
+    // One real face, and its eight aliases.
+    EXPECT_EQ(fonts.database().len(), faces + 1 + 8);
+    EXPECT_TRUE(fonts.has_family("DejaVu Serif"));
+    EXPECT_EQ(fonts.measure_cache_len(), 0u);
+    // The same table resolves again after a load.
+    fonts.set_family_chain(table);
+    EXPECT_EQ(fonts.chain_families(), (std::vector<std::optional<std::string>>{std::string("DejaVu Serif")}));
+    auto ui = style;
+    ui.family = 7;  // beyond the table: the UI family
+    EXPECT_NE(fonts.measure("serif", style).width, fonts.measure("serif", ui).width);
+    fonts.load_font_files({serif});
+    EXPECT_EQ(fonts.database().len(), faces + 1 + 8);
 }
 
 TEST(Gamma, TablesByExponent) {
