@@ -39,8 +39,10 @@ float own_margin(const Scene& scene, NodeId id) {
     float m = scene.shadow_reach(id);
     const NodeVisual* v = scene.visual(id);
     if (v) {
-        if (const TextStyle* style = v->content.text_style(); style && style->outline.present)
-            m = std::fmax(m, style->outline.width);
+        // An outline is a theme number too: bounded like a shadow's reach.
+        if (const TextStyle* style = v->content.text_style();
+            style && style->outline.present && std::isfinite(style->outline.width))
+            m = std::fmax(m, std::fmin(style->outline.width, scene::paint::max_shadow_extent));
     }
     return m;
 }

@@ -11,6 +11,7 @@ using veltrana::base::err;
 namespace {
 
 constexpr Duration animation_tick{0, 33'000'000};
+constexpr float max_enter_offset = 512;
 
 // The frame goes back into the stage however the tick ends.
 class TakenFrame {
@@ -25,6 +26,16 @@ private:
     Stage& stage_;
     std::optional<StageFrame> frame_;
 };
+
+// The layer cache keeps a bitmap-sized layer per animated node and one
+// more, and the composite: a large frame with many animated nodes would
+// hold gigabytes. Past this many pixels in all, frames are painted whole.
+constexpr std::uint64_t max_layer_pixels = std::uint64_t{32} << 20;
+
+bool layers_fit(const StageFrame& frame) {
+    const std::uint64_t layers = frame.tracks.size() + 2;
+    return std::uint64_t{frame.bitmap_width} * frame.bitmap_height * layers <= max_layer_pixels;
+}
 
 Result<LayerCache> build_layer_cache(StageFrame& frame, Fonts& fonts) {
     auto probe = Pixmap::make(1, 1);
@@ -138,6 +149,11 @@ Result<std::optional<RenderedImage>> render_partial(Stage& stage, Fonts& fonts, 
         if (!painted) return err(painted.error());
         return std::optional<RenderedImage>(std::move(*painted));
     }
+    if (!frame.layer_cache && !layers_fit(frame)) {
+        auto painted = stage.paint_frame(frame, fonts, now);
+        if (!painted) return err(painted.error());
+        return std::optional<RenderedImage>(std::move(*painted));
+    }
     if (!frame.layer_cache) {
         auto built = build_layer_cache(frame, fonts);
         if (!built) return err(built.error());
@@ -164,9 +180,12 @@ std::optional<RunningTransition> detect_transition(const std::unordered_map<std:
         from = found->second;
     } else {
         if (!entry.keyed_value) return std::nullopt;
-        // A new node enters from below, fading in.
+        // A new node enters from below, fading in. The offset is a theme
+        // number and sizes the bitmap: it is kept within the bounds of a
+        // keyframe offset, a non-finite one taken as 0.
         from = to;
-        from.y += *entry.keyed_value;
+        const float v = *entry.keyed_value;
+        from.y += std::isfinite(v) ? std::clamp(v, -max_enter_offset, max_enter_offset) : 0.0f;
         from.opacity = 0;
     }
     if (entry.keyed_flag) {

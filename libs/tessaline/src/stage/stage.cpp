@@ -33,8 +33,8 @@ float finite_or(std::optional<float> v, float rest) { return v && std::isfinite(
 // The bitmap is made for the largest scale and offsets of every track, and
 // partial redraw keeps several layers of its size: beyond these a theme's
 // numbers only cost memory, the content being off any screen.
-constexpr double max_keyframe_scale = 16;
-constexpr double max_keyframe_offset = 1024;
+constexpr double max_keyframe_scale = 4;
+constexpr double max_keyframe_offset = 512;
 
 // Everything a track's node can reach over its animation: its painted
 // bounds moved by the largest offsets and scaled by the largest scale about

@@ -180,6 +180,26 @@ TEST(PartialRedraw, TransitionsAndBlendedAncestorsGetFullPaints) {
     EXPECT_FALSE(blended.state->layer_cache);
 }
 
+// Layers of a large frame with several animated nodes would hold hundreds
+// of megabytes: such frames are painted whole on every tick instead.
+TEST(PartialRedraw, FramesTooLargeForLayersArePaintedWhole) {
+    Scene scene;
+    NodeId a = add(scene, placed(100, 100, 40, 40), solid(red));
+    NodeId b = add(scene, placed(300, 100, 40, 40), solid(blue));
+    NodeId root = add(scene, sized(3000, 3000), solid(Color::rgba(200, 200, 200)), {a, b});
+    scene.set_animation(a, slide());
+    scene.set_animation(b, slide());
+    lay_out(scene, root);
+    Stage stage;
+    ASSERT_TRUE(stage.render_frame(shared_fonts(), std::move(scene), root, 3000, 3000, 1, 1, t0).ok());
+    auto tick = render_partial(stage, shared_fonts(), t0 + 100ms);
+    ASSERT_TRUE(tick.ok() && *tick);
+    EXPECT_EQ((*tick)->delay, ms33);
+    EXPECT_FALSE(stage.state->layer_cache);
+    const auto ox = std::uint32_t(stage.state->origin_x), oy = std::uint32_t(stage.state->origin_y);
+    EXPECT_EQ((*tick)->pixmap.pixel(ox + 125, oy + 120), red.premultiplied());  // moved by 10
+}
+
 // A tick that fails while composing leaves the rectangles of the picture
 // still shown, so that the next tick repaints what that picture shows.
 TEST(PartialRedraw, FailedTickKeepsTheRectanglesOfThePictureShown) {

@@ -316,6 +316,16 @@ TEST(DetectTransition, Cases) {
     EXPECT_EQ(entering->to.opacity, 0.8f);
     EXPECT_EQ(entering->start, t0);
 
+    // The enter offset is a theme number: kept within 512 px, NaN or
+    // infinite as none (the node still fades in).
+    for (auto [given, moved] : std::vector<std::pair<float, float>>{{1e6f, 512}, {-INFINITY, 0}, {NAN, 0}}) {
+        fresh.keyed_value = given;
+        auto bounded = detect_transition(previous, origins, t0, fresh);
+        ASSERT_TRUE(bounded) << given;
+        EXPECT_EQ(bounded->from.y, 5 + moved) << given;
+        EXPECT_EQ(bounded->from.opacity, 0);
+    }
+
     KeyedEntry instant = entry("a", {90, 10, 20, 20});
     instant.duration = {};
     EXPECT_FALSE(detect_transition(previous, origins, t0, instant));

@@ -39,7 +39,8 @@ namespace scene::paint {
 
 // Shadows come from theme numbers, and their reach sizes the stage's bitmap
 // and every layer: offsets, blur and spread are taken within this many
-// pixels (a non-finite one as 0) wherever a shadow is measured or drawn.
+// pixels (a non-finite one as 0) wherever a shadow is measured or drawn. A
+// text outline reaches at most as far.
 inline constexpr float max_shadow_extent = 256;
 Shadow bounded_shadow(const Shadow& shadow);
 
