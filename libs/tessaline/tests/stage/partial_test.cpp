@@ -180,6 +180,36 @@ TEST(PartialRedraw, TransitionsAndBlendedAncestorsGetFullPaints) {
     EXPECT_FALSE(blended.state->layer_cache);
 }
 
+// Two animated nodes whose rectangles overlap: the overlap is repainted
+// once for each, with the same picture as a full paint.
+TEST(PartialRedraw, OverlappingNodesComposeLikeAFullPaint) {
+    auto build = [] {
+        Scene scene;
+        NodeId back = add(scene, placed(0, 0, 120, 40), solid(Color::rgba(200, 200, 200)));
+        NodeId a = add(scene, placed(20, 5, 30, 30), solid(Color::rgba(255, 0, 0, 200), 5));
+        NodeId b = add(scene, placed(35, 10, 30, 20), solid(Color::rgba(0, 0, 255, 160)));
+        NodeId root = add(scene, sized(120, 40), Content::none(), {back, a, b});
+        scene.set_animation(a, slide());
+        scene.set_animation(b, Animation::make({Keyframe{std::nullopt, std::nullopt, 30.0f, std::nullopt, 0.5f, 1}},
+                                               Duration{1, 0}, true, Easing::linear()));
+        lay_out(scene, root);
+        Stage stage;
+        EXPECT_TRUE(stage.render_frame(shared_fonts(), std::move(scene), root, 120, 40, 1, 1, t0).ok());
+        return stage;
+    };
+    Stage stage = build();
+    for (auto at : {100ms, 150ms, 400ms}) {
+        SCOPED_TRACE(at.count());
+        auto tick = render_partial(stage, shared_fonts(), t0 + at);
+        ASSERT_TRUE(tick.ok() && *tick);
+        ASSERT_EQ(stage.state->layer_cache->layered_nodes.size(), 2u);
+        Stage reference = build();
+        auto full = reference.paint_frame(*reference.state, shared_fonts(), t0 + at);
+        ASSERT_TRUE(full.ok());
+        EXPECT_LE(difference((*tick)->pixmap, full->pixmap), 2);
+    }
+}
+
 // Layers of a large frame with several animated nodes would hold hundreds
 // of megabytes: such frames are painted whole on every tick instead.
 TEST(PartialRedraw, FramesTooLargeForLayersArePaintedWhole) {
