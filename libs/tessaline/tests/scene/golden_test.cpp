@@ -109,16 +109,6 @@ int worst_block_difference(const Pixmap& a, const Pixmap& b) {
     return worst;
 }
 
-std::filesystem::path sample_dir() {
-    const char* d = std::getenv("TESSALINE_SAMPLE_DIR");
-    return d ? d : "/tmp/tessaline-samples";
-}
-
-void write(const std::filesystem::path& path, const Pixmap& p) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << image::encode_png(p);
-}
-
 // Blocks may differ by this much per channel: glyph hinting of another font
 // version moves edge pixels, not whole 4 x 4 blocks of ink.
 constexpr int tolerance = 48;
@@ -134,9 +124,9 @@ RenderedImage paint_card(Card card = Card()) {
 
 TEST(Golden, CardMatchesTheCheckedInPicture) {
     RenderedImage frame = paint_card();
-    write(sample_dir() / "golden-card.png", frame.pixmap);
+    save_sample("golden-card.png", frame.pixmap);
     const std::filesystem::path golden = std::filesystem::path(VELTRANA_TEST_DIR) / "golden" / "card.png";
-    if (std::getenv("TESSALINE_UPDATE_GOLDEN")) write(golden, frame.pixmap);
+    if (std::getenv("TESSALINE_UPDATE_GOLDEN")) write_png(golden, frame.pixmap);
     auto expected = image::read_png(golden);
     ASSERT_TRUE(expected.ok()) << expected.error().message;
     ASSERT_EQ(frame.pixmap.width(), expected->width());

@@ -3,7 +3,12 @@
 // installed fonts, boxes placed at absolute positions, and pixel reads.
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+
+#include "tessaline/image/png.hpp"
 
 #include "tessaline/scene/paint.hpp"
 #include "tessaline/scene/scene.hpp"
@@ -58,6 +63,20 @@ inline Canvas blank(std::uint32_t w, std::uint32_t h) { return Canvas(*Pixmap::c
 inline std::uint8_t alpha_at(const Pixmap& p, std::uint32_t x, std::uint32_t y) {
     return static_cast<std::uint8_t>(p.pixel(x, y) >> 24);
 }
+
+// Pictures for a person to look at: TESSALINE_SAMPLE_DIR, else
+// /tmp/tessaline-samples.
+inline std::filesystem::path sample_dir() {
+    const char* d = std::getenv("TESSALINE_SAMPLE_DIR");
+    return d ? d : "/tmp/tessaline-samples";
+}
+
+inline void write_png(const std::filesystem::path& path, const Pixmap& p) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << image::encode_png(p);
+}
+
+inline void save_sample(const char* name, const Pixmap& p) { write_png(sample_dir() / name, p); }
 
 inline constexpr Color red = Color::rgba(255, 0, 0);
 inline constexpr Color blue = Color::rgba(0, 0, 255);

@@ -171,6 +171,7 @@ TEST(Painting, TransformScalesAndTurnsTheLayerImageAboutTheCentre) {
 
     scene.set_transform(box, NodeTransform{5, 0, 45, 1, 1});
     Pixmap turned = paint(scene, root, 100, 100);
+    save_sample("turned-layer.png", turned);
     EXPECT_EQ(alpha_at(turned, 55, 50), 255);
     EXPECT_EQ(alpha_at(turned, 55, 39), 255);  // a corner turned up to 50 - 14.1
     EXPECT_EQ(alpha_at(turned, 46, 41), 0);    // the old corner is empty now

@@ -207,6 +207,7 @@ TEST(PartialRedraw, OverlappingNodesComposeLikeAFullPaint) {
         auto full = reference.paint_frame(*reference.state, shared_fonts(), t0 + at);
         ASSERT_TRUE(full.ok());
         EXPECT_LE(difference((*tick)->pixmap, full->pixmap), 2);
+        if (at == 400ms) save_sample("partial-overlap.png", (*tick)->pixmap);
     }
 }
 
