@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "percentiles.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -91,14 +93,6 @@ Candidate chinese(std::string text, std::vector<std::string> syllables) {
     return c;
 }
 
-void report(benchmark::State& state, std::vector<double>& micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
-}
-
 template <class Step>
 void run(benchmark::State& state, std::string_view letters, Step step) {
     Engine* e = shared_engine();
@@ -115,7 +109,7 @@ void run(benchmark::State& state, std::string_view letters, Step step) {
         benchmark::DoNotOptimize(step(*e));
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    report(state, micros);
+    report_percentiles(state, micros);
 }
 
 void BM_CommitWord(benchmark::State& state) {

@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "percentiles.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -67,14 +69,6 @@ void set_input(Engine& e, std::string_view letters) {
 // (valgrind --toggle-collect=*measured_query*).
 [[gnu::noinline]] std::optional<veltrana::core::engine::query::QueryResult> measured_query(Engine& e) {
     return veltrana::core::engine::query::query(e);
-}
-
-void report_percentiles(benchmark::State& state, std::vector<double>& micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
 }
 
 void run(benchmark::State& state, bool cold) {

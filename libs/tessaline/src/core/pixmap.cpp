@@ -1,0 +1,35 @@
+#include "tessaline/pixmap.hpp"
+
+#include <algorithm>
+
+#include "tessaline/geometry.hpp"
+
+namespace tessaline {
+
+std::optional<Pixmap> Pixmap::create(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0 || width > max_bitmap_side || height > max_bitmap_side) return std::nullopt;
+    return Pixmap(width, height);
+}
+
+Result<Pixmap> Pixmap::make(std::uint32_t width, std::uint32_t height) {
+    auto p = create(width, height);
+    if (!p) return veltrana::base::err(Error::invalid_bitmap_size(width, height));
+    return std::move(*p);
+}
+
+void Pixmap::fill(std::uint32_t premultiplied) { std::fill(words_.begin(), words_.end(), to_native(premultiplied)); }
+
+std::vector<std::uint8_t> Pixmap::to_rgba_bytes() const {
+    std::vector<std::uint8_t> out;
+    out.reserve(words_.size() * 4);
+    for (std::uint32_t w : words_) {
+        std::uint32_t p = from_native(w);
+        out.push_back(static_cast<std::uint8_t>(p));
+        out.push_back(static_cast<std::uint8_t>(p >> 8));
+        out.push_back(static_cast<std::uint8_t>(p >> 16));
+        out.push_back(static_cast<std::uint8_t>(p >> 24));
+    }
+    return out;
+}
+
+}  // namespace tessaline

@@ -1,0 +1,162 @@
+#include "tessaline/paint/shadow.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tessaline/canvas/pixel_math.hpp"
+
+namespace tessaline::shadow {
+
+namespace {
+
+using veltrana::base::err;
+
+// One line of a box filter through `line` (scratch of n values). Sums are
+// 64-bit and the radius is only saturated, so an absurd blur still gives the
+// exact result of its formula rather than overflowing.
+void box_line(std::uint8_t* data, std::size_t step, std::size_t n, std::uint64_t r, std::vector<std::uint8_t>& line) {
+    for (std::size_t k = 0; k < n; ++k) line[k] = data[k * step];
+    const std::uint64_t width = 2 * r + 1;
+    std::uint64_t sum = 0;
+    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(n, r + 1));
+    for (std::size_t k = 0; k < first; ++k) sum += line[k];
+    for (std::size_t k = 0; k < n; ++k) {
+        data[k * step] = static_cast<std::uint8_t>((sum + r) / width);
+        if (k + r + 1 < n) sum += line[static_cast<std::size_t>(k + r + 1)];
+        if (k >= r) sum -= line[static_cast<std::size_t>(k - r)];
+    }
+}
+
+// The filter of radius r below 32,768 down every column at once, row by
+// row, so that memory is read in order and the per-column work vectorises.
+// Sums stay below 2^24 and the division is a multiplication by the
+// reciprocal: (n + 1/2) / width lies at least 1/(2 width) from a whole
+// number, far beyond the error of a double.
+void box_columns(std::uint8_t* data, std::size_t w, std::size_t h, std::uint32_t r, std::vector<std::uint8_t>& rows,
+                 std::vector<std::uint32_t>& sums) {
+    std::copy(data, data + w * h, rows.begin());
+    std::fill(sums.begin(), sums.end(), 0u);
+    const double inverse = 1.0 / (2.0 * r + 1.0);
+    const double bias = r + 0.5;
+    const std::size_t first = std::min<std::size_t>(h, std::size_t{r} + 1);
+    for (std::size_t k = 0; k < first; ++k)
+        for (std::size_t x = 0; x < w; ++x) sums[x] += rows[k * w + x];
+    for (std::size_t k = 0; k < h; ++k) {
+        std::uint8_t* out = data + k * w;
+        for (std::size_t x = 0; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((double(sums[x]) + bias) * inverse));
+        if (k + r + 1 < h) {
+            const std::uint8_t* in = rows.data() + (k + r + 1) * w;
+            for (std::size_t x = 0; x < w; ++x) sums[x] += in[x];
+        }
+        if (k >= r) {
+            const std::uint8_t* in = rows.data() + (k - r) * w;
+            for (std::size_t x = 0; x < w; ++x) sums[x] -= in[x];
+        }
+    }
+}
+
+// The same filter along every row; the running sum is the only chain from
+// one byte to the next.
+void box_rows(std::uint8_t* data, std::size_t w, std::size_t h, std::uint32_t r, std::vector<std::uint8_t>& line) {
+    const double inverse = 1.0 / (2.0 * r + 1.0);
+    const double bias = r + 0.5;
+    const std::size_t first = std::min<std::size_t>(w, std::size_t{r} + 1);
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint8_t* row = data + y * w;
+        std::copy(row, row + w, line.begin());
+        std::uint32_t sum = 0;
+        for (std::size_t k = 0; k < first; ++k) sum += line[k];
+        for (std::size_t k = 0; k < w; ++k) {
+            row[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((double(sum) + bias) * inverse));
+            if (k + r + 1 < w) sum += line[k + r + 1];
+            if (k >= r) sum -= line[k - r];
+        }
+    }
+}
+
+// The shape's coverage in a mask-sized canvas: the alpha of every pixel.
+Result<std::vector<std::uint8_t>> paint_coverage(std::int32_t w, std::int32_t h, Rect rect, float spread,
+                                                 ShapePainter paint_shape) {
+    auto pixmap = Pixmap::make(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    if (!pixmap) return err(pixmap.error());
+    Canvas canvas(std::move(*pixmap));
+    auto painted = paint_shape(canvas, rect, spread);
+    if (!painted) return err(painted.error());
+    Pixmap out = std::move(canvas).into_pixmap();
+    std::vector<std::uint8_t> coverage;
+    coverage.reserve(out.words().size());
+    for (std::uint32_t word : out.words()) coverage.push_back(static_cast<std::uint8_t>(word >> 24));
+    return coverage;
+}
+
+}  // namespace
+
+void box_filter(std::span<std::uint8_t> line, std::uint64_t r) {
+    std::vector<std::uint8_t> scratch(line.size());
+    box_line(line.data(), 1, line.size(), r, scratch);
+}
+
+void box_blur(std::span<std::uint8_t> bytes, std::int32_t width, std::int32_t height, float blur) {
+    if (width <= 0 || height <= 0) return;
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    if (bytes.size() < w * h) return;
+    // Half away from zero, saturating (NaN gives 0), at least 1.
+    std::uint64_t r = veltrana::base::numbers::round_to_int<std::uint32_t>(static_cast<double>(blur) * 0.5);
+    r = std::max<std::uint64_t>(r, 1);
+    if (r >= 32768) {
+        std::vector<std::uint8_t> line(std::max(w, h));
+        for (int pass = 0; pass < 3; ++pass) {
+            for (std::size_t y = 0; y < h; ++y) box_line(bytes.data() + y * w, 1, w, r, line);
+            for (std::size_t x = 0; x < w; ++x) box_line(bytes.data() + x, w, h, r, line);
+        }
+        return;
+    }
+    const auto radius = static_cast<std::uint32_t>(r);
+    std::vector<std::uint8_t> line(w), rows(w * h);
+    std::vector<std::uint32_t> sums(w);
+    for (int pass = 0; pass < 3; ++pass) {
+        box_rows(bytes.data(), w, h, radius, line);
+        box_columns(bytes.data(), w, h, radius, rows, sums);
+    }
+}
+
+Result<std::optional<ShadowMask>> shadow_mask(std::int32_t canvas_width, std::int32_t canvas_height, Rect rect,
+                                              const Shadow& s, ShapePainter paint_shape) {
+    const double m = 2.0 * double(s.blur) + std::fabs(double(s.spread));
+    const double ox = s.inset ? rect.x : double(rect.x) + s.offset_x;
+    const double oy = s.inset ? rect.y : double(rect.y) + s.offset_y;
+    // The region is clipped to the canvas here, before any allocation: a
+    // huge blur or spread reaches at most the canvas's edges.
+    const std::int32_t left = std::max(saturate_i32(std::floor(ox - m)), 0);
+    const std::int32_t top = std::max(saturate_i32(std::floor(oy - m)), 0);
+    const std::int32_t right = std::min(saturate_i32(std::ceil(ox + rect.width + m)), canvas_width);
+    const std::int32_t bottom = std::min(saturate_i32(std::ceil(oy + rect.height + m)), canvas_height);
+    if (right <= left || bottom <= top) return std::optional<ShadowMask>();
+    const std::int32_t w = right - left, h = bottom - top;
+
+    const Rect offset{float(double(rect.x) + s.offset_x - left), float(double(rect.y) + s.offset_y - top), rect.width,
+                      rect.height};
+    ShadowMask mask{{}, left, top, w, h};
+    if (!s.inset) {
+        auto drop = paint_coverage(w, h, offset, s.spread, paint_shape);
+        if (!drop) return err(drop.error());
+        mask.coverage = std::move(*drop);
+        box_blur(mask.coverage, w, h, s.blur);
+        return std::optional<ShadowMask>(std::move(mask));
+    }
+    // The blurred outside of the shrunken, shifted shape, cut to the node's own.
+    auto inside = paint_coverage(w, h, Rect{rect.x - float(left), rect.y - float(top), rect.width, rect.height}, 0,
+                                 paint_shape);
+    if (!inside) return err(inside.error());
+    auto outside = paint_coverage(w, h, offset, -s.spread, paint_shape);
+    if (!outside) return err(outside.error());
+    for (std::uint8_t& b : *outside) b = static_cast<std::uint8_t>(255 - b);
+    box_blur(*outside, w, h, s.blur);
+    mask.coverage = std::move(*inside);
+    for (std::size_t i = 0; i < mask.coverage.size(); ++i)
+        mask.coverage[i] = static_cast<std::uint8_t>(canvas::mul255(mask.coverage[i], (*outside)[i]));
+    return std::optional<ShadowMask>(std::move(mask));
+}
+
+}  // namespace tessaline::shadow
