@@ -113,9 +113,12 @@ std::vector<ListedFace> list_faces(std::string_view family, const char* style) {
 namespace fonts {
 
 std::string fonts_dir() {
-    const char* windir = std::getenv("WINDIR");
-    std::filesystem::path base = windir != nullptr ? windir : "C:\\Windows";
-    return (base / "Fonts").string();
+    // A Windows installation's folder where WINDIR names one; else the
+    // system's font folder, whose Windows face files fontconfig stands in for.
+    if (const char* windir = std::getenv("WINDIR"); windir != nullptr && *windir != '\0') {
+        return (std::filesystem::path(windir) / "Fonts").string();
+    }
+    return "/usr/share/fonts";
 }
 
 std::optional<SystemFaces::Face> system_stand_in(std::string_view file_name) {
