@@ -80,6 +80,23 @@ struct ScaleTranslate {
     constexpr bool operator==(const ScaleTranslate&) const = default;
 };
 
+// A general 2D affine map, in the rasteriser's order:
+// (x, y) -> (a x + c y + e, b x + d y + f).
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    Point apply(double x, double y) const {
+        return {static_cast<float>(a * x + c * y + e), static_cast<float>(b * x + d * y + f)};
+    }
+    // Finite and invertible: the only maps a picture can be drawn through.
+    bool is_drawable() const {
+        const double det = a * d - b * c;
+        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e) &&
+               std::isfinite(f) && std::isfinite(det) && det != 0;
+    }
+    constexpr bool operator==(const Affine&) const = default;
+};
+
 // Saturating conversions (NaN gives 0), as painting uses them.
 inline std::int32_t saturate_i32(double v) { return veltrana::base::numbers::saturating_cast<std::int32_t>(v); }
 inline std::uint32_t saturate_u32(double v) { return veltrana::base::numbers::saturating_cast<std::uint32_t>(v); }

@@ -247,6 +247,43 @@ void Canvas::draw_image(std::int32_t x, std::int32_t y, const Pixmap& image, flo
     });
 }
 
+void Canvas::draw_image_transformed(const Pixmap& image, const Affine& m, float opacity) {
+    last_shape_clip_ = ShapeClip::Nothing;
+    // A broken matrix would put the rasteriser's context into an error state
+    // for good, so it never gets there.
+    if (!(opacity > 0) || !m.is_drawable()) return;
+    opacity = std::min(opacity, 1.0f);
+    const double w = image.width(), h = image.height();
+    Edges b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (Point p : {m.apply(0, 0), m.apply(w, 0), m.apply(0, h), m.apply(w, h)}) {
+        b.left = std::fmin(b.left, p.x);
+        b.top = std::fmin(b.top, p.y);
+        b.right = std::fmax(b.right, p.x);
+        b.bottom = std::fmax(b.bottom, p.y);
+    }
+    if (!std::isfinite(b.left) || !std::isfinite(b.top) || !std::isfinite(b.right) || !std::isfinite(b.bottom)) return;
+    // Bilinear sampling reaches half a pixel beyond the mapped edges.
+    draw_shape(widen(b, 1), [&](cairo_t* cr, const Mask* mask) {
+        auto s = canvas::raster::surface_over(image);
+        cairo_matrix_t matrix;
+        cairo_matrix_init(&matrix, m.a, m.b, m.c, m.d, m.e, m.f);
+        cairo_save(cr);
+        cairo_transform(cr, &matrix);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_restore(cr);
+        cairo_clip(cr);
+        paint_masked(cr, mask, [&] {
+            cairo_save(cr);
+            cairo_transform(cr, &matrix);
+            cairo_set_source_surface(cr, s.get(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_restore(cr);
+            cairo_paint_with_alpha(cr, opacity);
+        });
+    });
+}
+
 // ---- pixel drawing -------------------------------------------------------
 
 void Canvas::begin_pixels() {

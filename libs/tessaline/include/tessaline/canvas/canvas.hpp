@@ -60,6 +60,10 @@ public:
     void stroke_path_round(const Path& path, float stroke_width, Color color);
     // Nearest-neighbour, source-over, at the given opacity.
     void draw_image(std::int32_t x, std::int32_t y, const Pixmap& image, float opacity);
+    // The image placed by `transform` (image pixels to canvas pixels): bilinear,
+    // source-over, at the given opacity, through the clip. A map that is not
+    // finite or not invertible (a scale of 0) draws nothing.
+    void draw_image_transformed(const Pixmap& image, const Affine& transform, float opacity);
 
     // One coverage byte a pixel, rows of `width` bytes, in one colour.
     void fill_coverage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,

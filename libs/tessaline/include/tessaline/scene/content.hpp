@@ -65,6 +65,10 @@ struct Content {
     // The colour a transition interpolates: a solid box fill's, a text's or
     // an icon's; none for other content.
     std::optional<Color> color() const;
+    // A copy whose colour is `c` (a running transition's colour): a solid or
+    // absent box fill becomes solid `c`, other fills and the border stay; a
+    // text's or an icon's colour becomes `c`; nothing else changes.
+    Content recolor(Color c) const;
 };
 
 struct Transition {

@@ -62,6 +62,8 @@ struct SplitEntry {
     float offset_x = 0, offset_y = 0;
 };
 
+struct RenderedImage;  // scene/paint.hpp
+
 class Scene {
 public:
     Scene();
@@ -108,6 +110,23 @@ public:
     const layout::Tree& tree() const { return tree_; }
     // How many layout passes the last compute_layout ran (1 or 2).
     int layout_passes() const { return layout_passes_; }
+
+    // What painting asks of the tree (defined with the painting code).
+    // Widens `rect` by everything the node's subtree paints at the offset.
+    void paint_bounds(NodeId id, float offset_x, float offset_y, Edges& rect) const;
+    // How far the node's own drawing reaches beyond its rectangle (shadows,
+    // a text's outline); none for a plain container without shadows.
+    std::optional<float> overflow_margin(NodeId id) const;
+    // The largest reach of the node's outer shadows beyond its rectangle.
+    float shadow_reach(NodeId id) const;
+    // Whether something in the subtree may move outside its painted bounds.
+    bool needs_full_layer(NodeId id) const;
+    // Whether the node may be drawn as a layer of its own over static layers.
+    bool can_repaint_alone(NodeId id) const;
+    // The subtree painted into an image of its own, large enough for its
+    // shadows; origin is where the node's origin lies in it.
+    static Result<RenderedImage> render_node_image(Fonts& fonts, Scene& scene, NodeId id, float content_width,
+                                                          float content_height, float scale);
 
     // Painting's caches and range state.
     std::unordered_map<ImageKey, shadow::ShadowMask, ImageKeyHash> shadow_cache;
