@@ -272,6 +272,14 @@ TEST(TextFieldFlow, AScenesErrorEndsTheFlowAndLeavesItsNodes) {
             EXPECT_EQ(flow.error().describe().rfind("layout failed: ", 0), 0u) << flow.error().describe();
         }
     }
+    // A pasted text of more characters than a tree holds nodes.
+    std::string huge;
+    for (int i = 0; i < 70000; ++i) huge += "你";
+    Scene pasted;
+    auto too_many = build(pasted, field(huge));
+    ASSERT_FALSE(too_many.ok());
+    EXPECT_TRUE(too_many.error().is<Error::Layout>());
+
     // The empty field's caret, placeholder and line.
     Scene scene;
     tessaline::testing::fill_scene(scene, 2);
