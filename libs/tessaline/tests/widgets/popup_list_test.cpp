@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../text/support.hpp"
+#include "../scene/paint_support.hpp"
 #include "support.hpp"
 #include "tessaline/widgets/popup_list.hpp"
 
@@ -106,20 +106,18 @@ TEST(PopupList, NodesAtScaleTwo) {
     }
 }
 
-class PopupListLayout : public testing::SharedFonts {};
-
-TEST_F(PopupListLayout, RowsStackInsideThePanel) {
+TEST(PopupListLayout, RowsStackInsideThePanel) {
     for (float scale : {1.0f, 1.5f, 2.0f}) {
         const std::vector<std::string> items = {"复制", "Paste as plain text", "删除 😀"};
         Scene scene;
         PopupList list = scene.add_popup_list({true, 1, items}, theme(scale)).value();
-        auto size = scene.compute_layout(list.container, fonts());
+        auto size = scene.compute_layout(list.container, testing::shared_fonts());
         ASSERT_TRUE(size.ok()) << size.error().describe();
 
         TextStyle text = std::get<Content::Text>(
                              scene.visual(scene.tree().children(list.rows[0])[0])->content.value).style;
         float widest = 0;
-        for (const auto& item : items) widest = std::max(widest, fonts().measure(item, text).width);
+        for (const auto& item : items) widest = std::max(widest, testing::shared_fonts().measure(item, text).width);
         // The long item, not the minimum width, decides the panel's width.
         EXPECT_GT(widest + 24 * scale, 120 * scale);
         const float row_height = 19 * scale + 10 * scale;
@@ -142,12 +140,12 @@ TEST_F(PopupListLayout, RowsStackInsideThePanel) {
     }
 }
 
-TEST_F(PopupListLayout, AnEmptyListIsAtLeastItsMinimumWidth) {
+TEST(PopupListLayout, AnEmptyListIsAtLeastItsMinimumWidth) {
     for (float scale : {1.0f, 2.0f}) {
         Scene scene;
         PopupList list = scene.add_popup_list({true, 0, {}}, theme(scale)).value();
         EXPECT_TRUE(list.rows.empty());
-        auto size = scene.compute_layout(list.container, fonts());
+        auto size = scene.compute_layout(list.container, testing::shared_fonts());
         ASSERT_TRUE(size.ok());
         EXPECT_EQ(size->width, 120 * scale);
         EXPECT_EQ(size->height, 8 * scale);
