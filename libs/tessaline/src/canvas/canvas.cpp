@@ -273,12 +273,13 @@ void Canvas::draw_image_transformed(const Pixmap& image, const Affine& m, float 
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_restore(cr);
         cairo_clip(cr);
+        // The pattern's matrix maps canvas space to image space: the inverse.
+        cairo_matrix_t inverse = matrix;
+        cairo_matrix_invert(&inverse);
         paint_masked(cr, mask, [&] {
-            cairo_save(cr);
-            cairo_transform(cr, &matrix);
             cairo_set_source_surface(cr, s.get(), 0, 0);
+            cairo_pattern_set_matrix(cairo_get_source(cr), &inverse);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-            cairo_restore(cr);
             cairo_paint_with_alpha(cr, opacity);
         });
     });

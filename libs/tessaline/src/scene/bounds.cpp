@@ -1,18 +1,31 @@
 // What painting asks of the tree: how far a subtree paints, and which nodes
 // may be drawn apart from the rest.
 
+#include <algorithm>
 #include <cmath>
 
+#include "tessaline/scene/paint.hpp"
 #include "tessaline/scene/scene.hpp"
 
 namespace tessaline {
+
+Shadow scene::paint::bounded_shadow(const Shadow& shadow) {
+    auto bounded = [](float v) { return std::isfinite(v) ? std::clamp(v, -max_shadow_extent, max_shadow_extent) : 0.0f; };
+    Shadow s = shadow;
+    s.offset_x = bounded(s.offset_x);
+    s.offset_y = bounded(s.offset_y);
+    s.blur = std::max(bounded(s.blur), 0.0f);
+    s.spread = bounded(s.spread);
+    return s;
+}
 
 float Scene::shadow_reach(NodeId id) const {
     const NodeVisual* v = visual(id);
     if (!v) return 0;
     float reach = 0;
-    for (const Shadow& s : v->shadows) {
-        if (s.inset) continue;
+    for (const Shadow& given : v->shadows) {
+        if (given.inset) continue;
+        const Shadow s = scene::paint::bounded_shadow(given);
         // fmax drops a NaN from a broken theme number instead of spreading it.
         reach = std::fmax(reach, std::fmax(std::fabs(s.offset_x), std::fabs(s.offset_y)) + 2 * s.blur + s.spread);
     }

@@ -49,7 +49,7 @@ Result<void> draw_shadows(Scene& scene, NodeId id, Canvas& canvas, Fonts& fonts,
     const NodeVisual* v = scene.visual(id);
     const std::size_t count = v->shadows.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const Shadow s = scene.visual(id)->shadows[i];
+        const Shadow s = bounded_shadow(scene.visual(id)->shadows[i]);
         if (s.inset != inset) continue;
         const ImageKey key = key_of(0, i, id, rect, canvas);
         auto found = scene.shadow_cache.find(key);

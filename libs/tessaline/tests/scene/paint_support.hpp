@@ -36,7 +36,10 @@ inline layout::Style sized(float w, float h) {
 }
 
 inline Content solid(Color c, float radius = 0) {
-    return Content::box(BoxContent{Fill{Fill::Solid{c}}, radius, std::nullopt});
+    BoxContent box;
+    box.fill.value.emplace<Fill::Solid>(Fill::Solid{c});
+    box.radius = radius;
+    return Content::box(std::move(box));
 }
 
 inline NodeId add(Scene& scene, layout::Style style, Content content, const std::vector<NodeId>& children = {}) {

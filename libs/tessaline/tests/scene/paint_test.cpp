@@ -160,6 +160,7 @@ TEST(Painting, TransformScalesAndTurnsTheLayerImageAboutTheCentre) {
     lay_out(scene, root);
     scene.set_transform(box, NodeTransform{0, 0, 0, 2, 1});
     Pixmap p = paint(scene, root, 100, 100);
+    EXPECT_EQ(p.pixel(50, 50), red.premultiplied());
     EXPECT_EQ(alpha_at(p, 32, 50), 255);  // the doubled box spans 30..70
     EXPECT_EQ(alpha_at(p, 68, 68), 255);
     EXPECT_EQ(alpha_at(p, 28, 50), 0);

@@ -37,6 +37,12 @@ struct RenderedImage {
 
 namespace scene::paint {
 
+// Shadows come from theme numbers, and their reach sizes the stage's bitmap
+// and every layer: offsets, blur and spread are taken within this many
+// pixels (a non-finite one as 0) wherever a shadow is measured or drawn.
+inline constexpr float max_shadow_extent = 256;
+Shadow bounded_shadow(const Shadow& shadow);
+
 // The origin of a cached image on the canvas.
 struct ImageOrigin {
     std::int32_t x = 0, y = 0;
