@@ -135,7 +135,11 @@ std::vector<ByteRange> split_units(std::string_view s) {
         const bool pairs_indicator = open_indicator && is_regional_indicator(c);
         const bool space = text::is_white_space(c);
         const bool ascii = c < 0x80;
+        // White space never starts a unit: it stays with the word before
+        // it, so a wrapped row ends in its spaces instead of starting with them.
         if (!(after_joiner || joins_previous(c) || pairs_indicator) && p != start && !space) {
+            // Latin words break at spaces and after 16 letters, every other
+            // character is a unit of its own.
             if (last_not_ascii || space_seen || !ascii || ascii_count >= max_ascii_unit) {
                 units.push_back({start, p});
                 start = p;
