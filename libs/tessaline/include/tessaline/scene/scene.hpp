@@ -52,6 +52,10 @@ struct SplitState {
     std::uint64_t first = 0, last = 0, counter = 0;
 };
 
+struct PopupListRequest;
+struct PopupListStyle;
+struct PopupList;
+
 struct SplitEntry {
     NodeId node;
     std::uint64_t position = 0;
@@ -67,6 +71,10 @@ public:
     // A style with static positioning is stored as relative. The content is
     // dropped with a layout error when the tree refuses the node.
     Result<NodeId> add_node(layout::Style style, Content content, const std::vector<NodeId>& children);
+
+    // A popup list's panel and rows (tessaline/widgets/popup_list.hpp). The
+    // first error of the tree ends it; nodes added before stay unattached.
+    Result<PopupList> add_popup_list(const PopupListRequest& request, const PopupListStyle& style);
 
     // Setters given an id of no node of this scene do nothing.
     void set_shadows(NodeId id, std::vector<Shadow> shadows);
