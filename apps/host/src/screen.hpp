@@ -18,7 +18,7 @@ int column_width(char32_t c);
 int text_width(std::u32string_view text);
 
 inline constexpr std::string_view help_line =
-    "Ctrl+Space or F2: Shift tap (switch 中/英)   Enter: new line   Ctrl+C or Ctrl+D: quit";
+    "Ctrl+Space/F2: Shift tap (中/英)  F3: menu  Enter: new line  Ctrl+C or Ctrl+D: quit";
 
 struct ScreenState {
     std::vector<std::string> lines;  // finished lines, oldest first
@@ -37,6 +37,15 @@ struct ScreenState {
     std::uint32_t selection = 0;
     std::uint64_t page = 0;
     std::uint64_t page_count = 0;
+    // The symbol panel is open: the candidates are the visible rows of its
+    // grid, `columns` cells each, and the page is the highlighted row.
+    bool symbol_panel = false;
+    std::uint64_t columns = 0;
+
+    // The input method's menu while it is open, one text per item, and the
+    // item the arrows are on.
+    std::vector<std::string> menu;
+    std::size_t menu_selection = 0;
 
     int width = 80;
     int height = 24;

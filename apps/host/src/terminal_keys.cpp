@@ -1,5 +1,8 @@
 #include "terminal_keys.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "host/memory_host.hpp"
 
 namespace veltrana::host_app {
@@ -9,17 +12,17 @@ namespace vk = tsf::host::vk;
 namespace {
 
 TerminalKey key(std::uint32_t virtual_key, bool shift = false, bool ctrl = false, bool alt = false) {
-    return {TerminalKey::Kind::Key, virtual_key, shift, ctrl, alt};
+    return {.kind = TerminalKey::Kind::Key, .virtual_key = virtual_key, .shift = shift, .ctrl = ctrl, .alt = alt};
 }
 
 // A plain byte: a character, or a control character that stands for a key.
 std::optional<TerminalKey> byte_key(unsigned char c) {
     switch (c) {
         case 0x00:  // Ctrl+Space (and Ctrl+@)
-            return TerminalKey{TerminalKey::Kind::ShiftTap};
+            return TerminalKey{.kind = TerminalKey::Kind::ShiftTap};
         case 0x03:  // Ctrl+C
         case 0x04:  // Ctrl+D
-            return TerminalKey{TerminalKey::Kind::Quit};
+            return TerminalKey{.kind = TerminalKey::Kind::Quit};
         case 0x08:
         case 0x7F:
             return key(vk::back);
@@ -52,18 +55,45 @@ void apply_modifier(TerminalKey& k, int parameter) {
 std::vector<TerminalKey> KeyDecoder::feed(std::string_view bytes) {
     pending_.append(bytes);
     std::vector<TerminalKey> out;
-    while (!pending_.empty() && decode_one(out, false)) {
+    while (!pending_.empty()) {
+        if (pasting_ ? !take_paste(out) : !decode_one(out, false)) break;
     }
     return out;
 }
 
 std::vector<TerminalKey> KeyDecoder::flush() {
     std::vector<TerminalKey> out;
-    while (!pending_.empty()) decode_one(out, true);
+    while (!pending_.empty() && !pasting_) decode_one(out, true);
     return out;
 }
 
+bool KeyDecoder::take_paste(std::vector<TerminalKey>& out) {
+    const auto end = pending_.find(paste_end);
+    // Without the end marker, all but what may be its start is pasted text.
+    const std::size_t usable =
+        end != std::string::npos ? end : pending_.size() - std::min(pending_.size(), paste_end.size() - 1);
+    paste_.append(pending_, 0, usable);
+    pending_.erase(0, end != std::string::npos ? end + paste_end.size() : usable);
+    while (paste_.size() >= max_paste_piece) {
+        // Cut where a character starts, never inside one.
+        std::size_t cut = max_paste_piece;
+        while (cut > 0 && (static_cast<unsigned char>(paste_[cut]) & 0xC0) == 0x80) --cut;
+        if (cut == 0) cut = max_paste_piece;
+        out.push_back(TerminalKey{.kind = TerminalKey::Kind::Paste, .text = paste_.substr(0, cut)});
+        paste_.erase(0, cut);
+    }
+    if (end == std::string::npos) return false;
+    if (!paste_.empty()) out.push_back(TerminalKey{.kind = TerminalKey::Kind::Paste, .text = std::exchange(paste_, {})});
+    pasting_ = false;
+    return true;
+}
+
 bool KeyDecoder::decode_one(std::vector<TerminalKey>& out, bool final) {
+    if (pending_.starts_with(paste_start)) {
+        pending_.erase(0, paste_start.size());
+        pasting_ = true;
+        return true;
+    }
     const auto c = static_cast<unsigned char>(pending_[0]);
     if (c != 0x1B) {
         // Bytes of other characters (UTF-8 pasted in) have no key: skipped.
@@ -130,7 +160,10 @@ bool KeyDecoder::decode_one(std::vector<TerminalKey>& out, bool final) {
                 k = key(vk::end);
                 break;
             case 'Q':  // F2 (SS3 Q, or CSI 1;m Q)
-                k = TerminalKey{TerminalKey::Kind::ShiftTap};
+                k = TerminalKey{.kind = TerminalKey::Kind::ShiftTap};
+                break;
+            case 'R':  // F3 (SS3 R, or CSI 1;m R)
+                k = TerminalKey{.kind = TerminalKey::Kind::Menu};
                 break;
             case 'Z':  // Shift+Tab
                 k = key(vk::tab, true);
@@ -155,7 +188,10 @@ bool KeyDecoder::decode_one(std::vector<TerminalKey>& out, bool final) {
                         k = key(vk::next);
                         break;
                     case 12:  // F2 in the rxvt family
-                        k = TerminalKey{TerminalKey::Kind::ShiftTap};
+                        k = TerminalKey{.kind = TerminalKey::Kind::ShiftTap};
+                        break;
+                    case 13:  // F3 in the rxvt family
+                        k = TerminalKey{.kind = TerminalKey::Kind::Menu};
                         break;
                     default:
                         break;

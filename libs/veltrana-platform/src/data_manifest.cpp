@@ -13,6 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 
 // The log macros take the target as a literal.
@@ -48,22 +50,43 @@ std::optional<std::string> listed_path(const fs::path& root, const fs::path& fil
     return relative.generic_string();
 }
 
+// Which manifest file was read: a new data build replaces it, and the
+// files it lists are then judged by the new one.
+struct ManifestStamp {
+    bool present = false;
+    std::uint64_t device = 0, file = 0, size = 0;
+    std::int64_t modified_ns = 0;
+    friend bool operator==(const ManifestStamp&, const ManifestStamp&) = default;
+};
+
+ManifestStamp stamp_of(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return ManifestStamp{true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                         static_cast<std::uint64_t>(st.st_size),
+                         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 struct Loaded {
     fs::path root;
+    ManifestStamp stamp;
     std::unordered_map<std::string, Entry> entries;
 };
 
 std::mutex loaded_mutex;
 std::shared_ptr<const Loaded> loaded;
 
-// The manifest of a resource folder, read once for each folder; empty
-// (logged once) when there is none or it cannot be used.
+// The manifest of a resource folder, read again only when the folder or
+// the manifest file changed; empty (logged once) when there is none or it
+// cannot be used.
 std::shared_ptr<const Loaded> current(const fs::path& root) {
+    const fs::path path = root / fs::path(manifest_path);
+    const ManifestStamp stamp = stamp_of(path);
     std::lock_guard lock(loaded_mutex);
-    if (loaded && loaded->root == root) return loaded;
+    if (loaded && loaded->root == root && loaded->stamp == stamp) return loaded;
     auto fresh = std::make_shared<Loaded>();
     fresh->root = root;
-    const fs::path path = root / fs::path(manifest_path);
+    fresh->stamp = stamp;
     auto text = base::file::read_regular(path, max_manifest_bytes);
     if (!text && text.error().is_not_found()) {
         VLOG_WARN(LOG_TARGET, "安装数据没有校验清单，数据文件只查格式", log::field("path", path.string()));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "host/memory_host.hpp"
+#include "enclosing_program.hpp"
 #include "screen.hpp"
 #include "terminal_keys.hpp"
 
@@ -10,10 +13,12 @@ namespace {
 namespace vk = tsf::host::vk;
 
 TerminalKey key(std::uint32_t virtual_key, bool shift = false, bool ctrl = false, bool alt = false) {
-    return {TerminalKey::Kind::Key, virtual_key, shift, ctrl, alt};
+    return {.kind = TerminalKey::Kind::Key, .virtual_key = virtual_key, .shift = shift, .ctrl = ctrl, .alt = alt};
 }
 const TerminalKey shift_tap{TerminalKey::Kind::ShiftTap};
 const TerminalKey quit{TerminalKey::Kind::Quit};
+const TerminalKey menu{TerminalKey::Kind::Menu};
+TerminalKey paste(std::string text) { return TerminalKey{.kind = TerminalKey::Kind::Paste, .text = std::move(text)}; }
 
 TEST(KeyDecoder, BytesAndSequences) {
     struct Case {
@@ -38,6 +43,10 @@ TEST(KeyDecoder, BytesAndSequences) {
         {"unknown sequence is dropped", "\x1b[99~a", {key(0x41)}},
         {"two escapes", "\x1b\x1b[A", {key(vk::escape), key(vk::up)}},
         {"non-ascii bytes have no key", "\xe4\xbd\xa0z", {key(0x5A)}},
+        {"f3 is the menu", "\x1bOR\x1b[13~\x1b[1;2R", {menu, menu, menu}},
+        {"pasted text comes whole", "a\x1b[200~\xe4\xbd\xa0 b\r\x1b[A\x1b[201~c",
+         {key(0x41), paste("\xe4\xbd\xa0 b\r\x1b[A"), key(0x43)}},
+        {"an empty paste is nothing", "\x1b[200~\x1b[201~", {}},
     };
     for (const auto& c : cases) {
         KeyDecoder decoder;
@@ -61,6 +70,37 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheRestOfASequence) {
     // A sequence cut short: Escape, then what followed as typed.
     EXPECT_TRUE(decoder.feed("\x1b[").empty());
     EXPECT_EQ(decoder.flush(), (std::vector<TerminalKey>{key(vk::escape), key(0xDB)}));
+}
+
+// A paste waits for its end marker across reads, however slow, and comes
+// in bounded pieces cut between characters.
+TEST(KeyDecoder, PastesSpanReadsAndComeInBoundedPieces) {
+    KeyDecoder decoder;
+    EXPECT_TRUE(decoder.feed("\x1b[200~ab").empty());
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_TRUE(decoder.flush().empty());
+    // The end marker itself split between reads.
+    EXPECT_TRUE(decoder.feed("c\x1b[20").empty());
+    EXPECT_EQ(decoder.feed("1~x"), (std::vector<TerminalKey>{paste("abc"), key(0x58)}));
+
+    const std::string big = "a" + [] {
+        std::string s;
+        while (s.size() < 3 * max_paste_piece) s += "\xe4\xbd\xa0";  // 你
+        return s;
+    }();
+    std::vector<TerminalKey> got = decoder.feed(std::string(paste_start) + big);
+    for (auto& k : decoder.feed(std::string(paste_end))) got.push_back(std::move(k));
+    std::string joined;
+    for (const auto& k : got) {
+        ASSERT_EQ(k.kind, TerminalKey::Kind::Paste);
+        EXPECT_LE(k.text.size(), max_paste_piece);
+        // Every piece is whole characters.
+        EXPECT_NE(static_cast<unsigned char>(k.text.back()) & 0xC0, 0xC0);
+        EXPECT_NE(static_cast<unsigned char>(k.text.front()) & 0xC0, 0x80);
+        joined += k.text;
+    }
+    EXPECT_GT(got.size(), 2u);
+    EXPECT_EQ(joined, big);
 }
 
 TEST(Screen, CompositionUnderlinedAndCaretPlaced) {
@@ -91,6 +131,46 @@ TEST(Screen, WidthsOfCharacters) {
     EXPECT_EQ(text_width(U"中国"), 4);
     EXPECT_EQ(text_width(U"，"), 2);
     EXPECT_EQ(text_width(U"e\u0301"), 1);
+    // Emoji are two columns, wherever Unicode put them.
+    EXPECT_EQ(text_width(U"\U0001FAF5\U0001F680\u2B50\u231A"), 8);
+    EXPECT_EQ(text_width(U"\u263A\u2764"), 2);
+}
+
+// The symbol panel's grid: rows of cells at fixed columns, only the
+// highlighted row numbered (the digits commit its cells), no number on an
+// empty cell, the highlighted cell in reverse video.
+TEST(Screen, SymbolPanelGrid) {
+    ScreenState state;
+    state.text = U"ni";
+    state.caret = 2;
+    state.symbol_panel = true;
+    state.columns = 3;
+    state.candidates = {"★", "☆", "", "♥", "♦", ""};
+    state.selection = 4;
+    state.page = 1;
+    state.page_count = 7;
+    const std::string out = render(state);
+    EXPECT_NE(out.find("Symbol panel 2/7"), std::string::npos) << out;
+    // Row one unnumbered, row two numbered; cells five columns apart.
+    EXPECT_NE(out.find("\x1b[3G  ★\x1b[8G  ☆\x1b[K"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[3G1.♥\x1b[8G2.\x1b[7m♦\x1b[0m"), std::string::npos) << out;
+    EXPECT_EQ(out.find("3."), std::string::npos) << out;
+    EXPECT_EQ(out.find("1.★"), std::string::npos) << out;
+}
+
+// The program around this test: its runner (ctest, or the shell's parent
+// when run by hand), never a shell.
+TEST(EnclosingProgram, IsTheNearestAncestorThatIsNoShell) {
+    const auto program = enclosing_program(static_cast<int>(::getpid()));
+    ASSERT_TRUE(program.has_value());
+    EXPECT_FALSE(program->empty());
+    EXPECT_FALSE(passes_through(*program)) << *program;
+    for (const char* shell : {"sh", "bash", "env", "setsid", "sudo"}) EXPECT_TRUE(passes_through(shell)) << shell;
+    for (const char* terminal : {"tmux", "code", "gnome-terminal-server", "xterm"}) {
+        EXPECT_FALSE(passes_through(terminal)) << terminal;
+    }
+    // No ancestor above the system's first process.
+    EXPECT_EQ(enclosing_program(1), std::nullopt);
 }
 
 }  // namespace

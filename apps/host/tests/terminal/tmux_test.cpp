@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,9 @@ Output run(const std::vector<std::string>& args) {
     if (::pipe(out) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // No terminal on any side, wherever the tests run.
+        const int none = ::open("/dev/null", O_RDONLY);
+        if (none >= 0) ::dup2(none, STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(out[1], STDERR_FILENO);
         ::close(out[0]);
@@ -116,8 +120,8 @@ private:
 // Starts veltrana-host in a pane of `tmux`. A shell around it keeps the
 // pane (and what the program left on it) after the program ends, and
 // reports how it ended and whether the terminal is back in its line mode.
-void start_host(const Tmux& tmux, const EngineHome& home) {
-    std::string line = "/usr/bin/env";
+void start_host(const Tmux& tmux, const EngineHome& home, std::string_view launcher = {}) {
+    std::string line = launcher.empty() ? "/usr/bin/env" : std::string(launcher) + " /usr/bin/env";
     for (auto& e : home.env_arguments()) line += " '" + e + "'";
     line += " TERM=xterm-256color '" + std::string(VELTRANA_HOST_BIN) + "'; echo \"exit status $?\"; " +
             "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon; sleep 600";
@@ -177,8 +181,9 @@ protected:
         if (!tmux_program) GTEST_SKIP() << "tmux is not installed";
         // A private server, even when the tests run inside a tmux session.
         home_.env.set("TMUX", std::nullopt);
+        prepare(home_);
         tmux_.emplace(*tmux_program);
-        ASSERT_NO_FATAL_FAILURE(start_host(*tmux_, home_));
+        ASSERT_NO_FATAL_FAILURE(start_host(*tmux_, home_, launcher()));
         // The text service started the engine; typing waits for it to serve.
         engine_.emplace();
         ASSERT_TRUE(engine_->pid) << "the engine was not started";
@@ -190,9 +195,38 @@ protected:
         kill_engines_of(home_);
     }
 
+    // What a fixture sets up in the user folders before the program starts.
+    virtual void prepare(const EngineHome&) {}
+    // A program the shell runs the host through; none by default.
+    virtual std::string launcher() const { return {}; }
+
     const Tmux& tmux() const { return *tmux_; }
     const EngineHome& home() const { return home_; }
     pid_t engine_pid() const { return *engine_->pid; }
+    // The program: the descendant of the pane's shell that runs it.
+    pid_t host_pid() const {
+        std::error_code ec;
+        const fs::path program = fs::canonical(VELTRANA_HOST_BIN, ec);
+        const std::string shell = tmux_->tmux({"display-message", "-p", "-t", "host", "#{pane_pid}"}).text;
+        std::vector<std::string> pids{shell.substr(0, shell.find('\n'))};
+        for (std::size_t i = 0; i < pids.size() && i < 16; ++i) {
+            std::error_code missing;
+            if (fs::read_symlink(fs::path("/proc") / pids[i] / "exe", missing) == program) return std::stoi(pids[i]);
+            std::istringstream children(
+                veltrana::testing::read_text(fs::path("/proc") / pids[i] / "task" / pids[i] / "children"));
+            for (std::string child; children >> child;) pids.push_back(child);
+        }
+        return -1;
+    }
+    // The text service's log lines so far.
+    std::string service_log() const {
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(home_.local / "Veltrana" / "logs", ec)) {
+            if (entry.path().filename().string().starts_with("tsf.")) text += veltrana::testing::read_text(entry.path());
+        }
+        return text;
+    }
 
 private:
     EngineHome home_;
@@ -218,11 +252,7 @@ TEST_F(RunningHost, ATerminationSignalRestoresTheTerminal) {
     ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "ni"}).status, 0);
     ASSERT_TRUE(tmux.wait_for("> ni", 30s)) << tmux.screen();
 
-    // The shell's child is the program.
-    const std::string shell = tmux.tmux({"display-message", "-p", "-t", "host", "#{pane_pid}"}).text;
-    const std::string children = veltrana::testing::read_text(
-        fs::path("/proc") / shell.substr(0, shell.find('\n')) / "task" / shell.substr(0, shell.find('\n')) / "children");
-    const pid_t program = static_cast<pid_t>(std::stol(children));
+    const pid_t program = host_pid();
     ASSERT_GT(program, 0);
     ASSERT_EQ(::kill(program, SIGTERM), 0);
     ASSERT_TRUE(tmux.wait_for("exit status 143", engine_patience)) << tmux.screen();
@@ -260,6 +290,244 @@ std::string edit_line(const std::string& screen) {
     if (at == std::string::npos) return {};
     const auto end = screen.find('\n', at + 1);
     return screen.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+// The cell drawn after "n." on the symbol panel's numbered row; empty when
+// no such row is drawn.
+std::string panel_cell(const std::string& screen, int n) {
+    const auto heading = screen.find("Symbol panel");
+    if (heading == std::string::npos) return {};
+    const std::string label = " " + std::to_string(n) + ".";
+    const auto at = screen.find(label, heading);
+    if (at == std::string::npos) return {};
+    const auto start = at + label.size();
+    const auto end = screen.find_first_of(" \n", start);
+    return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The installation's symbol panel catalog beside the sample dictionary.
+class HostWithPanel : public RunningHost {
+protected:
+    void prepare(const EngineHome& home) override {
+        const fs::path dicts = home.resources / "data" / "generated" / "dicts";
+        fs::create_directories(dicts);
+        for (const char* name : {"panel-catalog.tsv", "panel-keywords.tsv"}) {
+            fs::copy_file(fs::path(VELTRANA_SOURCE_DIR) / "data" / "generated" / "dicts" / name, dicts / name);
+        }
+    }
+};
+
+// Up on a fresh composition opens the symbol panel: the program draws its
+// grid in place of the candidates, and a digit commits the cell drawn under
+// it, nothing unseen.
+TEST_F(HostWithPanel, TheSymbolPanelIsDrawnAndItsDigitsCommitWhatIsShown) {
+    const Tmux& tmux = this->tmux();
+    ASSERT_TRUE(tmux.send("ni"));
+    ASSERT_TRUE(tmux.wait_for("1.", 30s)) << tmux.screen();
+    ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "Up"}).status, 0);
+    ASSERT_TRUE(tmux.wait_for("Symbol panel", 30s)) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("1.你"), std::string::npos) << tmux.screen();
+    // The next group, a full grid.
+    ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "Tab"}).status, 0);
+    std::string second;
+    ASSERT_TRUE(tmux.wait_until([&] { return !(second = panel_cell(tmux.screen(), 2)).empty(); }, 30s))
+        << tmux.screen();
+    // The highlighted cell is drawn in reverse video.
+    EXPECT_NE(tmux.styled_screen().find("\x1b[7m"), std::string::npos) << tmux.styled_screen();
+
+    ASSERT_TRUE(tmux.send("2"));
+    ASSERT_TRUE(tmux.wait_until([&] { return edit_line(tmux.screen()).find(second) != std::string::npos; }, 30s))
+        << "expected " << second << " committed\n" << tmux.screen();
+    EXPECT_TRUE(tmux.wait_until([&] { return tmux.screen().find("Symbol panel") == std::string::npos; }, 30s))
+        << tmux.screen();
+}
+
+// The shortcuts the text service preserves reach it: Ctrl+Alt+T is
+// reported by its GUID and goes into no document.
+TEST_F(RunningHost, PreservedKeysReachTheTextService) {
+    const Tmux& tmux = this->tmux();
+    ASSERT_TRUE(tmux.wait_until([&] { return service_log().find("翻译选中文字快捷键已登记为保留键") != std::string::npos; }, 30s))
+        << service_log();
+    ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "C-M-t"}).status, 0);
+    EXPECT_TRUE(tmux.wait_until(
+        [&] { return service_log().find("保留键命中 guid=5C0A7B12-3D4E-4F60-8A91-2B3C4D5E6F70") != std::string::npos; }, 30s))
+        << service_log();
+    // Typing goes on as before, and the T went into no document.
+    ASSERT_TRUE(tmux.send("zhongguo "));
+    ASSERT_TRUE(tmux.wait_for("> 中国", 30s)) << tmux.screen();
+    EXPECT_EQ(edit_line(tmux.screen()), "> 中国") << tmux.screen();
+}
+
+// F3 opens the language-bar button's menu; a digit, or the arrows and
+// Enter, pick an item, Escape closes it.
+TEST_F(HostWithPanel, TheButtonMenuOpensWithF3AndItsItemsArePickedByKeys) {
+    const Tmux& tmux = this->tmux();
+    EXPECT_NE(tmux.screen().find("F3: menu"), std::string::npos) << tmux.screen();
+    const auto open_menu = [&] {
+        EXPECT_EQ(tmux.tmux({"send-keys", "-t", "host", "F3"}).status, 0);
+        EXPECT_TRUE(tmux.wait_for("Menu:", 30s)) << tmux.screen();
+        return tmux.screen();
+    };
+    std::string menu = open_menu();
+    for (const char* item : {"1. ✓ 中文", "2.   英文", "全角标点", "悬浮状态条", "符号面板…", "设置…"}) {
+        EXPECT_NE(menu.find(item), std::string::npos) << item << "\n" << menu;
+    }
+    // Escape closes it, picking nothing.
+    ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "Escape"}).status, 0);
+    ASSERT_TRUE(tmux.wait_until([&] { return tmux.screen().find("Menu:") == std::string::npos; }, 30s)) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("Chinese"), std::string::npos) << tmux.screen();
+
+    // Full-width punctuation toggles, as the menu then shows.
+    menu = open_menu();
+    const bool full_width = menu.find("✓ 全角标点") != std::string::npos;
+    ASSERT_TRUE(tmux.send("3"));
+    ASSERT_TRUE(tmux.wait_until([&] { return tmux.screen().find("Menu:") == std::string::npos; }, 30s)) << tmux.screen();
+    EXPECT_TRUE(tmux.wait_until(
+        [&] {
+            const std::string again = open_menu();
+            (void)tmux.tmux({"send-keys", "-t", "host", "Escape"});
+            return (again.find("✓ 全角标点") != std::string::npos) != full_width;
+        },
+        30s))
+        << tmux.screen();
+    ASSERT_TRUE(tmux.wait_until([&] { return tmux.screen().find("Menu:") == std::string::npos; }, 30s)) << tmux.screen();
+
+    // The symbol panel, reached with the arrows and Enter: Up from the first
+    // item wraps to the last, 旧版设置…, and two more Up land on 符号面板….
+    open_menu();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "Up"}).status, 0);
+    ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "Enter"}).status, 0);
+    ASSERT_TRUE(tmux.wait_for("Symbol panel", 30s)) << tmux.screen();
+    ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "Escape"}).status, 0);
+    ASSERT_TRUE(tmux.wait_until([&] { return tmux.screen().find("Symbol panel") == std::string::npos; }, 30s))
+        << tmux.screen();
+
+    // 2 picks English.
+    open_menu();
+    ASSERT_TRUE(tmux.send("2"));
+    ASSERT_TRUE(tmux.wait_for("  English  ", 30s)) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("Menu:"), std::string::npos) << tmux.screen();
+}
+
+// Pasted text goes in as it is: whole, Chinese included, after what was
+// being composed, which ends as it stood.
+TEST_F(RunningHost, PastedTextIsInsertedAsItIs) {
+    const Tmux& tmux = this->tmux();
+    const auto paste = [&](const std::string& text) {
+        ASSERT_EQ(tmux.tmux({"set-buffer", "-b", "pasted", text}).status, 0);
+        ASSERT_EQ(tmux.tmux({"paste-buffer", "-p", "-d", "-b", "pasted", "-t", "host"}).status, 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(paste("你好, world"));
+    ASSERT_TRUE(tmux.wait_until([&] { return edit_line(tmux.screen()) == "> 你好, world"; }, 30s)) << tmux.screen();
+
+    ASSERT_TRUE(tmux.send("ni"));
+    ASSERT_TRUE(tmux.wait_for("> 你好, worldni", 30s)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(paste("ABC"));
+    ASSERT_TRUE(tmux.wait_until([&] { return edit_line(tmux.screen()) == "> 你好, worldniABC"; }, 30s))
+        << tmux.screen();
+    EXPECT_EQ(tmux.styled_screen().find("\x1b[4m"), std::string::npos) << tmux.styled_screen();
+    // Typing goes on after it through the engine.
+    ASSERT_TRUE(tmux.send("zhongguo "));
+    ASSERT_TRUE(tmux.wait_for("> 你好, worldniABC中国", 30s)) << tmux.screen();
+
+    // A line break in the paste ends the line.
+    ASSERT_NO_FATAL_FAILURE(paste("one\ntwo"));
+    ASSERT_TRUE(tmux.wait_until([&] { return edit_line(tmux.screen()) == "> two"; }, 30s)) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("  你好, worldniABC中国one\n"), std::string::npos) << tmux.screen();
+}
+
+// The terminal's cursor stands where the frame puts the caret inside the
+// composition, not always at its end.
+TEST_F(RunningHost, TheCaretIsDrawnWhereTheCompositionPutsIt) {
+    const Tmux& tmux = this->tmux();
+    const auto cursor_x = [&] {
+        const std::string x = tmux.tmux({"display-message", "-p", "-t", "host", "#{cursor_x}"}).text;
+        return std::stoi(x);
+    };
+    ASSERT_TRUE(tmux.send("nihao"));
+    ASSERT_TRUE(tmux.wait_for("1.", 30s)) << tmux.screen();
+    const std::string line = edit_line(tmux.screen());
+    // At the end of the composition: after "> " and what is shown.
+    ASSERT_TRUE(tmux.wait_until([&] { return cursor_x() == static_cast<int>(line.size()); }, 30s))
+        << line << " cursor at " << cursor_x();
+    // Home puts it at the composition's start, End back at its end.
+    ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "Home"}).status, 0);
+    EXPECT_TRUE(tmux.wait_until([&] { return cursor_x() == 2; }, 30s)) << tmux.screen() << "cursor at " << cursor_x();
+    ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "End"}).status, 0);
+    EXPECT_TRUE(tmux.wait_until([&] { return cursor_x() == static_cast<int>(line.size()); }, 30s))
+        << tmux.screen() << "cursor at " << cursor_x();
+}
+
+// The program ends by itself within a bounded wait; failing that, SIGTERM,
+// which it must obey as well, and SIGKILL for good.
+void expect_ends(const Tmux& tmux, pid_t program) {
+    const auto gone = [&] {
+        const std::string stat = veltrana::testing::read_text(fs::path("/proc") / std::to_string(program) / "stat");
+        const auto close = stat.rfind(')');
+        return stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0);
+    };
+    EXPECT_TRUE(tmux.wait_until(gone, 10s)) << "the program still runs";
+    if (gone()) return;
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(tmux.wait_until(gone, 10s)) << "the program ignores SIGTERM";
+    ::kill(program, SIGKILL);
+}
+
+// The program ends when its terminal goes away: told so by SIGHUP, or only
+// by its input ending (a program in a session of its own gets no SIGHUP).
+class HostWithoutTerminal : public RunningHost, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string launcher() const override { return GetParam(); }
+};
+
+TEST_P(HostWithoutTerminal, EndsWhenTheTerminalGoesAway) {
+    const Tmux& tmux = this->tmux();
+    const pid_t program = host_pid();
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(tmux.send("ni"));
+    ASSERT_TRUE(tmux.wait_for("> ni", 30s)) << tmux.screen();
+    ASSERT_EQ(tmux.tmux({"kill-server"}).status, 0);
+    expect_ends(tmux, program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launchers, HostWithoutTerminal, ::testing::Values("", "/usr/bin/setsid"));
+
+// Run as a background job of a shell with job control (SIGTTIN ignored),
+// the program cannot read its terminal: every read fails at once. It ends
+// instead of trying again and again.
+class HostInTheBackground : public RunningHost {
+protected:
+    std::string launcher() const override { return "/bin/sh -c 'set -m; trap \"\" TTIN TTOU; \"$0\" \"$@\" & wait'"; }
+};
+
+TEST_F(HostInTheBackground, EndsWhenItCannotReadItsTerminal) {
+    const Tmux& tmux = this->tmux();
+    const pid_t program = host_pid();
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(tmux.send("ni"));
+    expect_ends(tmux, program);
+}
+
+// The application the text service names is the terminal the program runs
+// in (here tmux), so that the per-program list of English candidates can
+// name it.
+class HostInAListedTerminal : public RunningHost {
+protected:
+    void prepare(const EngineHome& home) override {
+        fs::create_directories(home.roaming / "Veltrana");
+        veltrana::testing::write_text(home.roaming / "Veltrana" / "config.toml",
+                                      "[apps]\nenglish_candidates_on = [\"tmux\"]\n");
+    }
+};
+
+TEST_F(HostInAListedTerminal, EnglishModeOffersCandidatesThere) {
+    const Tmux& tmux = this->tmux();
+    ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "F2"}).status, 0);
+    ASSERT_TRUE(tmux.wait_for("  English  ", 30s)) << tmux.screen();
+    ASSERT_TRUE(tmux.send("hel"));
+    // The letters are composed (underlined), as English candidates need.
+    EXPECT_TRUE(tmux.wait_until([&] { return tmux.styled_screen().find("\x1b[4mhel") != std::string::npos; }, 30s))
+        << tmux.styled_screen();
 }
 
 // The engine stopped (SIGSTOP): one deadline is missed, and then the keys go
@@ -396,6 +664,36 @@ TEST(TerminalHost, AMissingEngineIsLookedForOncePerBackOff) {
     const std::string text = log_text();
     EXPECT_EQ(count(text, "连 Server 失败（veltrana-server 没起？）: "), 1u) << text;
     EXPECT_EQ(count(text, "已连上 Server"), 0u) << text;
+}
+
+// Without a terminal the main job checks the installation and types one
+// sentence through the text service and the engine, on the installation's
+// own data (found beside the programs), and leaves no engine running.
+TEST(TerminalHost, TheMainJobWithoutATerminalChecksAndTypesASentence) {
+    EngineHome home;
+    home.env.set("VELTRANA_RESOURCES", std::nullopt);
+    struct KillEngines {
+        const EngineHome& home;
+        ~KillEngines() { kill_engines_of(home); }
+    } kill_engines{home};
+    const auto result = run({"/bin/bash", std::string(VELTRANA_SOURCE_DIR) + "/scripts/start",
+                             fs::path(VELTRANA_HOST_BIN).parent_path().string()});
+    EXPECT_EQ(result.status, 0) << result.text;
+    EXPECT_NE(result.text.find("veltrana-server --check: the installation is complete\n"), std::string::npos)
+        << result.text;
+    EXPECT_NE(result.text.find("typed: woxiangqubeijing \n我想去北京\n"), std::string::npos) << result.text;
+    EXPECT_FALSE(tsf::testing::serving_pid()) << "an engine still serves";
+}
+
+// Keys typed without a terminal, through the text service and the engine
+// that runs.
+TEST(TerminalHost, TypesKeysWithoutATerminal) {
+    EngineHome home;
+    tsf::testing::EngineProcess engine;
+    ASSERT_TRUE(engine.wait_ready());
+    const auto result = run({VELTRANA_HOST_BIN, "--type", "zhongguo "});
+    EXPECT_EQ(result.status, 0) << result.text;
+    EXPECT_EQ(result.text, "中国\n");
 }
 
 TEST(TerminalHost, RefusesWhatIsNotATerminal) {

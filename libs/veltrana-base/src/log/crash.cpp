@@ -264,7 +264,7 @@ void install_fatal_signal_log() {
 #endif
         // A stack of its own for the main thread, so that an overflow of it
         // is reported too.
-        static char alternate[64 * 1024];
+        static char alternate[detail::signal_stack_size];
         stack_t stack{};
         stack.ss_sp = alternate;
         stack.ss_size = sizeof alternate;

@@ -4,7 +4,13 @@
 
 #include <string_view>
 
+#include <cstddef>
+
 namespace veltrana::base::log::detail {
+
+// The size of a thread's signal stack: room for the fatal-signal line's
+// backtrace and for the handler it is passed on to.
+inline constexpr std::size_t signal_stack_size = 64 * 1024;
 
 void publish_crash_descriptor(int fd);
 // Only when `fd` is still the one published.

@@ -52,6 +52,35 @@ TEST_F(FaultTest, GuardedThreadEndsInsteadOfTerminating) {
     EXPECT_THAT(capture.lines(), ElementsAre(HasSubstr("ERROR veltrana_base::fault: " + std::string(log::fault_message))));
 }
 
+// Every thread the engine starts gets a stack for its signal handlers, so
+// that a stack overflow there is reported like any other crash.
+TEST(SignalStack, AThreadWithoutOneHasOneWhileTheObjectLives) {
+    std::thread([] {
+        stack_t before{};
+        ASSERT_EQ(::sigaltstack(nullptr, &before), 0);
+        // As a new thread starts in a release build: without one (a
+        // sanitizer gives it one of its own, given back below).
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ASSERT_EQ(::sigaltstack(&off, nullptr), 0);
+        {
+            const log::SignalStack stack;
+            EXPECT_TRUE(stack.installed());
+            stack_t now{};
+            ASSERT_EQ(::sigaltstack(nullptr, &now), 0);
+            EXPECT_EQ(now.ss_flags & SS_DISABLE, 0);
+            EXPECT_GE(now.ss_size, 64u * 1024u);
+            // One there already is kept.
+            const log::SignalStack inner;
+            EXPECT_FALSE(inner.installed());
+        }
+        stack_t after{};
+        ASSERT_EQ(::sigaltstack(nullptr, &after), 0);
+        EXPECT_NE(after.ss_flags & SS_DISABLE, 0);
+        if ((before.ss_flags & SS_DISABLE) == 0) ::sigaltstack(&before, nullptr);
+    }).join();
+}
+
 TEST_F(FaultTest, TargetIsConfigurableAndFiltered) {
     log::set_fault_target("veltrana_server::panic");
     EXPECT_EQ(log::fault_target(), "veltrana_server::panic");

@@ -72,11 +72,34 @@ Engine Engine::with_english_words(WordList words) && {
 }
 
 Engine Engine::with_language_model(std::unique_ptr<lm::LanguageModel> model) && {
+    set_language_model(std::move(model));
+    return std::move(*this);
+}
+
+void Engine::forget_ground_data() const {
+    empty_span_cache();
+    reset_correction_cache();
+    mode_cache.borrow()->entry.reset();
+    typing_cache.borrow()->clear();
+    last_query.borrow()->reset();
+}
+
+void Engine::set_main_dictionary(Dictionary main) {
+    main.set_base_disabled(main_dictionary.base_disabled());
+    main_dictionary = std::move(main);
+    forget_ground_data();
+}
+
+void Engine::set_english_words(std::optional<WordList> words) {
+    english_words = std::move(words);
+    forget_ground_data();
+}
+
+void Engine::set_language_model(std::unique_ptr<lm::LanguageModel> model) {
     replace<lm::LanguageModel, lm::NoLanguageModel>(language_model, std::move(model));
     // A new model may sit where the old one was, and kept lattices and
     // scores name a model by its address.
-    empty_span_cache();
-    return std::move(*this);
+    forget_ground_data();
 }
 
 void Engine::set_aux_code_tables(std::vector<std::shared_ptr<const AuxCodeTable>> tables) {

@@ -190,6 +190,9 @@ TEST(EngineSetters, CachesFollowTheirSettings) {
         {"extra dictionaries", [](Engine& e) { e.set_extra_dictionaries({}); }, true, false},
         {"rescoring model", [](Engine& e) { e.set_rescoring_model(nullptr); }, true, false},
         {"emoji count", [](Engine& e) { e.set_emoji_count(2); }, false, false},
+        {"main dictionary", [](Engine& e) { e.set_main_dictionary(dict("世界\tshi jie\t9\n")); }, true, true},
+        {"english words", [](Engine& e) { e.set_english_words(std::nullopt); }, true, true},
+        {"language model", [](Engine& e) { e.set_language_model(nullptr); }, true, true},
     };
     for (const Case& c : cases) {
         Engine e = fresh();
@@ -224,6 +227,20 @@ TEST(EngineSetters, BaseEntriesSwitchCoversTheSupplement) {
     e.set_base_dictionary_enabled(true);
     EXPECT_FALSE(e.main_dictionary.base_disabled());
     EXPECT_FALSE(e.supplement_dictionary->base_disabled());
+}
+
+TEST(EngineSetters, ANewMainDictionaryKeepsTheBaseSwitchAndForgetsTheLastQuery) {
+    Engine e = fresh();
+    e.set_base_dictionary_enabled(false);
+    e.last_query.replace(LastQuery{"nihao", 5, {}});
+    e.set_main_dictionary(dict("世界\tshi jie\t9\n"));
+    EXPECT_TRUE(e.main_dictionary.base_disabled());
+    EXPECT_EQ(e.main_dictionary.slot_count(), 1u);
+    EXPECT_FALSE(e.last_query.borrow()->has_value());
+    // No model stands for the placeholder, never for an absent one.
+    e.set_language_model(nullptr);
+    ASSERT_TRUE(e.language_model);
+    EXPECT_TRUE(e.language_model->is_empty());
 }
 
 TEST(EngineSetters, DisabledDictionaryNamesDropEmptyOnes) {

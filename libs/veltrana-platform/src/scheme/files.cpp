@@ -6,6 +6,8 @@
 #include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/scheme/stamps.hpp"
 
+#include <sys/stat.h>
+
 // The log macros take the target as a literal.
 #define LOG_TARGET "veltrana_platform::scheme::files"
 
@@ -77,9 +79,10 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
     std::error_code ec;
     auto modified = std::filesystem::last_write_time(path, ec);
     if (ec) return std::nullopt;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) return std::nullopt;
-    return FileStamp{path, modified, size};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{path, modified, static_cast<std::uintmax_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+                     static_cast<std::uint64_t>(st.st_ino)};
 }
 
 std::vector<FileStamp> stamps_of(const std::vector<std::filesystem::path>& paths) {

@@ -94,6 +94,22 @@ TEST_F(Installation, ListedFilesMustBeAsBuilt) {
                             "data/generated/dict.vt: larger than the data build's 14 bytes"));
 }
 
+// A new data build while the engine runs replaces both a file and the
+// manifest: the new file is judged by the new manifest, not the one read first.
+TEST_F(Installation, ANewBuildIsJudgedByItsOwnManifest) {
+    const fs::path dict = dir / "data" / "generated" / "dict.vt";
+    ASSERT_TRUE(manifest::verify_file(dict));
+    write_text(dict, "the new dictionary");
+    EXPECT_FALSE(manifest::verify_file(dict));
+    const std::vector<fs::path> files{dict};
+    auto entries = manifest::compute(dir.path(), files);
+    ASSERT_TRUE(entries) << entries.error();
+    const fs::path listed = dir / fs::path(manifest::manifest_path);
+    write_text(dir / "manifest.new", manifest::format(*entries));
+    fs::rename(dir / "manifest.new", listed);
+    EXPECT_TRUE(manifest::verify_file(dict));
+}
+
 TEST(DataManifest, WithoutAManifestFilesPassAndThatIsLoggedOnce) {
     ScratchDir dir;
     write_text(dir / "data" / "generated" / "dict.vt", "");

@@ -1,5 +1,6 @@
 #include "assembly/assemble.hpp"
 
+#include "assembly/ground.hpp"
 #include "assembly/paths.hpp"
 #include "assembly/supplement.hpp"
 
@@ -37,14 +38,6 @@ using dictionary::Dictionary;
 using dictionary::word_list::WordList;
 
 namespace {
-
-// Files of the installation are checked against the data build's manifest
-// before they are mapped; the refusal names the file.
-base::Result<void, std::string> verify_data_file(const fs::path& path) {
-    auto same = platform::data_manifest::verify_file(path);
-    if (!same) return base::err(path.string() + ": " + same.error());
-    return {};
-}
 
 class Stopwatch {
 public:
@@ -90,25 +83,19 @@ std::optional<core::emoji::Table> load_emoji_tables(const std::vector<fs::path>&
 
 // The bigram model, or none; a model that cannot be read leaves the
 // sentence search to the other models rather than stopping the engine.
-std::unique_ptr<lm::LanguageModel> load_bigram_model(const LmSource& source) {
-    if (source.kind == LmSource::Kind::None) return nullptr;
+std::unique_ptr<lm::LanguageModel> bigram_model_of(const LmSource& source) {
     Stopwatch clock;
-    auto refuse = [&](const std::string& why) {
+    auto model = assembly::load_bigram_model(source);
+    if (!model) {
         VLOG_WARN("veltrana_server::assembly", "language model failed to load, sentences use the other models",
-                  log::field("error", LoadError(LoadError::Kind::LanguageModel, why).to_string()),
+                  log::field("error", LoadError(LoadError::Kind::LanguageModel, model.error()).to_string()),
                   log::field("path", source.path.string()));
         return nullptr;
-    };
-    if (auto same = verify_data_file(source.path); !same) return refuse(same.error());
-    if (source.kind == LmSource::Kind::Text) {
-        if (auto same = verify_data_file(source.bigram_path); !same) return refuse(same.error());
     }
-    auto model = source.kind == LmSource::Kind::Container ? lm::BigramModel::map(source.path)
-                                                          : lm::BigramModel::load(source.path, source.bigram_path);
-    if (!model) return refuse(model.error().to_string());
-    VLOG_INFO("veltrana_server::assembly", "language model loaded", log::field("words", model->word_table()),
-              log::field("bigrams", model->successor_table()), log::field("load_ms", clock.ms()));
-    return std::make_unique<lm::BigramModel>(std::move(*model));
+    if (!*model) return nullptr;
+    VLOG_INFO("veltrana_server::assembly", "language model loaded", log::field("words", (*model)->word_table()),
+              log::field("bigrams", (*model)->successor_table()), log::field("load_ms", clock.ms()));
+    return std::move(*model);
 }
 
 // The cached supplement when its stamp matches, else a new one (cached for
@@ -202,16 +189,8 @@ std::string supplement_fingerprint(const fs::path& trigram, const fs::path& dict
 
 base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
     Stopwatch dictionary_clock;
-    if (auto same = verify_data_file(in.dictionary_path); !same) {
-        return base::err(LoadError(LoadError::Kind::Dictionary, same.error()));
-    }
-    auto main = Dictionary::load(in.dictionary_path);
-    if (!main) return base::err(LoadError(LoadError::Kind::Dictionary, main.error().fmt()));
-    // An emptied file reads as a text dictionary without a line: typing
-    // would go on with nothing but the extra dictionaries.
-    if (main->slot_count() == 0) {
-        return base::err(LoadError(LoadError::Kind::Dictionary, in.dictionary_path.string() + ": holds no entries"));
-    }
+    auto main = load_main_dictionary(in.dictionary_path);
+    if (!main) return base::err(main.error());
 
     auto learner = load_learner(in.user_dirs);
     VLOG_INFO("veltrana_server::assembly", "dictionary and learning data loaded", log::field("entries", main->slot_count()),
@@ -268,13 +247,7 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
 
     if (in.english_words) {
         // A broken word list costs the English candidates, not the engine.
-        auto words = [&]() -> base::Result<WordList, std::string> {
-            if (auto same = verify_data_file(*in.english_words); !same) return base::err(same.error());
-            auto opened = open_word_list(*in.english_words);
-            if (!opened) return base::err(opened.error().fmt());
-            if (opened->entry_count() == 0) return base::err(in.english_words->string() + ": holds no words");
-            return std::move(*opened);
-        }();
+        auto words = load_english_words(*in.english_words);
         if (words) {
             VLOG_INFO("veltrana_server::assembly", "english word list loaded", log::field("words", words->entry_count()));
             engine = std::move(engine).with_english_words(std::move(*words));
@@ -291,40 +264,25 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
     // without any table file.
     engine = std::move(engine).with_emoji_table(load_emoji_tables(in.emoji_tables));
 
-    std::unique_ptr<lm::LanguageModel> bigram = load_bigram_model(in.language_model);
+    std::unique_ptr<lm::LanguageModel> bigram = bigram_model_of(in.language_model);
 
     std::unique_ptr<lm::LanguageModel> trigram_lm;
     if (in.trigram && is_file(in.trigram->model)) {
         Stopwatch clock;
-        // Two mappings: the sentence search and the language model each
-        // hold one of their own.
-        using Mapped = base::Result<lm::trigram::TrigramModel, lm::LmLoadError>;
-        auto map = [&]() -> Mapped { return lm::trigram::TrigramModel::map(in.trigram->model); };
-        // Checked once for both mappings.
-        auto verified = verify_data_file(in.trigram->model);
-        Mapped search = verified ? map() : Mapped(base::err(lm::LmLoadError::corrupt(verified.error())));
-        Mapped scoring = search ? map() : Mapped(base::err(search.error()));
-        if (search && scoring) {
-            VLOG_INFO("veltrana_server::assembly", "三元模型已加载", log::field("unigrams", scoring->vocab_size()),
-                      log::field("trigrams", scoring->trigram_count()), log::field("load_ms", clock.ms()));
-            engine.set_supplement_dictionary(supplement_for(engine, *scoring, *in.trigram, in.dictionary_path));
-            engine.set_trigram_search(std::make_shared<const lm::trigram::TrigramModel>(std::move(*search)));
-            trigram_lm = std::make_unique<lm::trigram::TrigramModel>(std::move(*scoring));
+        auto models = map_trigram_models(in.trigram->model);
+        if (models) {
+            VLOG_INFO("veltrana_server::assembly", "三元模型已加载", log::field("unigrams", models->scoring->vocab_size()),
+                      log::field("trigrams", models->scoring->trigram_count()), log::field("load_ms", clock.ms()));
+            engine.set_supplement_dictionary(supplement_for(engine, *models->scoring, *in.trigram, in.dictionary_path));
+            engine.set_trigram_search(std::move(models->search));
+            trigram_lm = std::move(models->scoring);
         } else {
-            const lm::LmLoadError& failed = search ? scoring.error() : search.error();
             VLOG_WARN("veltrana_server::assembly", "三元模型加载失败，整句只用二元模型",
-                      log::field("path", in.trigram->model.string()), log::field("error", failed.to_string()));
+                      log::field("path", in.trigram->model.string()), log::field("error", models.error()));
         }
     }
 
-    if (trigram_lm && bigram) {
-        engine = std::move(engine).with_language_model(
-            std::make_unique<lm::InterpolatedModel>(std::move(trigram_lm), std::move(bigram), 0.5));
-    } else if (trigram_lm) {
-        engine = std::move(engine).with_language_model(std::move(trigram_lm));
-    } else if (bigram) {
-        engine = std::move(engine).with_language_model(std::move(bigram));
-    }
+    engine = std::move(engine).with_language_model(combined_language_model(std::move(trigram_lm), std::move(bigram)));
     return engine;
 }
 

@@ -3,6 +3,7 @@
 // and the key hint.
 
 #include "dispatch/composed.hpp"
+#include "dispatch/panel/panel.hpp"
 
 #include "dispatch/state.hpp"
 #include "dispatch/vietnamese/keys.hpp"
@@ -305,7 +306,10 @@ protocol::Frame DispatchState::build_frame() const {
     }
 
     frame.symbol_panel = panel_grid.has_value() && engine.panel.has_value();
-    if (engine.panel && engine.panel->current_kind() == core::engine::panel::translation_kind) {
+    const bool translating = engine.panel && engine.panel->current_kind() == core::engine::panel::translation_kind;
+    // The grid's keys act on its cells, so the cells are what is listed.
+    if (frame.symbol_panel && !translating) panel::grid_frame(*panel_grid, frame);
+    if (translating) {
         frame.panel_text_box = engine.composition.empty();
         const auto box = engine.panel_text_box();
         const std::string text = box ? box->text : std::string();

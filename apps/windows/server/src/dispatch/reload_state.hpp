@@ -6,9 +6,13 @@
 #include "dispatch/reload/background.hpp"
 #include "dispatch/update.hpp"
 
+#include "assembly/inputs.hpp"
+
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/language/labels.hpp"
 #include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-dictionary/word_list.hpp"
+#include "veltrana-lm/language_model.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "veltrana-platform/scheme/stamps.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
@@ -27,6 +31,57 @@ using StampList = std::vector<FileStamp>;
 // None: the learning language is off.
 using LearningLanguage = std::optional<core::Language>;
 
+// The files of the engine's ground data as start-up found them: the main
+// dictionary it was asked to use (also when the sample stood in for it),
+// the English word list and the language models.
+struct GroundFiles {
+    std::filesystem::path main_dictionary;
+    std::optional<std::filesystem::path> english_words;
+    assembly::LmSource bigram_model;
+    std::optional<std::filesystem::path> trigram_model;
+
+    // The bigram model's files, then the trigram model.
+    std::vector<std::filesystem::path> model_paths() const;
+};
+
+// Which parts of the ground data are to be read again.
+struct GroundParts {
+    bool main_dictionary = false;
+    bool english_words = false;
+    // The bigram and the trigram model, which the engine mixes into one.
+    bool models = false;
+
+    bool any() const { return main_dictionary || english_words || models; }
+    GroundParts& operator|=(const GroundParts& other) {
+        main_dictionary = main_dictionary || other.main_dictionary;
+        english_words = english_words || other.english_words;
+        models = models || other.models;
+        return *this;
+    }
+};
+
+// What the ground files looked like at the last check; none for a file
+// whose metadata could not be read.
+struct GroundStamps {
+    std::optional<FileStamp> main_dictionary;
+    std::optional<FileStamp> english_words;
+    std::vector<std::optional<FileStamp>> models;
+
+    friend bool operator==(const GroundStamps&, const GroundStamps&) = default;
+};
+
+// The ground data read again; each part present when it was asked for and
+// could be read, otherwise the engine keeps what it has.
+struct GroundData {
+    std::optional<dictionary::Dictionary> main_dictionary;
+    std::optional<dictionary::word_list::WordList> english_words;
+    struct Models {
+        std::unique_ptr<lm::LanguageModel> model;
+        std::shared_ptr<const core::engine::ContinuationScorer> trigram_search;
+    };
+    std::optional<Models> models;
+};
+
 // The user folders and the installation's data folders found beside them at
 // start-up; each absent when it was not found.
 struct DataLocations {
@@ -35,6 +90,7 @@ struct DataLocations {
     std::optional<std::filesystem::path> generated_dicts;
     std::optional<std::filesystem::path> generated_codes;
     std::optional<std::filesystem::path> generated_schemes;
+    GroundFiles ground;
 };
 
 using ExtraDictionaries = std::vector<dictionary::Dictionary>;
@@ -51,6 +107,7 @@ struct ReloadState {
     platform::config::AuxCodeConfig aux_code;
     StampList dictionary_stamps;
     StampList glossary_stamps;
+    GroundStamps ground_stamps;
     // Present when the user folders are known.
     std::optional<update::UpdateChecker> update_checker;
     std::chrono::steady_clock::time_point last_check{};
@@ -62,6 +119,9 @@ struct ReloadState {
     // newer load of the same kind abandons an older one.
     std::optional<background::Pending<ExtraDictionaries>> dictionary_load;
     std::optional<background::Pending<AuxTables>> aux_table_load;
+    std::optional<background::Pending<GroundData>> ground_load;
+    // What the running ground load reads; a newer one reads it too.
+    GroundParts ground_loading;
 
     struct Created;
     // The watcher over what start-up applied, and the learning language in

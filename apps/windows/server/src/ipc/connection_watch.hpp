@@ -9,7 +9,8 @@
 // newcomer, so idle connections from any number of processes cannot lock a
 // text service out (it sends its first frame at once). The first frame, and
 // every later frame once its first bytes have arrived, must be complete
-// within the frame time, or the connection is cut.
+// within the frame time, or the connection is cut; so must every reply the
+// engine writes, so that a client that stops reading cannot hold its thread.
 //
 // The client threads only store a deadline per frame; one thread of the
 // watch looks at the deadlines once a tick and cuts the late ones, so a
@@ -60,9 +61,10 @@ public:
         Entry& operator=(const Entry&) = delete;
         ~Entry();
 
-        // The first bytes of a frame have arrived.
+        // The first bytes of a frame have arrived, or a reply is about to
+        // be written.
         void frame_started();
-        // The frame has been read (whole or not).
+        // The frame has been read or the reply written (whole or not).
         void frame_done();
         // The first frame has been read whole: off probation.
         void proven();

@@ -62,11 +62,15 @@ void set_reply_session(platform::pipe::protocol::ServerMessage& reply, std::uint
     std::visit([&](auto& m) { m.session = session; }, reply.value);
 }
 
-std::atomic<RequestProbe> request_probe{nullptr};
+std::atomic<RequestProbe> probe_slot{nullptr};
 
 }  // namespace
 
-void set_request_probe(RequestProbe probe) { request_probe.store(probe); }
+void set_request_probe(RequestProbe probe) { probe_slot.store(probe); }
+
+void probe_request(ProbeSite site, const ClientMessage& request) {
+    if (RequestProbe probe = probe_slot.load(std::memory_order_relaxed)) probe(site, request);
+}
 
 base::Result<std::optional<ClientMessage>, FrameError> read_request(ByteStream& stream, std::size_t limit,
                                                                      ConnectionWatch::Entry* watch) {
@@ -100,7 +104,7 @@ base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable
             read_request(stream, admitted_once ? platform::pipe::max_frame_size : first_frame_limit, hooks.watch);
         if (!request) return err(std::move(request).error());
         if (!*request) return {};
-        if (RequestProbe probe = request_probe.load(std::memory_order_relaxed)) probe(**request);
+        probe_request(ProbeSite::ClientThread, **request);
         if (!proven) {
             if (hooks.on_proven && !hooks.on_proven()) return {};
             if (hooks.watch != nullptr) hooks.watch->proven();
@@ -118,9 +122,13 @@ base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable
         if (!reply) return {};
         if (!*reply) continue;
         set_reply_session(**reply, forward.client_session);
-        if (auto written = platform::pipe::write_frame(stream, **reply); !written) {
-            return err(std::move(written).error());
-        }
+        // A client that stops reading would hold this thread in the write
+        // for good: the reply is a frame under way, due within the frame
+        // time like any other, or the watch cuts the connection.
+        if (hooks.watch != nullptr) hooks.watch->frame_started();
+        auto written = platform::pipe::write_frame(stream, **reply);
+        if (hooks.watch != nullptr) hooks.watch->frame_done();
+        if (!written) return err(std::move(written).error());
     }
 }
 

@@ -31,7 +31,8 @@
 
 namespace veltrana::server::ipc {
 
-// The engine side no longer takes requests.
+// The engine side no longer takes requests, or no longer takes this
+// connection's (the worker dropped its request after a fault).
 struct WorkerGone {};
 using Handler = std::function<base::Result<Reply, WorkerGone>(platform::pipe::protocol::ClientMessage)>;
 
@@ -51,11 +52,17 @@ inline constexpr std::size_t first_frame_limit = 0x10000;
 base::Result<std::optional<platform::pipe::protocol::ClientMessage>, platform::pipe::FrameError> read_request(
     platform::pipe::ByteStream& stream, std::size_t limit, ConnectionWatch::Entry* watch = nullptr);
 
-// A look at each request that a client thread has read, before anything is
-// done with it. The engine sets none: it is how the program's tests plant a
-// fault in a client thread.
-using RequestProbe = void (*)(const platform::pipe::protocol::ClientMessage&);
+// Where a request probe is shown a request: on the client thread that has
+// just read it, and on the worker loop before the request is dispatched.
+enum class ProbeSite : std::uint8_t { ClientThread, WorkerLoop };
+
+// A look at each request, before anything is done with it there. The engine
+// sets none: it is how the program's tests plant a fault in a client thread
+// or in the worker loop.
+using RequestProbe = void (*)(ProbeSite, const platform::pipe::protocol::ClientMessage&);
 void set_request_probe(RequestProbe probe);
+// Shows the request to the probe, if one is set.
+void probe_request(ProbeSite site, const platform::pipe::protocol::ClientMessage& request);
 
 // What a connection's loop tells whoever watches over it; both optional.
 struct ConnectionHooks {

@@ -3,6 +3,7 @@
 #include "dispatch/state.hpp"
 #include "ipc/pipe_server.hpp"
 
+#include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/log.hpp"
 
 #include <algorithm>
@@ -45,20 +46,29 @@ bool may_learn(ClientMessageKind kind) {
 }
 
 // The event, and with it the senders it holds (a request's reply sender
-// among them), goes before the loop waits again.
+// among them), goes before the loop waits again. A fault (an exception)
+// while one event is handled is logged by the guard and costs that event
+// only: the engine goes on with the next one.
 std::optional<WorkerEnd> handle_event(WorkerSteps& steps, WorkerEvent event) {
     if (auto* item = std::get_if<WorkItem>(&event.value)) {
-        Reply reply = steps.handle_message(std::move(item->message));
-        // A connection that has gone meanwhile just misses its reply.
-        (void)item->reply.send(std::move(reply));
+        Reply reply;
+        if (log::run_guarded([&] { reply = steps.handle_message(std::move(item->message)); })) {
+            // A connection that has gone meanwhile just misses its reply.
+            (void)item->reply.send(std::move(reply));
+        } else {
+            // The reply sender goes unanswered with the event: the client's
+            // thread learns that no reply will come and drops the connection,
+            // closing its sessions as after any other end.
+            VLOG_WARN("veltrana_server::ipc::pipe", "Pipe client dropped after a fault in its request");
+        }
     } else if (auto* status = std::get_if<WorkerEvent::StatusBar>(&event.value)) {
-        steps.handle_status_bar(status->action);
+        log::run_guarded([&] { steps.handle_status_bar(status->action); });
     } else if (auto* window = std::get_if<WorkerEvent::CandidateWindow>(&event.value)) {
-        steps.handle_candidate_window(window->event);
+        log::run_guarded([&] { steps.handle_candidate_window(window->event); });
     } else if (auto* panel = std::get_if<WorkerEvent::SymbolPanel>(&event.value)) {
-        steps.handle_symbol_panel(panel->event);
+        log::run_guarded([&] { steps.handle_symbol_panel(panel->event); });
     } else if (std::holds_alternative<WorkerEvent::ModelWake>(event.value)) {
-        steps.poll();
+        log::run_guarded([&] { steps.poll(); });
     } else if (auto* stop = std::get_if<WorkerEvent::Stop>(&event.value)) {
         if (stop->pipe_lost) {
             VLOG_WARN("veltrana_server::ipc::pipe", "Pipe worker loop stopped", log::field("reason", "pipe_lost"));
@@ -79,7 +89,7 @@ WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver) {
     for (;;) {
         const auto now = WorkClock::now();
         if (now >= deadline) {
-            steps.poll();
+            log::run_guarded([&] { steps.poll(); });
             const auto after = WorkClock::now();
             deadline = after + steps.wake_timeout(after);
             continue;
@@ -103,6 +113,7 @@ WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver) {
 Reply DispatchSteps::handle_message(ClientMessage message) {
     const auto saved = state_.last_save;
     const bool learns = may_learn(message.kind());
+    pipe::probe_request(pipe::ProbeSite::WorkerLoop, message);
     Reply reply = dispatch::dispatch_message(state_, std::move(message));
     note_work(saved, learns);
     return reply;

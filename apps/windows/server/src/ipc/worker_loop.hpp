@@ -53,7 +53,9 @@ struct WorkerEnd {
 
 // Runs until every sender of the channel is gone or a Stop arrives. The
 // receiver goes with the loop: requests still queued then are dropped, so
-// that their connections learn at once that nobody will answer.
+// that their connections learn at once that nobody will answer. A fault (an
+// exception) in a step is logged and costs that event only; a request's
+// connection is then left without its reply, which ends it.
 WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver);
 
 // When learning that is not saved yet is to be saved: a few seconds after

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace veltrana::server::dispatch {
@@ -38,13 +39,14 @@ std::size_t count_lines(const base::log::ScopedCapture& capture, std::string_vie
 // clock of the checks in the test's hands.
 class ReloadRig {
 public:
-    explicit ReloadRig(std::string_view config_text = "") {
+    explicit ReloadRig(std::string_view config_text = "", reload::GroundFiles ground = {}) {
         write_config(config_text);
         auto config = platform::config::load(config_path);
         EXPECT_TRUE(config.ok());
         rig.state.options = options::engine_options_from_config(*config);
         reload::DataLocations locations;
         locations.user_dirs = dirs;
+        locations.ground = std::move(ground);
         auto created = reload::ReloadState::create(config_path, *config, dir / "resources", locations, start);
         rig.state.reload = std::move(created.state);
         rig.state.model_paths.resources = dir / "resources";
@@ -203,6 +205,73 @@ TEST(HotReload, AMappingDamagedInPlaceIsReadAgain) {
     r.check_at(3s);
     EXPECT_FALSE(r.rig.state.reload.dictionary_load);
     EXPECT_EQ(count_lines(capture, "数据文件在使用中被就地改写"), 1u);
+}
+
+// The ground data follows its files: a good file is read and installed, a
+// file that cannot be read is refused with a log line and the engine keeps
+// what it has, and a good file again is installed again.
+TEST(HotReload, GroundFilesAreReadAgainAndABrokenOneIsRefused) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;
+        // Names the files in the folder as the part's.
+        std::function<void(reload::GroundFiles&, const fs::path&)> place;
+        // The files' texts: good, broken, good again.
+        std::vector<std::vector<std::string>> texts;
+        // What the engine holds of the part, by which it tells them apart.
+        std::function<std::size_t(const core::engine::Engine&)> held;
+        std::vector<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"main dictionary",
+         {"dict.tsv"},
+         [](reload::GroundFiles& g, const fs::path& folder) { g.main_dictionary = folder / "dict.tsv"; },
+         {{"你好\tni hao\t10\n"}, {""}, {"你好\tni hao\t10\n世界\tshi jie\t5\n"}},
+         [](const core::engine::Engine& e) { return e.main_dictionary.slot_count(); },
+         {1, 1, 2}},
+        {"english words",
+         {"english.txt"},
+         [](reload::GroundFiles& g, const fs::path& folder) { g.english_words = folder / "english.txt"; },
+         {{"apple\t\t5\n"}, {""}, {"apple\t\t5\nhello\t\t12\n"}},
+         [](const core::engine::Engine& e) { return e.english_words ? e.english_words->entry_count() : 0; },
+         {1, 1, 2}},
+        {"language models",
+         {"lm-unigram.tsv", "lm-bigram.tsv"},
+         [](reload::GroundFiles& g, const fs::path& folder) {
+             g.bigram_model = assembly::LmSource::text(folder / "lm-unigram.tsv", folder / "lm-bigram.tsv");
+         },
+         {{"我\t3\n爱\t2\n北京\t1\n", "我\t爱\t2\n"}, {"我\tthree\n", "我\t爱\t2\n"},
+          {"我\t3\n爱\t2\n北京\t1\n", "我\t爱\t2\n我\t北京\t1\n"}},
+         [](const core::engine::Engine& e) { return e.language_model->successors("我", 5).size(); },
+         {1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+        ScratchDir data;
+        reload::GroundFiles ground;
+        c.place(ground, data.path());
+        ReloadRig r("", ground);
+        std::chrono::seconds at{0};
+        for (std::size_t step = 0; step < c.texts.size(); ++step) {
+            SCOPED_TRACE(step);
+            for (std::size_t f = 0; f < c.files.size(); ++f) {
+                write_text(data / c.files[f], c.texts[step][f]);
+                r.stamp(data / c.files[f]);
+            }
+            at += 1s;
+            r.check_at(at);
+            EXPECT_TRUE(r.rig.state.reload.ground_load);
+            reload::finish_background_loads(r.rig.state);
+            EXPECT_EQ(c.held(r.rig.state.engine), c.expected[step]);
+            EXPECT_EQ(count_lines(capture, "主数据文件换了但读不了，继续用原来的"), step >= 1 ? 1u : 0u);
+            EXPECT_EQ(count_lines(capture, "主数据文件已重新读取"), (step >= 2 ? 2u : 1u) * c.files.size());
+        }
+        // Unchanged files: nothing is read again.
+        at += 1s;
+        r.check_at(at);
+        EXPECT_FALSE(r.rig.state.reload.ground_load);
+    }
 }
 
 TEST(HotReload, DictionarySectionChangesReloadOnlyWhenTheSectionDiffers) {

@@ -5,6 +5,7 @@
 #include "../support/dispatch_rig.hpp"
 
 #include "veltrana-base/log/capture.hpp"
+#include "veltrana-base/log/fault.hpp"
 #include "veltrana-testing/scratch.hpp"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,13 +50,20 @@ struct FakeSteps final : WorkerSteps {
     std::deque<WorkClock::duration> timeouts;
     WorkClock::duration otherwise = 1h;
     std::function<void()> on_poll;
+    // A request for this session, and the window event, throw.
+    std::optional<std::uint64_t> faulty_session;
+    bool faulty_window = false;
 
     Reply handle_message(ClientMessage message) override {
         calls.push_back("message " + std::to_string(message.session()));
+        if (message.session() == faulty_session) throw std::runtime_error("planted");
         return Reply(ServerMessage{protocol::Committed{message.session(), std::string("x")}});
     }
     void handle_status_bar(const ui::StatusBarAction&) override { calls.push_back("status"); }
-    void handle_candidate_window(const ui::CandidateWindowEvent&) override { calls.push_back("window"); }
+    void handle_candidate_window(const ui::CandidateWindowEvent&) override {
+        calls.push_back("window");
+        if (faulty_window) throw std::runtime_error("planted");
+    }
     void handle_symbol_panel(const ui::SymbolPanelEvent&) override { calls.push_back("panel"); }
     void poll() override {
         calls.push_back("poll");
@@ -67,6 +76,12 @@ struct FakeSteps final : WorkerSteps {
         return next;
     }
 };
+
+std::size_t count(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
 
 WorkerEvent request(ClientMessage message, base::channel::Sender<Reply> reply) {
     return WorkerEvent{WorkItem{std::move(reply), std::move(message)}};
@@ -98,6 +113,32 @@ TEST(WorkerLoop, HandsEachEventToItsStepAndAnswersEveryRequest) {
     // The loop let go of the request's sender: nothing else will come.
     EXPECT_FALSE(reply_rx.recv());
     EXPECT_THAT(capture.text(), HasSubstr("Pipe worker loop stopped reason=all_work_senders_disconnected"));
+}
+
+TEST(WorkerLoop, AFaultInOneEventCostsThatEventOnly) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FakeSteps steps;
+    steps.faulty_session = 4;
+    steps.faulty_window = true;
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    auto [faulty_tx, faulty_rx] = base::channel::unbounded<Reply>();
+    auto [next_tx, next_rx] = base::channel::unbounded<Reply>();
+    ASSERT_TRUE(tx.send(request(open_session(4), std::move(faulty_tx))));
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::CandidateWindow{}}));
+    ASSERT_TRUE(tx.send(request(open_session(5), std::move(next_tx))));
+    { auto drop = std::move(tx); }
+
+    EXPECT_EQ(run_worker_loop(steps, std::move(rx)), (WorkerEnd{WorkerEnd::Reason::SendersGone, 0}));
+    EXPECT_THAT(steps.calls, ElementsAre("message 4", "window", "message 5"));
+    // The faulty request gets no reply at all, which ends its connection.
+    EXPECT_FALSE(faulty_rx.recv());
+    auto reply = next_rx.recv();
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_EQ((*reply)->session(), 5u);
+    const std::string log = capture.text();
+    EXPECT_EQ(count(log, base::log::fault_message), 2u) << log;
+    EXPECT_THAT(log, HasSubstr("Pipe client dropped after a fault in its request"));
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("fault\n")));
 }
 
 TEST(WorkerLoop, StopEndsTheLoopAndDropsWhatIsQueued) {

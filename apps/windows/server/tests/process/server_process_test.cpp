@@ -249,12 +249,12 @@ TEST(ServerProcess, IdleAndStalledConnectionsLockNobodyOut) {
 }
 
 // A dictionary container holding `word` under "zei cen" (which the sample
-// dictionary does not know), then `filler` other words, so that its
-// sections reach across many pages.
-void write_dictionary(const fs::path& path, std::string_view word, std::size_t filler) {
+// dictionary does not know), the rows of `more`, then `filler` other words,
+// so that its sections reach across many pages.
+void write_dictionary(const fs::path& path, std::string_view word, std::size_t filler, std::string_view more = "") {
     static constexpr std::string_view syllables[] = {"ba", "bo", "ma", "mi", "da", "di", "ta", "ti", "na", "ni",
                                                      "la", "li", "ga", "ge", "ka", "ke", "ha", "he", "ju", "qu"};
-    std::string text = std::string(word) + "\tzei2 cen2\t999999\n";
+    std::string text = std::string(word) + "\tzei2 cen2\t999999\n" + std::string(more);
     for (std::size_t i = 0; i < filler; ++i) {
         base::text::append_utf8(text, static_cast<char32_t>(0x4E00 + 2 * (i % 8000)));
         base::text::append_utf8(text, static_cast<char32_t>(0x4E01 + 2 * (i % 8000)));
@@ -332,31 +332,84 @@ TEST(ServerProcess, ADictionaryRewrittenInPlaceIsReadAgain) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-// A fault in one client's thread ends that connection, not the engine: the
-// other clients go on typing and new ones are served.
-TEST(ServerProcess, AFaultInAClientThreadEndsThatConnectionOnly) {
-    Home home;
-    Server server(home, Launch{.program = VELTRANA_FAULT_PROBE_BIN});
-    Client typist(connect_when_ready(server, home.socket()));
-    ASSERT_TRUE(variant(typist.open(1), "SessionOpened").is_object());
-    for (char32_t c : std::u32string_view(U"ni")) ASSERT_TRUE(variant(typist.key(1, c), "KeyResult").is_object());
+// The installation's main dictionary replaced while the engine runs, first
+// by a damaged copy and then by the good file again: written over in place
+// as `cp` does, or renamed over. Typing goes on throughout, the damaged file
+// is refused, and the good one is read again.
+TEST(ServerProcess, AReplacedMainDictionaryIsReadAgain) {
+    struct Case {
+        std::string name;
+        bool in_place;
+    };
+    const Case cases[] = {{"written in place", true}, {"renamed over", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        const fs::path dict = home.resources / "data" / "generated" / "dict.vt";
+        fs::create_directories(dict.parent_path());
+        const fs::path good = home.dir / "good.vt";
+        write_dictionary(good, "旧甲", 30000, "你好\tni3 hao3\t999999\n");
+        fs::copy_file(good, dict);
+        const fs::path damaged = home.dir / "damaged.vt";
+        testing::write_text(damaged, testing::read_text(good).substr(0, fs::file_size(good) / 2));
 
-    Client faulty(connect_to(home.socket()));
-    ASSERT_TRUE(variant(faulty.open(5), "SessionOpened").is_object());
-    ASSERT_TRUE(faulty.send(ClientMessage{protocol::Surrounding{5, "fault: throw"}}));
-    EXPECT_FALSE(faulty.reply());  // the connection is closed
+        const auto replace_by = [&](const fs::path& source) {
+            if (c.in_place) {
+                const std::string bytes = testing::read_text(source);
+                const int fd = ::open(dict.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                ::close(fd);
+            } else {
+                const fs::path next = dict.parent_path() / ".dict.vt.new";
+                fs::copy_file(source, next);
+                fs::rename(next, dict);
+            }
+        };
 
-    for (char32_t c : std::u32string_view(U"hao")) ASSERT_TRUE(variant(typist.key(1, c), "KeyResult").is_object());
-    auto committed = variant(typist.key(1, U' '), "KeyResult");
-    ASSERT_TRUE(committed.is_object());
-    EXPECT_EQ(committed["commit"], "你好");
-    Client next(connect_to(home.socket()));
-    EXPECT_TRUE(variant(next.open(5), "SessionOpened").is_object());
+        Server server(home);
+        Client client(connect_when_ready(server, home.socket()));
+        ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+        const auto type_zeicen = [&] {
+            nlohmann::json last;
+            for (char32_t ch : std::u32string_view(U"zeicen")) {
+                last = variant(client.key(1, ch), "KeyResult");
+                if (!last.is_object()) break;
+            }
+            EXPECT_TRUE(variant(client.ask(ClientMessage{protocol::Commit{1}}), "Committed").is_object());
+            return last;
+        };
+        // Waits, typing meanwhile, until the log holds `line`.
+        const auto logged = [&](std::string_view line) {
+            const auto until = std::chrono::steady_clock::now() + patience;
+            while (std::chrono::steady_clock::now() < until) {
+                if (home.log_text().find(line) != std::string::npos) return true;
+                if (!type_zeicen().is_object()) return false;
+                std::this_thread::sleep_for(100ms);
+            }
+            return false;
+        };
+        ASSERT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+        ASSERT_TRUE(shows(type_zeicen(), "旧甲"));
 
-    EXPECT_EQ(server.stop(), 0);
-    const std::string log = home.log_text();
-    EXPECT_THAT(log, HasSubstr("Server thread panicked; payload omitted"));
-    EXPECT_THAT(log, ::testing::Not(HasSubstr("planted fault")));
+        replace_by(damaged);
+        ASSERT_TRUE(logged("主数据文件换了但读不了，继续用原来的")) << home.log_text();
+        // Typing goes on; a file renamed over leaves the old one sound.
+        const std::string typed = type_and_commit(client, 1, U"nihao");
+        EXPECT_FALSE(typed.empty());
+        if (!c.in_place) {
+            EXPECT_EQ(typed, "你好");
+            EXPECT_TRUE(shows(type_zeicen(), "旧甲"));
+        }
+
+        replace_by(good);
+        ASSERT_TRUE(logged("主数据文件已重新读取")) << home.log_text();
+        EXPECT_EQ(type_and_commit(client, 1, U"nihao"), "你好");
+        EXPECT_TRUE(shows(type_zeicen(), "旧甲"));
+        ASSERT_TRUE(server.running());
+        EXPECT_EQ(server.stop(), 0);
+        EXPECT_THAT(home.log_text(), HasSubstr("file=" + dict.string()));
+    }
 }
 
 // However the engine dies of a fatal signal, its log says so last.
@@ -381,12 +434,11 @@ TEST(ServerProcess, ACrashLeavesItsLineInTheLog) {
         ASSERT_TRUE(code);
         EXPECT_NE(*code, 0);
         const std::string log = home.log_text();
-        const std::size_t at = log.find("Server process stopped by a fatal signal pid=");
-        ASSERT_NE(at, std::string::npos) << log;
-        const std::string line = log.substr(at, log.find('\n', at) - at);
+        const std::string line = fatal_signal_line(log);
+        ASSERT_FALSE(line.empty()) << log;
         EXPECT_THAT(line, HasSubstr(" signal=" + c.name + " "));
         EXPECT_THAT(line, HasSubstr(" backtrace=\""));
-        EXPECT_THAT(log.substr(0, at), ::testing::EndsWith(" ERROR veltrana_server: "));
+        EXPECT_THAT(log.substr(0, log.find(line)), ::testing::EndsWith(" ERROR veltrana_server: "));
     }
 }
 

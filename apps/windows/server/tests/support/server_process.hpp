@@ -288,6 +288,13 @@ inline bool file_gets(const fs::path& path, std::string_view text, std::chrono::
     return testing::read_text(path).find(text) != std::string::npos;
 }
 
+// The line a fatal signal left in the engine's log, or "" when there is none.
+inline std::string fatal_signal_line(const std::string& log) {
+    const std::size_t at = log.find("Server process stopped by a fatal signal pid=");
+    if (at == std::string::npos) return "";
+    return log.substr(at, log.find('\n', at) - at);
+}
+
 inline std::size_t shown_candidates(const nlohmann::json& body) {
     if (!body.is_object() || !body.contains("frame")) return 0;
     return body["frame"]["candidates"]["items"].size();

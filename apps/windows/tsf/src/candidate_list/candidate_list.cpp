@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "veltrana-base/text/utf8.hpp"
+
 namespace veltrana::tsf::candidate_list {
 
 namespace {
@@ -20,6 +22,22 @@ std::uint32_t selection_of(const protocol::Frame& frame, std::size_t count) {
     return frame.highlight < count ? static_cast<std::uint32_t>(frame.highlight) : 0;
 }
 
+// The frame's cursor counts the characters of every preedit segment; the
+// inline text leaves the corrections out.
+std::optional<std::uint64_t> inline_cursor(const protocol::Frame& frame) {
+    if (frame.preedit.empty() || frame.preedit_mode == platform::config::PreeditMode::Window) return std::nullopt;
+    std::uint64_t seen = 0;
+    std::uint64_t shown = 0;
+    for (const auto& segment : frame.preedit) {
+        const std::uint64_t n = base::text::count_scalars(segment.text);
+        const bool inline_segment = segment.kind != protocol::SegmentKind::Corrected;
+        if (frame.cursor < seen + n) return inline_segment ? shown + (frame.cursor - seen) : shown;
+        seen += n;
+        if (inline_segment) shown += n;
+    }
+    return shown;
+}
+
 }  // namespace
 
 void update_element(UiElementHolder& holder, const protocol::Frame& frame, const host::ContextPtr& context) {
@@ -33,9 +51,13 @@ void update_element(UiElementHolder& holder, const protocol::Frame& frame, const
     const std::uint32_t selection = selection_of(frame, candidates.size());
 
     if (auto element = holder.element) {
+        const bool layout_changed = element->columns != frame.columns || element->symbol_panel != frame.symbol_panel;
         element->page = frame.page;
         element->page_count = frame.page_count;
-        if (element->candidates == candidates && element->selection == selection) return;
+        element->columns = frame.columns;
+        element->symbol_panel = frame.symbol_panel;
+        element->composition_cursor = inline_cursor(frame);
+        if (!layout_changed && element->candidates == candidates && element->selection == selection) return;
         element->candidates = std::move(candidates);
         element->selection = selection;
         (void)holder.element_manager->update_element(holder.element_id);
@@ -49,6 +71,9 @@ void update_element(UiElementHolder& holder, const protocol::Frame& frame, const
     element->selection = selection;
     element->page = frame.page;
     element->page_count = frame.page_count;
+    element->columns = frame.columns;
+    element->symbol_panel = frame.symbol_panel;
+    element->composition_cursor = inline_cursor(frame);
 
     bool show = true;
     std::uint32_t id = 0;

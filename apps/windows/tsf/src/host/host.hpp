@@ -159,6 +159,13 @@ struct CandidateElement {
     // these, the framework's element shows one page.
     std::uint64_t page = 0;
     std::uint64_t page_count = 0;
+    // Cells per row when the candidates are a grid (the symbol panel's
+    // visible rows, the page being the highlighted row); 0 for a list.
+    std::uint64_t columns = 0;
+    bool symbol_panel = false;
+    // Where the frame puts the caret in the inline composition, in
+    // characters from its start; none when nothing is composed inline.
+    std::optional<std::uint64_t> composition_cursor;
 };
 
 class UiElementManager {

@@ -8,6 +8,7 @@
 #include "key_sink/key_sink.hpp"
 #include "mode/mode.hpp"
 #include "pipe/pipe.hpp"
+#include "preserved/preserved.hpp"
 #include "service/state.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
@@ -591,7 +592,7 @@ void MemoryHost::remove_lang_bar_item(const std::shared_ptr<LangBarItem>& item) 
 std::uint32_t MemoryHost::track_popup_menu(std::uint64_t window, std::span<const MenuItem> items, std::int32_t x,
                                            std::int32_t y) {
     menus.push_back({window, std::vector<MenuItem>(items.begin(), items.end()), x, y});
-    return menu_choice;
+    return choose_from_menu ? choose_from_menu(items) : menu_choice;
 }
 
 base::Result<std::uint64_t, HostError> MemoryHost::start_timer(std::chrono::milliseconds period,
@@ -647,12 +648,35 @@ bool MemoryHost::key_down(TextService& service, std::uint32_t virtual_key, std::
     // The sink sees the generic modifier, as the framework reports it.
     const std::uint32_t reported = generic_of(virtual_key);
     const ContextPtr context = focused_context();
+    // The framework hands a preserved combination to the text service by its
+    // GUID before any key sink sees it; one not eaten goes on to the
+    // application.
+    if (auto guid = preserved_guid(reported)) {
+        const bool eaten = preserved::preserved_key(service, context, *guid);
+        keys.push_back({reported, true, eaten, !eaten});
+        if (!eaten) application_key(reported);
+        return eaten;
+    }
     bool eaten = key_sink::test_key(service, context, reported, lparam);
     if (eaten) eaten = key_sink::key_down(service, context, reported, lparam);
     const bool to_application = !eaten;
     keys.push_back({reported, true, eaten, to_application});
     if (to_application) application_key(reported);
     return eaten;
+}
+
+std::optional<Guid> MemoryHost::preserved_guid(std::uint32_t virtual_key) {
+    if (is_modifier_key(virtual_key)) return std::nullopt;
+    std::uint32_t modifiers = 0;
+    if (key_pressed(vk::menu)) modifiers |= mod_alt;
+    if (key_pressed(vk::control)) modifiers |= mod_ctrl;
+    if (key_pressed(vk::shift)) modifiers |= mod_shift;
+    if (key_pressed(vk::lwin) || key_pressed(vk::rwin)) modifiers |= mod_win;
+    const PreservedKey pressed_key{virtual_key, modifiers};
+    for (const auto& p : preserved) {
+        if (p.key == pressed_key) return p.guid;
+    }
+    return std::nullopt;
 }
 
 void MemoryHost::key_up(TextService& service, std::uint32_t virtual_key) {

@@ -294,6 +294,9 @@ public:
     MenuWindow view_window{MenuWindow::Kind::Found, 0x1000};
     std::optional<std::uint64_t> thread_foreground_window = 0x1000;
     std::uint32_t menu_choice = 0;  // what the user picks; 0 dismisses
+    // A host that shows the menu and waits for the user's pick (modal, as
+    // the framework's popup is); menu_choice is the pick when unset.
+    std::function<std::uint32_t(std::span<const MenuItem>)> choose_from_menu;
     struct Menu {
         std::uint64_t window = 0;
         std::vector<MenuItem> items;
@@ -361,6 +364,8 @@ public:
 
 private:
     void application_key(std::uint32_t virtual_key);
+    // The GUID of the preserved key the key makes with the modifiers held.
+    std::optional<Guid> preserved_guid(std::uint32_t virtual_key);
     std::uint64_t next_timer_ = 1;
 };
 

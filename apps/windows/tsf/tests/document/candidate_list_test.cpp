@@ -43,6 +43,52 @@ TEST_F(CandidateListTest, TheSameFrameTwiceIsPublishedOnce) {
     EXPECT_EQ(element->candidates, (std::vector<std::string>{"你好"}));
 }
 
+// A host that draws the candidates itself learns where the caret stands in
+// the inline composition (the corrections, which are not written inline,
+// left out) and whether the candidates are the symbol panel's grid.
+TEST_F(CandidateListTest, TheElementCarriesTheCompositionCaretAndTheGrid) {
+    using Kind = protocol::SegmentKind;
+    struct Case {
+        const char* name;
+        std::vector<protocol::PreeditSegment> preedit;
+        std::uint64_t cursor;
+        veltrana::platform::config::PreeditMode mode;
+        std::optional<std::uint64_t> want;
+    };
+    const auto both = veltrana::platform::config::PreeditMode::Both;
+    const Case cases[] = {
+        {"at the end", {{"nihao", Kind::Typed}}, 5, both, 5},
+        {"at the start", {{"nihao", Kind::Typed}}, 0, both, 0},
+        {"inside", {{"ni", Kind::Typed}, {"hao", Kind::Rest}}, 3, both, 3},
+        {"after a correction", {{"wo", Kind::Typed}, {"m", Kind::Corrected}, {"men", Kind::Rest}}, 6, both, 5},
+        {"inside a correction", {{"wo", Kind::Typed}, {"mm", Kind::Corrected}, {"en", Kind::Rest}}, 3, both, 2},
+        {"wide characters count once", {{"你h", Kind::Typed}}, 1, both, 1},
+        {"shown in the window only", {{"ni", Kind::Typed}}, 2, veltrana::platform::config::PreeditMode::Window, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        end_element(holder());
+        auto frame = frame_of("x", {"你"});
+        frame.preedit = c.preedit;
+        frame.cursor = c.cursor;
+        frame.preedit_mode = c.mode;
+        show(frame);
+        ASSERT_NE(holder().element, nullptr);
+        EXPECT_EQ(holder().element->composition_cursor, c.want);
+        EXPECT_FALSE(holder().element->symbol_panel);
+    }
+
+    auto grid = frame_of("", {"★", "☆", "", "♥"});
+    grid.preedit.clear();
+    grid.symbol_panel = true;
+    grid.columns = 2;
+    show(grid);
+    ASSERT_NE(holder().element, nullptr);
+    EXPECT_TRUE(holder().element->symbol_panel);
+    EXPECT_EQ(holder().element->columns, 2u);
+    EXPECT_EQ(holder().element->composition_cursor, std::nullopt);
+}
+
 TEST_F(CandidateListTest, TheSelectionNamesAListedCandidate) {
     struct Case {
         std::uint64_t highlight;

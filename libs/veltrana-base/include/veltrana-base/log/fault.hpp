@@ -10,6 +10,7 @@
 //   log::install_terminate_handler();                    // at start-up, for everything else
 //   log::install_fatal_signal_log();                     // and for crashes
 
+#include <cstddef>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -43,11 +44,36 @@ bool run_guarded(F&& body, const std::source_location& where = std::source_locat
     }
 }
 
-// `body` wrapped for std::thread: the thread logs a fault and ends instead of
-// terminating the process.
+// A stack of its own for the signal handlers of the thread that makes it, while
+// the object lives: a thread that overflows its stack can run no handler on
+// it, so without one a stack overflow there would end the process without its
+// fatal-signal line. A thread that has one already (the main thread, or every
+// thread under a sanitizer) keeps it. Made first thing in a thread's body:
+//
+//   std::thread worker([] { log::SignalStack stack; loop(); });
+class SignalStack {
+public:
+    SignalStack() noexcept;
+    SignalStack(const SignalStack&) = delete;
+    SignalStack& operator=(const SignalStack&) = delete;
+    ~SignalStack();
+
+    // Whether this object gave the thread its stack.
+    bool installed() const { return region_ != nullptr; }
+
+private:
+    void* region_ = nullptr;
+    std::size_t length_ = 0;
+};
+
+// `body` wrapped for std::thread: the thread has a signal stack of its own,
+// and it logs a fault and ends instead of terminating the process.
 template <class F>
 auto guarded(F body, const std::source_location& where = std::source_location::current()) {
-    return [body = std::move(body), where]() mutable noexcept { run_guarded(body, where); };
+    return [body = std::move(body), where]() mutable noexcept {
+        SignalStack stack;
+        run_guarded(body, where);
+    };
 }
 
 // Makes std::terminate log the fault line and flush before aborting.

@@ -273,6 +273,17 @@ public:
     Engine with_english_words(WordList words) &&;
     Engine with_language_model(std::unique_ptr<lm::LanguageModel> model) &&;
 
+    // ---- In-place setters of the ground data, read again while running ----
+
+    // Each takes the place of what the engine held and empties the caches
+    // that hold its words, views or scores: the span and leading-word lists,
+    // the sentence lattices and context scores, the correction, mode and
+    // typing caches and the last query. The main dictionary keeps the
+    // base-entries switch in force; a model left out stands for none.
+    void set_main_dictionary(Dictionary main);
+    void set_english_words(std::optional<WordList> words);
+    void set_language_model(std::unique_ptr<lm::LanguageModel> model);
+
     // ---- In-place setters that only store ----
 
     void set_aux_code_tables(std::vector<std::shared_ptr<const AuxCodeTable>> tables);
@@ -307,6 +318,9 @@ public:
     // A new composition begins: the mode cache and the other
     // per-composition state go.
     void begin_composition() const;
+    // Whenever a dictionary, word list or model of the ground data changed:
+    // every cache named at its setters.
+    void forget_ground_data() const;
 
     // The candidate query for the composition as it stands, and its
     // dispatch alone (the free functions of engine/query/query.hpp).

@@ -28,6 +28,7 @@ void name_this_thread(const std::string& name) {
 std::optional<std::thread::id> start_detached(std::string_view name, std::function<void()> body) {
     try {
         std::thread thread([name = std::string(name), body = std::move(body)]() mutable {
+            const base::log::SignalStack stack;
             name_this_thread(name);
             base::log::run_guarded(body);
             // Whatever the body held (channel ends, the model) goes with it here.

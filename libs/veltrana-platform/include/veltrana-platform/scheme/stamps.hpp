@@ -14,6 +14,10 @@ struct FileStamp {
     std::filesystem::path path;
     std::filesystem::file_time_type modified;
     std::uintmax_t size = 0;
+    // Which file the path named (device and file number): a file renamed
+    // over another of the same size and time is still a new file.
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };

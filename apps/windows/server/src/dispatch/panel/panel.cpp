@@ -3,6 +3,7 @@
 #include "dispatch/key/virtual_keys.hpp"
 
 #include "dispatch/key/input.hpp"
+#include "dispatch/wire.hpp"
 
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-core/engine/panel/state.hpp"
@@ -192,6 +193,28 @@ std::vector<std::vector<ui::PanelCell>> grid_rows(const PanelGrid& grid) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+void grid_frame(const PanelGrid& grid, protocol::Frame& frame) {
+    const std::uint64_t columns = std::max<std::uint64_t>(grid.columns(), 1);
+    const auto [start, end] = visible_window(grid);
+    std::vector<core::Candidate> cells;
+    cells.reserve((end - start) * columns);
+    for (std::uint64_t r = start; r < end; ++r) {
+        for (const auto& slot : grid.layout.page_slots(r)) {
+            const core::Candidate* entry = grid.layout.entry(slot);
+            cells.push_back(entry != nullptr ? *entry : core::Candidate{});
+        }
+        cells.resize((r - start + 1) * columns);
+    }
+    frame.candidates = to_wire(std::span<const core::Candidate>(cells));
+    frame.differs.clear();
+    frame.column_ems.clear();
+    frame.columns = columns;
+    const std::uint64_t row = grid.highlight / columns;
+    frame.highlight = row >= start && row < end ? grid.highlight - start * columns : no_highlight;
+    frame.page = row;
+    frame.page_count = row_count(grid);
 }
 
 namespace grid {

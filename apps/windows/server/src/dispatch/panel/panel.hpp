@@ -63,6 +63,12 @@ CellPosition cell_position(const PanelGrid& grid, std::uint64_t n);
 
 }  // namespace grid
 
+// The grid's visible rows as the frame's candidates, each row padded to the
+// column count, with the highlighted cell among them and the highlighted
+// row as the page: a host that draws the candidates itself draws the cells
+// the digits and Space commit.
+void grid_frame(const PanelGrid& grid, protocol::Frame& frame);
+
 // The view the panel window draws for the current state.
 ui::PanelView panel_view(const DispatchState& state);
 

@@ -25,15 +25,6 @@ namespace log = base::log;
 
 namespace {
 
-// Loads run on this thread; at most a few of them at a time.
-constexpr std::string_view load_thread = "veltrana-reload";
-
-// Wakes the worker loop once a load is done, so that it is installed at
-// once rather than at the next idle time-out.
-std::function<void()> waker_of(const core::engine::Engine& engine) {
-    return [waker = engine.model_waker] { (void)waker.wake(); };
-}
-
 void install_aux_tables(core::engine::Engine& engine, AuxTables tables) {
     VLOG_INFO("veltrana_server::dispatch::reload", "辅码码表已重装", log::field("count", tables.size()));
     engine.set_aux_code_tables(std::move(tables));
@@ -41,12 +32,20 @@ void install_aux_tables(core::engine::Engine& engine, AuxTables tables) {
 
 }  // namespace
 
+std::function<void()> waker_of(const core::engine::Engine& engine) {
+    return [waker = engine.model_waker] { (void)waker.wake(); };
+}
+
 DataLocations data_locations(const assembly::AssemblyInputs& inputs) {
     DataLocations out;
     out.user_dirs = inputs.user_dirs;
     out.generated_dicts = inputs.generated_dicts;
     out.generated_codes = inputs.generated_codes;
     out.generated_schemes = inputs.generated_schemes;
+    out.ground.main_dictionary = inputs.dictionary_path;
+    out.ground.english_words = inputs.english_words;
+    out.ground.bigram_model = inputs.language_model;
+    if (inputs.trigram) out.ground.trigram_model = inputs.trigram->model;
     return out;
 }
 
@@ -133,11 +132,13 @@ void collect_background_loads(DispatchState& s) {
         if (outcome != background::Pending<AuxTables>::State::Running) watch.aux_table_load.reset();
         if (loaded) install_aux_tables(s.engine, std::move(*loaded));
     }
+    collect_ground_load(s);
 }
 
 void finish_background_loads(DispatchState& s) {
     if (s.reload.dictionary_load) s.reload.dictionary_load->wait();
     if (s.reload.aux_table_load) s.reload.aux_table_load->wait();
+    if (s.reload.ground_load) s.reload.ground_load->wait();
     collect_background_loads(s);
 }
 

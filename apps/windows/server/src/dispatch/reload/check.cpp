@@ -125,11 +125,24 @@ void check_for_changes(DispatchState& s, Clock::time_point now) {
     // then on: what can be loaded again while running is, whether or not
     // its folder's listing shows the change.
     bool damaged = false;
+    GroundParts ground;
     for (const std::string& path : base::mmap::take_damaged_paths()) {
         VLOG_WARN("veltrana_server::dispatch::reload", "数据文件在使用中被就地改写，先按空文件处理，重新读取",
                   log::field("file", path));
-        damaged = true;
+        const GroundParts part = state::part_of(locations.ground, path);
+        if (part.any()) {
+            ground |= part;
+        } else {
+            damaged = true;
+        }
     }
+    // No folder listing covers the ground files: their own stamps show a
+    // replacement, a few metadata reads a second.
+    GroundStamps ground_stamps = state::ground_stamps(locations.ground);
+    ground |= state::changed_parts(watch.ground_stamps, ground_stamps);
+    watch.ground_stamps = std::move(ground_stamps);
+    if (ground.any()) start_ground_reload(s, ground);
+
     StampList dictionaries = state::dictionary_stamps(locations);
     if (dictionaries != watch.dictionary_stamps || damaged) {
         watch.dictionary_stamps = std::move(dictionaries);
@@ -202,6 +215,7 @@ ReloadState::Created ReloadState::create(std::optional<fs::path> config_path, co
     watch.code_dict_stamps = state::code_dict_stamps(locations);
     watch.dictionary_stamps = state::dictionary_stamps(locations);
     watch.glossary_stamps = state::glossary_stamps(locations);
+    watch.ground_stamps = state::ground_stamps(locations.ground);
     if (locations.user_dirs) {
         watch.update_checker.emplace(update::state_file_path(*locations.user_dirs), update::built_in_version);
     }

@@ -3,8 +3,9 @@
 // dispatch::reload::check_for_changes (declared with the dispatch state)
 // calls these; start-up uses data_locations with the watcher's factory.
 //
-// Nothing here blocks the worker loop for long: the extra dictionaries and
-// the aux-code tables are read on a thread of their own and installed by a
+// Nothing here blocks the worker loop for long: the extra dictionaries, the
+// aux-code tables and the ground data (main dictionary, English word list,
+// language models) are read on a thread of their own and installed by a
 // later check, so keys are served with the old ones meanwhile.
 
 #include "dispatch/cloud.hpp"
@@ -15,14 +16,21 @@
 #include "veltrana-platform/code_tables.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace veltrana::server::dispatch::reload {
 
-// The folders start-up found, as the watcher keeps them.
+// The folders and ground files start-up found, as the watcher keeps them.
 DataLocations data_locations(const assembly::AssemblyInputs& inputs);
+
+// Loads run on this thread; at most a few of them at a time.
+inline constexpr std::string_view load_thread = "veltrana-reload";
+// Wakes the worker loop once a load is done, so that it is installed at
+// once rather than at the next idle time-out.
+std::function<void()> waker_of(const core::engine::Engine& engine);
 
 // Whether a [predict] change needs new cloud clients: the connection, the
 // timings, the switches, and the key or where it comes from. The switches
@@ -37,6 +45,12 @@ void reload_aux_tables(DispatchState& state);
 // Reads the extra dictionaries with the stored [dictionaries] copy off the
 // worker loop; a later check installs them.
 void start_extra_dictionary_reload(DispatchState& state);
+
+// Reads the parts of the ground data off the worker loop (and what a load
+// still running was to read); a later check installs what could be read.
+void start_ground_reload(DispatchState& state, GroundParts parts);
+// Installs the ground load when it has finished.
+void collect_ground_load(DispatchState& state);
 
 // Installs the loads that have finished; leaves running ones alone.
 void collect_background_loads(DispatchState& state);
@@ -64,6 +78,10 @@ platform::code_tables::AuxFolders code_table_sources(const DataLocations& locati
 
 // The tables chosen by [aux_code]. Safe on any thread.
 AuxTables load_aux_tables(const DataLocations& locations, const platform::config::AuxCodeConfig& aux_code);
+
+// The parts of the ground data read from their files; each refusal is
+// logged. Safe on any thread.
+GroundData reload_ground_data(const GroundFiles& files, GroundParts parts);
 
 }  // namespace state
 

@@ -4,6 +4,7 @@
 #include "veltrana-platform/code_schemes.hpp"
 #include "veltrana-platform/code_tables.hpp"
 #include "veltrana-platform/extra_dictionaries.hpp"
+#include "veltrana-platform/scheme/stamps.hpp"
 
 #include <algorithm>
 #include <string>
@@ -21,6 +22,31 @@ StampList dictionary_stamps(const DataLocations& locations) {
         out.insert(out.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
     }
     return out;
+}
+
+GroundStamps ground_stamps(const GroundFiles& files) {
+    GroundStamps out;
+    out.main_dictionary = platform::scheme::stamp_of(files.main_dictionary);
+    if (files.english_words) out.english_words = platform::scheme::stamp_of(*files.english_words);
+    for (const fs::path& path : files.model_paths()) out.models.push_back(platform::scheme::stamp_of(path));
+    return out;
+}
+
+GroundParts changed_parts(const GroundStamps& before, const GroundStamps& after) {
+    GroundParts parts;
+    parts.main_dictionary = before.main_dictionary != after.main_dictionary;
+    parts.english_words = before.english_words != after.english_words;
+    parts.models = before.models != after.models;
+    return parts;
+}
+
+GroundParts part_of(const GroundFiles& files, const fs::path& path) {
+    GroundParts parts;
+    parts.main_dictionary = path == files.main_dictionary;
+    parts.english_words = files.english_words && path == *files.english_words;
+    const std::vector<fs::path> models = files.model_paths();
+    parts.models = std::find(models.begin(), models.end(), path) != models.end();
+    return parts;
 }
 
 std::optional<fs::path> downloads_folder(const DataLocations& locations) {

@@ -19,6 +19,13 @@ StampList code_table_stamps(const DataLocations& locations);
 // The code-words dictionaries under the user's custom folder.
 StampList code_dict_stamps(const DataLocations& locations);
 
+// The stamps of the ground files, a few metadata reads.
+GroundStamps ground_stamps(const GroundFiles& files);
+// The parts whose files differ between two checks.
+GroundParts changed_parts(const GroundStamps& before, const GroundStamps& after);
+// The part `path` is a file of; none when it is no ground file.
+GroundParts part_of(const GroundFiles& files, const std::filesystem::path& path);
+
 // The folder of downloaded glossaries and the downloads folder it lies in.
 std::optional<std::filesystem::path> downloads_folder(const DataLocations& locations);
 

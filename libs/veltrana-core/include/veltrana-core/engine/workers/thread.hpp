@@ -15,8 +15,9 @@ namespace veltrana::core::engine::workers {
 // it when it cannot run it, together with everything the body holds.
 using ThreadStarter = std::function<std::optional<std::thread::id>(std::string_view name, std::function<void()> body)>;
 
-// The operating system's threads. A fault escaping the body is logged as a
-// fault of the program and ends only that thread.
+// The operating system's threads, each with a signal stack of its own (see
+// log::SignalStack). A fault escaping the body is logged as a fault of the
+// program and ends only that thread.
 std::optional<std::thread::id> start_detached(std::string_view name, std::function<void()> body);
 
 }  // namespace veltrana::core::engine::workers
