@@ -73,11 +73,18 @@ void IbusContext::show_preedit() {
     IBusText* text = text_of(preedit_);
     const auto length = static_cast<guint>(base::text::count_scalars(preedit_));
     if (underlined_ && length > 0) ibus_text_append_attribute(text, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0, length);
-    // The caret at the end, as the composition puts it. The text service
-    // commits what is composed when the focus leaves: the client must not
-    // commit it a second time.
-    ibus_engine_update_preedit_text_with_mode(engine_, text, length, preedit_.empty() ? FALSE : TRUE,
+    // The caret where the engine has it, else at the end, as the composition
+    // puts it. The text service commits what is composed when the focus
+    // leaves: the client must not commit it a second time.
+    const auto caret = static_cast<guint>(std::min<std::uint64_t>(caret_.value_or(length), length));
+    ibus_engine_update_preedit_text_with_mode(engine_, text, caret, preedit_.empty() ? FALSE : TRUE,
                                               IBUS_ENGINE_PREEDIT_CLEAR);
+}
+
+void IbusContext::set_preedit_caret(std::optional<std::uint64_t> caret) {
+    if (caret == caret_) return;
+    caret_ = caret;
+    if (composition_) show_preedit();
 }
 
 void IbusContext::hide_preedit() {
@@ -113,6 +120,7 @@ public:
         context_.terminated_ = std::move(terminated);
         context_.preedit_.clear();
         context_.underlined_ = false;
+        context_.caret_.reset();
         return std::shared_ptr<host::Composition>(composition);
     }
     host::Status set_composition_text(host::Composition& composition, std::string_view text) override {
@@ -135,6 +143,7 @@ public:
         context_.composition_.reset();
         context_.terminated_ = nullptr;
         context_.underlined_ = false;
+        context_.caret_.reset();
         context_.hide_preedit();
         context_.commit(text);
         return host::ok();
@@ -227,6 +236,7 @@ void LookupTable::end_element(std::uint32_t id) {
 void LookupTable::refresh() {
     auto context = target ? target() : nullptr;
     if (!context || context->engine() == nullptr || !element_) return;
+    context->set_preedit_caret(element_->composition_cursor);
     const auto& candidates = element_->candidates;
     // The engine pages: the table holds the one page it sent.
     const auto size = static_cast<guint>(std::clamp<std::size_t>(candidates.size(), 1, 16));

@@ -48,6 +48,9 @@ public:
     // ---- the composition, as the text service left it
     bool composing() const { return composition_ != nullptr; }
     const std::string& preedit() const { return preedit_; }
+    // Where the engine puts the caret inside the preedit, in characters;
+    // none puts it at the end.
+    void set_preedit_caret(std::optional<std::uint64_t> caret);
     // The client dropped or took the preedit (a reset, a click elsewhere):
     // the text stays as committed, and the text service is told, as it is
     // when an application ends a composition on its own.
@@ -84,6 +87,7 @@ private:
     std::function<void()> terminated_;
     std::string preedit_;
     bool underlined_ = false;
+    std::optional<std::uint64_t> caret_;
 };
 
 // The candidate list the text service publishes, drawn by IBus's panel as

@@ -205,7 +205,42 @@ def scenario_stall(s):
     s.wait(lambda: "你好" in s.commits, "the commit after the stall", patience=10)
 
 
+def scenario_hung_start(s):
+    pid = int(os.environ["VELTRANA_ENGINE_PID"])
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        # IBus starts the program while the engine process does not answer:
+        # the engine is set all the same, and keys are answered.
+        s.open()
+        say("mark", "engine set")
+        s.type("n")
+    finally:
+        os.kill(pid, signal.SIGCONT)
+    say("mark", "resumed")
+    until = time.monotonic() + 20
+    while time.monotonic() < until and "你好" not in "".join(s.commits):
+        s.press_release(IBus.KEY_Escape)
+        s.type("nihao")
+        s.press_release(IBus.KEY_space)
+        s.spin(0.5)
+    s.wait(lambda: "你好" in "".join(s.commits), "the commit after the stall", patience=10)
+
+
+def scenario_password(s):
+    s.open()
+    s.ctx.set_content_type(IBus.InputPurpose.PASSWORD, 0)
+    s.spin(0.1)
+    say("mark", "password")
+    s.type("ab")
+    s.ctx.set_content_type(IBus.InputPurpose.FREE_FORM, 0)
+    s.spin(0.1)
+    say("mark", "free")
+    s.type("a")
+
+
 SCENARIOS = {
+    "password": scenario_password,
+    "hung_start": scenario_hung_start,
     "type": scenario_type,
     "shift": scenario_shift,
     "digit": scenario_digit,

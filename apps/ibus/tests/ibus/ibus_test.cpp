@@ -220,6 +220,29 @@ TEST_F(IbusSession, AKeyPassesThroughWhileTheEngineHangsAndTypingResumesAfter) {
     EXPECT_EQ(report.after("resumed").of("commit").back(), "你好") << report.text;
 }
 
+TEST_F(IbusSession, IbusStartsTheProgramWhileTheEngineHangsAndTypingWorksOnceItAnswers) {
+    const Report report = run("hung_start");
+    ASSERT_EQ(report.status, 0) << report.text;
+    EXPECT_TRUE(report.has("mark engine set")) << report.text;
+    // The key typed meanwhile was answered (held for the engine or passed
+    // through), and the next sentence is the engine's again.
+    const Report meanwhile = report.after("engine set").before("resumed");
+    EXPECT_EQ(meanwhile.of("handled").size(), 2u) << report.text;
+    std::string committed;
+    for (const auto& c : report.after("resumed").of("commit")) committed += c;
+    EXPECT_NE(committed.find("你好"), std::string::npos) << report.text;
+}
+
+TEST_F(IbusSession, APasswordFieldKeepsItsKeysFromTheEngine) {
+    const Report report = run("password");
+    ASSERT_EQ(report.status, 0) << report.text;
+    const Report password = report.after("password").before("free");
+    EXPECT_TRUE(password.has("handled a 0")) << report.text;
+    EXPECT_TRUE(password.has("handled b 0")) << report.text;
+    EXPECT_TRUE(password.of("preedit").empty() || password.of("preedit").back().empty()) << report.text;
+    EXPECT_TRUE(report.after("free").has("handled a 1")) << report.text;
+}
+
 // A real application: a GTK 3 entry on a virtual display, with GTK's own
 // IBus input module, typed into with xdotool's key events.
 TEST_F(IbusSession, AGtkEntryTypedIntoWithXdotoolHoldsTheCommittedText) {
