@@ -181,19 +181,17 @@ def scenario_control(s):
     s.spin(0.2)
 
 
-def scenario_stall(s):
+def while_engine_stopped(during):
     pid = int(os.environ["VELTRANA_ENGINE_PID"])
-    s.open()
-    s.type("a")
-    s.press_release(IBus.KEY_Escape)
-    s.spin(0.2)
     os.kill(pid, signal.SIGSTOP)
     try:
-        say("mark", "stalled")
-        s.type("n")
+        during()
     finally:
         os.kill(pid, signal.SIGCONT)
     say("mark", "resumed")
+
+
+def type_once_engine_answers(s):
     # The text service looks for the engine again on its own time.
     until = time.monotonic() + 20
     while time.monotonic() < until:
@@ -205,25 +203,31 @@ def scenario_stall(s):
     s.wait(lambda: "你好" in s.commits, "the commit after the stall", patience=10)
 
 
+def scenario_stall(s):
+    s.open()
+    s.type("a")
+    s.press_release(IBus.KEY_Escape)
+    s.spin(0.2)
+
+    def during():
+        say("mark", "stalled")
+        s.type("n")
+    while_engine_stopped(during)
+    type_once_engine_answers(s)
+
+
 def scenario_hung_start(s):
-    pid = int(os.environ["VELTRANA_ENGINE_PID"])
-    os.kill(pid, signal.SIGSTOP)
-    try:
-        # IBus starts the program while the engine process does not answer:
-        # the engine is set all the same, and keys are answered.
+    # IBus starts the program while the engine process does not answer: the
+    # engine is set all the same, and keys are answered.
+    def during():
         s.open()
         say("mark", "engine set")
         s.type("n")
-    finally:
-        os.kill(pid, signal.SIGCONT)
-    say("mark", "resumed")
-    until = time.monotonic() + 20
-    while time.monotonic() < until and "你好" not in "".join(s.commits):
-        s.press_release(IBus.KEY_Escape)
-        s.type("nihao")
-        s.press_release(IBus.KEY_space)
-        s.spin(0.5)
-    s.wait(lambda: "你好" in "".join(s.commits), "the commit after the stall", patience=10)
+    while_engine_stopped(during)
+    # What was held for the engine or passed through is left behind.
+    s.spin(0.5)
+    s.press_release(IBus.KEY_Escape)
+    type_once_engine_answers(s)
 
 
 def scenario_password(s):
