@@ -28,20 +28,30 @@ def percentile(values, q):
 def measure(rounds):
     sys.path.insert(0, os.path.join(ROOT, "apps", "ibus", "tests", "ibus"))
     import client
-    from gi.repository import IBus
+    from gi.repository import GLib, IBus
 
     s = client.Session()
     client.say = lambda *words: None
     try:
         s.open()
+        context = GLib.MainContext.default()
         waits = []
-        for _ in range(rounds):
+        # The first round warms the engine's caches and is not counted.
+        for round in range(rounds + 1):
             for c in COMPOSITION:
                 seen = len(s.preedits)
                 start = time.perf_counter()
                 s.ctx.process_key_event(IBus.unicode_to_keyval(c), 0, 0)
-                s.wait(lambda: len(s.preedits) > seen, "the preedit", patience=5)
-                waits.append(time.perf_counter() - start)
+                # Blocking iterations: the update is seen the moment it comes;
+                # a timer bounds the wait.
+                late = []
+                guard = GLib.timeout_add(5000, lambda: late.append(1) or False)
+                while len(s.preedits) == seen and not late:
+                    context.iteration(True)
+                if not late:
+                    GLib.source_remove(guard)
+                if round > 0:
+                    waits.append(time.perf_counter() - start)
                 s.ctx.process_key_event(IBus.unicode_to_keyval(c), 0, IBus.ModifierType.RELEASE_MASK)
             s.ctx.process_key_event(IBus.KEY_Escape, 0, 0)
             s.ctx.process_key_event(IBus.KEY_Escape, 0, IBus.ModifierType.RELEASE_MASK)
