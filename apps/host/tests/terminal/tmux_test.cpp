@@ -21,6 +21,7 @@
 #include "../../../windows/tsf/tests/support/engine_process.hpp"
 #include "launch/launch.hpp"
 #include "pipe/pipe.hpp"
+#include "veltrana-testing/process.hpp"
 
 namespace veltrana::host_app {
 namespace {
@@ -44,44 +45,10 @@ std::optional<fs::path> find_program(std::string_view name) {
     return std::nullopt;
 }
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
-
-// Runs a program (no shell) and collects its standard output and error.
-Output run(const std::vector<std::string>& args) {
-    int out[2];
-    if (::pipe(out) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // No terminal on any side, wherever the tests run.
-        const int none = ::open("/dev/null", O_RDONLY);
-        if (none >= 0) ::dup2(none, STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(out[1], STDERR_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    Output result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        result.text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    return result;
+// Runs a program (no shell) and collects its standard output and error,
+// with no terminal on any side, wherever the tests run.
+testing::ProgramOutput run(const std::vector<std::string>& args) {
+    return testing::run_program(args, {.with_errors = true, .no_input = true});
 }
 
 class Tmux {
@@ -89,7 +56,7 @@ public:
     explicit Tmux(fs::path program) : program_(std::move(program)), socket_("veltrana-test-" + std::to_string(::getpid())) {}
     ~Tmux() { (void)tmux({"kill-server"}); }
 
-    Output tmux(std::vector<std::string> args) const {
+    testing::ProgramOutput tmux(std::vector<std::string> args) const {
         args.insert(args.begin(), {program_.string(), "-L", socket_, "-f", "/dev/null"});
         return run(args);
     }

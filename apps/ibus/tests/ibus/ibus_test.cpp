@@ -8,16 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "../../../windows/tsf/tests/support/engine_process.hpp"
+#include "veltrana-testing/process.hpp"
 
 namespace veltrana::ibus_host {
 namespace {
@@ -103,35 +102,10 @@ protected:
         env.push_back("IBUS_COMPONENT_PATH=" + components);
         env.push_back("VELTRANA_ENGINE_PID=" + std::to_string(engine_->pid()));
 
-        int out[2];
-        if (::pipe(out) != 0) return {};
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
+        const auto run = testing::run_program(args, {.environment = std::move(env)});
         Report report;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            report.text.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        int status = 0;
-        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) report.status = WEXITSTATUS(status);
+        report.status = run.status;
+        report.text = run.text;
         std::string_view rest(report.text);
         while (!rest.empty()) {
             const auto end = rest.find('\n');
