@@ -19,15 +19,6 @@ constexpr std::string_view position_names[] = {"absolute"};
 constexpr std::string_view span_names[] = {"row"};
 constexpr std::string_view tone_names[] = {"gloss", "fresh", "faint", "pos", "separator", "code"};
 
-// null is none, anything else read by `read`.
-template <class T, class F>
-Status optional_into(std::optional<T>& out, const Content& v, F&& read) {
-    if (v.is_null()) {
-        out.reset();
-        return {};
-    }
-    return json::assign(out, read(v));
-}
 
 // Reads the members of a kind (or of the box) that name one of `fields`:
 // each is handed to `read_field` with its index, a field met twice is a
@@ -307,12 +298,11 @@ Read<TransitionSpec> read_transition(const Content& node) {
     static constexpr json::RecordShape shape{"TransitionSpec", transition_fields, 1};
     static constexpr bool defaulted[] = {false, true};
     TransitionSpec out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0}, [&](std::size_t f, const Content& v) -> Status {
         if (f == 0) return json::assign(out.duration, f32(v));
         return json::assign(out.easing, read_easing(v));
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -320,16 +310,15 @@ Read<AnimationSpec> read_animation(const Content& node) {
     static constexpr json::RecordShape shape{"AnimationSpec", animation_fields, 4};
     static constexpr bool defaulted[] = {false, true, true, false};
     AnimationSpec out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0, 3}, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(out.duration, f32(v));
             case 1: return json::assign(out.loop, boolean(v));
             case 2: return json::assign(out.easing, read_easing(v));
             default: return json::assign(out.keyframes, list(v, read_keyframe));
         }
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0, 3}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -337,7 +326,7 @@ Read<KeyframeSpec> read_keyframe(const Content& node) {
     static constexpr json::RecordShape shape{"KeyframeSpec", keyframe_fields, 6};
     static constexpr bool defaulted[] = {false, false, false, false, false, false};
     KeyframeSpec out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0}, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(out.at, f32(v));
             case 1: return json::assign(out.x, optional_f32(v));
@@ -346,9 +335,8 @@ Read<KeyframeSpec> read_keyframe(const Content& node) {
             case 4: return json::assign(out.scale, optional_f32(v));
             default: return json::assign(out.opacity, optional_f32(v));
         }
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -357,10 +345,9 @@ Read<TableSpec> read_table(const Content& node) {
     static constexpr json::RecordShape shape{"TableSpec", fields, 1};
     static constexpr bool defaulted[] = {false};
     TableSpec out;
-    auto seen = record(node, shape, defaulted,
-                       [&](std::size_t, const Content& v) -> Status { return json::assign(out.row_height, f32(v)); });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0}); !st) return base::err(std::move(st).error());
+    if (Status st = read_record(node, shape, defaulted, {0},
+                       [&](std::size_t, const Content& v) -> Status { return json::assign(out.row_height, f32(v)); }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
