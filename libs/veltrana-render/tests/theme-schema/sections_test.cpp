@@ -62,13 +62,22 @@ std::string section_error(std::string_view section, std::string_view key, std::o
     return r ? "ok" : r.error().message;
 }
 
+struct SectionCase {
+    const char* name;
+    const char* key;
+    const char* value;  // nullptr: the key is removed
+    const char* message;
+};
+
+void check_section(std::string_view section, std::span<const SectionCase> cases) {
+    for (const auto& c : cases) {
+        auto value = c.value ? std::optional<std::string_view>(c.value) : std::nullopt;
+        EXPECT_EQ(section_error(section, c.key, value), c.message) << c.name;
+    }
+}
+
 TEST(ThemeKeyboard, ObjectForm) {
-    struct Case {
-        const char* name;
-        const char* key;
-        const char* value;
-        const char* message;
-    } cases[] = {
+    const SectionCase cases[] = {
         {"touch radius null", "touch_radius", "null", "ok"},
         {"touch radius", "touch_radius", "12", "ok"},
         {"effects null", "effects", "null", "invalid type: null, expected a sequence"},
@@ -81,10 +90,7 @@ TEST(ThemeKeyboard, ObjectForm) {
         {"numeric effect type", "effects", R"([{"type": 1, "color": "#000000"}])",
          "invalid type: integer `1`, expected variant identifier"},
     };
-    for (const auto& c : cases) {
-        auto value = c.value ? std::optional<std::string_view>(c.value) : std::nullopt;
-        EXPECT_EQ(section_error("keyboard", c.key, value), c.message) << c.name;
-    }
+    check_section("keyboard", cases);
     EXPECT_EQ(error_of("{}", theme::read_keyboard), "missing field `key_font`");
     EXPECT_EQ(error_of(R"("x")", theme::read_keyboard), "invalid type: string \"x\", expected struct KeyboardSpec");
 
@@ -115,12 +121,7 @@ TEST(ThemeKeyboard, PositionalForm) {
 }
 
 TEST(ThemeStatus, ObjectAndPositionalForms) {
-    struct Case {
-        const char* name;
-        const char* key;
-        const char* value;
-        const char* message;
-    } cases[] = {
+    const SectionCase cases[] = {
         {"root null", "root", "null", "ok"},
         {"root array", "root", "[]", "invalid type: sequence, expected struct NodeSpec"},
         {"root frame", "root", R"({"type": "frame", "children": [{"type": "repeat", "bind": "cells", "component": "c"}]})",
@@ -131,10 +132,7 @@ TEST(ThemeStatus, ObjectAndPositionalForms) {
         {"radius negative", "radius", "-4", "ok"},
         {"no font", "font", nullptr, "missing field `font`"},
     };
-    for (const auto& c : cases) {
-        auto value = c.value ? std::optional<std::string_view>(c.value) : std::nullopt;
-        EXPECT_EQ(section_error("status", c.key, value), c.message) << c.name;
-    }
+    check_section("status", cases);
     EXPECT_EQ(error_of(R"({"radius": 0})", theme::read_status), "missing field `font`");
     auto ten = value_of(positional("status", status_fields, 10), theme::read_status);
     EXPECT_TRUE(ten.effects.empty());
