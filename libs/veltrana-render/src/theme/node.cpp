@@ -52,6 +52,24 @@ Status require(const Content& node, const std::array<bool, N>& seen, const std::
     auto seen = (expr);                                               \
     if (!seen) return base::err(std::move(seen).error())
 
+Read<NodeSpec> read_node_at(const Content& node, bool nested);
+
+Read<NodeSpec> read_child(const Content& node) { return read_node_at(node, true); }
+
+// A page action. A node nested in a frame also takes an empty object as the
+// action's payload, as themes written for the buffered reading do.
+Read<NodeAction> read_action(const Content& v, bool nested) {
+    if (nested && v.is_object() && v.members().size() == 1) {
+        const json::Member& m = v.members().front();
+        if (m.value.is_object() && m.value.members().empty()) {
+            for (std::size_t i = 0; i < std::size(action_names); ++i) {
+                if (m.key == action_names[i]) return static_cast<NodeAction>(i);
+            }
+        }
+    }
+    return word<NodeAction>(v, action_names);
+}
+
 Read<NodeKind> read_frame(Members members) {
     static constexpr std::string_view fields[] = {"direction", "fill", "border", "radius", "table", "children"};
     FrameNode k;
@@ -62,7 +80,7 @@ Read<NodeKind> read_frame(Members members) {
             case 2: return optional_into(k.border, v, read_border);
             case 3: return json::assign(k.radius, f32(v));
             case 4: return optional_into(k.table, v, read_table);
-            default: return json::assign(k.children, list(v, read_node));
+            default: return json::assign(k.children, list(v, read_child));
         }
     }));
     return NodeKind{std::move(k)};
@@ -246,9 +264,7 @@ constexpr std::string_view transition_fields[] = {"duration", "easing"};
 constexpr std::string_view animation_fields[] = {"duration", "loop", "easing", "keyframes"};
 constexpr std::string_view keyframe_fields[] = {"at", "x", "y", "rotate", "scale", "opacity"};
 
-}  // namespace
-
-Read<NodeSpec> read_node(const Content& node) {
+Read<NodeSpec> read_node_at(const Content& node, bool nested) {
     if (!node.is_object()) return base::err(wrong_type(node, "struct NodeSpec"));
     DepthGuard depth;
     if (depth.exceeded()) return base::err(message_at(node, "recursion limit exceeded"));
@@ -274,7 +290,7 @@ Read<NodeSpec> read_node(const Content& node) {
             case 2: st = optional_into(out.transition, v, read_transition); break;
             case 3: st = optional_into(out.animation, v, read_animation); break;
             default:
-                st = optional_into(out.action, v, [](const Content& c) { return word<NodeAction>(c, action_names); });
+                st = optional_into(out.action, v, [nested](const Content& c) { return read_action(c, nested); });
         }
         if (!st) return base::err(std::move(st).error());
     }
@@ -286,6 +302,10 @@ Read<NodeSpec> read_node(const Content& node) {
     out.box = std::move(*box);
     return out;
 }
+
+}  // namespace
+
+Read<NodeSpec> read_node(const Content& node) { return read_node_at(node, false); }
 
 Read<std::optional<NodeSpec>> read_optional_node(const Content& node) {
     if (node.is_null()) return std::optional<NodeSpec>();
