@@ -48,10 +48,6 @@ Status require(const Content& node, const std::array<bool, N>& seen, const std::
     return {};
 }
 
-#define VELTRANA_TRY(seen, expr)                                      \
-    auto seen = (expr);                                               \
-    if (!seen) return base::err(std::move(seen).error())
-
 Read<NodeSpec> read_node_at(const Content& node, bool nested);
 
 Read<NodeSpec> read_child(const Content& node) { return read_node_at(node, true); }
@@ -73,7 +69,7 @@ Read<NodeAction> read_action(const Content& v, bool nested) {
 Read<NodeKind> read_frame(Members members) {
     static constexpr std::string_view fields[] = {"direction", "fill", "border", "radius", "table", "children"};
     FrameNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.direction, word<Direction>(v, direction_names));
             case 1: return optional_into(k.fill, v, read_fill);
@@ -82,14 +78,15 @@ Read<NodeKind> read_frame(Members members) {
             case 4: return optional_into(k.table, v, read_table);
             default: return json::assign(k.children, list(v, read_child));
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     return NodeKind{std::move(k)};
 }
 
 Read<NodeKind> read_text(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"bind", "text", "font", "color", "diff", "stroke"};
     TextNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.bind, optional_string(v));
             case 1: return json::assign(k.text, optional_string(v));
@@ -98,7 +95,8 @@ Read<NodeKind> read_text(const Content& node, Members members) {
             case 4: return optional_into(k.diff, v, read_color_spec);
             default: return optional_into(k.stroke, v, read_border);
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {2, 3}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -106,13 +104,14 @@ Read<NodeKind> read_text(const Content& node, Members members) {
 Read<NodeKind> read_icon(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"icon", "color", "size"};
     IconNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.icon, word<IconName>(v, icon_names));
             case 1: return json::assign(k.color, read_color_spec(v));
             default: return json::assign(k.size, f32(v));
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0, 2, 1}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -120,7 +119,7 @@ Read<NodeKind> read_icon(const Content& node, Members members) {
 Read<NodeKind> read_preedit(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"font", "typed", "rest", "struck", "caret", "stroke"};
     PreeditNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.font, read_font_ref(v));
             case 1: return json::assign(k.typed, read_color_spec(v));
@@ -129,7 +128,8 @@ Read<NodeKind> read_preedit(const Content& node, Members members) {
             case 4: return json::assign(k.caret, read_caret(v));
             default: return optional_into(k.stroke, v, read_border);
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0, 1, 2, 3, 4}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -143,7 +143,7 @@ Read<NodeKind> read_annotation(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"bind", "font",  "gloss",  "fresh", "faint",
                                                   "pos",  "separator", "tones", "senses", "stroke"};
     AnnotationNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.bind, string(v));
             case 1: return json::assign(k.font, read_font_ref(v));
@@ -159,7 +159,8 @@ Read<NodeKind> read_annotation(const Content& node, Members members) {
             case 8: return optional_into(k.senses, v, senses);
             default: return optional_into(k.stroke, v, read_border);
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0, 1, 2, 3, 4}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -167,9 +168,10 @@ Read<NodeKind> read_annotation(const Content& node, Members members) {
 Read<NodeKind> read_use(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"component"};
     UseNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t, const Content& v) -> Status {
         return json::assign(k.component, string(v));
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -177,9 +179,10 @@ Read<NodeKind> read_use(const Content& node, Members members) {
 Read<NodeKind> read_repeat(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"bind", "component"};
     RepeatNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         return json::assign(f == 0 ? k.bind : k.component, string(v));
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0, 1}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -238,7 +241,7 @@ Read<BoxSpec> read_box(Members leftovers) {
         out = true;
         return {};
     };
-    VELTRANA_TRY(seen, take_fields(leftovers, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(leftovers, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return optional_into(b.margin, v, read_edges);
             case 1: return optional_into(b.padding, v, read_edges);
@@ -254,11 +257,10 @@ Read<BoxSpec> read_box(Members leftovers) {
             default:
                 return optional_into(b.effects, v, [](const Content& c) { return read_effects(c, EffectTag::NameOrIndex); });
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     return b;
 }
-
-#undef VELTRANA_TRY
 
 constexpr std::string_view transition_fields[] = {"duration", "easing"};
 constexpr std::string_view animation_fields[] = {"duration", "loop", "easing", "keyframes"};
