@@ -202,3 +202,22 @@ TEST(ThemeLibrary, AComponentThatUsesItselfRefusesTheTheme) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().display(), "invalid components: 组件 word 用到了自己：word → row → word");
 }
+
+TEST(ThemeLibrary, AThemeFolderThatCannotBeReadIsAReadError) {
+    ScratchDir dir;
+    auto missing = theme::load_theme_dir(dir.path(), false);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, theme::ThemeError::Kind::Read);
+    EXPECT_EQ(missing.error().display().rfind("cannot read theme file: ", 0), 0u);
+    write(dir / "theme.json", "{\"meta\": {\"id\": \"\xff\"}}");
+    auto not_utf8 = theme::load_theme_dir(dir.path(), false);
+    ASSERT_FALSE(not_utf8);
+    EXPECT_EQ(not_utf8.error().kind, theme::ThemeError::Kind::Read);
+    // A folder theme that only names an id and a built-in parent is that theme.
+    write(dir / "theme.json", user_theme("mine", "slate"));
+    auto mine = theme::load_theme_dir(dir.path(), true);
+    ASSERT_TRUE(mine) << mine.error().display();
+    EXPECT_EQ(mine->id(), "mine");
+    EXPECT_EQ(mine->theme().windows, library::builtin_renderers()[4].theme().windows);
+    EXPECT_TRUE(mine->dark());
+}
