@@ -208,11 +208,11 @@ TEST(ThemeLibrary, AThemeFolderThatCannotBeReadIsAReadError) {
     auto missing = theme::load_theme_dir(dir.path(), false);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, theme::ThemeError::Kind::Read);
-    EXPECT_EQ(missing.error().display().rfind("cannot read theme file: ", 0), 0u);
+    EXPECT_EQ(missing.error().display(), "cannot read theme file: No such file or directory");
     write(dir / "theme.json", "{\"meta\": {\"id\": \"\xff\"}}");
     auto not_utf8 = theme::load_theme_dir(dir.path(), false);
     ASSERT_FALSE(not_utf8);
-    EXPECT_EQ(not_utf8.error().kind, theme::ThemeError::Kind::Read);
+    EXPECT_EQ(not_utf8.error().display(), "cannot read theme file: stream did not contain valid UTF-8");
     // A folder theme that only names an id and a built-in parent is that theme.
     write(dir / "theme.json", user_theme("mine", "slate"));
     auto mine = theme::load_theme_dir(dir.path(), true);
