@@ -122,3 +122,30 @@ TEST(ThemeCheck, ComponentNestingIsCappedAt32Levels) {
     // A long chain of thousands is refused without walking it to its end.
     EXPECT_TRUE(theme::file::check_components(chain(5000)));
 }
+
+TEST(ThemeCheck, ComponentsThatMultiplyPastTheNodeBudgetAreRefused) {
+    // Each component uses the next one twice: no loop and not deep, but the
+    // first would expand to 2^16 nodes.
+    auto doubling = [](int length) {
+        theme::ThemeFile t = clean_theme();
+        for (int i = 0; i < length; ++i) {
+            std::string next = "c" + std::to_string(i + 1);
+            std::string tree = i + 1 < length ? R"({"type": "frame", "children": [{"type": "use", "component": ")" +
+                                                    next + R"("}, {"type": "use", "component": ")" + next + R"("}]})"
+                                              : R"({"type": "frame"})";
+            t.components.emplace("c" + std::to_string(i), node(tree));
+        }
+        return t;
+    };
+    EXPECT_FALSE(theme::file::check_components(doubling(10)));
+    auto error = theme::file::check_components(doubling(16));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->display(), "invalid components: components.c1 展开后超过 20000 个节点");
+    // A window tree counts its components too.
+    theme::ThemeFile t = doubling(14);
+    t.windows.vertical = node(R"({"type": "frame", "children": [{"type": "use", "component": "c0"},
+        {"type": "repeat", "bind": "candidates", "component": "c0"}]})");
+    auto window = theme::file::check_components(t);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->display(), "invalid components: windows.vertical 展开后超过 20000 个节点");
+}

@@ -126,6 +126,15 @@ TEST(ThemeFuzz, HostileShapesAreRefusedWithAMessage) {
                            std::to_string(i + 1) + "\"}]}";
     }
     many_components += "}}";
+    // No loop and not deep, but each level doubles what the one above builds.
+    std::string doubling = "{\"components\": {";
+    for (int i = 0; i < 30; ++i) {
+        std::string next = i + 1 < 30 ? "d" + std::to_string(i + 1) : "pager";
+        doubling += (i ? "," : "") + std::string("\"d") + std::to_string(i) +
+                    "\": {\"type\": \"frame\", \"children\": [{\"type\": \"use\", \"component\": \"" + next +
+                    "\"}, {\"type\": \"use\", \"component\": \"" + next + "\"}]}";
+    }
+    doubling += "}}";
     const struct {
         std::string text;
         const char* starts;
@@ -135,6 +144,7 @@ TEST(ThemeFuzz, HostileShapesAreRefusedWithAMessage) {
         {R"({"components": {"row": {"type": "use", "component": "row"}}})",
          "invalid components: 组件 row 用到了自己：row → row"},
         {many_components, "invalid components: 组件嵌套超过 32 层"},
+        {doubling, "invalid components: components.d"},
         {R"({"schema": 1e999})", "invalid theme file: "},
         {R"({"schema": 1.0})", "invalid theme file: invalid type: floating point `1.0`, expected u32"},
         {R"({"status": {"padding": "wide"}})", "invalid theme file: "},
