@@ -42,6 +42,20 @@ theme::ThemeFile clean_theme() {
     return t;
 }
 
+// Components c0, c1, ...: each a frame using the next one `uses` times, the
+// last an empty frame.
+theme::ThemeFile chain_of(int uses, int length) {
+    theme::ThemeFile t = clean_theme();
+    for (int i = 0; i < length; ++i) {
+        std::string tree = R"({"type": "frame", "children": [)";
+        for (int u = 0; i + 1 < length && u < uses; ++u) {
+            tree += std::string(u ? ", " : "") + R"({"type": "use", "component": "c)" + std::to_string(i + 1) + R"("})";
+        }
+        t.components.emplace("c" + std::to_string(i), node(tree + "]}"));
+    }
+    return t;
+}
+
 }  // namespace
 
 TEST(ThemeCheck, EachDanglingNameIsOneProblemWithItsPath) {
@@ -105,44 +119,24 @@ TEST(ThemeCheck, ComponentsThatUseThemselvesAreNamed) {
 }
 
 TEST(ThemeCheck, ComponentNestingIsCappedAt32Levels) {
-    auto chain = [](int length) {
-        theme::ThemeFile t = clean_theme();
-        for (int i = 0; i < length; ++i) {
-            std::string next = i + 1 < length ? R"({"type": "use", "component": "c)" + std::to_string(i + 1) + R"("})"
-                                              : R"({"type": "frame"})";
-            t.components.emplace("c" + std::to_string(i), node(next));
-        }
-        return t;
-    };
-    EXPECT_FALSE(theme::file::check_components(chain(32)));
-    auto error = theme::file::check_components(chain(33));
+    EXPECT_FALSE(theme::file::check_components(chain_of(1, 32)));
+    auto error = theme::file::check_components(chain_of(1, 33));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, theme::ThemeError::Kind::Components);
     EXPECT_THAT(error->display(), HasSubstr("组件嵌套超过 32 层"));
     // A long chain of thousands is refused without walking it to its end.
-    EXPECT_TRUE(theme::file::check_components(chain(5000)));
+    EXPECT_TRUE(theme::file::check_components(chain_of(1, 5000)));
 }
 
 TEST(ThemeCheck, ComponentsThatMultiplyPastTheNodeBudgetAreRefused) {
     // Each component uses the next one twice: no loop and not deep, but the
     // first would expand to 2^16 nodes.
-    auto doubling = [](int length) {
-        theme::ThemeFile t = clean_theme();
-        for (int i = 0; i < length; ++i) {
-            std::string next = "c" + std::to_string(i + 1);
-            std::string tree = i + 1 < length ? R"({"type": "frame", "children": [{"type": "use", "component": ")" +
-                                                    next + R"("}, {"type": "use", "component": ")" + next + R"("}]})"
-                                              : R"({"type": "frame"})";
-            t.components.emplace("c" + std::to_string(i), node(tree));
-        }
-        return t;
-    };
-    EXPECT_FALSE(theme::file::check_components(doubling(10)));
-    auto error = theme::file::check_components(doubling(16));
+    EXPECT_FALSE(theme::file::check_components(chain_of(2, 10)));
+    auto error = theme::file::check_components(chain_of(2, 16));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->display(), "invalid components: components.c1 展开后超过 20000 个节点");
     // A window tree counts its components too.
-    theme::ThemeFile t = doubling(14);
+    theme::ThemeFile t = chain_of(2, 14);
     t.windows.vertical = node(R"({"type": "frame", "children": [{"type": "use", "component": "c0"},
         {"type": "repeat", "bind": "candidates", "component": "c0"}]})");
     auto window = theme::file::check_components(t);
