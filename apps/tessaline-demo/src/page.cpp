@@ -7,6 +7,7 @@
 #include "tessaline/host/clipboard.hpp"
 #include "tessaline/widgets/controls.hpp"
 #include "tessaline/widgets/popup_list.hpp"
+#include "tessaline/widgets/tips.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
 
 namespace tessaline::demo {
@@ -212,6 +213,12 @@ Result<NodeId> DemoApp::view(ui::FrameScene& f, float scale, std::uint32_t width
     {
         auto link = widgets::link(f, {std::nullopt, "查看帮助"}, m, "link", "help", make(Msg::OpenLink));
         TRY(add(std::move(link), "文档"));
+    }
+    {
+        auto tip = widgets::info_tip(f, m, "tip", "about", "每个控件都由当前状态重新画出，悬停、按下和焦点来自交互记录。",
+                                     widgets::TipAction{make(Msg::OpenLink), "点一下打开帮助"});
+        TRY(add(std::move(tip), "说明"));
+        TRY(widgets::tooltip(f, m, content_key(), key_of("volume"), "拖动或用方向键改变音量"));
     }
     {
         auto menu = button(f, m, "menu", "打开菜单", make(Msg::OpenMenu));

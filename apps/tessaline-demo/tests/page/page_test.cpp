@@ -65,6 +65,30 @@ TEST_F(Page, WritesAPictureOfEveryWidget) {
     EXPECT_EQ(png->pixel(1639, 1239), Color::rgba(0xf6, 0xf8, 0xf5).premultiplied());
 }
 
+TEST_F(Page, TheInfoTipAndTheTooltipOpenWhileHovered) {
+    const ui::WidgetKey tip = ui::key::derive(0, "tip", "about");
+    ASSERT_TRUE(host.hover_element(tip).ok());
+    frame();
+    const ui::KeyedNode* icon = host.interaction().find_entry(tip);
+    ASSERT_NE(icon, nullptr);
+    auto shot = host.build_frame(2, 1640, 1240, std::chrono::steady_clock::now());
+    ASSERT_TRUE(shot.ok());
+    auto region = host::Host::window_region(*shot);
+    ASSERT_TRUE(region.ok());
+    // The popup's white fill 20 px below the icon, over the grey page.
+    const auto below = region->pixel(static_cast<std::uint32_t>(icon->rect.x + 30),
+                                     static_cast<std::uint32_t>(icon->rect.y + icon->rect.height + 40));
+    EXPECT_EQ(below, Color::rgba(255, 255, 255).premultiplied());
+    const auto folder = std::filesystem::temp_directory_path() / "tessaline-demo";
+    std::filesystem::create_directories(folder);
+    host::ShotCounter counter{1, folder};
+    ASSERT_TRUE(host.hover_element(ui::key::derive(0, "volume")).ok());
+    frame();
+    ASSERT_TRUE(host.screenshot_region(counter, "音量提示").ok());
+    click(tip);
+    EXPECT_EQ(app->state.log.back(), "link");
+}
+
 TEST_F(Page, ClicksReachTheirControls) {
     struct Case {
         ui::WidgetKey key;
