@@ -43,6 +43,8 @@ struct Page : host::Application {
     std::vector<std::string> updates;
     std::vector<std::string> texts;
     bool quit_on_first = false;
+    std::optional<ui::WidgetKey> highlighted;
+    std::optional<ui::WidgetKey> highlight() const override { return highlighted; }
 
     Result<NodeId> view(ui::FrameScene& f, float, std::uint32_t width, std::uint32_t height) override {
         const ui::WidgetKey area_key = ui::key::Builder(0).text("content").number(0).finish();
@@ -243,6 +245,24 @@ TEST_F(Fixture, RevealScrollsAnElementBelowTheAreaByItsDistancePlusTheMargin) {
     ASSERT_TRUE(host.click_element(ui::key::child_at(0, 11)).ok());
     EXPECT_EQ(page->updates.back(), "row11");
     (void)row0;
+}
+
+TEST_F(Fixture, AHighlightIsScrolledIntoViewOnceAndTheUserMayScrollAway) {
+    const ui::WidgetKey content = ui::key::Builder(0).text("content").number(0).finish();
+    page->highlighted = ui::key::child_at(0, 9);
+    build();
+    const float revealed = host.interaction().scroll_state(content).offset.y;
+    EXPECT_GT(revealed, 0);
+    host.handle_event(in::PointerMoved{200, 200});
+    host.handle_event(in::Wheel{0, -revealed});
+    build();
+    build();
+    EXPECT_EQ(host.interaction().scroll_state(content).offset.y, 0);
+    page->highlighted.reset();
+    build();
+    page->highlighted = ui::key::child_at(0, 9);
+    build();
+    EXPECT_EQ(host.interaction().scroll_state(content).offset.y, revealed);
 }
 
 TEST_F(Fixture, ScreenshotsAreNumberedFromOne) {
