@@ -115,7 +115,7 @@ Result<NodeId> row(ui::FrameScene& f, const UiMetrics& m, std::string title, Nod
     if (!r) return r;
     layout::Style s = f.scene.tree().style(*r);
     s.min_size.height = len(40 * m.scale);
-    const_cast<layout::Tree&>(f.scene.tree()).set_style(*r, s);
+    f.scene.set_style(*r, s);
     return r;
 }
 
@@ -215,9 +215,26 @@ Result<NodeId> DemoApp::view(ui::FrameScene& f, float scale, std::uint32_t width
         TRY(add(std::move(link), "文档"));
     }
     {
+        // The tip's popup opens to the right of its icon: the icon sits by
+        // the title, on the left, so that the popup stays inside the window.
         auto tip = widgets::info_tip(f, m, "tip", "about", "每个控件都由当前状态重新画出，悬停、按下和焦点来自交互记录。",
                                      widgets::TipAction{make(Msg::OpenLink), "点一下打开帮助"});
-        TRY(add(std::move(tip), "说明"));
+        if (!tip) return tip;
+        auto title = parts::text(f, m, "说明", m.font_size, 400, m.text_color);
+        if (!title) return title;
+        layout::Style group;
+        group.gap = {6 * s, 6 * s};
+        group.align_items = layout::Align::Center;
+        auto grouped = f.scene.add_node(group, Content::none(), {*title, *tip});
+        if (!grouped) return grouped;
+        auto hint = parts::text(f, m, "悬停或用 Tab 选中图标", m.font_size - 1, 400, m.muted_text_color);
+        if (!hint) return hint;
+        auto r = widgets::spread_row(f, m, {*grouped, *hint});
+        if (!r) return r;
+        layout::Style rs = f.scene.tree().style(*r);
+        rs.min_size.height = len(40 * s);
+        f.scene.set_style(*r, rs);
+        rows.push_back(*r);
         TRY(widgets::tooltip(f, m, content_key(), key_of("volume"), "拖动或用方向键改变音量"));
     }
     {
@@ -302,7 +319,7 @@ Result<NodeId> DemoApp::view(ui::FrameScene& f, float scale, std::uint32_t width
         place.position = layout::Position::Absolute;
         place.inset.left = len(420 * s);
         place.inset.top = len(80 * s);
-        const_cast<layout::Tree&>(f.scene.tree()).set_style(popup->container, place);
+        f.scene.set_style(popup->container, place);
         f.overlays.push_back(popup->container);
     }
     if (st.card) {

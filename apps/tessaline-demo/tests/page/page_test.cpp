@@ -82,6 +82,8 @@ TEST_F(Page, TheInfoTipAndTheTooltipOpenWhileHovered) {
     const auto folder = std::filesystem::temp_directory_path() / "tessaline-demo";
     std::filesystem::create_directories(folder);
     host::ShotCounter counter{1, folder};
+    ASSERT_TRUE(host.hover_element(tip).ok());
+    ASSERT_TRUE(host.screenshot_region(counter, "说明提示").ok());
     ASSERT_TRUE(host.hover_element(ui::key::derive(0, "volume")).ok());
     frame();
     ASSERT_TRUE(host.screenshot_region(counter, "音量提示").ok());

@@ -80,6 +80,7 @@ public:
     Result<void> add_child(NodeId parent, NodeId child);
 
     // Setters given an id of no node of this scene do nothing.
+    void set_style(NodeId id, layout::Style style);
     void set_shadows(NodeId id, std::vector<Shadow> shadows);
     void set_opacity(NodeId id, float opacity);
     void set_clip(NodeId id, float radius);
