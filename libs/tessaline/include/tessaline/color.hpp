@@ -30,6 +30,10 @@ struct Color {
     // transparent colour does not darken on the way.
     static Color mix(Color from, Color to, float t);
 
+    // `top` composited over `base` with straight alpha; the base with alpha
+    // 0 when nothing is left.
+    static Color over(Color base, Color top);
+
     constexpr bool operator==(const Color&) const = default;
 };
 

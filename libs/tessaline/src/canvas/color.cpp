@@ -38,4 +38,18 @@ Color Color::mix(Color from, Color to, float t) {
     return Color(r | g << 8 | b << 16 | alpha << 24);
 }
 
+Color Color::over(Color base, Color top) {
+    const float ab = static_cast<float>(base.alpha()) / 255.0f, at = static_cast<float>(top.alpha()) / 255.0f;
+    const float a = ab * (1 - at) + at;
+    if (a <= 0) return Color(base.value & 0x00FFFFFFu);
+    auto channel = [&](std::uint8_t b, std::uint8_t t) {
+        return channel_byte((static_cast<float>(b) * ab * (1 - at) + static_cast<float>(t) * at) / a);
+    };
+    std::uint32_t r = channel(base.red(), top.red());
+    std::uint32_t g = channel(base.green(), top.green());
+    std::uint32_t b = channel(base.blue(), top.blue());
+    std::uint32_t alpha = channel_byte(a * 255.0f);
+    return Color(r | g << 8 | b << 16 | alpha << 24);
+}
+
 }  // namespace tessaline

@@ -105,6 +105,25 @@ Result<NodeId, LayoutError> Tree::add(Style style, const std::vector<NodeId>& ch
     return id;
 }
 
+Result<void, LayoutError> Tree::add_child(NodeId parent, NodeId child) {
+    if (!contains(parent) || !contains(child)) return err(LayoutError::UnknownNode);
+    if (node(child).parent) return err(LayoutError::ChildHasParent);
+    // Heights bound the walk up: no chain of parents is longer than max_depth.
+    std::uint32_t height = node(child).height + 1;
+    for (std::optional<NodeId> at = parent; at; at = node(*at).parent, ++height) {
+        if (*at == child) return err(LayoutError::ChildHasParent);
+        if (std::max(height, node(*at).height) > max_depth) return err(LayoutError::TooDeep);
+    }
+    node(parent).children.push_back(child);
+    node(child).parent = parent;
+    height = node(child).height + 1;
+    for (std::optional<NodeId> at = parent; at; at = node(*at).parent, ++height) {
+        node(*at).height = std::max(node(*at).height, height);
+    }
+    mark_dirty(parent);
+    return {};
+}
+
 const Style& Tree::style(NodeId id) const { assert(contains(id)); return node(id).style; }
 
 void Tree::set_style(NodeId id, Style style) {

@@ -48,6 +48,18 @@ Error layout_error(layout::LayoutError e) { return Error::layout(std::string(lay
 
 Scene::Scene() : tree_(16) {}
 
+void Scene::set_style(NodeId id, layout::Style style) {
+    if (!tree_.contains(id)) return;
+    if (style.position == layout::Position::Static) style.position = layout::Position::Relative;
+    tree_.set_style(id, std::move(style));
+}
+
+Result<void> Scene::add_child(NodeId parent, NodeId child) {
+    auto added = tree_.add_child(parent, child);
+    if (!added) return err(layout_error(added.error()));
+    return {};
+}
+
 Result<NodeId> Scene::add_node(layout::Style style, Content content, const std::vector<NodeId>& children) {
     if (style.position == layout::Position::Static) style.position = layout::Position::Relative;
     auto made = tree_.new_with_children(std::move(style), children);

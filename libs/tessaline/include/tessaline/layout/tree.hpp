@@ -61,6 +61,10 @@ public:
     veltrana::base::Result<NodeId, LayoutError> new_leaf(Style style);
     veltrana::base::Result<NodeId, LayoutError> new_with_children(Style style, const std::vector<NodeId>& children);
 
+    // Appends child as the last child of parent: a node without a parent
+    // that is not parent itself nor above it, within the depth cap.
+    veltrana::base::Result<void, LayoutError> add_child(NodeId parent, NodeId child);
+
     bool contains(NodeId id) const;
     std::size_t size() const { return nodes_.size(); }
 

@@ -76,7 +76,11 @@ public:
     // first error of the tree ends it; nodes added before stay unattached.
     Result<PopupList> add_popup_list(const PopupListRequest& request, const PopupListStyle& style);
 
+    // Appends a node without a parent as the last child of another.
+    Result<void> add_child(NodeId parent, NodeId child);
+
     // Setters given an id of no node of this scene do nothing.
+    void set_style(NodeId id, layout::Style style);
     void set_shadows(NodeId id, std::vector<Shadow> shadows);
     void set_opacity(NodeId id, float opacity);
     void set_clip(NodeId id, float radius);

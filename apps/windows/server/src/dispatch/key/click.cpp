@@ -14,18 +14,15 @@
 #include <utility>
 #include <variant>
 
+#include "veltrana-base/overloaded.hpp"
+
 namespace veltrana::server::dispatch::key {
 
 namespace log = base::log;
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using base::Overloaded;
 
 std::string_view target_name(const ui::CandidateHit& target) {
     static constexpr std::string_view names[] = {"candidate", "translation", "page", "preedit", "notice"};

@@ -1,0 +1,51 @@
+#pragma once
+// What a window host needs of the application it runs: a view that builds
+// each frame, an update for every message input produced, a poll for work
+// finished on other threads, and a few notifications.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "tessaline/error.hpp"
+#include "tessaline/interact/frame.hpp"
+#include "tessaline/interact/input.hpp"
+#include "tessaline/interact/key.hpp"
+#include "tessaline/scene/scene.hpp"
+#include "tessaline/text/fonts.hpp"
+
+namespace tessaline::host {
+
+enum class Theme : std::uint8_t { Light, Dark };
+
+// Wakes the event loop from any thread; on the wake-up the host calls
+// Application::poll. Calling it after the loop ended does nothing.
+using Waker = std::shared_ptr<const std::function<void()>>;
+
+class Application {
+public:
+    virtual ~Application() = default;
+
+    // Once, before the first frame: font families and shared resources.
+    virtual void prepare(Fonts&) {}
+    // Once each, after the window is created.
+    virtual void set_waker(Waker) {}
+    virtual void start() {}
+
+    // The frame for the window size in physical pixels at `scale`: its root node.
+    virtual Result<NodeId> view(ui::FrameScene& scene, float scale, std::uint32_t width, std::uint32_t height) = 0;
+    // False when the window should close.
+    virtual bool update(const ui::Message& message) = 0;
+    // Collects finished background work; true when the view must be rebuilt.
+    virtual bool poll() { return false; }
+    // The window gained the keyboard focus.
+    virtual void focused() {}
+    virtual void set_system_theme(Theme) {}
+    // The node to scroll into view and draw highlighted.
+    virtual std::optional<ui::WidgetKey> highlight() const { return std::nullopt; }
+    // Scopes the key of the page's "content" scroll area for element lookup.
+    virtual std::uint64_t current_page() const { return 0; }
+};
+
+}  // namespace tessaline::host

@@ -1,0 +1,86 @@
+#pragma once
+// The window system seen by the host: a few operations on one window and
+// the events it reports, in the toolkit's own terms. The SDL2 window
+// implements it; tests use a fake that records what the host asked for.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "tessaline/host/application.hpp"
+#include "tessaline/interact/input.hpp"
+#include "veltrana-base/result.hpp"
+
+namespace tessaline::host {
+
+class Window {
+public:
+    virtual ~Window() = default;
+    // Physical pixels.
+    virtual std::uint32_t width() const = 0;
+    virtual std::uint32_t height() const = 0;
+    virtual float scale_factor() const = 0;
+    virtual Theme theme() const { return Theme::Light; }
+    // Requests coalesce into one redraw event.
+    virtual void request_redraw() = 0;
+    virtual void set_cursor(ui::CursorKind kind) = 0;
+    virtual void set_ime_allowed(bool allowed) = 0;
+    virtual void set_ime_area(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) = 0;
+    virtual void set_outer_position(std::int32_t x, std::int32_t y) = 0;
+    // Pixels 0xAARRGGBB, rows top to bottom, width x height of them.
+    virtual veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> pixels,
+                                                              std::uint32_t width, std::uint32_t height) = 0;
+    virtual void end_loop() = 0;
+};
+
+namespace window_event {
+struct Resized {};
+struct CloseRequested {};
+struct Focused {
+    bool gained = true;
+};
+// A key press: the key it maps to, if any, and the text it types.
+struct KeyPressed {
+    std::optional<ui::Key> key;
+    std::string text;
+};
+struct Modifiers {
+    bool shift = false, alt = false, ctrl = false, logo = false;
+};
+struct Preedit {
+    std::string text;
+};
+struct Commit {
+    std::string text;
+};
+struct PointerMoved {
+    float x = 0, y = 0;
+};
+struct PointerLeft {};
+// The platform's own sign: positive y scrolls towards the top.
+struct WheelPixels {
+    float x = 0, y = 0;
+};
+struct WheelLines {
+    float x = 0, y = 0;
+};
+struct Button {
+    enum Which : std::uint8_t { Left, Right, Other };
+    Which which = Left;
+    bool pressed = true;
+};
+struct ThemeChanged {
+    Theme theme = Theme::Light;
+};
+struct RedrawRequested {};
+}  // namespace window_event
+
+using WindowEvent =
+    std::variant<window_event::Resized, window_event::CloseRequested, window_event::Focused, window_event::KeyPressed,
+                 window_event::Modifiers, window_event::Preedit, window_event::Commit, window_event::PointerMoved,
+                 window_event::PointerLeft, window_event::WheelPixels, window_event::WheelLines, window_event::Button,
+                 window_event::ThemeChanged, window_event::RedrawRequested>;
+
+}  // namespace tessaline::host

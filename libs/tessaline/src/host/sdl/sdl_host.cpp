@@ -1,0 +1,333 @@
+// The host's window on SDL2: the event loop (waiting with a deadline while
+// the caret blinks or a panel slides), the window with its software
+// surface, cursors, the input method, the clipboard and the waker other
+// threads call. SDL's events become the host's window events here, and
+// nothing of SDL leaves this file.
+
+#include <SDL.h>
+#include <gio/gio.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "tessaline/host/clipboard.hpp"
+#include "tessaline/host/host.hpp"
+
+namespace tessaline::host {
+using veltrana::base::err;
+
+namespace {
+
+namespace we = window_event;
+
+std::string sdl_error() {
+    const char* e = SDL_GetError();
+    return e && *e ? e : "unknown SDL error";
+}
+
+// What the waker shares with the loop: it may outlive it.
+struct WakeChannel {
+    std::mutex lock;
+    bool alive = true;
+    std::uint32_t event_type = 0;
+};
+
+class SdlClipboard final : public clipboard::Backend {
+public:
+    veltrana::base::Result<std::string, std::string> get() override {
+        if (!SDL_HasClipboardText()) return std::string();
+        char* text = SDL_GetClipboardText();
+        if (!text) return err(sdl_error());
+        std::string out = text;
+        SDL_free(text);
+        return out;
+    }
+    veltrana::base::Result<void, std::string> set(const std::string& text) override {
+        if (SDL_SetClipboardText(text.c_str()) != 0) return err(sdl_error());
+        return {};
+    }
+};
+
+// The desktop's colour scheme from the freedesktop appearance setting (1
+// means dark); light where no portal answers within a moment.
+Theme desktop_theme() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return Theme::Light;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+        "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 300, nullptr, &error);
+    g_object_unref(bus);
+    Theme theme = Theme::Light;
+    if (reply) {
+        GVariant* outer = nullptr;
+        g_variant_get(reply, "(v)", &outer);
+        // The portal wraps the value once more in older versions.
+        GVariant* value = outer;
+        while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+            GVariant* inner = g_variant_get_variant(value);
+            g_variant_unref(value);
+            value = inner;
+        }
+        if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1)
+            theme = Theme::Dark;
+        if (value) g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    g_clear_error(&error);
+    return theme;
+}
+
+class SdlWindow final : public Window {
+public:
+    explicit SdlWindow(SDL_Window* window) : window_(window) {
+        cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+        cursors_[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+    }
+    ~SdlWindow() override {
+        for (SDL_Cursor* c : cursors_)
+            if (c) SDL_FreeCursor(c);
+        SDL_DestroyWindow(window_);
+    }
+
+    std::uint32_t width() const override { return size().first; }
+    Theme theme() const override { return theme_; }
+    std::uint32_t height() const override { return size().second; }
+    float scale_factor() const override {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return w > 0 ? static_cast<float>(size().first) / static_cast<float>(w) : 1.0f;
+    }
+    void request_redraw() override { redraw_requested = true; }
+    void set_cursor(ui::CursorKind kind) override {
+        if (SDL_Cursor* c = cursors_[static_cast<int>(kind) % 3]) SDL_SetCursor(c);
+    }
+    void set_ime_allowed(bool allowed) override {
+        if (allowed) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
+    void set_ime_area(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) override {
+        const float s = scale_factor();
+        SDL_Rect r{static_cast<int>(x / s), static_cast<int>(y / s), static_cast<int>(std::min<std::uint32_t>(w, 1u << 30) / s),
+                   static_cast<int>(std::min<std::uint32_t>(h, 1u << 30) / s)};
+        SDL_SetTextInputRect(&r);
+    }
+    void set_outer_position(std::int32_t x, std::int32_t y) override { SDL_SetWindowPosition(window_, x, y); }
+    veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> pixels, std::uint32_t w,
+                                                      std::uint32_t h) override {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return err(sdl_error());
+        const int cw = std::min<int>(surface->w, static_cast<int>(w));
+        const int ch = std::min<int>(surface->h, static_cast<int>(h));
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return err(sdl_error());
+        const int converted = SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                                static_cast<int>(w * 4), surface->format->format, surface->pixels,
+                                                surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (converted != 0) return err(sdl_error());
+        if (SDL_UpdateWindowSurface(window_) != 0) return err(sdl_error());
+        return {};
+    }
+    void end_loop() override { ended = true; }
+
+    SDL_Window* handle() const { return window_; }
+    bool redraw_requested = true;
+    bool ended = false;
+
+private:
+    std::pair<std::uint32_t, std::uint32_t> size() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        return {static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0))};
+    }
+    SDL_Window* window_;
+    SDL_Cursor* cursors_[3] = {};
+    Theme theme_ = desktop_theme();
+};
+
+we::Modifiers modifiers() {
+    const SDL_Keymod m = SDL_GetModState();
+    return {(m & KMOD_SHIFT) != 0, (m & KMOD_ALT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_GUI) != 0};
+}
+
+std::optional<ui::Key> named_key(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return ui::Key::Enter;
+        case SDLK_TAB: return ui::Key::Tab;
+        case SDLK_SPACE: return ui::Key::Space;
+        case SDLK_ESCAPE: return ui::Key::Escape;
+        case SDLK_LEFT: return ui::Key::Left;
+        case SDLK_RIGHT: return ui::Key::Right;
+        case SDLK_UP: return ui::Key::Up;
+        case SDLK_DOWN: return ui::Key::Down;
+        case SDLK_HOME: return ui::Key::Home;
+        case SDLK_END: return ui::Key::End;
+        case SDLK_BACKSPACE: return ui::Key::Backspace;
+        case SDLK_DELETE: return ui::Key::Delete;
+        default: return std::nullopt;
+    }
+}
+
+// A key press with the text it typed: SDL reports the text as an event of
+// its own right behind the key.
+we::KeyPressed key_press(const SDL_KeyboardEvent& key) {
+    we::KeyPressed out;
+    SDL_Event next;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT) {
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+        out.text = next.text.text;
+    }
+    out.key = named_key(key.keysym.sym);
+    if (out.key) return out;
+    if (!out.text.empty()) {
+        out.key = ui::Key::character(out.text);
+    } else if (key.keysym.sym >= 0x20 && key.keysym.sym < 0x7F) {
+        char c = static_cast<char>(key.keysym.sym);
+        if ((key.keysym.mod & KMOD_SHIFT) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        out.key = ui::Key::character(std::string(1, c));
+    }
+    return out;
+}
+
+void translate(Host& host, SdlWindow& window, const SDL_Event& e, std::uint32_t wake_type) {
+    if (e.type == wake_type) {
+        host.wake_up();
+        return;
+    }
+    switch (e.type) {
+        case SDL_QUIT: host.window_event(we::CloseRequested{}); break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED: host.window_event(we::Resized{}); break;
+                case SDL_WINDOWEVENT_EXPOSED: window.request_redraw(); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: host.window_event(we::Focused{true}); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: host.window_event(we::Focused{false}); break;
+                case SDL_WINDOWEVENT_LEAVE: host.window_event(we::PointerLeft{}); break;
+                case SDL_WINDOWEVENT_CLOSE: host.window_event(we::CloseRequested{}); break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN:
+            host.window_event(modifiers());
+            host.window_event(key_press(e.key));
+            break;
+        case SDL_KEYUP: host.window_event(modifiers()); break;
+        case SDL_TEXTEDITING: host.window_event(we::Preedit{e.edit.text}); break;
+        case SDL_TEXTINPUT: host.window_event(we::Commit{e.text.text}); break;
+        case SDL_MOUSEMOTION: {
+            const float s = window.scale_factor();
+            host.window_event(we::PointerMoved{static_cast<float>(e.motion.x) * s, static_cast<float>(e.motion.y) * s});
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const auto which = e.button.button == SDL_BUTTON_LEFT    ? we::Button::Left
+                               : e.button.button == SDL_BUTTON_RIGHT ? we::Button::Right
+                                                                     : we::Button::Other;
+            host.window_event(we::Button{which, e.type == SDL_MOUSEBUTTONDOWN});
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            // SDL's y grows away from the user, its x to the right.
+            host.window_event(we::WheelLines{-e.wheel.preciseX * flip, e.wheel.preciseY * flip});
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+veltrana::base::Result<void, HostError> run(std::unique_ptr<Application> app, WindowOptions options) {
+    auto library = FontLibrary::load(options.locale);
+    if (!library) return err(HostError{HostError::Kind::Toolkit, library.error().describe()});
+    Host host(std::move(app), std::move(*library));
+
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return err(HostError{HostError::Kind::EventLoop, sdl_error()});
+    const std::uint32_t wake_type = SDL_RegisterEvents(1);
+    if (wake_type == static_cast<std::uint32_t>(-1)) {
+        SDL_Quit();
+        return err(HostError{HostError::Kind::EventLoop, "no user event left"});
+    }
+
+    std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.panel) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
+    const auto logical = [](float v) { return static_cast<int>(std::clamp(v, 1.0f, 16384.0f)); };
+    SDL_Window* raw = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                       logical(options.width), logical(options.height), flags);
+    if (!raw) {
+        HostError e{HostError::Kind::WindowCreation, sdl_error()};
+        SDL_Quit();
+        return err(e);
+    }
+    SDL_SetWindowMinimumSize(raw, logical(options.min_width), logical(options.min_height));
+    // Text input runs only while a text field has the focus.
+    SDL_StopTextInput();
+    auto window = std::make_unique<SdlWindow>(raw);
+    if (!SDL_GetWindowSurface(raw)) {
+        host.exit_with_error({HostError::Kind::Surface, sdl_error()});
+    }
+    host.attach_window(window.get(), options);
+    clipboard::install(std::make_shared<SdlClipboard>());
+
+    auto channel = std::make_shared<WakeChannel>();
+    channel->event_type = wake_type;
+    host.app().set_waker(std::make_shared<const std::function<void()>>([channel] {
+        std::lock_guard guard(channel->lock);
+        if (!channel->alive) return;
+        SDL_Event e{};
+        e.type = channel->event_type;
+        SDL_PushEvent(&e);
+    }));
+    host.app().start();
+
+    while (!window->ended) {
+        const auto now = std::chrono::steady_clock::now();
+        const std::optional<Instant> deadline = host.about_to_wait(now);
+        if (window->ended) break;
+        SDL_Event e;
+        int got;
+        if (window->redraw_requested) {
+            got = SDL_PollEvent(&e);
+        } else if (deadline) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+            got = SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long long>(ms + 1, 0, 1'000'000)));
+            if (!got && std::chrono::steady_clock::now() >= *deadline) window->request_redraw();
+        } else {
+            got = SDL_WaitEvent(&e);
+        }
+        while (got && !window->ended) {
+            translate(host, *window, e, wake_type);
+            got = SDL_PollEvent(&e);
+        }
+        if (window->redraw_requested && !window->ended) {
+            window->redraw_requested = false;
+            host.window_event(we::RedrawRequested{});
+        }
+    }
+
+    {
+        std::lock_guard guard(channel->lock);
+        channel->alive = false;
+    }
+    clipboard::install(nullptr);
+    host.attach_window(nullptr, options);
+    window.reset();
+    SDL_Quit();
+    if (host.error()) return err(*host.error());
+    return {};
+}
+
+}  // namespace tessaline::host

@@ -1,0 +1,285 @@
+// The host without a display: events through a recording window, frames
+// built on request, element lookup and screenshots of a small page.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tessaline/host/clipboard.hpp"
+#include "tessaline/host/host.hpp"
+#include "tessaline/image/png.hpp"
+
+namespace tessaline {
+namespace {
+
+using host::Host;
+namespace we = host::window_event;
+namespace in = ui::input;
+
+FontLibrary fonts() {
+    auto library = FontLibrary::load("zh-CN");
+    if (!library) throw std::runtime_error(library.error().describe());
+    return std::move(*library);
+}
+
+layout::Style sized(float w, float h) {
+    layout::Style s;
+    s.size = {layout::Dimension::length(w), layout::Dimension::length(h)};
+    s.flex_shrink = 0;
+    return s;
+}
+
+BoxContent solid(Color c) {
+    BoxContent b;
+    b.fill.value = Fill::Solid{c};
+    return b;
+}
+
+// A "content" scroll area holding a column of boxes 100 px apart, the last
+// one far below; a text input at the top; every event recorded.
+struct Page : host::Application {
+    std::vector<ui::InputEvent>* seen = nullptr;
+    std::vector<std::string> updates;
+    std::vector<std::string> texts;
+    bool quit_on_first = false;
+    std::optional<ui::WidgetKey> highlighted;
+    std::optional<ui::WidgetKey> highlight() const override { return highlighted; }
+
+    Result<NodeId> view(ui::FrameScene& f, float, std::uint32_t width, std::uint32_t height) override {
+        const ui::WidgetKey area_key = ui::key::Builder(0).text("content").number(0).finish();
+        const Point offset = f.interaction().scroll_state(area_key).offset;
+        std::vector<NodeId> rows;
+        for (int i = 0; i < 12; ++i) {
+            auto row = f.scene.add_node(sized(200, 60), Content::box(solid(Color::rgba(40 * (i % 6), 120, 200))), {});
+            if (!row) return row;
+            ui::Interactive r;
+            r.click = ui::Message::of(std::string("row") + std::to_string(i));
+            f.add_interactive(ui::key::child_at(0, static_cast<std::uint64_t>(i)), *row, std::move(r));
+            rows.push_back(*row);
+        }
+        layout::Style column;
+        column.flex_direction = layout::FlexDirection::Column;
+        column.gap = {40, 40};
+        column.margin.top = layout::Dimension::length(-offset.y);
+        column.flex_shrink = 0;
+        auto content = f.scene.add_node(column, Content::none(), rows);
+        if (!content) return content;
+        layout::Style area;
+        area.position = layout::Position::Absolute;
+        area.inset.left = layout::Dimension::length(100);
+        area.inset.top = layout::Dimension::length(100);
+        area.size = {layout::Dimension::length(400), layout::Dimension::length(560)};
+        area.flex_direction = layout::FlexDirection::Column;
+        auto area_node = f.scene.add_node(area, Content::none(), {*content});
+        if (!area_node) return area_node;
+        f.scene.set_clip(*area_node, 0);
+        ui::Interactive a;
+        a.scroll_content = *content;
+        f.add_interactive(area_key, *area_node, std::move(a));
+        auto field = f.scene.add_node(sized(300, 30), Content::box(solid(Color::rgba(255, 255, 255))), {});
+        if (!field) return field;
+        ui::Interactive t;
+        t.text_handler = [this](const ui::TextInput& ti) -> std::optional<ui::Message> {
+            return ui::Message::of(std::string(ti.kind == ui::TextInputKind::Commit ? "commit:" : "preedit:") + ti.text);
+        };
+        t.focusable = true;
+        t.key_handler = [](const ui::KeyInput& k) -> std::optional<ui::Message> {
+            return ui::Message::of(std::string("key:") + (k.key.code == ui::Key::Character ? k.key.text : "named"));
+        };
+        f.add_interactive(ui::key::derive(0, "field"), *field, std::move(t));
+        layout::Style root = sized(static_cast<float>(width), static_cast<float>(height));
+        return f.scene.add_node(root, Content::box(solid(Color::rgba(250, 250, 250))), {*field, *area_node});
+    }
+    bool update(const ui::Message& m) override {
+        updates.push_back(*m.get<std::string>());
+        if (quit_on_first && updates.size() == 1) return false;
+        return true;
+    }
+};
+
+struct Recorder : host::Window {
+    std::uint32_t w = 800, h = 600;
+    float scale = 1.5f;
+    int redraws = 0, presents = 0;
+    bool ended = false;
+    std::optional<bool> ime;
+    std::vector<std::uint32_t> last;
+    std::uint32_t width() const override { return w; }
+    std::uint32_t height() const override { return h; }
+    float scale_factor() const override { return scale; }
+    void request_redraw() override { ++redraws; }
+    void set_cursor(ui::CursorKind) override {}
+    void set_ime_allowed(bool a) override { ime = a; }
+    void set_ime_area(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
+    void set_outer_position(std::int32_t, std::int32_t) override {}
+    veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> p, std::uint32_t,
+                                                      std::uint32_t) override {
+        ++presents;
+        last.assign(p.begin(), p.end());
+        return {};
+    }
+    void end_loop() override { ended = true; }
+};
+
+struct Fixture : ::testing::Test {
+    Page* page = new Page;
+    Host host{std::unique_ptr<host::Application>(page), fonts()};
+    Recorder window;
+    void attach() { host.attach_window(&window, host::WindowOptions::make("t", 800, 600)); }
+    void build() { ASSERT_TRUE(host.build_frame(1, 800, 800, std::chrono::steady_clock::now()).ok()); }
+    void focus_field() {
+        build();
+        ASSERT_TRUE(host.click_element(ui::key::derive(0, "field")).ok());
+        ASSERT_EQ(host.interaction().focused, ui::key::derive(0, "field"));
+        page->updates.clear();
+    }
+};
+
+TEST(HostBlit, PixelBytesBecomeArgbAndWhatLiesBeyondIsBlack) {
+    auto p = Pixmap::make(2, 1);
+    ASSERT_TRUE(p.ok());
+    p->set_pixel(0, 0, 0x80302010u);  // bytes R 0x10, G 0x20, B 0x30, A 0x80
+    std::vector<std::uint32_t> out(6, 0xFFFFFFFFu);
+    host::blit::blit_rows(*p, 0, 0, out, 3, 2);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{0x80102030u, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(Fixture, LineWheelAtScaleOneAndAHalfScrollsSixtyPixels) {
+    attach();
+    build();
+    host.window_event(we::PointerMoved{200, 200});
+    const Point before = host.interaction().scroll_state(ui::key::Builder(0).text("content").number(0).finish()).offset;
+    host.window_event(we::WheelLines{0, -1});
+    const Point after = host.interaction().scroll_state(ui::key::Builder(0).text("content").number(0).finish()).offset;
+    EXPECT_EQ(after.y - before.y, 60);
+    EXPECT_GE(window.redraws, 1);
+}
+
+TEST_F(Fixture, TypedLetterArrivesAsKeyThenTextOnlyWithATextInput) {
+    attach();
+    build();
+    host.window_event(we::KeyPressed{ui::Key::character("a"), "a"});
+    EXPECT_EQ(page->updates, std::vector<std::string>{"key:a"});  // no focused text input: no text
+    focus_field();
+    host.window_event(we::KeyPressed{ui::Key::character("a"), "a"});
+    EXPECT_EQ(page->updates, (std::vector<std::string>{"key:a", "commit:a"}));
+}
+
+TEST_F(Fixture, CtrlVPastesAndAnUpperCaseVIsAKeyWithoutText) {
+    struct Board : host::clipboard::Backend {
+        std::string text;
+        veltrana::base::Result<std::string, std::string> get() override { return text; }
+        veltrana::base::Result<void, std::string> set(const std::string& t) override {
+            text = t;
+            return {};
+        }
+    };
+    auto board = std::make_shared<Board>();
+    host::clipboard::install(board);
+    attach();
+    focus_field();
+    host.window_event(we::Modifiers{false, false, true, false});
+    host.window_event(we::KeyPressed{ui::Key::character("v"), ""});
+    EXPECT_TRUE(page->updates.empty());  // empty clipboard: nothing at all
+    board->text = "粘贴";
+    host.window_event(we::KeyPressed{ui::Key::character("v"), ""});
+    host.window_event(we::KeyPressed{ui::Key::character("V"), "V"});
+    EXPECT_EQ(page->updates, (std::vector<std::string>{"commit:粘贴", "key:V"}));
+    host::clipboard::install(nullptr);
+}
+
+TEST_F(Fixture, EveryMessageReachesTheApplicationAfterOneAsksToClose) {
+    page->quit_on_first = true;
+    attach();
+    focus_field();
+    page->quit_on_first = true;
+    page->updates.clear();
+    host.window_event(we::KeyPressed{ui::Key::character("q"), "q"});
+    EXPECT_EQ(page->updates.size(), 2u);
+    EXPECT_TRUE(host.quit());
+    EXPECT_TRUE(window.ended);
+}
+
+TEST_F(Fixture, ClosingCommitsTheCompositionFirst) {
+    attach();
+    focus_field();
+    host.window_event(we::Preedit{"zhong"});
+    host.window_event(we::CloseRequested{});
+    EXPECT_EQ(page->updates, (std::vector<std::string>{"preedit:zhong", "commit:zhong"}));
+    EXPECT_TRUE(window.ended);
+}
+
+TEST_F(Fixture, RedrawPresentsAndTurnsTheInputMethodOnForTheField) {
+    attach();
+    host.window_event(we::RedrawRequested{});
+    EXPECT_EQ(window.presents, 1);
+    EXPECT_EQ(window.last.size(), 800u * 600u);
+    EXPECT_EQ(window.last.back(), 0xFFFAFAFAu);
+    EXPECT_EQ(window.last[0], 0xFFFFFFFFu);  // the white field at the top left
+    focus_field();
+    host.window_event(we::RedrawRequested{});
+    EXPECT_EQ(window.ime, true);
+    const int presents = window.presents;
+    window.w = 0;
+    host.window_event(we::Resized{});
+    host.window_event(we::RedrawRequested{});
+    EXPECT_EQ(window.presents, presents);  // nothing painted at width 0
+}
+
+TEST_F(Fixture, RevealScrollsAnElementBelowTheAreaByItsDistancePlusTheMargin) {
+    build();
+    const ui::WidgetKey content = ui::key::Builder(0).text("content").number(0).finish();
+    // Row 6 spans 700..760 at offset 0 and the area ends at 660: 100 below, a wheel of 140.
+    const ui::WidgetKey row6 = ui::key::child_at(0, 6);
+    const float below = host.interaction().find_entry(row6)->rect.bottom() - 660;
+    ASSERT_EQ(below, 100);
+    ASSERT_TRUE(host.reveal_element(row6).ok());
+    EXPECT_EQ(host.interaction().scroll_state(content).offset.y, below + 40);
+    const ui::WidgetKey row0 = ui::key::child_at(0, 0);
+    const auto generation = host.interaction().scroll_generation;
+    ASSERT_TRUE(host.reveal_element(ui::key::child_at(0, 3)).ok());  // already inside, margins spared
+    EXPECT_EQ(host.interaction().scroll_generation, generation);
+    EXPECT_FALSE(host.hover_element(12345).ok());
+    EXPECT_EQ(host::describe(host.hover_element(12345).error()), "找不到元素");
+    ASSERT_TRUE(host.click_element(ui::key::child_at(0, 11)).ok());
+    EXPECT_EQ(page->updates.back(), "row11");
+    (void)row0;
+}
+
+TEST_F(Fixture, AHighlightIsScrolledIntoViewOnceAndTheUserMayScrollAway) {
+    const ui::WidgetKey content = ui::key::Builder(0).text("content").number(0).finish();
+    page->highlighted = ui::key::child_at(0, 9);
+    build();
+    const float revealed = host.interaction().scroll_state(content).offset.y;
+    EXPECT_GT(revealed, 0);
+    host.handle_event(in::PointerMoved{200, 200});
+    host.handle_event(in::Wheel{0, -revealed});
+    build();
+    build();
+    EXPECT_EQ(host.interaction().scroll_state(content).offset.y, 0);
+    page->highlighted.reset();
+    build();
+    page->highlighted = ui::key::child_at(0, 9);
+    build();
+    EXPECT_EQ(host.interaction().scroll_state(content).offset.y, revealed);
+}
+
+TEST_F(Fixture, ScreenshotsAreNumberedFromOne) {
+    const auto folder = std::filesystem::temp_directory_path() / "tessaline-host-shots";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    host::ShotCounter counter{0, folder};
+    ASSERT_TRUE(host.screenshot_region(counter, "一").ok());
+    EXPECT_TRUE(std::filesystem::exists(folder / "01.png"));
+    counter.count = 99;
+    ASSERT_TRUE(host.screenshot_region(counter, "百").ok());
+    EXPECT_TRUE(std::filesystem::exists(folder / "100.png"));
+    auto png = image::read_png(folder / "01.png");
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png->width(), 1640u);
+    EXPECT_EQ(png->height(), 1240u);
+}
+
+}  // namespace
+}  // namespace tessaline
