@@ -41,10 +41,9 @@ constexpr const char* schema_script =
     "CREATE INDEX items_sync ON items (sync_id);"
     "PRAGMA user_version = 3;";
 
-constexpr const char* upgrade_v2_script =
-    "ALTER TABLE items ADD COLUMN forgotten INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE items ADD COLUMN sync_id TEXT;"
-    "CREATE INDEX items_sync ON items (sync_id);";
+constexpr const char* add_forgotten = "ALTER TABLE items ADD COLUMN forgotten INTEGER NOT NULL DEFAULT 0";
+constexpr const char* add_sync_id = "ALTER TABLE items ADD COLUMN sync_id TEXT";
+constexpr const char* add_sync_index = "CREATE INDEX IF NOT EXISTS items_sync ON items (sync_id)";
 
 // How many backups of one version may pile up beside the file before we stop
 // making more (and refuse to re-create it): each is a whole history.
@@ -58,9 +57,24 @@ std::string random_device_id() {
     return buf;
 }
 
-// Runs inside the caller's transaction.
+base::Result<bool, ClipboardError> has_column(Connection& db, std::string_view column) {
+    auto stmt = db.prepare("SELECT 1 FROM pragma_table_info('items') WHERE name = ?1");
+    if (!stmt) return base::err(std::move(stmt).error());
+    stmt->bind(1, column);
+    return stmt->step();
+}
+
+// Runs inside the caller's transaction. A column that is there already (an
+// earlier program stopped half-way through this upgrade) is not added
+// again, so such a file upgrades instead of failing on every start.
 Status upgrade_v2(Connection& db) {
-    if (auto st = db.exec(upgrade_v2_script); !st) return st;
+    for (auto [column, sql] : {std::pair{"forgotten", add_forgotten}, std::pair{"sync_id", add_sync_id}}) {
+        auto present = has_column(db, column);
+        if (!present) return base::err(std::move(present).error());
+        if (*present) continue;
+        if (auto st = db.exec(sql); !st) return st;
+    }
+    if (auto st = db.exec(add_sync_index); !st) return st;
     struct Row {
         std::string id;
         std::string kind;

@@ -102,6 +102,21 @@ TEST(StoreOpen, VersionTwoIsUpgradedKeepingEveryRow) {
     EXPECT_EQ(raw.scalar("SELECT id FROM items WHERE text = 'new'"), "00000000000000aa-8");
 }
 
+TEST(StoreOpen, AHalfDoneUpgradeFinishesOnTheNextOpen) {
+    veltrana::testing::ScratchDir dir;
+    fs::path path = dir / "history.db";
+    {
+        RawDb raw(path);
+        raw.exec(version_2_schema);
+        raw.exec("ALTER TABLE items ADD COLUMN forgotten INTEGER NOT NULL DEFAULT 0;");
+    }
+    auto store = Store::open(path, 100);
+    ASSERT_TRUE(store) << store.error().to_string();
+    RawDb raw(path);
+    EXPECT_EQ(raw.scalar("PRAGMA user_version"), "3");
+    EXPECT_EQ(sync_id(raw, "d-1"), content_digest(DigestKind::Text, "plain"));
+}
+
 TEST(StoreOpen, VersionOneIsCopiedAsideBeforeItIsRecreated) {
     veltrana::testing::ScratchDir dir;
     fs::path path = dir / "history.db";
