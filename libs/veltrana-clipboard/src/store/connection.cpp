@@ -161,7 +161,7 @@ Status Connection::exec(const char* sql) {
 }
 
 base::Result<std::optional<std::int64_t>, ClipboardError> Connection::query_int(const char* sql) {
-    auto stmt = prepare(sql);
+    auto stmt = cached(sql);
     if (!stmt) return base::err(std::move(stmt).error());
     auto row = stmt->step();
     if (!row) return base::err(std::move(row).error());
@@ -170,7 +170,7 @@ base::Result<std::optional<std::int64_t>, ClipboardError> Connection::query_int(
 }
 
 base::Result<std::optional<std::string>, ClipboardError> Connection::query_text(const char* sql) {
-    auto stmt = prepare(sql);
+    auto stmt = cached(sql);
     if (!stmt) return base::err(std::move(stmt).error());
     auto row = stmt->step();
     if (!row) return base::err(std::move(row).error());

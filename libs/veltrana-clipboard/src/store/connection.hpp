@@ -84,7 +84,8 @@ public:
     // Runs SQL without parameters (pragmas, schema scripts); several
     // statements may follow one another.
     Status exec(const char* sql);
-    // The first column of the first row of a parameterless query.
+    // The first column of the first row of a parameterless query, kept
+    // prepared like cached().
     base::Result<std::optional<std::int64_t>, ClipboardError> query_int(const char* sql);
     base::Result<std::optional<std::string>, ClipboardError> query_text(const char* sql);
 

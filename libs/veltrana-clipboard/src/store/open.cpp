@@ -210,6 +210,11 @@ base::Result<std::string, ClipboardError> prepare_schema(Connection& db, const f
         }
         if (auto st = db.exec(schema_script); !st) return base::err(std::move(st).error());
     }
+    // Formats left behind by a tombstone (an older program, a file copied
+    // mid-write) go once here; the operations then keep it so.
+    if (auto st = db.exec("DELETE FROM formats WHERE item_id IN (SELECT id FROM items WHERE deleted = 1)"); !st) {
+        return base::err(std::move(st).error());
+    }
     auto device = db.query_text("SELECT value FROM meta WHERE key = 'device_id'");
     if (!device) return base::err(std::move(device).error());
     std::string device_id;
@@ -257,7 +262,7 @@ base::Result<Store, ClipboardError> Store::open(const fs::path& path, std::uint6
     // Where the file system cannot share it the file keeps its journal; the
     // history works either way, so a refusal here is no failure.
     (void)c.exec("PRAGMA journal_mode = WAL");
-    (void)c.exec("PRAGMA synchronous = FULL");
+    (void)c.exec("PRAGMA synchronous = NORMAL");
     (void)c.exec("PRAGMA journal_size_limit = 8388608");
     auto device_id = prepare_schema(c, path);
     if (!device_id) return base::err(std::move(device_id).error());

@@ -29,6 +29,12 @@ constexpr const char* expire_beyond_limit =
     "UPDATE items SET text = '', source = '', fingerprint = '', deleted = 1, forgotten = 1, updated_at = ?1 "
     "WHERE deleted = 0 AND id NOT IN "
     "(SELECT id FROM items WHERE deleted = 0 ORDER BY updated_at DESC, rowid DESC LIMIT ?2)";
+constexpr const char* live_count = "SELECT count(*) FROM items WHERE deleted = 0";
+constexpr const char* tombstone_count = "SELECT count(*) FROM items WHERE deleted = 1";
+// What the file's pages in use hold: an upper bound of the live content.
+constexpr const char* used_bytes =
+    "SELECT (p.page_count - f.freelist_count) * s.page_size "
+    "FROM pragma_page_count() AS p, pragma_freelist_count() AS f, pragma_page_size() AS s";
 constexpr const char* live_total =
     "SELECT COALESCE((SELECT SUM(LENGTH(CAST(text AS BLOB))) FROM items WHERE deleted = 0), 0) + "
     "COALESCE((SELECT SUM(LENGTH(data)) FROM formats WHERE item_id IN (SELECT id FROM items WHERE deleted = 0)), 0)";
@@ -41,6 +47,10 @@ constexpr const char* expire_one =
     "WHERE id = ?2";
 constexpr const char* purge_tombstone_formats =
     "DELETE FROM formats WHERE item_id IN (SELECT id FROM items WHERE deleted = 1)";
+// Every operation removes the formats of the tombstones it makes, so after a
+// recording only the rows it expired just now can hold any.
+constexpr const char* purge_new_tombstone_formats =
+    "DELETE FROM formats WHERE item_id IN (SELECT id FROM items WHERE deleted = 1 AND updated_at = ?1)";
 constexpr const char* prune_tombstones =
     "DELETE FROM items WHERE deleted = 1 AND rowid NOT IN "
     "(SELECT rowid FROM items WHERE deleted = 1 ORDER BY updated_at DESC, rowid DESC LIMIT ?1)";
@@ -233,16 +243,28 @@ base::Result<void, ClipboardError> Store::record_in_transaction(const ClipConten
     return expire(now);
 }
 
+// Each limit first asks a question that the indexes or the file header
+// answer at once, and does the full work only when the answer says it must:
+// recording then costs little more than its own rows, however long the
+// history.
 base::Result<void, ClipboardError> Store::expire(std::int64_t now) {
     Connection& db = *connection_;
-    if (auto ran = db.run(expire_beyond_limit, {now, limit_arg(history_limit_)}); !ran) {
-        return base::err(std::move(ran).error());
+    auto live = db.query_int(live_count);
+    if (!live) return base::err(std::move(live).error());
+    if (static_cast<std::uint64_t>(live->value_or(0)) > history_limit_) {
+        if (auto ran = db.run(expire_beyond_limit, {now, limit_arg(history_limit_)}); !ran) {
+            return base::err(std::move(ran).error());
+        }
     }
-    // One sum first: the walk over every item is needed only when the
-    // budget is exceeded.
-    auto total = db.query_int(live_total);
-    if (!total) return base::err(std::move(total).error());
-    if (static_cast<std::uint64_t>(total->value_or(0)) > size_budget_) {
+    auto used = db.query_int(used_bytes);
+    if (!used) return base::err(std::move(used).error());
+    std::int64_t total = 0;
+    if (static_cast<std::uint64_t>(used->value_or(0)) > size_budget_) {
+        auto summed = db.query_int(live_total);
+        if (!summed) return base::err(std::move(summed).error());
+        total = summed->value_or(0);
+    }
+    if (static_cast<std::uint64_t>(total) > size_budget_) {
         std::vector<std::pair<std::string, std::int64_t>> sizes;
         {
             auto select = db.cached(live_sizes);
@@ -262,10 +284,14 @@ base::Result<void, ClipboardError> Store::expire(std::int64_t now) {
             excess -= sizes[i].second;
         }
     }
-    if (auto ran = db.run(purge_tombstone_formats, {}); !ran) return base::err(std::move(ran).error());
+    if (auto ran = db.run(purge_new_tombstone_formats, {now}); !ran) return base::err(std::move(ran).error());
     // Tombstones beyond the newest few thousand are past every stamp list a
     // peer sees, so they only grow the file.
-    if (auto ran = db.run(prune_tombstones, {kept_tombstones}); !ran) return base::err(std::move(ran).error());
+    auto stones = db.query_int(tombstone_count);
+    if (!stones) return base::err(std::move(stones).error());
+    if (stones->value_or(0) > kept_tombstones) {
+        if (auto ran = db.run(prune_tombstones, {kept_tombstones}); !ran) return base::err(std::move(ran).error());
+    }
     return {};
 }
 
