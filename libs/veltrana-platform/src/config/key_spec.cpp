@@ -4,6 +4,7 @@
 
 #include "veltrana-base/text/case.hpp"
 #include "veltrana-base/text/debug.hpp"
+#include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
 namespace veltrana::platform::config {
@@ -111,6 +112,15 @@ base::Result<ShortcutKey, std::string> parse_shortcut_key(std::string_view raw) 
     auto modifiers = parse_modifiers(raw.substr(0, plus));
     if (!modifiers) return err(std::move(modifiers).error());
     return ShortcutKey{text::ascii_lower(static_cast<char>(*c)), *modifiers};
+}
+
+base::Result<ShortcutKey, std::string> parse_hotkey(std::string_view raw) {
+    std::string_view trimmed = text::trim(raw);
+    std::size_t plus = trimmed.rfind('+');
+    if (plus == std::string_view::npos) return parse_shortcut_key(raw);
+    std::string tidy(trimmed.substr(0, plus + 1));
+    tidy += text::trim(trimmed.substr(plus + 1));
+    return parse_shortcut_key(tidy);
 }
 
 base::Result<std::optional<ShortcutKey>, std::string> parse_optional_shortcut(std::string_view raw) {

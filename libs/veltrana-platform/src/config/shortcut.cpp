@@ -18,20 +18,9 @@ using Node = base::toml::Node;
 
 namespace {
 
-// "modifiers+key" with blanks around the whole text and around the key
-// tolerated. Without a "+" the message quotes the text as it was written.
-base::Result<ShortcutKey, std::string> parse_hotkey(std::string_view raw) {
-    std::string_view trimmed = text::trim(raw);
-    std::size_t plus = trimmed.rfind('+');
-    if (plus == std::string_view::npos) return key_spec::parse_shortcut_key(raw);
-    std::string tidy(trimmed.substr(0, plus + 1));
-    tidy += text::trim(trimmed.substr(plus + 1));
-    return key_spec::parse_shortcut_key(tidy);
-}
-
 base::Result<std::optional<ShortcutKey>, std::string> parse_optional_hotkey(std::string_view raw) {
     if (text::trim(raw).empty()) return std::optional<ShortcutKey>();
-    auto key = parse_hotkey(raw);
+    auto key = key_spec::parse_hotkey(raw);
     if (!key) return err(std::move(key).error());
     return std::optional<ShortcutKey>(*key);
 }
@@ -101,7 +90,7 @@ de::Status read_mode_field(ModeKeys& out, std::size_t i, const Node& v) {
 
 de::Read<SwitchKeys> switch_mode_value(const Node& node) { return switch_keys_from_seq(node); }
 
-de::Read<ShortcutKey> hotkey_value(const Node& node) { return parse_text<ShortcutKey>(node, parse_hotkey); }
+de::Read<ShortcutKey> hotkey_value(const Node& node) { return parse_text<ShortcutKey>(node, key_spec::parse_hotkey); }
 
 de::Read<std::optional<ShortcutKey>> optional_hotkey(const Node& node) {
     return parse_text<std::optional<ShortcutKey>>(node, parse_optional_hotkey);

@@ -98,6 +98,10 @@ base::Result<CommitKey, std::string> parse_commit_key(std::string_view text);
 base::Result<ShortcutModifiers, std::string> parse_modifiers(std::string_view text);
 // "modifiers+key"; the key is checked before the modifiers are.
 base::Result<ShortcutKey, std::string> parse_shortcut_key(std::string_view text);
+// parse_shortcut_key with blanks around the whole text and around the key
+// tolerated ("Ctrl + Alt + V"). Without a "+" the message quotes the text as
+// it was written.
+base::Result<ShortcutKey, std::string> parse_hotkey(std::string_view text);
 // An empty text is no shortcut; anything else must parse.
 base::Result<std::optional<ShortcutKey>, std::string> parse_optional_shortcut(std::string_view text);
 
