@@ -3,6 +3,7 @@
 // themselves, and a plain double-precision reference of their forward pass.
 
 #include "veltrana-neural/config.hpp"
+#include "veltrana-neural/peltaris/random_model.hpp"
 #include "veltrana-neural/safetensors.hpp"
 
 #include <cmath>
@@ -18,83 +19,19 @@ namespace tiny {
 
 namespace st = veltrana::neural::safetensors;
 
-struct Model {
-    veltrana::neural::ModelConfig config;
-    std::vector<std::string> tokens;
-    std::map<std::string, st::TensorData> tensors;
-
+struct Model : veltrana::neural::peltaris::RandomModel {
     const std::vector<float>& t(const std::string& name) const { return tensors.at(name).values; }
 };
 
-inline std::vector<std::string> default_tokens(std::size_t n, bool sep) {
-    // Ids 0-2 are special; then letters, then a few Chinese characters.
-    std::vector<std::string> tokens = {"<pad>", "<unk>", "<eos>"};
-    const char* chars[] = {"n", "i", "h", "a", "o", "你", "好", "的", "我", "是", "他", "们", "中", "国", "人",
-                           "大", "小", "上", "下", "天", "地", "日", "月", "水", "火"};
-    for (std::size_t i = 0; tokens.size() < n; ++i) {
-        if (sep && tokens.size() == n - 1) {
-            tokens.push_back("<sep>");
-        } else if (i < std::size(chars)) {
-            tokens.push_back(chars[i]);
-        } else {
-            tokens.push_back("t" + std::to_string(i));
-        }
-    }
-    return tokens;
-}
-
 inline Model make(veltrana::neural::ModelConfig c, unsigned seed = 7, bool sep = false, float spread = 0.5f) {
-    Model m;
-    m.config = c;
-    m.tokens = default_tokens(c.vocab_size, sep);
-    std::mt19937 rng(seed);
-    std::normal_distribution<float> normal(0.0f, spread);
-    auto add = [&](const std::string& name, std::vector<std::uint64_t> shape, float fixed = NAN) {
-        std::uint64_t n = 1;
-        for (auto d : shape) n *= d;
-        std::vector<float> v(n);
-        for (auto& x : v) x = std::isnan(fixed) ? normal(rng) : fixed;
-        m.tensors[name] = st::TensorData{name, shape, std::move(v)};
-    };
-    const std::uint64_t e = c.n_embd;
-    add("tok_emb.weight", {c.vocab_size, e});
-    add("pos_emb.weight", {c.context, e});
-    for (std::uint64_t i = 0; i < c.n_layer; ++i) {
-        const std::string p = "blocks." + std::to_string(i) + ".";
-        for (const char* ln : {"ln1", "ln2"}) {
-            add(p + ln + ".weight", {e});
-            add(p + ln + ".bias", {e});
-        }
-        add(p + "attn.qkv.weight", {3 * e, e});
-        add(p + "attn.qkv.bias", {3 * e});
-        add(p + "attn.proj.weight", {e, e});
-        add(p + "attn.proj.bias", {e});
-        add(p + "mlp.fc.weight", {4 * e, e});
-        add(p + "mlp.fc.bias", {4 * e});
-        add(p + "mlp.proj.weight", {e, 4 * e});
-        add(p + "mlp.proj.bias", {e});
-    }
-    add("ln_f.weight", {e});
-    add("ln_f.bias", {e});
-    return m;
+    return Model{veltrana::neural::peltaris::make_random_model(c, seed, sep, spread)};
 }
 
-inline std::string config_json(const veltrana::neural::ModelConfig& c) {
-    return "{\"vocab_size\": " + std::to_string(c.vocab_size) + ", \"n_layer\": " + std::to_string(c.n_layer) +
-           ", \"n_embd\": " + std::to_string(c.n_embd) + ", \"n_head\": " + std::to_string(c.n_head) +
-           ", \"context\": " + std::to_string(c.context) + "}";
-}
-
-inline std::string vocab_json(const std::vector<std::string>& tokens) {
-    std::string s = "{\"tokens\": [";
-    for (std::size_t i = 0; i < tokens.size(); ++i) s += (i ? ", \"" : "\"") + tokens[i] + "\"";
-    return s + "]}";
-}
+using veltrana::neural::peltaris::config_json;
+using veltrana::neural::peltaris::vocab_json;
 
 inline std::string weights(const Model& m, bool half = false) {
-    std::vector<st::TensorData> list;
-    for (const auto& [name, t] : m.tensors) list.push_back(t);
-    return st::write(list, half);
+    return veltrana::neural::peltaris::safetensors_bytes(m, half);
 }
 
 inline void write_file(const std::filesystem::path& p, const std::string& bytes) {
@@ -103,10 +40,7 @@ inline void write_file(const std::filesystem::path& p, const std::string& bytes)
 }
 
 inline void write_folder(const Model& m, const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
-    write_file(dir / "config.json", config_json(m.config));
-    write_file(dir / "vocab.json", vocab_json(m.tokens));
-    write_file(dir / "model.safetensors", weights(m));
+    veltrana::neural::peltaris::write_model_folder(m, dir);
 }
 
 // Logits [t, vocab] of one row of ids, in plain double precision.
