@@ -19,6 +19,7 @@ namespace veltrana::neural::pool {
 namespace {
 
 thread_local bool is_pool_thread = false;
+std::atomic<std::size_t> piece_limit{0};
 
 // The tasks of one call: the waiter helps with queued tasks until its own
 // are done, so a pass that waits for its chunks never starves the pool.
@@ -129,6 +130,8 @@ std::size_t thread_count() {
 
 bool on_pool_thread() { return is_pool_thread; }
 
+void limit_parallelism(std::size_t pieces) { piece_limit.store(pieces, std::memory_order_relaxed); }
+
 void run(base::FunctionRef<void()> work) {
     Pool* p = the_pool();
     if (!p || is_pool_thread) {
@@ -145,7 +148,10 @@ void run(base::FunctionRef<void()> work) {
 void parallel_for(std::size_t count, base::FunctionRef<void(std::size_t, std::size_t)> body) {
     if (count == 0) return;
     Pool* p = the_pool();
-    const std::size_t pieces = p ? std::min(count, p->threads()) : 1;
+    std::size_t pieces = p ? std::min(count, p->threads()) : 1;
+    if (const std::size_t limit = piece_limit.load(std::memory_order_relaxed); limit != 0) {
+        pieces = std::min(pieces, limit);
+    }
     if (pieces <= 1) {
         body(0, count);
         return;

@@ -20,6 +20,10 @@ std::size_t thread_count();
 // Whether the calling thread is one of the pool's.
 bool on_pool_thread();
 
+// At most `pieces` threads per parallel product from now on (0: the whole
+// pool); for measuring the gain of the pool.
+void limit_parallelism(std::size_t pieces);
+
 // Runs `work` on a pool thread and waits for it; in place on a pool thread or
 // without a pool. An exception of `work` reaches the caller.
 void run(base::FunctionRef<void()> work);

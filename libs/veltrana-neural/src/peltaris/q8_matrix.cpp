@@ -6,9 +6,16 @@
 #include "kernels/q8_avx2.hpp"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace veltrana::neural::peltaris {
+
+namespace {
+std::atomic<bool> plain_requested{false};
+}  // namespace
+
+void use_plain_q8_kernel(bool plain) { plain_requested.store(plain, std::memory_order_relaxed); }
 
 Q8Kernel best_q8_kernel() {
     const auto& f = cpu::features();
@@ -77,7 +84,7 @@ std::optional<Q8Matrix> Q8Matrix::quantize(std::span<const float> values, std::s
 }
 
 std::vector<float> Q8Matrix::matmul(std::span<const float> x, std::size_t batch) const {
-    return matmul(x, batch, best_q8_kernel());
+    return matmul(x, batch, plain_requested.load(std::memory_order_relaxed) ? Q8Kernel::Plain : best_q8_kernel());
 }
 
 std::vector<float> Q8Matrix::matmul(std::span<const float> x, std::size_t batch, Q8Kernel kernel) const {

@@ -171,6 +171,10 @@ base::Result<ChoiceForward::Output, ModelError> ChoiceForward::run(const ChoiceI
         out.shape.resize(rank);
         if (e = api.take_error(api.GetDimensions(info, out.shape.data(), rank)); !e.empty()) return base::err(runtime(e));
         if (e = api.take_error(api.GetTensorShapeElementCount(info, &count)); !e.empty()) return base::err(runtime(e));
+        // An unknown dimension reads as the largest count.
+        if (count == static_cast<std::size_t>(-1)) {
+            return base::err(runtime("output " + std::string(wanted) + " has an unknown shape"));
+        }
         void* data = nullptr;
         if (e = api.take_error(api.GetTensorMutableData(found, &data)); !e.empty()) return base::err(runtime(e));
         if (count > 0 && !data) return base::err(runtime("output " + std::string(wanted) + " has no data"));

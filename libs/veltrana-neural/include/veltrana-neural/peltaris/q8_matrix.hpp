@@ -20,6 +20,9 @@ enum class Q8Kernel { Plain, Avx2 };
 
 // The fast pair when the processor has AVX2 and FMA, else the plain one.
 Q8Kernel best_q8_kernel();
+// The pair every product without an explicit kernel uses from now on: the
+// plain one on request, else the best; for measuring the fast pair's gain.
+void use_plain_q8_kernel(bool plain);
 
 namespace q8 {
 // `out` = the row's integers times their block scales.
