@@ -4,6 +4,8 @@
 
 #include "../support/dispatch_rig.hpp"
 
+#include "veltrana-neural/peltaris/random_model.hpp"
+
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-testing/scratch.hpp"
@@ -11,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -258,15 +261,78 @@ TEST(ModelLoad, TheWorkerLoopNeverWaitsForTheLoader) {
     EXPECT_TRUE(p.rig.state.engine.rescore_worker);
 }
 
-TEST(ModelLoad, TheLoadersOfThisBuildReportTheMissingLibraries) {
+TEST(ModelLoad, TheLoadersRefuseMissingModelsAndLibrariesNamingThem) {
     base::log::ScopedCapture capture;
     auto peltaris = rescore::loader::load_models(rescore::PeltarisSpec{"/m/model.vtm"});
     ASSERT_FALSE(peltaris);
-    EXPECT_THAT(peltaris.error(), HasSubstr("/m/model.vtm"));
+    EXPECT_THAT(peltaris.error(), HasSubstr("bad .vtm container: "));
     auto tavun = rescore::loader::load_models(rescore::TavunSpec{"/m/tavun-onnx", "/rt/onnxruntime.dll"});
     ASSERT_FALSE(tavun);
-    EXPECT_THAT(tavun.error(), HasSubstr("ONNX Runtime"));
+    EXPECT_THAT(tavun.error(), HasSubstr("onnx runtime: /rt/onnxruntime.dll: "));
     EXPECT_THAT(capture.text(), Not(HasSubstr("本地模型已加载并预热")));
+}
+
+TEST(ModelLoad, ACharacterModelOnDiskIsLoadedWarmedUpAndInstalled) {
+    ScratchDir dir;
+    const neural::ModelConfig config{30, 1, 16, 2, 32};
+    neural::peltaris::write_model_folder(neural::peltaris::make_random_model(config, 3, true), dir / "p2c");
+    neural::peltaris::write_model_folder(neural::peltaris::make_random_model(config, 4, false), dir / "plain");
+    auto p2c = rescore::loader::load_models(rescore::PeltarisSpec{dir / "p2c"});
+    ASSERT_TRUE(p2c) << p2c.error();
+    EXPECT_EQ(p2c->label, "珀岩·栖纹");
+    EXPECT_TRUE(p2c->rescoring->can_generate());
+    auto plain = rescore::loader::load_models(rescore::PeltarisSpec{dir / "plain"});
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->label, "珀岩·砚汀");
+    const std::vector<std::string> texts = {"你好", "他们"};
+    EXPECT_EQ(plain->rescoring->rescore("我", "nihao", texts).size(), 2u);
+
+    PollRig p;
+    base::log::ScopedCapture capture;
+    p.rig.state.model_load = rescore::loader::spawn_loader(rescore::PeltarisSpec{dir / "p2c"});
+    ASSERT_TRUE(p.rig.state.model_load);
+    p.rig.state.model_load->wait();
+    p.rig.state.collect_model_load();
+    EXPECT_TRUE(p.rig.state.engine.rescore_worker);
+    EXPECT_THAT(capture.text(), HasSubstr("kind=珀岩·栖纹"));
+}
+
+TEST(ModelLoad, ABrokenCharacterModelLeavesTheEngineTypingWithOneLine) {
+    ScratchDir dir;
+    const neural::ModelConfig config{30, 1, 16, 2, 32};
+    const auto model = neural::peltaris::make_random_model(config, 3, true);
+    const std::string weights = neural::peltaris::safetensors_bytes(model);
+    std::string wrong_dtype = weights;
+    wrong_dtype.replace(wrong_dtype.find("\"F32\""), 5, "\"I64\"");
+    std::string past_end = weights;
+    past_end[3] = '\x01';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"truncated", weights.substr(0, weights.size() - 100), "model error: safetensors tensor "},
+        {"wrong element type", wrong_dtype, "unsupported element type I64"},
+        {"header past the end", past_end, "model error: safetensors header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        neural::peltaris::write_model_folder(model, dir / c.name);
+        write_text(dir / c.name / "model.safetensors", c.bytes);
+        PollRig p;
+        base::log::ScopedCapture capture;
+        p.rig.state.model_load = rescore::loader::spawn_loader(rescore::PeltarisSpec{dir / c.name});
+        ASSERT_TRUE(p.rig.state.model_load);
+        p.rig.state.model_load->wait();
+        p.rig.state.collect_model_load();
+        EXPECT_FALSE(p.rig.state.engine.rescore_worker);
+        const auto lines = capture.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("本地模型加载失败，不重排") != std::string::npos; }),
+                  1);
+        EXPECT_THAT(capture.text(), HasSubstr(c.error));
+    }
 }
 
 TEST(ModelLoad, ARequestWithoutModelFilesStartsNoThread) {

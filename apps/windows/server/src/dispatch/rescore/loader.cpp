@@ -1,5 +1,9 @@
 #include "dispatch/rescore/loader.hpp"
 
+#include "veltrana-neural/peltaris/char_model.hpp"
+#include "veltrana-neural/peltaris/scorer.hpp"
+#include "veltrana-neural/tavun/choice_model.hpp"
+
 #include "veltrana-base/log/log.hpp"
 
 #include <chrono>
@@ -11,14 +15,35 @@ namespace veltrana::server::dispatch::rescore::loader {
 namespace fs = std::filesystem;
 namespace log = base::log;
 
+namespace {
+
+// The choice model's runtime threads inside one run.
+constexpr unsigned tavun_intra_threads = 2;
+
+}  // namespace
+
 LoadResult load_peltaris(const fs::path& location) {
-    // The neural model library is not part of this build.
-    return base::err("cannot load " + location.string() + ": the peltaris model library is not available");
+    auto lm = neural::peltaris::load_char_lm(location);
+    if (!lm) return base::err(lm.error().to_string());
+    const bool p2c = lm->vocab().has_sep;
+    auto scorer = neural::peltaris::make_sentence_scorer(std::move(*lm));
+    if (!scorer) return base::err(scorer.error().to_string());
+    LoadedModel model;
+    model.kind = LoadedModel::Kind::Rescoring;
+    model.rescoring = std::move(*scorer);
+    model.label = p2c ? "珀岩·栖纹" : "珀岩·砚汀";
+    return model;
 }
 
 LoadResult load_tavun(const fs::path& folder, const fs::path& runtime) {
-    (void)runtime;
-    return base::err("cannot load " + folder.string() + ": ONNX Runtime is not available in this build");
+    auto choice = neural::tavun::ChoiceModel::load(folder, runtime.string(), tavun_intra_threads);
+    if (!choice) return base::err(choice.error().to_string());
+    if (auto warm = (*choice)->warm_up(); !warm) return base::err(warm.error().to_string());
+    LoadedModel model;
+    model.kind = LoadedModel::Kind::Choice;
+    model.choice = std::move(*choice);
+    model.label = "澄舟";
+    return model;
 }
 
 LoadResult load_models(const ModelSpec& spec, const LoadFunction& load) {

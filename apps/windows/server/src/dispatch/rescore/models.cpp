@@ -1,5 +1,7 @@
 #include "dispatch/rescore/models.hpp"
 
+#include "veltrana-neural/peltaris/char_model.hpp"
+
 #include "veltrana-base/log/log.hpp"
 
 #include <algorithm>
@@ -20,20 +22,7 @@ bool is_file(const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> locate_model(const fs::path& folder) {
-    std::vector<fs::path> containers;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".vtm" && is_file(it->path())) containers.push_back(it->path());
-    }
-    if (!containers.empty()) {
-        return *std::min_element(containers.begin(), containers.end(), [](const fs::path& a, const fs::path& b) {
-            return a.filename().native() < b.filename().native();
-        });
-    }
-    if (is_file(folder / "model.safetensors")) return folder;
-    return std::nullopt;
-}
+std::optional<fs::path> locate_model(const fs::path& folder) { return neural::peltaris::locate_model(folder); }
 
 std::optional<fs::path> locate_serradel(const ModelPaths& paths) {
     std::vector<fs::path> folders;
@@ -57,8 +46,12 @@ std::optional<ModelSpec> select_model(const ModelPaths& paths, platform::config:
         folder = *paths.downloads / "tavun-onnx";
     }
     std::optional<fs::path> runtime;
-    for (const fs::path& candidate : {paths.resources / "onnxruntime.dll",
-                                      paths.resources / "target" / "installer" / "onnxruntime" / "onnxruntime.dll"}) {
+    // The Windows installation's library, then the one the set-up script
+    // fetches beside the sources for Linux.
+    for (const fs::path& candidate :
+         {paths.resources / "onnxruntime.dll", paths.resources / "target" / "installer" / "onnxruntime" / "onnxruntime.dll",
+          paths.resources / "third_party" / "onnxruntime-node" / "bin" / "napi-v6" / "linux" / "x64" /
+              "libonnxruntime.so.1"}) {
         if (is_file(candidate)) {
             runtime = candidate;
             break;
