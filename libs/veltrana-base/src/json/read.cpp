@@ -2,6 +2,7 @@
 
 #include "veltrana-base/text/utf8.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -68,6 +69,42 @@ Read<FieldSet> read_record_impl(const Content& node, const RecordShape& shape, F
             return err(Error(
                 serde::invalid_length(items.size(), serde::struct_with_elements(shape.name, shape.fields.size())),
                 node.end()));
+        }
+        return seen;
+    }
+    return err(type_error(node, "struct " + std::string(shape.name)));
+}
+
+Read<FieldSet> read_struct_impl(const Content& node, const RecordShape& shape, std::span<const bool> defaulted,
+                                FieldReader read_field, const MemberReader* read_other) {
+    FieldSet seen(shape.fields, node.end());
+    if (node.is_object()) {
+        for (const Member* m : members_by_key(node)) {
+            auto field = find_name(shape.fields, m->key);
+            if (!field) {
+                if (!read_other) continue;
+                if (Status st = (*read_other)(m->key, m->value); !st) return err(std::move(st).error());
+                continue;
+            }
+            if (!seen.mark(*field)) return err(Error(serde::duplicate_field(m->key), m->key_position));
+            if (Status st = read_field(*field, m->value); !st) return err(std::move(st).error());
+        }
+        return seen;
+    }
+    if (node.is_array()) {
+        auto items = node.items();
+        for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+            if (i < items.size()) {
+                seen.mark(i);
+                if (Status st = read_field(i, items[i]); !st) return err(std::move(st).error());
+                continue;
+            }
+            if (i < defaulted.size() && defaulted[i]) continue;
+            return err(Error(serde::invalid_length(i, serde::struct_with_elements(shape.name, shape.fields.size())),
+                             node.end()));
+        }
+        if (items.size() > shape.fields.size()) {
+            return err(Error(serde::invalid_length(items.size(), expected::fewer_elements), node.end()));
         }
         return seen;
     }
@@ -172,6 +209,25 @@ Read<FieldSet> read_record(const Content& node, const RecordShape& shape, FieldR
 Read<FieldSet> read_record(const Content& node, const RecordShape& shape, FieldReader read_field,
                            MemberReader read_other) {
     return read_record_impl(node, shape, read_field, &read_other);
+}
+
+std::vector<const Member*> members_by_key(const Content& node) {
+    auto members = node.members();
+    std::vector<const Member*> out;
+    out.reserve(members.size());
+    for (const Member& m : members) out.push_back(&m);
+    std::stable_sort(out.begin(), out.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
+    return out;
+}
+
+Read<FieldSet> read_struct(const Content& node, const RecordShape& shape, std::span<const bool> defaulted,
+                           FieldReader read_field) {
+    return read_struct_impl(node, shape, defaulted, read_field, nullptr);
+}
+
+Read<FieldSet> read_struct(const Content& node, const RecordShape& shape, std::span<const bool> defaulted,
+                           FieldReader read_field, MemberReader read_other) {
+    return read_struct_impl(node, shape, defaulted, read_field, &read_other);
 }
 
 Status read_seq(const Content& node, ElementReader read_element) {

@@ -54,6 +54,10 @@ inline constexpr std::string_view struct_variant = "struct variant";
 inline constexpr std::string_view tuple_variant = "tuple variant";
 inline constexpr std::string_view string_or_map = "string or map";
 inline constexpr std::string_view single_key_map = "map with a single key";
+// The tag of an internally tagged enumeration given as neither name nor index.
+inline constexpr std::string_view variant_identifier = "variant identifier";
+// What a positional read with surplus elements expected.
+inline constexpr std::string_view fewer_elements = "fewer elements in array";
 }  // namespace expected
 
 // Stores a successful read in `out` (which may be a std::optional of the
@@ -148,6 +152,27 @@ Read<FieldSet> read_record(const Content& node, const RecordShape& shape, FieldR
 // caller for a flattened sub-record, say) instead of being skipped.
 Read<FieldSet> read_record(const Content& node, const RecordShape& shape, FieldReader read_field,
                            MemberReader read_other);
+
+// Members of an object in ascending byte order of their keys; repeated keys
+// keep their written order among themselves. Readers that must report the
+// same first error however a file orders its keys visit members this way.
+std::vector<const Member*> members_by_key(const Content& node);
+
+// A record read the way a derived serde struct reads a JSON map whose keys
+// are sorted. An object: members in ascending byte order of their keys (see
+// members_by_key); a field goes to `read_field`, a field met twice is
+// "duplicate field `x`", other members go to `read_other` when given and are
+// skipped otherwise. An array: element i is field i, read in order; where the
+// array has ended, a field with `defaulted[i]` keeps the caller's value and a
+// field without is "invalid length i, expected struct X with N elements" (i is
+// the position, not the array's length); after the last field, surplus
+// elements are "invalid length L, expected fewer elements in array". Any
+// other value: "invalid type: ..., expected struct X". shape.required_elements
+// is not used: `defaulted` says which positions may be left out.
+Read<FieldSet> read_struct(const Content& node, const RecordShape& shape, std::span<const bool> defaulted,
+                           FieldReader read_field);
+Read<FieldSet> read_struct(const Content& node, const RecordShape& shape, std::span<const bool> defaulted,
+                           FieldReader read_field, MemberReader read_other);
 
 // An array, element by element; else "invalid type: ..., expected a sequence".
 Status read_seq(const Content& node, ElementReader read_element);
