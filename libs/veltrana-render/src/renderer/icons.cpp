@@ -196,4 +196,15 @@ std::shared_ptr<const tessaline::Icon> chevron(bool right) {
     return right ? right_instance : left_instance;
 }
 
+std::shared_ptr<const tessaline::Icon> builtin(theme::IconName name) {
+    switch (name) {
+        case theme::IconName::Cloud: return cloud();
+        case theme::IconName::Gear: return gear();
+        case theme::IconName::ChevronLeft: return chevron(false);
+        case theme::IconName::ChevronRight: return chevron(true);
+        case theme::IconName::Close: return close();
+    }
+    return close();
+}
+
 }  // namespace veltrana::render::renderer::icons

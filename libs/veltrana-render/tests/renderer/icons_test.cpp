@@ -51,6 +51,9 @@ TEST(Icons, NamedInstancesAreShared) {
     EXPECT_EQ(cloud(), cloud());
     EXPECT_EQ(chevron(true), chevron(true));
     EXPECT_NE(chevron(true), chevron(false));
+    EXPECT_EQ(builtin(theme::IconName::ChevronRight), chevron(true));
+    EXPECT_EQ(builtin(theme::IconName::ChevronLeft), chevron(false));
+    EXPECT_EQ(builtin(theme::IconName::Gear), gear());
     EXPECT_EQ(gear()->name(), "Gear");
     EXPECT_EQ(chevron(false)->name(), "Chevron { right: false }");
 }

@@ -9,6 +9,7 @@
 
 #include "tessaline/scene/content.hpp"
 #include "veltrana-render/keyboard/root.hpp"
+#include "veltrana-render/theme/node.hpp"
 
 namespace veltrana::render::renderer::icons {
 
@@ -65,5 +66,7 @@ std::shared_ptr<const tessaline::Icon> gear();
 std::shared_ptr<const tessaline::Icon> close();
 std::shared_ptr<const tessaline::Icon> cloud();
 std::shared_ptr<const tessaline::Icon> chevron(bool right);
+// The instance an icon node names.
+std::shared_ptr<const tessaline::Icon> builtin(theme::IconName name);
 
 }  // namespace veltrana::render::renderer::icons
