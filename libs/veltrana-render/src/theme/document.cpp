@@ -58,6 +58,8 @@ std::string ThemeError::display() const {
             return "unknown base theme " + text;
         case Kind::TooDeep:
             return "theme inheritance too deep at " + text;
+        case Kind::Components:
+            return "invalid components: " + text;
     }
     return text;
 }

@@ -32,6 +32,8 @@ struct ThemeError {
         Parse,        // not JSON, or a value that does not fit the records
         UnknownBase,  // `text` is the parent named (or the written "extends" value)
         TooDeep,      // `text` is the parent that could not be fetched any more
+        // Components that use themselves or nest too deeply; `text` names them.
+        Components,
     };
     Kind kind = Kind::Parse;
     std::string text;
@@ -41,9 +43,11 @@ struct ThemeError {
     static ThemeError parse_error(json::Error e) { return {Kind::Parse, {}, std::move(e)}; }
     static ThemeError unknown_base(std::string id) { return {Kind::UnknownBase, std::move(id), {}}; }
     static ThemeError too_deep(std::string id) { return {Kind::TooDeep, std::move(id), {}}; }
+    static ThemeError components(std::string what) { return {Kind::Components, std::move(what), {}}; }
 
     // "cannot read theme file: …", "invalid theme file: …",
-    // "unknown base theme …", "theme inheritance too deep at …".
+    // "unknown base theme …", "theme inheritance too deep at …",
+    // "invalid components: …".
     std::string display() const;
 };
 
