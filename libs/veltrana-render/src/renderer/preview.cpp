@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "tessaline/image/png.hpp"
 
 namespace veltrana::render::renderer {
 
@@ -57,17 +56,7 @@ base::Result<std::string, std::string> render_window_png(RenderedWindow& window,
     window.stop_animations();
     auto frame = render_window(window, data, layout, renderer, preview_scale, std::chrono::steady_clock::now());
     if (!frame) return base::err("render failed: " + frame.error().describe());
-    // The frame's pixels again as a pixmap, for the encoder.
-    auto pixmap = tessaline::Pixmap::create(frame->width, frame->height);
-    if (!pixmap) return base::err(std::string("render failed: ") +
-                                  tessaline::Error::invalid_bitmap_size(frame->width, frame->height).describe());
-    for (std::uint32_t y = 0; y < frame->height; ++y)
-        for (std::uint32_t x = 0; x < frame->width; ++x) {
-            const std::uint8_t* p = &frame->pixels[(std::size_t{y} * frame->width + x) * 4];
-            pixmap->set_pixel(x, y, std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                        std::uint32_t{p[3]} << 24);
-        }
-    std::string png = tessaline::image::encode_png(*pixmap);
+    std::string png = encode_frame_png(*frame);
     if (png.empty()) return base::err(std::string("render failed: the PNG encoder refused the image"));
     return png;
 }

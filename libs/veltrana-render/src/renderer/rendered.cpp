@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tessaline/image/png.hpp"
 #include "tessaline/stage/partial.hpp"
 #include "veltrana-render/renderer/text.hpp"
 
@@ -14,14 +15,15 @@ RenderedWindow::RenderedWindow(tessaline::FontLibrary library) : fonts(std::move
 
 void RenderedWindow::stop_animations() { stage.reset_animation(); }
 
-void RenderedWindow::use_families(const tessaline::FamilyTable& table) {
-    // The text system keeps its own reference, so the window holds a copy:
+void use_family_table(tessaline::Fonts& fonts, std::shared_ptr<const tessaline::FamilyTable>& held,
+                      const tessaline::FamilyTable& table) {
+    // The text system keeps its own reference, so the caller holds a copy:
     // the same lists again keep the same object and nothing is re-resolved.
-    if (!families_ || families_->entries() != table.entries()) {
-        families_ = std::make_shared<const tessaline::FamilyTable>(table);
-    }
-    fonts.set_family_chain(families_);
+    if (!held || held->entries() != table.entries()) held = std::make_shared<const tessaline::FamilyTable>(table);
+    fonts.set_family_chain(held);
 }
+
+void RenderedWindow::use_families(const tessaline::FamilyTable& table) { use_family_table(fonts, families_, table); }
 
 RenderedWindow new_text_context(tessaline::FontLibrary library) { return RenderedWindow(std::move(library)); }
 
@@ -58,21 +60,38 @@ tessaline::Result<void> add_hit_region(const tessaline::Scene& scene, tessaline:
     return {};
 }
 
-RenderedFrame frame_from_image(const tessaline::RenderedImage& image, const RenderedWindow& window) {
+std::string encode_frame_png(const RenderedFrame& frame) {
+    auto pixmap = tessaline::Pixmap::create(frame.width, frame.height);
+    if (!pixmap || frame.pixels.size() != std::size_t{frame.width} * frame.height * 4) return {};
+    for (std::uint32_t y = 0; y < frame.height; ++y)
+        for (std::uint32_t x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = &frame.pixels[(std::size_t{y} * frame.width + x) * 4];
+            pixmap->set_pixel(x, y, std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                        std::uint32_t{p[3]} << 24);
+        }
+    return tessaline::image::encode_png(*pixmap);
+}
+
+RenderedFrame frame_of_image(const tessaline::RenderedImage& image) {
     RenderedFrame f;
     f.pixels = image.pixmap.to_rgba_bytes();
     f.width = image.pixmap.width();
     f.height = image.pixmap.height();
-    f.regions = window.regions;
-    f.caret_stops = window.caret_stops;
-    f.caret_row = window.caret_row;
     f.next_frame = image.delay;
-    f.material = window.material;
     f.content_x = static_cast<std::int32_t>(image.origin_x);
     f.content_y = static_cast<std::int32_t>(image.origin_y);
     f.content_width = static_cast<std::int32_t>(image.content_width);
     f.content_height = static_cast<std::int32_t>(image.content_height);
     f.scale = image.scale;
+    return f;
+}
+
+RenderedFrame frame_from_image(const tessaline::RenderedImage& image, const RenderedWindow& window) {
+    RenderedFrame f = frame_of_image(image);
+    f.regions = window.regions;
+    f.caret_stops = window.caret_stops;
+    f.caret_row = window.caret_row;
+    f.material = window.material;
     return f;
 }
 

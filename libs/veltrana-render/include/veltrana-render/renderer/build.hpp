@@ -84,12 +84,19 @@ tessaline::TextStyle text_style(const Renderer& renderer, const TextMetrics& met
 
 // ---- boxes ----
 
+// A box filled with one colour.
+tessaline::Content solid_box(tessaline::Color color, float radius = 0);
+
 theme::BoxSpec merge_override(const theme::BoxSpec& own, const theme::BoxSpec& over);
 tessaline::layout::Style style_from_box(const theme::BoxSpec& box, float scale);
 // Opacity and shadows of an added node.
 void finish_box(BuildState& state, tessaline::NodeId id, const theme::BoxSpec& box, const NodeContext& context);
 std::vector<tessaline::Shadow> shadows_of(const std::vector<theme::EffectSpec>& effects, const NodeContext& context,
                                           const Renderer& renderer, float scale);
+// The shadows of a window section (status bar, key hint, panel): outside
+// any node, a conditional colour takes its "else" colour.
+std::vector<tessaline::Shadow> section_shadows(const std::vector<theme::EffectSpec>& effects, const Renderer& renderer,
+                                               float scale);
 void attach_motion(BuildState& state, const theme::NodeSpec& node, tessaline::NodeId id);
 
 // ---- the tree ----

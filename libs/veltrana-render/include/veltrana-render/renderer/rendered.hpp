@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,11 @@ private:
     std::shared_ptr<const tessaline::FamilyTable> families_;
 };
 
+// Makes the family lists current for the text system through `held`, a
+// copy kept by the caller, so that the same lists again change nothing.
+void use_family_table(tessaline::Fonts& fonts, std::shared_ptr<const tessaline::FamilyTable>& held,
+                      const tessaline::FamilyTable& table);
+
 enum class WindowLayout : std::uint8_t { Vertical = 0, Horizontal = 1, Strip = 2 };
 
 RenderedWindow new_text_context(tessaline::FontLibrary library);
@@ -95,6 +101,12 @@ std::pair<std::uint32_t, std::uint32_t> visible_shadow_extents(const RenderedFra
 // stays within 8 so that theme lengths cannot size bitmaps past reason.
 float bounded_scale(float scale);
 
+// The frame's pixmap as an 8-bit RGBA PNG (straight alpha); empty when the
+// encoder fails.
+std::string encode_frame_png(const RenderedFrame& frame);
+
+// A painted image as a frame without regions, caret or material.
+RenderedFrame frame_of_image(const tessaline::RenderedImage& image);
 // The frame of a painted image with the window state's copies.
 RenderedFrame frame_from_image(const tessaline::RenderedImage& image, const RenderedWindow& window);
 

@@ -55,6 +55,13 @@ Dimension length_or(const theme::Length& l, float scale, Dimension when_auto) {
 
 }  // namespace
 
+tessaline::Content solid_box(tessaline::Color color, float radius) {
+    tessaline::BoxContent b;
+    b.fill.value = tessaline::Fill::Solid{color};
+    b.radius = radius;
+    return tessaline::Content::box(std::move(b));
+}
+
 theme::BoxSpec merge_override(const theme::BoxSpec& own, const theme::BoxSpec& over) {
     theme::BoxSpec m;
     m.margin = pick(over.margin, own.margin);
@@ -110,8 +117,11 @@ tessaline::layout::Style style_from_box(const theme::BoxSpec& box, float scale) 
     return s;
 }
 
-std::vector<tessaline::Shadow> shadows_of(const std::vector<theme::EffectSpec>& effects, const NodeContext& context,
-                                          const Renderer& renderer, float scale) {
+namespace {
+
+template <class ColorOf>
+std::vector<tessaline::Shadow> convert_shadows(const std::vector<theme::EffectSpec>& effects, float scale,
+                                               ColorOf color_of) {
     std::vector<tessaline::Shadow> shadows;
     shadows.reserve(effects.size());
     for (const theme::EffectSpec& e : effects) {
@@ -120,12 +130,28 @@ std::vector<tessaline::Shadow> shadows_of(const std::vector<theme::EffectSpec>& 
         s.offset_y = e.shadow.y * scale;
         s.blur = e.shadow.blur * scale;
         s.spread = e.shadow.spread * scale;
-        s.color = resolve_color(e.shadow.color, context, renderer);
+        s.color = color_of(e.shadow.color);
         s.inset = e.kind == theme::EffectSpec::Kind::InnerShadow;
         // Bounded here already, so a blur of 1e30 never reaches a bitmap.
         shadows.push_back(tessaline::scene::paint::bounded_shadow(s));
     }
     return shadows;
+}
+
+}  // namespace
+
+std::vector<tessaline::Shadow> shadows_of(const std::vector<theme::EffectSpec>& effects, const NodeContext& context,
+                                          const Renderer& renderer, float scale) {
+    return convert_shadows(effects, scale,
+                           [&](const theme::ColorSpec& c) { return resolve_color(c, context, renderer); });
+}
+
+std::vector<tessaline::Shadow> section_shadows(const std::vector<theme::EffectSpec>& effects, const Renderer& renderer,
+                                               float scale) {
+    return convert_shadows(effects, scale, [&](const theme::ColorSpec& c) {
+        const theme::ColorRef* plain = c.plain();
+        return renderer.resolve_color(plain ? *plain : c.switch_()->otherwise);
+    });
 }
 
 void finish_box(BuildState& state, tessaline::NodeId id, const theme::BoxSpec& box, const NodeContext& context) {

@@ -101,9 +101,7 @@ LeafResult preedit_leaf(BuildState& state, const theme::PreeditNode& p, const No
     caret.inset.top = Dimension::length(0);
     // The line height of the style is scaled already.
     caret.size = {Dimension::length(caret_width), Dimension::length(typed_style.line_height)};
-    tessaline::BoxContent bar;
-    bar.fill.value = tessaline::Fill::Solid{resolve_color(p.caret.color, context, r)};
-    auto caret_id = state.scene.add_node(caret, Content::box(std::move(bar)), {});
+    auto caret_id = state.scene.add_node(caret, solid_box(resolve_color(p.caret.color, context, r)), {});
     if (!caret_id) return base::err(caret_id.error());
     children.push_back(*caret_id);
 
