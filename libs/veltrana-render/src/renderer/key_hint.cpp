@@ -91,7 +91,7 @@ tessaline::Result<NodeId> root_key_node(tessaline::Scene& scene, const KeyHintKe
     const float m = margin(c), l = label_line(c);
     const std::size_t rows = std::max<std::size_t>((key.roots.size() + 3) / 4, 1);
     const float cell = std::fmin((c.width - 2 * m) * 0.25f, ((c.height - 2 * m) - l) / static_cast<float>(rows));
-    const float glyph = c.scale * std::fmin(c.root_font.size, (cell / c.scale) * 0.88f);
+    const float glyph = bounded_glyph_size(c.scale * std::fmin(c.root_font.size, (cell / c.scale) * 0.88f));
     std::vector<NodeId> children;
     for (std::size_t i = 0; i < key.roots.size(); ++i) {
         Style g;

@@ -112,7 +112,7 @@ tessaline::Result<NodeId> add_status_cell(tessaline::Scene& scene, const StatusC
     if (!cell.text) {
         Style gear;
         gear.size = {Dimension::length(spec.gear_size * s), Dimension::length(spec.gear_size * s)};
-        auto id = scene.add_node(gear, Content::icon(icons::gear(), spec.gear_size * s,
+        auto id = scene.add_node(gear, Content::icon(icons::gear(), bounded_glyph_size(spec.gear_size * s),
                                                      context.renderer.resolve_color(spec.gear)),
                                  {});
         if (!id) return id;

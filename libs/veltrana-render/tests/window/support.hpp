@@ -24,12 +24,16 @@ inline renderer::RenderedWindow& shared_window() {
     return *window;
 }
 
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // Writes the bytes as NAME under VELTRANA_TEST_OUTPUT when it is set.
 inline void write_output(const std::string& name, const std::string& bytes) {
     const char* out = std::getenv("VELTRANA_TEST_OUTPUT");
     if (!out) return;
     std::filesystem::create_directories(out);
-    std::ofstream(std::filesystem::path(out) / name, std::ios::binary) << bytes;
+    write_file(std::filesystem::path(out) / name, bytes);
 }
 
 }  // namespace veltrana::render::testing

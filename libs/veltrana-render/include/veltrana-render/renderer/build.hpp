@@ -25,6 +25,12 @@ namespace veltrana::render::renderer {
 // directly or through others, stops here instead of overflowing the stack.
 inline constexpr int max_component_depth = 32;
 
+// Text and icon sizes in pixels stay within this: a glyph or icon is
+// rasterised at its size, and a theme's 1e30 must not ask for that bitmap.
+inline constexpr float max_glyph_pixels = 1024;
+// Within 0..max_glyph_pixels; a non-finite size is 0.
+float bounded_glyph_size(float pixels);
+
 // The fill that a material backdrop puts in place of the window root's own.
 struct PendingRootFill {
     std::optional<theme::ColorSpec> tint;

@@ -52,7 +52,7 @@ LeafResult text_leaf(BuildState& state, const theme::TextNode& t, const NodeCont
 LeafResult icon_leaf(BuildState& state, const theme::IconNode& icon, const NodeContext& context,
                      const theme::BoxSpec& box) {
     Style style = style_from_box(box, state.scale);
-    const float px = icon.size * state.scale;
+    const float px = bounded_glyph_size(icon.size * state.scale);
     if (!box.width) style.size.width = Dimension::length(px);
     if (!box.height) style.size.height = Dimension::length(px);
     return add_leaf(state, std::move(style),

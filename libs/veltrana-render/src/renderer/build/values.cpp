@@ -1,5 +1,6 @@
 // Theme values resolved in a node's context: colours, fonts, text styles.
 
+#include <algorithm>
 #include <cmath>
 
 #include "veltrana-render/renderer/build.hpp"
@@ -86,13 +87,17 @@ TextMetrics resolve_font(const Renderer& renderer, const theme::FontRef& font) {
     return m;
 }
 
+float bounded_glyph_size(float pixels) {
+    return std::isfinite(pixels) ? std::clamp(pixels, 0.0f, max_glyph_pixels) : 0.0f;
+}
+
 tessaline::TextStyle text_style(const Renderer& renderer, const TextMetrics& metrics, tessaline::Color color,
                                 float scale, std::optional<std::pair<float, tessaline::Color>> outline,
                                 std::uint8_t decoration) {
     tessaline::TextStyle s;
-    s.size = metrics.size * scale;
-    s.point_size = metrics.size;
-    s.line_height = metrics.line_height * scale;
+    s.size = bounded_glyph_size(metrics.size * scale);
+    s.point_size = bounded_glyph_size(metrics.size);
+    s.line_height = bounded_glyph_size(metrics.line_height * scale);
     s.color = color;
     s.gamma = renderer.resolve(renderer.theme().text.gamma);
     s.weight = metrics.weight;
