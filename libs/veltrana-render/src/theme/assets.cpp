@@ -166,8 +166,10 @@ Assets load_assets(const ThemeFile& theme, const fs::path& folder, EmbeddedFiles
             warn_font(theme, font.file, outside_folder);
             continue;
         }
-        fs::path joined = folder / fs::path(font.file);
+        // Absolute and without "." parts, so one file written two ways is listed once.
         std::error_code ec;
+        fs::path joined = fs::absolute(folder / fs::path(font.file), ec).lexically_normal();
+        if (ec) joined = (folder / fs::path(font.file)).lexically_normal();
         std::uintmax_t size = fs::file_size(joined, ec);
         if (ec) {
             // A folder or a missing file alike: nothing the font library could load.

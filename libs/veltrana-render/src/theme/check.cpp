@@ -1,6 +1,7 @@
 #include "veltrana-render/theme/check.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -43,8 +44,9 @@ void used_components(const NodeSpec& node, std::vector<const std::string*>& out)
 }
 
 // Depth-first over the components, each measured once: how many levels of
-// components a component opens, itself included. The walk stops at the first
-// loop or at the first chain past the cap, so it never goes deeper than that.
+// components a component opens, itself included, and how many nodes one
+// instance of it becomes. The walk stops at the first loop or at the first
+// chain past the cap, so it never goes deeper than that.
 class ComponentWalk {
 public:
     explicit ComponentWalk(const ThemeFile& theme) : theme_(theme) {}
@@ -53,6 +55,13 @@ public:
         for (const auto& [name, node] : theme_.components) {
             if (auto error = depth(name)) return error;
         }
+        const std::pair<const char*, const NodeSpec*> roots[] = {{"windows.vertical", &theme_.windows.vertical},
+                                                                 {"windows.horizontal", &theme_.windows.horizontal},
+                                                                 {"windows.strip", &theme_.windows.strip}};
+        for (const auto& [path, root] : roots) {
+            if (auto error = too_many(path, tree_size(*root))) return error;
+        }
+        if (theme_.status.root) return too_many("status.root", tree_size(*theme_.status.root));
         return std::nullopt;
     }
 
@@ -87,8 +96,36 @@ private:
             return ThemeError::components(std::move(chain));
         }
         depths_[name] = own;
+        std::uint64_t size = tree_size(it->second);
+        sizes_[name] = size;
         stack_.pop_back();
-        return std::nullopt;
+        return too_many("components." + name, size);
+    }
+
+    // Nodes of one instance of the tree, components expanded (a repeat
+    // counted once), saturating past the budget. Used components are
+    // measured already.
+    std::uint64_t tree_size(const NodeSpec& node) const {
+        const std::string* used = nullptr;
+        if (const auto* use = node.kind.as<NodeKind::Use>()) used = &use->component;
+        if (const auto* repeat = node.kind.as<NodeKind::Repeat>()) used = &repeat->component;
+        if (used != nullptr) {
+            auto it = sizes_.find(*used);
+            return it == sizes_.end() ? 0 : it->second;
+        }
+        std::uint64_t size = 1;
+        if (const auto* frame = node.kind.as<NodeKind::Frame>()) {
+            for (const auto& child : frame->children) {
+                size += tree_size(child);
+                if (size > max_component_nodes) return max_component_nodes + 1;
+            }
+        }
+        return size;
+    }
+
+    static std::optional<ThemeError> too_many(const std::string& path, std::uint64_t size) {
+        if (size <= max_component_nodes) return std::nullopt;
+        return ThemeError::components(path + " 展开后超过 " + std::to_string(max_component_nodes) + " 个节点");
     }
 
     std::optional<ThemeError> loop_error(const std::string& name) {
@@ -109,6 +146,7 @@ private:
     static constexpr int on_stack = -1;
     const ThemeFile& theme_;
     std::map<std::string_view, int> depths_;
+    std::map<std::string_view, std::uint64_t, std::less<>> sizes_;
     std::vector<const std::string*> stack_;
 };
 

@@ -21,14 +21,6 @@ constexpr std::string_view material_names[] = {"glass", "blur"};
 constexpr std::string_view material_appearance_names[] = {"system", "auto"};
 constexpr std::string_view style_names[] = {"normal", "italic"};
 
-template <class T, class F>
-Status optional_into(std::optional<T>& out, const Content& v, F&& read) {
-    if (v.is_null()) {
-        out.reset();
-        return {};
-    }
-    return json::assign(out, read(v));
-}
 
 Read<std::uint32_t> schema_number(const Content& v) {
     if (v.is_null()) return base::err(wrong_type(v, serde::expected::u32));
@@ -54,7 +46,7 @@ Read<ThemeFile> read_theme_file(const Content& node) {
     static constexpr json::RecordShape shape{"ThemeFile", theme_fields, 11};
     static constexpr bool defaulted[] = {false, false, true, false, true, true, false, false, false, false, false};
     ThemeFile out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0, 1, 3, 6, 8, 9, 10}, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(out.schema, schema_number(v));
             case 1: return json::assign(out.meta, read_meta(v));
@@ -68,9 +60,8 @@ Read<ThemeFile> read_theme_file(const Content& node) {
             case 9: return json::assign(out.keyboard, read_keyboard(v));
             default: return json::assign(out.panel, read_panel(v));
         }
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0, 1, 3, 6, 8, 9, 10}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -78,7 +69,7 @@ Read<Meta> read_meta(const Content& node) {
     static constexpr json::RecordShape shape{"Meta", meta_fields, 5};
     static constexpr bool defaulted[] = {false, false, true, true, false};
     Meta out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0, 1}, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(out.id, string(v));
             case 1: return json::assign(out.name, string(v));
@@ -88,9 +79,8 @@ Read<Meta> read_meta(const Content& node) {
                 return optional_into(out.appearance, v,
                                      [](const Content& c) { return word<LockedAppearance>(c, locked_names); });
         }
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0, 1}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -98,15 +88,14 @@ Read<TextSettings> read_text_settings(const Content& node) {
     static constexpr json::RecordShape shape{"TextSettings", text_fields, 3};
     static constexpr bool defaulted[] = {false, true, false};
     TextSettings out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0, 2}, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(out.gamma, read_gamma(v));
             case 1: return optional_into(out.family, v, read_font_families);
             default: return map_into(out.styles, v, read_style);
         }
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0, 2}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -114,7 +103,7 @@ Read<StyleSpec> read_style(const Content& node) {
     static constexpr json::RecordShape shape{"StyleSpec", style_fields, 2};
     static constexpr bool defaulted[] = {false, false, true, true, true};
     StyleSpec out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0, 1}, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(out.size, f32(v));
             case 1: return json::assign(out.line_height, f32(v));
@@ -122,9 +111,8 @@ Read<StyleSpec> read_style(const Content& node) {
             case 3: return optional_into(out.family, v, read_font_families);
             default: return json::assign(out.style, word<FontStyle>(v, style_names));
         }
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0, 1}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -132,10 +120,9 @@ Read<BundledFont> read_bundled_font(const Content& node) {
     static constexpr json::RecordShape shape{"BundledFont", font_fields, 1};
     static constexpr bool defaulted[] = {false};
     BundledFont out;
-    auto seen = record(node, shape, defaulted,
-                       [&](std::size_t, const Content& v) -> Status { return json::assign(out.file, string(v)); });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0}); !st) return base::err(std::move(st).error());
+    if (Status st = read_record(node, shape, defaulted, {0},
+                       [&](std::size_t, const Content& v) -> Status { return json::assign(out.file, string(v)); }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -143,12 +130,11 @@ Read<Windows> read_windows(const Content& node) {
     static constexpr json::RecordShape shape{"Windows", windows_fields, 3};
     static constexpr bool defaulted[] = {false, false, false};
     Windows out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0, 1, 2}, [&](std::size_t f, const Content& v) -> Status {
         NodeSpec& slot = f == 0 ? out.vertical : f == 1 ? out.horizontal : out.strip;
         return json::assign(slot, read_node(v));
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0, 1, 2}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -156,7 +142,7 @@ Read<MaterialSpec> read_material(const Content& node) {
     static constexpr json::RecordShape shape{"MaterialSpec", material_fields, 3};
     static constexpr bool defaulted[] = {false, false, false};
     MaterialSpec out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0}, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(out.kind, word<Material>(v, material_names));
             case 1: return optional_into(out.tint, v, read_color_spec);
@@ -165,9 +151,8 @@ Read<MaterialSpec> read_material(const Content& node) {
                     return word<MaterialAppearance>(c, material_appearance_names);
                 });
         }
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 

@@ -37,10 +37,9 @@ void append_u64(base::file::Digest& digest, std::uint64_t v) {
 
 ThemeResult<Renderer> load_theme_dir(const fs::path& folder, bool dark) {
     auto text = base::file::read_regular(folder / "theme.json", max_theme_bytes);
-    if (!text) return base::err(ThemeError::read(text.error().describe()));
-    if (!base::text::validate_utf8(*text)) {
-        return base::err(ThemeError::read((folder / "theme.json").string() + ": stream did not contain valid UTF-8"));
-    }
+    // The warning that reports a failure names the file; the error says why.
+    if (!text) return base::err(ThemeError::read(text.error().os_message));
+    if (!base::text::validate_utf8(*text)) return base::err(ThemeError::read("stream did not contain valid UTF-8"));
     auto renderer = Renderer::from_theme_text(*text, dark);
     if (!renderer) return base::err(std::move(renderer).error());
     EmbeddedFiles fallback;

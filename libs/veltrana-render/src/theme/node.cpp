@@ -19,15 +19,6 @@ constexpr std::string_view position_names[] = {"absolute"};
 constexpr std::string_view span_names[] = {"row"};
 constexpr std::string_view tone_names[] = {"gloss", "fresh", "faint", "pos", "separator", "code"};
 
-// null is none, anything else read by `read`.
-template <class T, class F>
-Status optional_into(std::optional<T>& out, const Content& v, F&& read) {
-    if (v.is_null()) {
-        out.reset();
-        return {};
-    }
-    return json::assign(out, read(v));
-}
 
 // Reads the members of a kind (or of the box) that name one of `fields`:
 // each is handed to `read_field` with its index, a field met twice is a
@@ -57,30 +48,45 @@ Status require(const Content& node, const std::array<bool, N>& seen, const std::
     return {};
 }
 
-#define VELTRANA_TRY(seen, expr)                                      \
-    auto seen = (expr);                                               \
-    if (!seen) return base::err(std::move(seen).error())
+Read<NodeSpec> read_node_at(const Content& node, bool nested);
+
+Read<NodeSpec> read_child(const Content& node) { return read_node_at(node, true); }
+
+// A page action. A node nested in a frame also takes an empty object as the
+// action's payload, as themes written for the buffered reading do.
+Read<NodeAction> read_action(const Content& v, bool nested) {
+    if (nested && v.is_object() && v.members().size() == 1) {
+        const json::Member& m = v.members().front();
+        if (m.value.is_object() && m.value.members().empty()) {
+            for (std::size_t i = 0; i < std::size(action_names); ++i) {
+                if (m.key == action_names[i]) return static_cast<NodeAction>(i);
+            }
+        }
+    }
+    return word<NodeAction>(v, action_names);
+}
 
 Read<NodeKind> read_frame(Members members) {
     static constexpr std::string_view fields[] = {"direction", "fill", "border", "radius", "table", "children"};
     FrameNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.direction, word<Direction>(v, direction_names));
             case 1: return optional_into(k.fill, v, read_fill);
             case 2: return optional_into(k.border, v, read_border);
             case 3: return json::assign(k.radius, f32(v));
             case 4: return optional_into(k.table, v, read_table);
-            default: return json::assign(k.children, list(v, read_node));
+            default: return json::assign(k.children, list(v, read_child));
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     return NodeKind{std::move(k)};
 }
 
 Read<NodeKind> read_text(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"bind", "text", "font", "color", "diff", "stroke"};
     TextNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.bind, optional_string(v));
             case 1: return json::assign(k.text, optional_string(v));
@@ -89,7 +95,8 @@ Read<NodeKind> read_text(const Content& node, Members members) {
             case 4: return optional_into(k.diff, v, read_color_spec);
             default: return optional_into(k.stroke, v, read_border);
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {2, 3}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -97,13 +104,14 @@ Read<NodeKind> read_text(const Content& node, Members members) {
 Read<NodeKind> read_icon(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"icon", "color", "size"};
     IconNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.icon, word<IconName>(v, icon_names));
             case 1: return json::assign(k.color, read_color_spec(v));
             default: return json::assign(k.size, f32(v));
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0, 2, 1}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -111,7 +119,7 @@ Read<NodeKind> read_icon(const Content& node, Members members) {
 Read<NodeKind> read_preedit(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"font", "typed", "rest", "struck", "caret", "stroke"};
     PreeditNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.font, read_font_ref(v));
             case 1: return json::assign(k.typed, read_color_spec(v));
@@ -120,7 +128,8 @@ Read<NodeKind> read_preedit(const Content& node, Members members) {
             case 4: return json::assign(k.caret, read_caret(v));
             default: return optional_into(k.stroke, v, read_border);
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0, 1, 2, 3, 4}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -134,7 +143,7 @@ Read<NodeKind> read_annotation(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"bind", "font",  "gloss",  "fresh", "faint",
                                                   "pos",  "separator", "tones", "senses", "stroke"};
     AnnotationNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(k.bind, string(v));
             case 1: return json::assign(k.font, read_font_ref(v));
@@ -150,7 +159,8 @@ Read<NodeKind> read_annotation(const Content& node, Members members) {
             case 8: return optional_into(k.senses, v, senses);
             default: return optional_into(k.stroke, v, read_border);
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0, 1, 2, 3, 4}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -158,9 +168,10 @@ Read<NodeKind> read_annotation(const Content& node, Members members) {
 Read<NodeKind> read_use(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"component"};
     UseNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t, const Content& v) -> Status {
         return json::assign(k.component, string(v));
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -168,9 +179,10 @@ Read<NodeKind> read_use(const Content& node, Members members) {
 Read<NodeKind> read_repeat(const Content& node, Members members) {
     static constexpr std::string_view fields[] = {"bind", "component"};
     RepeatNode k;
-    VELTRANA_TRY(seen, take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(members, fields, [&](std::size_t f, const Content& v) -> Status {
         return json::assign(f == 0 ? k.bind : k.component, string(v));
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     if (Status st = require(node, *seen, fields, {0, 1}); !st) return base::err(std::move(st).error());
     return NodeKind{std::move(k)};
 }
@@ -229,7 +241,7 @@ Read<BoxSpec> read_box(Members leftovers) {
         out = true;
         return {};
     };
-    VELTRANA_TRY(seen, take_fields(leftovers, fields, [&](std::size_t f, const Content& v) -> Status {
+    auto seen = take_fields(leftovers, fields, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return optional_into(b.margin, v, read_edges);
             case 1: return optional_into(b.padding, v, read_edges);
@@ -245,19 +257,16 @@ Read<BoxSpec> read_box(Members leftovers) {
             default:
                 return optional_into(b.effects, v, [](const Content& c) { return read_effects(c, EffectTag::NameOrIndex); });
         }
-    }));
+    });
+    if (!seen) return base::err(std::move(seen).error());
     return b;
 }
-
-#undef VELTRANA_TRY
 
 constexpr std::string_view transition_fields[] = {"duration", "easing"};
 constexpr std::string_view animation_fields[] = {"duration", "loop", "easing", "keyframes"};
 constexpr std::string_view keyframe_fields[] = {"at", "x", "y", "rotate", "scale", "opacity"};
 
-}  // namespace
-
-Read<NodeSpec> read_node(const Content& node) {
+Read<NodeSpec> read_node_at(const Content& node, bool nested) {
     if (!node.is_object()) return base::err(wrong_type(node, "struct NodeSpec"));
     DepthGuard depth;
     if (depth.exceeded()) return base::err(message_at(node, "recursion limit exceeded"));
@@ -283,7 +292,7 @@ Read<NodeSpec> read_node(const Content& node) {
             case 2: st = optional_into(out.transition, v, read_transition); break;
             case 3: st = optional_into(out.animation, v, read_animation); break;
             default:
-                st = optional_into(out.action, v, [](const Content& c) { return word<NodeAction>(c, action_names); });
+                st = optional_into(out.action, v, [nested](const Content& c) { return read_action(c, nested); });
         }
         if (!st) return base::err(std::move(st).error());
     }
@@ -296,6 +305,10 @@ Read<NodeSpec> read_node(const Content& node) {
     return out;
 }
 
+}  // namespace
+
+Read<NodeSpec> read_node(const Content& node) { return read_node_at(node, false); }
+
 Read<std::optional<NodeSpec>> read_optional_node(const Content& node) {
     if (node.is_null()) return std::optional<NodeSpec>();
     auto n = read_node(node);
@@ -307,12 +320,11 @@ Read<TransitionSpec> read_transition(const Content& node) {
     static constexpr json::RecordShape shape{"TransitionSpec", transition_fields, 1};
     static constexpr bool defaulted[] = {false, true};
     TransitionSpec out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0}, [&](std::size_t f, const Content& v) -> Status {
         if (f == 0) return json::assign(out.duration, f32(v));
         return json::assign(out.easing, read_easing(v));
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -320,16 +332,15 @@ Read<AnimationSpec> read_animation(const Content& node) {
     static constexpr json::RecordShape shape{"AnimationSpec", animation_fields, 4};
     static constexpr bool defaulted[] = {false, true, true, false};
     AnimationSpec out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0, 3}, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(out.duration, f32(v));
             case 1: return json::assign(out.loop, boolean(v));
             case 2: return json::assign(out.easing, read_easing(v));
             default: return json::assign(out.keyframes, list(v, read_keyframe));
         }
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0, 3}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -337,7 +348,7 @@ Read<KeyframeSpec> read_keyframe(const Content& node) {
     static constexpr json::RecordShape shape{"KeyframeSpec", keyframe_fields, 6};
     static constexpr bool defaulted[] = {false, false, false, false, false, false};
     KeyframeSpec out;
-    auto seen = record(node, shape, defaulted, [&](std::size_t f, const Content& v) -> Status {
+    if (Status st = read_record(node, shape, defaulted, {0}, [&](std::size_t f, const Content& v) -> Status {
         switch (f) {
             case 0: return json::assign(out.at, f32(v));
             case 1: return json::assign(out.x, optional_f32(v));
@@ -346,9 +357,8 @@ Read<KeyframeSpec> read_keyframe(const Content& node) {
             case 4: return json::assign(out.scale, optional_f32(v));
             default: return json::assign(out.opacity, optional_f32(v));
         }
-    });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0}); !st) return base::err(std::move(st).error());
+    }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 
@@ -357,10 +367,9 @@ Read<TableSpec> read_table(const Content& node) {
     static constexpr json::RecordShape shape{"TableSpec", fields, 1};
     static constexpr bool defaulted[] = {false};
     TableSpec out;
-    auto seen = record(node, shape, defaulted,
-                       [&](std::size_t, const Content& v) -> Status { return json::assign(out.row_height, f32(v)); });
-    if (!seen) return base::err(std::move(seen).error());
-    if (Status st = seen->require({0}); !st) return base::err(std::move(st).error());
+    if (Status st = read_record(node, shape, defaulted, {0},
+                       [&](std::size_t, const Content& v) -> Status { return json::assign(out.row_height, f32(v)); }); !st)
+        return base::err(std::move(st).error());
     return out;
 }
 

@@ -69,6 +69,13 @@ Read<json::FieldSet> record(const Content& node, const json::RecordShape& shape,
     return json::read_struct(node, shape, defaulted, read_field);
 }
 
+Status read_record(const Content& node, const json::RecordShape& shape, std::span<const bool> defaulted,
+                   std::initializer_list<std::size_t> required, json::FieldReader read_field) {
+    auto seen = record(node, shape, defaulted, read_field);
+    if (!seen) return err(std::move(seen).error());
+    return seen->require(required);
+}
+
 std::vector<const json::Member*> sorted(const Content& node) { return json::members_by_key(node); }
 
 ReadError duplicate(const json::Member& m) { return ReadError(serde::duplicate_field(m.key), m.key_position); }

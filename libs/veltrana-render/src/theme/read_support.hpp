@@ -81,6 +81,20 @@ Read<E> word(const Content& node, std::span<const std::string_view> names) {
 Read<json::FieldSet> record(const Content& node, const json::RecordShape& shape, std::span<const bool> defaulted,
                             json::FieldReader read_field);
 
+// record() followed by the check of the required fields, in declared order.
+Status read_record(const Content& node, const json::RecordShape& shape, std::span<const bool> defaulted,
+                   std::initializer_list<std::size_t> required, json::FieldReader read_field);
+
+// null is none, anything else read by `read`.
+template <class T, class F>
+Status optional_into(std::optional<T>& out, const Content& v, F&& read) {
+    if (v.is_null()) {
+        out.reset();
+        return {};
+    }
+    return json::assign(out, read(v));
+}
+
 // Visits the members of an object in ascending key order, for records whose
 // keys are looked up by hand (the node envelope, tagged objects).
 std::vector<const json::Member*> sorted(const Content& node);

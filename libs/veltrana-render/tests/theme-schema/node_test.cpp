@@ -41,6 +41,10 @@ TEST(ThemeNodes, Envelope) {
         {"action number", R"({"type": "frame", "action": 1})", "invalid type: integer `1`, expected string or map"},
         {"action two keys", R"({"type": "frame", "action": {"next_page": null, "previous_page": null}})",
          "invalid value: map, expected map with a single key"},
+        {"action empty payload", R"({"type": "frame", "action": {"next_page": {}}})",
+         "invalid type: map, expected unit"},
+        {"nested action empty payload", R"({"type": "frame", "children": [{"type": "frame", "action": {"next_page": {}}}]})",
+         "ok"},
         {"unknown key", R"({"type": "use", "component": "x", "radius": 4, "// note": "anything"})", "ok"},
         // The kind is read before the box, and common keys before the kind.
         {"kind error before box error", R"({"type": "icon", "width": "auto"})", "missing field `icon`"},

@@ -3,6 +3,7 @@
 // nothing (colour variables, text styles, components), and components that
 // use themselves or nest without end.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace veltrana::render::theme {
 // How deeply components may be nested inside one another (a window tree
 // using a component counts one level).
 inline constexpr int max_component_depth = 32;
+// How many nodes one window tree, status root or component may become with
+// its components expanded (a repeat counted once). Components used twice at
+// every level of a 32-deep chain would otherwise make billions.
+inline constexpr std::uint64_t max_component_nodes = 20000;
 
 namespace file {
 
@@ -32,8 +37,9 @@ void check_font_ref(const ThemeFile& theme, const FontRef& font, const std::stri
                     std::vector<std::string>& out);
 
 // A component that reaches itself through "use" or "repeat" nodes (its tree
-// would never end), or a chain of components deeper than
-// max_component_depth: the error names the chain. Such a theme is refused.
+// would never end), a chain of components deeper than max_component_depth,
+// or a tree past max_component_nodes: the error names the component or the
+// tree. Such a theme is refused.
 std::optional<ThemeError> check_components(const ThemeFile& theme);
 
 }  // namespace file
