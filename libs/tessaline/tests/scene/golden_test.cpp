@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "paint_support.hpp"
+#include "tessaline/image/compare.hpp"
 #include "tessaline/image/png.hpp"
 #include "tessaline/image/svg.hpp"
 #include "tessaline/stage/stage.hpp"
@@ -86,27 +87,9 @@ struct Card {
     }
 };
 
-// Channel averages of 4 x 4 blocks (a partial block at the edges averages
-// what it has).
-std::vector<int> block_averages(const Pixmap& p) {
-    std::vector<int> out;
-    for (std::uint32_t by = 0; by < p.height(); by += 4)
-        for (std::uint32_t bx = 0; bx < p.width(); bx += 4)
-            for (int shift = 0; shift < 32; shift += 8) {
-                int sum = 0, n = 0;
-                for (std::uint32_t y = by; y < std::min(by + 4, p.height()); ++y)
-                    for (std::uint32_t x = bx; x < std::min(bx + 4, p.width()); ++x, ++n)
-                        sum += int(p.pixel(x, y) >> shift & 0xFF);
-                out.push_back(sum / n);
-            }
-    return out;
-}
-
+// Sizes differ: a difference beyond any tolerance.
 int worst_block_difference(const Pixmap& a, const Pixmap& b) {
-    std::vector<int> x = block_averages(a), y = block_averages(b);
-    int worst = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(x[i] - y[i]));
-    return worst;
+    return image::worst_block_difference(a, b).value_or(255);
 }
 
 // Blocks may differ by this much per channel: glyph hinting of another font

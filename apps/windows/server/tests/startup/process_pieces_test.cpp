@@ -78,7 +78,7 @@ TEST(ThemePreview, OnlyAsTheFirstArgument) {
     EXPECT_EQ(server_main(with_folder), 1);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(err, HasSubstr(std::string(theme_preview_usage) + "\n"));
-    EXPECT_THAT(err, HasSubstr("无法生成预览图：" + std::string(theme_preview_unavailable)));
+    EXPECT_THAT(err, HasSubstr("无法生成预览图：theme could not be loaded: "));
 }
 
 TEST(UiCallbacks, EachSendsItsEvent) {
