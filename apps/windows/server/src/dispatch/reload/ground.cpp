@@ -8,6 +8,7 @@
 #include "assembly/ground.hpp"
 
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-platform/memory.hpp"
 
 #include <utility>
 
@@ -73,6 +74,8 @@ void install_ground_data(DispatchState& s, GroundData data) {
         s.engine.set_language_model(std::move(data.models->model));
         for (const fs::path& path : files.model_paths()) reloaded("language models", path);
     }
+    // The replaced data is gone: its heap goes back, as after start-up.
+    platform::memory::release_free_memory();
 }
 
 }  // namespace
