@@ -1,5 +1,8 @@
 #include "veltrana-platform/memory.hpp"
 
+// Any header of the C library says whether it is glibc's.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
