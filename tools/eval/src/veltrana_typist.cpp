@@ -14,6 +14,7 @@
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/query.hpp"
 #include "veltrana-platform/config/config.hpp"
+#include "veltrana-platform/memory.hpp"
 #include "veltrana-platform/resources.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
@@ -71,6 +72,7 @@ TypistResult make_veltrana_typist(const TypistSetup& setup) {
     auto engine = assembly::assemble_learning_data(found.inputs);
     if (!engine) return base::err("veltrana: " + engine.error().to_string());
     server::startup::apply_engine_settings(*engine, config);
+    platform::memory::release_free_memory();
     return std::unique_ptr<Typist>(
         std::make_unique<VeltranaTypist>(std::move(*engine), server::options::engine_options_from_config(config)));
 }

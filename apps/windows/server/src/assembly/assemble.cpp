@@ -258,9 +258,7 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
     // without any table file.
     engine = std::move(engine).with_emoji_table(load_emoji_tables(in.emoji_tables));
 
-    std::unique_ptr<lm::LanguageModel> bigram = bigram_model_of(in.language_model);
-
-    std::unique_ptr<lm::LanguageModel> trigram_lm;
+    std::unique_ptr<lm::LanguageModel> model;
     if (in.trigram && is_file(in.trigram->model)) {
         Stopwatch clock;
         auto models = map_trigram_models(in.trigram->model);
@@ -269,14 +267,18 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
                       log::field("trigrams", models->search->trigram_count()), log::field("load_ms", clock.ms()));
             engine.set_supplement_dictionary(supplement_for(engine, *models->search, *in.trigram, in.dictionary_path));
             engine.set_trigram_search(std::move(models->search));
-            trigram_lm = std::move(models->scoring);
+            model = std::move(models->scoring);
         } else {
             VLOG_WARN("veltrana_server::assembly", "三元模型加载失败，整句只用二元模型",
                       log::field("path", in.trigram->model.string()), log::field("error", models.error()));
         }
     }
 
-    engine = std::move(engine).with_language_model(combined_language_model(std::move(trigram_lm), std::move(bigram)));
+    // The bigram model is read only where no trigram model scores: the
+    // trigram model alone ranks at least as well, and the bigram file would
+    // be held in memory whole beside it.
+    if (!model) model = bigram_model_of(in.language_model);
+    engine = std::move(engine).with_language_model(std::move(model));
     return engine;
 }
 

@@ -94,10 +94,4 @@ base::Result<TrigramModels, std::string> map_trigram_models(const fs::path& path
     return models;
 }
 
-std::unique_ptr<lm::LanguageModel> combined_language_model(std::unique_ptr<lm::LanguageModel> trigram,
-                                                           std::unique_ptr<lm::LanguageModel> bigram) {
-    if (trigram && bigram) return std::make_unique<lm::InterpolatedModel>(std::move(trigram), std::move(bigram), 0.5);
-    return trigram ? std::move(trigram) : std::move(bigram);
-}
-
 }  // namespace veltrana::server::assembly

@@ -39,9 +39,4 @@ struct TrigramModels {
 };
 base::Result<TrigramModels, std::string> map_trigram_models(const std::filesystem::path& path);
 
-// The model the engine scores sentences with: the trigram and the bigram
-// model mixed half and half, or the one of them there is; null for none.
-std::unique_ptr<lm::LanguageModel> combined_language_model(std::unique_ptr<lm::LanguageModel> trigram,
-                                                           std::unique_ptr<lm::LanguageModel> bigram);
-
 }  // namespace veltrana::server::assembly

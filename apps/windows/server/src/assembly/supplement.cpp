@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace veltrana::server::supplement {
 
@@ -57,14 +59,61 @@ std::uint32_t TrigramWords::word_count() const { return model_.vocab_size(); }
 std::string_view TrigramWords::word(std::uint32_t index) const { return model_.word(index); }
 double TrigramWords::score(std::uint32_t index) const { return model_.word_score(index); }
 
+namespace {
+
+bool is_candidate(std::string_view word) {
+    std::size_t chars = 0;
+    return all_han(word, chars) && chars >= 2 && chars <= 8;
+}
+
+// Whether every candidate of the source is a word of the dictionaries as it
+// stands. The candidates are looked up as views of the source in a table of
+// their indices, so that the usual answer (a word model made from these
+// dictionaries lacks nothing) costs a pass over the dictionaries' words and
+// no copy of any.
+bool every_candidate_listed(const WordSource& source, std::span<const Dictionary* const> dictionaries) {
+    std::vector<std::string_view> words;
+    const std::uint32_t count = source.word_count();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string_view word = source.word(i);
+        if (is_candidate(word)) words.push_back(word);
+    }
+    if (words.empty()) return true;
+    constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
+    std::size_t capacity = 1;
+    while (capacity < 2 * words.size()) capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    const std::hash<std::string_view> hash;
+    std::vector<std::uint32_t> table(capacity, empty);
+    for (std::uint32_t i = 0; i < words.size(); ++i) {
+        std::size_t p = hash(words[i]) & mask;
+        while (table[p] != empty) p = (p + 1) & mask;
+        table[p] = i;
+    }
+    std::vector<bool> listed(words.size(), false);
+    std::size_t unlisted = words.size();
+    for (const Dictionary* dict : dictionaries) {
+        for (const dictionary::SlotRecord& slot : dict->slots()) {
+            const std::string_view word = dict->word_text(slot);
+            for (std::size_t p = hash(word) & mask; table[p] != empty; p = (p + 1) & mask) {
+                // A word the source holds twice is marked at each place.
+                if (words[table[p]] != word || listed[table[p]]) continue;
+                listed[table[p]] = true;
+                if (--unlisted == 0) return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<Candidate> collect_candidates(const WordSource& source) {
     std::vector<Candidate> candidates;
     const std::uint32_t count = source.word_count();
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::string_view word = source.word(i);
-        std::size_t chars = 0;
-        if (!all_han(word, chars) || chars < 2 || chars > 8) continue;
-        candidates.push_back({std::string(word), source.score(i)});
+        if (is_candidate(word)) candidates.push_back({std::string(word), source.score(i)});
     }
     return candidates;
 }
@@ -171,6 +220,12 @@ CharReadings char_readings_of(std::span<const Dictionary* const> dictionaries) {
 base::Result<Dictionary, DictionaryError> build_from_word_list(const WordSource& source,
                                                                std::span<const Dictionary* const> dictionaries) {
     if (dictionaries.empty()) return Dictionary();
+    if (every_candidate_listed(source, dictionaries)) {
+        // Nothing to add: the sets, the fitted line and the readings below
+        // would be made for nothing.
+        VLOG_INFO("veltrana_server::supplement", "词表里的词词库都有，不补词");
+        return Dictionary();
+    }
     Known known;
     MainWords main_words;
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {

@@ -26,6 +26,7 @@
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/fs_util.hpp"
+#include "veltrana-platform/memory.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-platform/resources.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
@@ -311,6 +312,10 @@ int server_main(std::span<const std::string_view> args) {
                                                               dispatch::reload::data_locations(found.inputs))
                             .state;
     }
+
+    // What the assembly built on the way is freed; the heap it took goes
+    // back before the first key.
+    platform::memory::release_free_memory();
 
     const std::optional<core::Language> language = found.inputs.learning_language;
     VLOG_INFO(LOG_TARGET, "Veltrana Windows Server ready", log::field("dict", found.dictionary_path.string()),

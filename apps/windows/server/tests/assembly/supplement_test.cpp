@@ -119,6 +119,34 @@ TEST(Supplement, AHundredOverlappingWordsFitALineAndAddTheNewWord) {
     EXPECT_EQ(entry.slot.frequency, 100u);
 }
 
+// A word any of the dictionaries lists is no new word, whichever holds it,
+// also where the source names it twice.
+TEST(Supplement, WordsListedInAnyDictionaryAddNothing) {
+    const Fixture f = fixture(100);
+    const Dictionary holder = std::move(*Dictionary::parse_text("丁丂\tyaa xba\t3\n"));
+    const Dictionary other = std::move(*Dictionary::parse_text("丂丁\txba yaa\t3\n"));
+    std::vector<Candidate> twice = f.words;
+    twice.push_back(twice.back());
+    struct Case {
+        const char* name;
+        std::vector<Candidate> words;
+        std::vector<const Dictionary*> dictionaries;
+        std::size_t added;
+    };
+    const Case cases[] = {
+        {"listed in the second dictionary", f.words, {&f.main, &holder}, 0},
+        {"listed in the first of three", f.words, {&holder, &other, &f.main}, 0},
+        {"named twice by the source", twice, {&f.main, &holder}, 0},
+        {"listed nowhere", f.words, {&f.main, &other}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto built = build_from_word_list(VectorWords(c.words), c.dictionaries);
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->slot_count(), c.added);
+    }
+}
+
 TEST(Supplement, NoDictionariesGiveAnEmptySupplement) {
     auto built = build_from_word_list(VectorWords({{"中文", 1}}), {});
     ASSERT_TRUE(built);

@@ -1,7 +1,7 @@
 // The first start with a trigram model: the model's file is mapped once for
-// both its users (the sentence search and the language model), and no
+// both its users (the sentence search and the language model), no
 // supplement is worked out when the model knows no word the dictionaries
-// lack.
+// lack, and the bigram model's file is not read beside it.
 
 #include "desk.hpp"
 
@@ -76,6 +76,23 @@ TEST(TrigramStart, TheModelIsMappedOnceAndNothingIsWorkedOutForKnownWords) {
     EXPECT_THAT(log, HasSubstr("三元模型已加载"));
     EXPECT_THAT(log, HasSubstr("词表里的词词库都有，不补词"));
     EXPECT_THAT(log, Not(HasSubstr("从词表补出的词")));
+}
+
+// The bigram model stands in only where no trigram model scores: beside
+// one, its file is neither mapped nor judged (a broken one says nothing).
+TEST(TrigramStart, TheBigramFileIsNotReadBesideATrigramModel) {
+    Desk desk;
+    write_model_of_known_words(desk.home);
+    const fs::path bigram = desk.home.resources / "data" / "generated" / "lm.vt";
+    fs::create_directories(bigram.parent_path());
+    testing::write_text(bigram, "VELTRANA broken");
+    ASSERT_TRUE(desk.start(""));
+    EXPECT_EQ(mappings_of(desk.server->pid(), bigram), 0u);
+    EXPECT_EQ(desk.user().type("nihao").first(), "你好");
+    EXPECT_EQ(desk.server->stop(), 0);
+    const std::string log = desk.home.log_text();
+    EXPECT_THAT(log, HasSubstr("三元模型已加载"));
+    EXPECT_THAT(log, Not(HasSubstr("language model failed to load")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "assembly/ground.hpp"
 
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-platform/memory.hpp"
 
 #include <utility>
 
@@ -48,12 +49,17 @@ std::optional<GroundData::Models> reload_models(const GroundFiles& files) {
         models.trigram_search = std::move(mapped->search);
         trigram = std::move(mapped->scoring);
     }
+    if (trigram) {
+        // As at start-up: no bigram model beside a trigram model.
+        models.model = std::move(trigram);
+        return models;
+    }
     auto bigram = assembly::load_bigram_model(files.bigram_model);
     if (!bigram) {
         refused("language models", files.bigram_model.path, bigram.error());
         return std::nullopt;
     }
-    models.model = assembly::combined_language_model(std::move(trigram), std::move(*bigram));
+    models.model = std::move(*bigram);
     return models;
 }
 
@@ -73,6 +79,8 @@ void install_ground_data(DispatchState& s, GroundData data) {
         s.engine.set_language_model(std::move(data.models->model));
         for (const fs::path& path : files.model_paths()) reloaded("language models", path);
     }
+    // The replaced data is gone: its heap goes back, as after start-up.
+    platform::memory::release_free_memory();
 }
 
 }  // namespace
