@@ -4,6 +4,7 @@
 
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-platform/data_manifest.hpp"
+#include "veltrana-translate/layered_translator.hpp"
 
 #include <memory>
 #include <string>
@@ -74,18 +75,6 @@ void apply_cloud_predict(DispatchState& state, const PredictConfig& predict, con
 
 namespace {
 
-// A glossary as the engine asks it: translations only, no entries of the
-// user's own.
-class GlossaryTranslator final : public core::engine::Translator {
-public:
-    explicit GlossaryTranslator(Glossary glossary) : glossary_(std::move(glossary)) {}
-    std::optional<core::Language> language() const override { return glossary_.language(); }
-    std::optional<core::Translation> lookup(std::string_view word) const override { return glossary_.lookup(word); }
-
-private:
-    Glossary glossary_;
-};
-
 // A glossary file of the installation is checked against the data build's
 // manifest before it is mapped; the failure names the file.
 base::Result<Glossary, std::string> open_checked_glossary(core::Language language, const fs::path& path) {
@@ -100,9 +89,9 @@ base::Result<std::unique_ptr<LayeredTranslator>, std::string> learning_translato
     core::Language language, const fs::path& path, const std::optional<platform::UserDirs>& dirs) {
     auto glossary = open_checked_glossary(language, path);
     if (!glossary) return base::err(std::move(glossary).error());
-    const std::string code(assembly::language_code(language));
+    const std::string code(translate::glossary::language_code(language));
     PersonalGlossary personal = dirs ? PersonalGlossary::open(language, dirs->learning_dir() /
-                                                                            ("user-glossary-" + code + ".tsv"))
+                                                                            translate::personal_glossary_file(language))
                                      : PersonalGlossary(language);
     if (personal.entry_count() > 0) {
         VLOG_INFO(LOG_TARGET, "个人释义表已加载", log::field("language", code),
@@ -120,7 +109,7 @@ bool apply_learning_language(DispatchState& state, std::optional<core::Language>
         VLOG_INFO(LOG_TARGET, "学习语言已关，不显示译文");
         return true;
     }
-    const std::string code(assembly::language_code(*language));
+    const std::string code(translate::glossary::language_code(*language));
     std::optional<fs::path> downloads;
     if (dirs) downloads = dirs->downloads_dir();
     auto path = assembly::find_glossary(resources, downloads, *language);
@@ -150,7 +139,7 @@ void install_en_zh_glossary(DispatchState& state, const std::optional<fs::path>&
         return;
     }
     VLOG_INFO("veltrana_server::assembly", "英→中释义表已加载", log::field("glosses", glossary->entry_count()));
-    state.engine.set_glossary(std::make_unique<GlossaryTranslator>(std::move(*glossary)));
+    state.engine.set_glossary(std::make_unique<Glossary>(std::move(*glossary)));
 }
 
 void install_startup_glossaries(DispatchState& state, const assembly::AssemblyInputs& inputs) {
@@ -158,7 +147,7 @@ void install_startup_glossaries(DispatchState& state, const assembly::AssemblyIn
         auto translator = learning_translator(*inputs.learning_language, *inputs.learning_glossary, inputs.user_dirs);
         if (translator) {
             VLOG_INFO("veltrana_server::assembly", "学习语言释义表已加载",
-                      log::field("language", std::string(assembly::language_code(*inputs.learning_language))),
+                      log::field("language", std::string(translate::glossary::language_code(*inputs.learning_language))),
                       log::field("glosses", (*translator)->glossary().entry_count()));
             state.engine.set_learning_translator(std::move(*translator));
         } else {
