@@ -95,7 +95,7 @@ Clock::time_point PredictionLoop::due_at() const {
         unforced = unforced || !slot->force;
         miss = miss || !cache_.find(cache_key(*slot));
     }
-    Clock::time_point due = Clock::time_point::min();
+    Clock::time_point due{};
     if (unforced) due = std::max(due, last_arrival_ + debounce_);
     if (miss && last_send_) due = std::max(due, *last_send_ + min_interval_);
     return due;
