@@ -104,14 +104,14 @@ void UpdateChecker::maybe_check(const Settings& settings) {
         const UpdateState& s = shared_->state;
         if (s.channel && *s.channel == settings.channel && checker::age(now, s.checked_at) < fresh_seconds) return;
     }
-    if (checker::age(now, last_attempt_.load()) < retry_seconds) return;
+    if (checker::age(now, shared_->last_attempt.load()) < retry_seconds) return;
     spawn_check(settings);
 }
 
 void UpdateChecker::spawn_check(const Settings& settings) {
     if (!current_) return;
     if (shared_->running.exchange(true)) return;
-    last_attempt_.store(env_.now());
+    shared_->last_attempt.store(env_.now());
     auto body = [shared = shared_, path = state_path_, text = version_text_, current = *current_,
                  channel = settings.channel, env = env_] {
         auto checked = checker::check(path, text, current, update_platform, update_cpu, channel, env);

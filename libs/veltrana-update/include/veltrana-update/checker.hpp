@@ -79,7 +79,7 @@ public:
 
     UpdateState state() const;
     bool running() const { return shared_->running.load(); }
-    std::uint64_t last_attempt() const { return last_attempt_.load(); }
+    std::uint64_t last_attempt() const { return shared_->last_attempt.load(); }
     const std::string& version_text() const { return version_text_; }
 
 private:
@@ -87,14 +87,15 @@ private:
         mutable std::mutex mutex;
         UpdateState state;
         std::atomic<bool> running{false};
+        std::atomic<std::uint64_t> last_attempt{0};
     };
 
     std::filesystem::path state_path_;
     std::string version_text_;
     std::optional<Version> current_;
     checker::Environment env_;
+    // Shared with the check thread; a moved checker keeps it.
     std::shared_ptr<Shared> shared_;
-    std::atomic<std::uint64_t> last_attempt_{0};
 };
 
 }  // namespace veltrana::update

@@ -4,6 +4,8 @@
 
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-platform/data_manifest.hpp"
+#include "veltrana-predict/cloud_predictor.hpp"
+#include "veltrana-predict/gloss_filler.hpp"
 #include "veltrana-translate/layered_translator.hpp"
 
 #include <memory>
@@ -21,21 +23,24 @@ using core::engine::GlossFallback;
 
 namespace {
 
-template <class T>
-StartResult<T> not_built(const PredictConfig& predict, std::string_view client) {
-    if (!predict.resolve_api_key()) return base::err(std::string("no API key: set [predict] api_key or ") + predict.api_key_env);
-    return base::err(std::string(client) + " is not part of this build");
+// A client that fails to start names why; the engine keeps its local
+// candidates.
+template <class Client, class Handle>
+StartResult<Handle> started(base::Result<std::unique_ptr<Client>, predict::PredictError> result) {
+    if (!result) return base::err(result.error().to_string());
+    return std::unique_ptr<Handle>(std::move(*result));
 }
 
 }  // namespace
 
 CloudClients default_cloud_clients() {
     return CloudClients{
-        [](const PredictConfig& predict, std::optional<fs::path>) {
-            return not_built<CloudPredictor>(predict, "the cloud prediction client");
+        [](const PredictConfig& config, std::optional<fs::path> usage_file) {
+            return started<predict::CloudPredictor, CloudPredictor>(predict::CloudPredictor::start(config, usage_file));
         },
-        [](const PredictConfig& predict, std::optional<fs::path>) {
-            return not_built<GlossFallback>(predict, "the cloud gloss client");
+        [](const PredictConfig& config, std::optional<fs::path> usage_file) {
+            return started<predict::CloudGlossFiller, GlossFallback>(
+                predict::CloudGlossFiller::start(config, usage_file));
         },
     };
 }
