@@ -73,7 +73,9 @@ TEST(ConfigSections, DefaultRecordsHoldTheDocumentedValues) {
 
     const config::PredictConfig p;
     EXPECT_FALSE(p.enabled);
-    EXPECT_TRUE(p.automatic && p.sentence && p.vocabulary_translation);
+    EXPECT_TRUE(p.automatic && p.sentence);
+    // Every committed sentence would leave the machine: the user turns it on.
+    EXPECT_FALSE(p.vocabulary_translation);
     EXPECT_EQ(p.model, "deepseek-flash");
     EXPECT_FALSE(p.base_url.empty());
     EXPECT_FALSE(p.api_key.has_value());

@@ -4,20 +4,14 @@
 
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-platform/config/model.hpp"
+#include "veltrana-translate/glossary.hpp"
 
-#include <array>
 #include <string>
 
 namespace veltrana::server::assembly {
 
 namespace fs = std::filesystem;
 namespace log = base::log;
-
-std::string_view language_code(Language language) {
-    static constexpr std::array<std::string_view, 6> codes{"zh", "en", "ja", "es", "vi", "de"};
-    const auto index = static_cast<std::size_t>(language);
-    return index < codes.size() ? codes[index] : std::string_view("en");
-}
 
 std::optional<Language> learning_language(const platform::config::GeneralConfig& general) {
     if (platform::config::general::learning_language_off(general)) return std::nullopt;
@@ -29,7 +23,7 @@ std::optional<Language> learning_language(const platform::config::GeneralConfig&
 
 std::optional<fs::path> find_glossary(const fs::path& resources, const std::optional<fs::path>& downloads,
                                       Language language) {
-    const std::string code(language_code(language));
+    const std::string code(translate::glossary::language_code(language));
     const fs::path bundled = resources / "data" / "generated";
     std::vector<fs::path> candidates;
     if (downloads) candidates.push_back(*downloads / "glossaries" / ("glossary-" + code + ".vt"));

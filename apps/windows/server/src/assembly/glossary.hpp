@@ -15,9 +15,6 @@ namespace veltrana::server::assembly {
 
 using core::Language;
 
-// "zh", "en", "ja", "es", "vi", "de".
-std::string_view language_code(Language language);
-
 // None when `learning_language` is "off" in any letter case; an unknown
 // text warns and gives English.
 std::optional<Language> learning_language(const platform::config::GeneralConfig& general);

@@ -4,6 +4,9 @@
 
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-platform/data_manifest.hpp"
+#include "veltrana-predict/cloud_predictor.hpp"
+#include "veltrana-predict/gloss_filler.hpp"
+#include "veltrana-translate/layered_translator.hpp"
 
 #include <memory>
 #include <string>
@@ -20,21 +23,24 @@ using core::engine::GlossFallback;
 
 namespace {
 
-template <class T>
-StartResult<T> not_built(const PredictConfig& predict, std::string_view client) {
-    if (!predict.resolve_api_key()) return base::err(std::string("no API key: set [predict] api_key or ") + predict.api_key_env);
-    return base::err(std::string(client) + " is not part of this build");
+// A client that fails to start names why; the engine keeps its local
+// candidates.
+template <class Client, class Handle>
+StartResult<Handle> started(base::Result<std::unique_ptr<Client>, predict::PredictError> result) {
+    if (!result) return base::err(result.error().to_string());
+    return std::unique_ptr<Handle>(std::move(*result));
 }
 
 }  // namespace
 
 CloudClients default_cloud_clients() {
     return CloudClients{
-        [](const PredictConfig& predict, std::optional<fs::path>) {
-            return not_built<CloudPredictor>(predict, "the cloud prediction client");
+        [](const PredictConfig& config, std::optional<fs::path> usage_file) {
+            return started<predict::CloudPredictor, CloudPredictor>(predict::CloudPredictor::start(config, usage_file));
         },
-        [](const PredictConfig& predict, std::optional<fs::path>) {
-            return not_built<GlossFallback>(predict, "the cloud gloss client");
+        [](const PredictConfig& config, std::optional<fs::path> usage_file) {
+            return started<predict::CloudGlossFiller, GlossFallback>(
+                predict::CloudGlossFiller::start(config, usage_file));
         },
     };
 }
@@ -74,18 +80,6 @@ void apply_cloud_predict(DispatchState& state, const PredictConfig& predict, con
 
 namespace {
 
-// A glossary as the engine asks it: translations only, no entries of the
-// user's own.
-class GlossaryTranslator final : public core::engine::Translator {
-public:
-    explicit GlossaryTranslator(Glossary glossary) : glossary_(std::move(glossary)) {}
-    std::optional<core::Language> language() const override { return glossary_.language(); }
-    std::optional<core::Translation> lookup(std::string_view word) const override { return glossary_.lookup(word); }
-
-private:
-    Glossary glossary_;
-};
-
 // A glossary file of the installation is checked against the data build's
 // manifest before it is mapped; the failure names the file.
 base::Result<Glossary, std::string> open_checked_glossary(core::Language language, const fs::path& path) {
@@ -100,9 +94,9 @@ base::Result<std::unique_ptr<LayeredTranslator>, std::string> learning_translato
     core::Language language, const fs::path& path, const std::optional<platform::UserDirs>& dirs) {
     auto glossary = open_checked_glossary(language, path);
     if (!glossary) return base::err(std::move(glossary).error());
-    const std::string code(assembly::language_code(language));
+    const std::string code(translate::glossary::language_code(language));
     PersonalGlossary personal = dirs ? PersonalGlossary::open(language, dirs->learning_dir() /
-                                                                            ("user-glossary-" + code + ".tsv"))
+                                                                            translate::personal_glossary_file(language))
                                      : PersonalGlossary(language);
     if (personal.entry_count() > 0) {
         VLOG_INFO(LOG_TARGET, "个人释义表已加载", log::field("language", code),
@@ -120,7 +114,7 @@ bool apply_learning_language(DispatchState& state, std::optional<core::Language>
         VLOG_INFO(LOG_TARGET, "学习语言已关，不显示译文");
         return true;
     }
-    const std::string code(assembly::language_code(*language));
+    const std::string code(translate::glossary::language_code(*language));
     std::optional<fs::path> downloads;
     if (dirs) downloads = dirs->downloads_dir();
     auto path = assembly::find_glossary(resources, downloads, *language);
@@ -150,7 +144,7 @@ void install_en_zh_glossary(DispatchState& state, const std::optional<fs::path>&
         return;
     }
     VLOG_INFO("veltrana_server::assembly", "英→中释义表已加载", log::field("glosses", glossary->entry_count()));
-    state.engine.set_glossary(std::make_unique<GlossaryTranslator>(std::move(*glossary)));
+    state.engine.set_glossary(std::make_unique<Glossary>(std::move(*glossary)));
 }
 
 void install_startup_glossaries(DispatchState& state, const assembly::AssemblyInputs& inputs) {
@@ -158,7 +152,7 @@ void install_startup_glossaries(DispatchState& state, const assembly::AssemblyIn
         auto translator = learning_translator(*inputs.learning_language, *inputs.learning_glossary, inputs.user_dirs);
         if (translator) {
             VLOG_INFO("veltrana_server::assembly", "学习语言释义表已加载",
-                      log::field("language", std::string(assembly::language_code(*inputs.learning_language))),
+                      log::field("language", std::string(translate::glossary::language_code(*inputs.learning_language))),
                       log::field("glosses", (*translator)->glossary().entry_count()));
             state.engine.set_learning_translator(std::move(*translator));
         } else {

@@ -36,9 +36,9 @@ struct CloudClients {
         start_gloss_filler;
 };
 
-// The clients of this build. The cloud library is not part of it yet: without
-// an API key they fail for want of it, with one because there is no client to
-// start, so the engine keeps to its local candidates.
+// The chat-completions clients: the prediction thread and the sentence
+// translation thread. Without an API key, or with a base URL that would send
+// it in clear, they fail and the engine keeps to its local candidates.
 CloudClients default_cloud_clients();
 
 // <roaming>/records/api-usage.json; none without user folders.

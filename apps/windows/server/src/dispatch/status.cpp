@@ -144,7 +144,7 @@ void DispatchState::toggle_traditional() {
 
 bool DispatchState::update_available() const {
     return reload.config_path && reload.update_checker &&
-           reload.update_checker->available(reload.update_settings).has_value();
+           reload.update_checker->available(update::settings_of(reload.update_settings)).has_value();
 }
 
 }  // namespace veltrana::server::dispatch

@@ -30,6 +30,7 @@
 #include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-platform/resources.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
+#include "veltrana-translate/glossary.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -320,7 +321,7 @@ int server_main(std::span<const std::string_view> args) {
     const std::optional<core::Language> language = found.inputs.learning_language;
     VLOG_INFO(LOG_TARGET, "Veltrana Windows Server ready", log::field("dict", found.dictionary_path.string()),
               log::field("glossary", found.inputs.learning_glossary ? found.inputs.learning_glossary->string() : ""),
-              log::field("language", language ? assembly::language_code(*language) : std::string_view("off")),
+              log::field("language", language ? translate::glossary::language_code(*language) : std::string_view("off")),
               log::field("page_size", engine_options.page_size),
               log::field("page_keys", page_keys_text(engine_options.page_keys)),
               log::field("highlight_keys",

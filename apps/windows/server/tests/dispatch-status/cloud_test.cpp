@@ -108,6 +108,29 @@ TEST(CloudSwitch, ThisBuildsClientsNeverStartButTypingGoesOn) {
     EXPECT_EQ(usage_file_path(platform::UserDirs{"/r", "/l"}), std::filesystem::path("/r/records/api-usage.json"));
 }
 
+TEST(CloudSwitch, AKeyStartsTheRealClientsAndPlainHttpIsRefused) {
+    DispatchRig rig;
+    PredictConfig predict;
+    predict.enabled = true;
+    predict.api_key = "sk-test";
+    predict.base_url = "https://api.example.com/v1";
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    apply_cloud_predict(rig.state, predict, std::nullopt);
+    EXPECT_TRUE(rig.state.engine.prediction_enabled());
+    // Sentence translation waits until the user turns it on.
+    EXPECT_FALSE(rig.state.engine.gloss_fallback->enabled());
+    predict.vocabulary_translation = true;
+    apply_cloud_predict(rig.state, predict, std::nullopt);
+    EXPECT_TRUE(rig.state.engine.gloss_fallback->enabled());
+
+    predict.base_url = "http://api.example.com/v1";
+    apply_cloud_predict(rig.state, predict, std::nullopt);
+    EXPECT_FALSE(rig.state.engine.prediction_enabled());
+    EXPECT_FALSE(rig.state.engine.gloss_fallback->enabled());
+    EXPECT_THAT(capture.text(), HasSubstr("refusing to send the API key in clear"));
+    EXPECT_THAT(capture.text(), Not(HasSubstr("sk-test")));
+}
+
 TEST(LearningLanguage, OffAlwaysSucceedsAndAMissingGlossaryKeepsTheOldOne) {
     veltrana::testing::ScratchDir dir;
     DispatchRig rig;

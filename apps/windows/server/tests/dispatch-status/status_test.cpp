@@ -192,8 +192,8 @@ TEST_F(StatusBar, UpdateAvailableNeedsPathCheckerAndANewerRelease) {
     const auto state_file = dir / "local" / "cache" / "update.json";
     update::UpdateState stored;
     stored.checked_at = 1700000000;
-    stored.available = update::Release{"0.4.0", update::UpdateChannel::Stable, "2026-01-01", "notes"};
-    ASSERT_TRUE(update::write_state_file(state_file, stored).ok());
+    stored.available = update::Available{"0.4.0", "stable", "2026-01-01", {"notes"}};
+    ASSERT_TRUE(veltrana::update::state::write(stored, state_file));
     env.set("VELTRANA_UPDATE_VERSION", std::nullopt);
 
     EXPECT_FALSE(state.update_available());

@@ -53,7 +53,8 @@ struct PredictConfig {
     // Cells at the end of the first page filled by cloud words; 0 for none.
     std::uint64_t slots = 2;
     bool sentence = true;
-    bool vocabulary_translation = true;
+    // Off until the user turns it on: it sends every committed sentence.
+    bool vocabulary_translation = false;
     // "none" switches thinking off; an empty text leaves the parameter out.
     // Any text reads; the chat client checks it when it is used.
     std::string reasoning_effort{"none"};

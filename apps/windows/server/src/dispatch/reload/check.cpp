@@ -118,7 +118,7 @@ void check_for_changes(DispatchState& s, Clock::time_point now) {
     if (now - watch.last_check < std::chrono::seconds(1)) return;
     watch.last_check = now;
 
-    if (watch.update_checker) watch.update_checker->maybe_check(watch.update_settings);
+    if (watch.update_checker) watch.update_checker->maybe_check(update::settings_of(watch.update_settings));
 
     const DataLocations& locations = watch.data_locations;
     // A data file shortened in place under its mapping reads as zeros from

@@ -1,0 +1,177 @@
+#include "veltrana-translate/glossary.hpp"
+
+#include "veltrana-format/file.hpp"
+#include "veltrana-format/glossary_records.hpp"
+#include "veltrana-format/hash/index.hpp"
+#include "veltrana-testing/scratch.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace veltrana::translate {
+namespace {
+
+namespace fs = std::filesystem;
+using format::glossary::EntryRecord;
+using format::glossary::SenseRecord;
+
+struct Built {
+    std::string text;
+    std::vector<EntryRecord> entries;
+    std::vector<SenseRecord> senses;
+    std::vector<std::uint32_t> slots;
+};
+
+std::uint32_t put(std::string& arena, std::string_view s) {
+    const auto at = static_cast<std::uint32_t>(arena.size());
+    arena += s;
+    return at;
+}
+
+SenseRecord sense(std::string& arena, std::string_view text, std::string_view reading, std::string_view pos) {
+    SenseRecord r{};
+    r.text_offset = put(arena, text);
+    r.text_len = static_cast<std::uint16_t>(text.size());
+    r.reading_offset = put(arena, reading);
+    r.reading_len = static_cast<std::uint16_t>(reading.size());
+    r.pos_offset = put(arena, pos);
+    r.pos_len = static_cast<std::uint16_t>(pos.size());
+    return r;
+}
+
+// apple: n. 苹果|りんご, v. noun-label-less; 走る: v. run; 空: no senses.
+Built sample() {
+    Built b;
+    auto add = [&](std::string_view word, std::vector<SenseRecord> s) {
+        EntryRecord e{};
+        e.text_offset = put(b.text, word);
+        e.text_len = static_cast<std::uint16_t>(word.size());
+        e.first_sense = static_cast<std::uint32_t>(b.senses.size());
+        e.sense_count = static_cast<std::uint16_t>(s.size());
+        b.senses.insert(b.senses.end(), s.begin(), s.end());
+        b.entries.push_back(e);
+    };
+    add("apple", {sense(b.text, "苹果", "りんご", "n."), sense(b.text, "苹果树", "", "noun"),
+                  sense(b.text, "third", "", "")});
+    add("走る", {sense(b.text, "run", "", "v.")});
+    add("blank", {sense(b.text, "x", "", "")});
+    b.slots = format::hash::build(b.entries.size(), [&](std::uint32_t i) {
+        return std::string_view(b.text).substr(b.entries[i].text_offset, b.entries[i].text_len);
+    });
+    return b;
+}
+
+fs::path write(const testing::ScratchDir& dir, const Built& b) {
+    auto writer = format::file::ContainerWriter::create(format::file::DataKind::Glossary,
+                                                        format::file::Metadata{.name = "test"});
+    EXPECT_TRUE(writer);
+    writer->add_section(format::glossary::text_tag, b.text)
+        .add_records(format::glossary::entries_tag, std::span<const EntryRecord>(b.entries))
+        .add_records(format::glossary::senses_tag, std::span<const SenseRecord>(b.senses))
+        .add_records(format::glossary::hash_tag, std::span<const std::uint32_t>(b.slots));
+    const fs::path path = dir / "glossary-en.vt";
+    auto written = std::move(*writer).write_atomically(path);
+    EXPECT_TRUE(written);
+    return path;
+}
+
+TEST(MappedGlossary, LooksUpWordsInPlace) {
+    testing::ScratchDir dir;
+    auto g = Glossary::open_file(Language::English, write(dir, sample()));
+    ASSERT_TRUE(g) << g.error().to_string();
+    EXPECT_EQ(g->entry_count(), 3u);
+    auto apple = g->lookup("apple");
+    ASSERT_TRUE(apple);
+    ASSERT_EQ(apple->senses.size(), 2u);
+    EXPECT_EQ(apple->senses[0].text, "苹果");
+    EXPECT_EQ(apple->senses[0].reading, "りんご");
+    EXPECT_EQ(apple->senses[0].part_of_speech, core::PartOfSpeech::Noun);
+    EXPECT_EQ(apple->senses[1].part_of_speech, core::PartOfSpeech::Noun);
+    EXPECT_FALSE(apple->senses[1].reading);
+    EXPECT_FALSE(g->lookup("blank")->senses[0].part_of_speech);
+    EXPECT_EQ(g->lookup("走る")->senses[0].text, "run");
+    EXPECT_FALSE(g->lookup("Apple"));
+    EXPECT_FALSE(g->lookup("pear"));
+}
+
+TEST(MappedGlossary, NoEntriesAndOneEmptySlotOpens) {
+    testing::ScratchDir dir;
+    Built b;
+    b.slots = {format::hash::empty_slot};
+    auto g = Glossary::open_mapped(Language::English, write(dir, b));
+    ASSERT_TRUE(g) << g.error().to_string();
+    EXPECT_EQ(g->entry_count(), 0u);
+    EXPECT_FALSE(g->lookup("apple"));
+}
+
+TEST(MappedGlossary, DamagedTablesAreRefused) {
+    struct Case {
+        std::string name;
+        void (*damage)(Built&);
+        std::string error;
+    };
+    const std::string hash_error = "corrupt glossary file: hash index does not match the entry table";
+    const std::vector<Case> cases = {
+        {"three slots", [](Built& b) { b.slots.resize(3, format::hash::empty_slot); }, hash_error},
+        {"no slots", [](Built& b) { b.slots.clear(); }, hash_error},
+        {"no empty slot", [](Built& b) { b.slots.assign(4, 0); }, hash_error},
+        {"slot past the entries", [](Built& b) { b.slots[b.slots[0] == format::hash::empty_slot ? 0 : 1] = 7; },
+         hash_error},
+        {"word ends inside a character",
+         [](Built& b) { b.entries[1].text_len = 2; },
+         "corrupt glossary file: entry points outside the arena or sense table"},
+        {"senses past the table", [](Built& b) { b.entries[2].sense_count = 9; },
+         "corrupt glossary file: entry points outside the arena or sense table"},
+        {"sense outside the arena", [](Built& b) { b.senses[0].reading_offset = 100000; },
+         "corrupt glossary file: sense points outside the arena"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchDir dir;
+        Built b = sample();
+        c.damage(b);
+        auto g = Glossary::open_mapped(Language::English, write(dir, b));
+        ASSERT_FALSE(g);
+        EXPECT_EQ(g.error().to_string(), c.error);
+    }
+}
+
+TEST(MappedGlossary, AWordEndingAtTheArenaEndIsAccepted) {
+    testing::ScratchDir dir;
+    Built b = sample();
+    EntryRecord e{};
+    e.text_offset = put(b.text, "末尾");
+    e.text_len = static_cast<std::uint16_t>(std::string_view("末尾").size());
+    e.first_sense = 0;
+    e.sense_count = 1;
+    b.entries.push_back(e);
+    b.slots = format::hash::build(b.entries.size(), [&](std::uint32_t i) {
+        return std::string_view(b.text).substr(b.entries[i].text_offset, b.entries[i].text_len);
+    });
+    auto g = Glossary::open_mapped(Language::English, write(dir, b));
+    ASSERT_TRUE(g) << g.error().to_string();
+    EXPECT_TRUE(g->lookup("末尾"));
+}
+
+TEST(MappedGlossary, MissingFileAndMissingSection) {
+    testing::ScratchDir dir;
+    auto missing = Glossary::open_file(Language::English, dir / "nothing.vt");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), GlossaryError::Kind::Io);
+
+    auto writer = format::file::ContainerWriter::create(format::file::DataKind::Glossary,
+                                                        format::file::Metadata{.name = "test"});
+    ASSERT_TRUE(writer);
+    writer->add_section(format::glossary::text_tag, std::string_view("abc"));
+    ASSERT_TRUE(std::move(*writer).write_atomically(dir / "g.vt"));
+    auto g = Glossary::open_mapped(Language::English, dir / "g.vt");
+    ASSERT_FALSE(g);
+    EXPECT_EQ(g.error().kind(), GlossaryError::Kind::Format);
+}
+
+}  // namespace
+}  // namespace veltrana::translate
