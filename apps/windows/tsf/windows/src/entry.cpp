@@ -15,7 +15,6 @@
 namespace veltrana::tsf::win {
 namespace {
 
-std::atomic<HINSTANCE> module{nullptr};
 
 // COM's callers in C may pass a null where C++ sees a reference; the barrier
 // keeps the compiler from assuming the address is never null.
@@ -23,8 +22,6 @@ bool null_address(const void* address) {
     asm volatile("" : "+r"(address));
     return address == nullptr;
 }
-std::atomic<std::int64_t> live{0};
-
 // Not counted as a live object: COM holds factories only while it creates.
 class ClassFactory final : public ComObject<IClassFactory, IID_IClassFactory> {
 public:
@@ -51,19 +48,6 @@ public:
 };
 
 }  // namespace
-
-HINSTANCE module_handle() { return module.load(); }
-void set_module_handle(HINSTANCE instance) { module.store(instance); }
-void add_live_object() { ++live; }
-void release_live_object() { --live; }
-std::int64_t live_objects() { return live.load(); }
-
-std::wstring module_path() {
-    wchar_t buffer[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(module_handle(), buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return {};
-    return std::wstring(buffer, length);
-}
 
 }  // namespace veltrana::tsf::win
 
