@@ -15,13 +15,6 @@ bool all_ascii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-template <class Fold>
-std::string fold_ascii(std::string_view text, Fold fold) {
-    std::string out(text);
-    for (char& c : out) c = fold(c);
-    return out;
-}
-
 using IcuCaseMapping = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
 
 // ICU counts in int32_t; a longer text is mapped in pieces, which loses only
@@ -66,13 +59,7 @@ std::u16string one_char_utf16(char32_t c) { return utf8_to_utf16(encode_utf8(c))
 
 }  // namespace
 
-std::string to_ascii_lower(std::string_view text) { return fold_ascii(text, ascii_lower); }
-std::string to_ascii_upper(std::string_view text) { return fold_ascii(text, ascii_upper); }
 
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 char32_t simple_lower(char32_t c) {
     if (c < 0x80) return static_cast<char32_t>(ascii_lower(static_cast<char>(c)));

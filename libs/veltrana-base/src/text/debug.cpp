@@ -1,34 +1,12 @@
 #include "veltrana-base/text/debug.hpp"
 
+#include "text/shown_as_is.hpp"
 #include "veltrana-base/text/utf8.hpp"
-
-#include <unicode/uchar.h>
 
 #include <fmt/format.h>
 
 namespace veltrana::base::text {
 namespace {
-
-// Whether a character is shown as itself. Controls, format characters,
-// separators other than the plain space, unassigned and private-use code
-// points, and marks that would fuse with the quote are escaped.
-bool shown_as_is(char32_t c) {
-    if (c == U' ') return true;
-    switch (u_charType(static_cast<UChar32>(c))) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_SPACE_SEPARATOR:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-            return false;
-        default:
-            break;
-    }
-    return !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
-}
 
 void append_escaped(std::string& out, char32_t c, char32_t quote) {
     switch (c) {

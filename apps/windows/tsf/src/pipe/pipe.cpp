@@ -2,14 +2,8 @@
 
 #include <chrono>
 
-#include "launch/launch.hpp"
-#include "pipe/socket_channel.hpp"
-#include "veltrana-platform/pipe/identity.hpp"
 
 namespace veltrana::tsf::pipe {
-
-namespace fs = std::filesystem;
-namespace identity = platform::pipe::identity;
 
 std::string PipeError::to_string() const {
     struct Visitor {
@@ -29,17 +23,6 @@ bool PipeError::missed_deadline() const {
 }
 
 namespace {
-
-base::Result<std::unique_ptr<Channel>, std::string> open_verified(const std::optional<fs::path>& expected_server) {
-    auto sid = identity::current_user_sid();
-    if (!sid) return base::err(sid.error().to_string());
-    if (!expected_server) return base::err(std::string(server_not_located));
-    const auto uid = identity::uid_of_sid(*sid);
-    if (!uid) return base::err(std::string(foreign_server));
-    auto socket_path = identity::pipe_socket_path(*sid);
-    if (!socket_path) return base::err(socket_path.error().to_string());
-    return open_socket(*socket_path, *expected_server, *uid);
-}
 
 // Bounds one exchange from before its write to the end of its read, on
 // every path out of it.
@@ -87,12 +70,6 @@ base::Result<Reply, PipeError> request(Channel& channel, const protocol::ClientM
 }
 
 }  // namespace
-
-base::Result<std::unique_ptr<Channel>, std::string> open_pipe() { return open_verified(launch::server_path()); }
-
-base::Result<std::unique_ptr<Channel>, std::string> open_pipe(const fs::path& expected_server) {
-    return open_verified(expected_server);
-}
 
 base::Result<std::optional<protocol::ServerMessage>, FrameError> read_frame(Channel& channel) {
     return platform::pipe::read_frame<protocol::ServerMessage>(channel);

@@ -34,6 +34,11 @@ inline constexpr std::chrono::milliseconds request_deadline{1000};
 // message of the IoError::other that every channel fails with then.
 inline constexpr std::string_view timed_out = "timed out waiting for the engine";
 
+// The text of a pipe whose owner or server process is not the user's engine.
+inline constexpr std::string_view foreign_server = "the pipe server is not our veltrana-server";
+// The text when the engine's own path is unknown.
+inline constexpr std::string_view server_not_located = "cannot locate veltrana-server.exe next to the DLL";
+
 // An open, verified connection to the engine. Reads and writes fail once
 // the deadline set for the exchange has passed.
 class Channel : public platform::pipe::ByteStream {

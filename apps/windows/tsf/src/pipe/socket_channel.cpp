@@ -13,10 +13,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "launch/launch.hpp"
+#include "veltrana-platform/pipe/identity.hpp"
+
 namespace veltrana::tsf::pipe {
 
 namespace fs = std::filesystem;
 using platform::IoError;
+namespace identity = platform::pipe::identity;
 
 namespace {
 
@@ -166,6 +170,27 @@ base::Result<std::unique_ptr<Channel>, std::string> open_socket(const fs::path& 
     if (auto connected = connect_to(fd, socket_path); !connected) return base::err(std::move(connected).error());
     if (!check_server_identity(fd, expected_server, uid)) return base::err(std::string(foreign_server));
     return std::unique_ptr<Channel>(std::move(channel));
+}
+
+namespace {
+
+base::Result<std::unique_ptr<Channel>, std::string> open_verified(const std::optional<fs::path>& expected_server) {
+    auto sid = identity::current_user_sid();
+    if (!sid) return base::err(sid.error().to_string());
+    if (!expected_server) return base::err(std::string(server_not_located));
+    const auto uid = identity::uid_of_sid(*sid);
+    if (!uid) return base::err(std::string(foreign_server));
+    auto socket_path = identity::pipe_socket_path(*sid);
+    if (!socket_path) return base::err(socket_path.error().to_string());
+    return open_socket(*socket_path, *expected_server, *uid);
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<Channel>, std::string> open_pipe() { return open_verified(launch::server_path()); }
+
+base::Result<std::unique_ptr<Channel>, std::string> open_pipe(const fs::path& expected_server) {
+    return open_verified(expected_server);
 }
 
 }  // namespace veltrana::tsf::pipe

@@ -17,10 +17,6 @@
 
 namespace veltrana::tsf::pipe {
 
-// The text of a pipe whose owner or server process is not the user's engine.
-inline constexpr std::string_view foreign_server = "the pipe server is not our veltrana-server";
-// The text when the engine's own path is unknown.
-inline constexpr std::string_view server_not_located = "cannot locate veltrana-server.exe next to the DLL";
 
 // A connected socket descriptor, owned. Every read and write waits with
 // poll(2) for at most the time left until the deadline, so a silent or

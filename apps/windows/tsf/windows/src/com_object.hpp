@@ -1,0 +1,43 @@
+#pragma once
+// Reference counting and IUnknown for the DLL's COM objects that answer one
+// interface besides IUnknown. The last Release deletes the object.
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <atomic>
+
+namespace veltrana::tsf::win {
+
+template <typename Interface, const IID& interface_id>
+class ComObject : public Interface {
+public:
+    ComObject() = default;
+    ComObject(const ComObject&) = delete;
+    ComObject& operator=(const ComObject&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        *out = nullptr;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, interface_id)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    virtual ~ComObject() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+}  // namespace veltrana::tsf::win

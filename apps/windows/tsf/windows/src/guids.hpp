@@ -1,0 +1,29 @@
+#pragma once
+// The text service's fixed identities, and the framework GUIDs that the
+// mingw-w64 headers do not carry (their values are those of the Windows SDK).
+
+#include <windows.h>
+
+#include <array>
+
+namespace veltrana::tsf::win {
+
+extern const CLSID clsid_text_service;
+extern const GUID guid_profile;
+inline constexpr LANGID profile_langid = 0x0804;  // Chinese, PRC
+// The CLSID key's default value and the profile's description.
+inline constexpr wchar_t description[] = L"岚栖";
+// "{4FDCA82D-E923-49BF-9E75-BB906B93B8BB}"
+extern const wchar_t clsid_text[];
+
+extern const GUID guid_tfcat_tipcap_securemode;
+extern const GUID guid_tfcat_tipcap_uielementenabled;
+extern const GUID guid_tfcat_tipcap_inputmodecompartment;
+extern const GUID guid_tfcat_tipcap_comless;
+extern const GUID guid_tfcat_tipcap_immersivesupport;
+extern const GUID guid_tfcat_tipcap_systraysupport;
+
+// In the order they are registered and unregistered.
+const std::array<const GUID*, 8>& categories();
+
+}  // namespace veltrana::tsf::win
