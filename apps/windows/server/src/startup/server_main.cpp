@@ -16,6 +16,7 @@
 #include "startup/stop_signals.hpp"
 #include "startup/theme_preview.hpp"
 #include "startup/ui_callbacks.hpp"
+#include "ui/windows.hpp"
 
 #include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/init.hpp"
@@ -154,13 +155,20 @@ int report_check(const std::vector<std::string>& problems) {
 
 // The windows, the pipe and the worker loop; the exit code.
 int serve(dispatch::DispatchState& state, ipc::WorkSender work, ipc::WorkReceiver receiver) {
+    // The windows live on their own thread; without a display the engine
+    // serves keys all the same and the replies' frames go unpainted.
+    std::unique_ptr<ui::UiThread> windows;
     {
-        // The candidate window and the status bar are not part of this
-        // build: their events would come through these callbacks. Keys are
-        // served all the same; the replies carry frames that nobody paints.
         UiCallbacks callbacks = make_ui_callbacks(work);
-        VLOG_ERROR(LOG_TARGET, "UI thread failed to start, no candidate window or status bar",
-                   log::field("error", "this build has no candidate window"));
+        auto started = ui::UiThread::spawn(ui::x11_windows(), std::move(callbacks));
+        if (started) {
+            windows = std::move(*started);
+            state.set_candidate_ui(std::make_unique<ui::UiHandle>(windows->handle()));
+            state.set_status_ui(std::make_unique<ui::UiHandle>(windows->handle()));
+        } else {
+            VLOG_ERROR(LOG_TARGET, "UI thread failed to start, no candidate window or status bar",
+                       log::field("error", started.error()));
+        }
     }
 
     auto user = identity::current_user_sid();

@@ -4,16 +4,11 @@
 // loop that has gone is dropped.
 
 #include "ipc/work.hpp"
-
-#include <functional>
+#include "ui/thread/ui_thread.hpp"
 
 namespace veltrana::server::startup {
 
-struct UiCallbacks {
-    std::function<void(ui::StatusBarAction)> status_bar;
-    std::function<void(ui::CandidateWindowEvent)> candidate_window;
-    std::function<void(ui::SymbolPanelEvent)> symbol_panel;
-};
+using UiCallbacks = ui::EventSinks;
 
 UiCallbacks make_ui_callbacks(const ipc::WorkSender& work);
 

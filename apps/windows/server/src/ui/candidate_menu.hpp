@@ -25,12 +25,16 @@ struct CandidateMenu {
     std::uint64_t position = 0;
     std::int32_t x = 0;
     std::int32_t y = 0;
+    // The candidate's text, which the chosen action carries back.
+    std::string candidate{};
     friend bool operator==(const CandidateMenu&, const CandidateMenu&) = default;
 };
 
 struct CandidateEdit {
     std::uint64_t position = 0;
     std::string translation;
+    // The candidate's text, which the editor's result carries back.
+    std::string candidate{};
     friend bool operator==(const CandidateEdit&, const CandidateEdit&) = default;
 };
 

@@ -3,6 +3,7 @@
 // handles each like a message; none of them gets a reply.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -56,15 +57,21 @@ struct ContextMenu {
     friend bool operator==(const ContextMenu&, const ContextMenu&) = default;
 };
 // An item of the candidate menu was chosen; `action` is the item's code + 1.
+// `candidate` is the text of the candidate the menu was opened on: the page
+// may have changed meanwhile, and the action is dropped when the candidate
+// now at `position` is another one.
 struct MenuAction {
     std::uint64_t position = 0;
     std::uint32_t action = 0;
+    std::optional<std::string> candidate{};
     friend bool operator==(const MenuAction&, const MenuAction&) = default;
 };
-// The candidate editor was confirmed with a translation text.
+// The candidate editor was confirmed with a translation text; `candidate`
+// as for MenuAction.
 struct EditorResult {
     std::string text;
     std::uint64_t position = 0;
+    std::optional<std::string> candidate{};
     friend bool operator==(const EditorResult&, const EditorResult&) = default;
 };
 // The wheel or a page control asks for a page move.

@@ -296,7 +296,7 @@ TEST(CandidateEditor, OpensWithTheCurrentTranslationAndStoresTheResult) {
     rig.state.refresh_translations("你好");
     key::handle_window_event(rig.state, window::MenuAction{0, 1});
     ASSERT_EQ(rig.calls->edits.size(), 1u);
-    EXPECT_EQ(rig.calls->edits.back(), (ui::CandidateEdit{0, "hello"}));
+    EXPECT_EQ(rig.calls->edits.back(), (ui::CandidateEdit{0, "hello", "你好"}));
 
     key::handle_window_event(rig.state, window::EditorResult{"  hi there ", 0});
     EXPECT_EQ(rig.state.notice, "已更新「你好」的译文");
@@ -315,6 +315,34 @@ TEST(CandidateEditor, AnEmptyResultChangesNoTranslation) {
     rig.state.notice.reset();
     key::handle_window_event(rig.state, window::EditorResult{"hello", 9});  // no candidate there
     EXPECT_FALSE(rig.state.notice.has_value());
+}
+
+// The menu and the editor carry the text of the candidate they were opened
+// on: when the page has changed meanwhile, the candidate now at that
+// position is another one and the action is dropped.
+TEST(CandidateMenu, AnActionForACandidateNoLongerShownIsDropped) {
+    MenuRig rig;
+    const std::string word = rig.text_at(0);
+    key::handle_window_event(rig.state, window::ContextMenu{0, 0, 0});
+    ASSERT_EQ(rig.calls->menus.size(), 1u);
+    EXPECT_EQ(rig.calls->menus.back().candidate, word);
+
+    key::handle_window_event(rig.state, window::MenuAction{0, 5, std::string("另一个")});
+    EXPECT_TRUE(rig.user->demotions.empty());
+    EXPECT_FALSE(rig.state.notice.has_value());
+    key::handle_window_event(rig.state, window::MenuAction{0, 5, word});
+    EXPECT_EQ(rig.user->demotion_count("nihao", word), 1u);
+
+    // The demotion moved the word down: an edit opened on it before finds
+    // another candidate at its old place.
+    const std::string now = rig.text_at(0);
+    ASSERT_NE(now, word);
+    rig.state.notice.reset();
+    key::handle_window_event(rig.state, window::EditorResult{"hi", 0, word});
+    EXPECT_FALSE(rig.state.notice.has_value());
+    EXPECT_TRUE(rig.translator->personal_keys.empty());
+    key::handle_window_event(rig.state, window::EditorResult{"hi", 0, now});
+    EXPECT_EQ(rig.state.notice, "已更新「" + now + "」的译文");
 }
 
 TEST(RefreshTranslations, ReachesListItemsAndLayoutCandidatesOfTheText) {

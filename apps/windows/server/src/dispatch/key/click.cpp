@@ -36,9 +36,10 @@ void move_page(DispatchState& state, std::int64_t step) {
 }
 
 // The editor's text becomes the user's own translation of the candidate.
-void store_edited_translation(DispatchState& state, const std::string& text, std::uint64_t position) {
+void store_edited_translation(DispatchState& state, const std::string& text, std::uint64_t position,
+                              const std::optional<std::string>& opened_on) {
     if (!click::window_accepts(state)) return;
-    const std::optional<core::Candidate> candidate = menu::candidate_on_page(state, position);
+    const std::optional<core::Candidate> candidate = menu::candidate_on_page(state, position, opened_on);
     if (!candidate) return;
     if (state.engine.set_candidate_translation(*candidate, text)) {
         state.notice = "已更新「" + candidate->text + "」的译文";
@@ -95,8 +96,8 @@ void handle_window_event(DispatchState& state, const ui::CandidateWindowEvent& e
     std::visit(Overloaded{
                    [&](const ui::window::Click& e) { click::click_candidate(state, e.target); },
                    [&](const ui::window::ContextMenu& e) { menu::open_candidate_menu(state, e.position, e.x, e.y); },
-                   [&](const ui::window::MenuAction& e) { menu::run_menu_action(state, e.position, e.action); },
-                   [&](const ui::window::EditorResult& e) { store_edited_translation(state, e.text, e.position); },
+                   [&](const ui::window::MenuAction& e) { menu::run_menu_action(state, e.position, e.action, e.candidate); },
+                   [&](const ui::window::EditorResult& e) { store_edited_translation(state, e.text, e.position, e.candidate); },
                    [&](const ui::window::PageStep& e) { move_page(state, e.step); },
                },
                event);

@@ -208,11 +208,17 @@ void DispatchState::store_vietnamese_translation(const std::string& word, const 
 
 namespace key::menu {
 
-std::optional<core::Candidate> candidate_on_page(const DispatchState& state, std::uint64_t position) {
+std::optional<core::Candidate> candidate_on_page(const DispatchState& state, std::uint64_t position,
+                                                 const std::optional<std::string>& expected) {
     // A position past the page names no shown candidate (and would wrap the
     // index arithmetic for the largest positions).
     if (position >= std::max<std::uint64_t>(state.options.page_size, 1)) return std::nullopt;
-    return input::candidate_on_page(state, position);
+    std::optional<core::Candidate> candidate = input::candidate_on_page(state, position);
+    if (candidate && expected && candidate->text != *expected) {
+        VLOG_DEBUG("veltrana_server::dispatch::key::menu", "候选已变，菜单操作作废", log::field("offset", position));
+        return std::nullopt;
+    }
+    return candidate;
 }
 
 std::vector<platform::CustomPhrase> load_pinned_phrases(const DispatchState& state) {
@@ -236,16 +242,18 @@ void open_candidate_menu(DispatchState& state, std::uint64_t position, std::int3
     menu.position = position;
     menu.x = x;
     menu.y = y;
+    menu.candidate = candidate->text;
     for (MenuItemKind kind : items) menu.entries.push_back(ui::MenuEntry{cm::label(kind), cm::item_id(kind), true});
     VLOG_DEBUG("veltrana_server::dispatch::key::menu", "候选右键菜单", log::field("offset", position),
                log::field("items", item_names(items)));
     state.candidate_ui->show_candidate_menu(menu);
 }
 
-void run_menu_action(DispatchState& state, std::uint64_t position, std::uint32_t action) {
+void run_menu_action(DispatchState& state, std::uint64_t position, std::uint32_t action,
+                     const std::optional<std::string>& opened_on) {
     const std::optional<MenuItemKind> kind = cm::kind_of_id(action);
     if (!kind || !click::window_accepts(state)) return;
-    const std::optional<core::Candidate> candidate = candidate_on_page(state, position);
+    const std::optional<core::Candidate> candidate = candidate_on_page(state, position, opened_on);
     if (!candidate) return;
     if (box_holds_text(state)) {
         vietnamese_action(state, *kind, *candidate);
@@ -257,7 +265,7 @@ void run_menu_action(DispatchState& state, std::uint64_t position, std::uint32_t
             if (candidate->translation && !candidate->translation->senses.empty()) {
                 current = candidate->translation->senses.front().text;
             }
-            state.candidate_ui->edit_candidate(ui::CandidateEdit{position, std::move(current)});
+            state.candidate_ui->edit_candidate(ui::CandidateEdit{position, std::move(current), candidate->text});
             return;
         }
         case MenuItemKind::RegenerateTranslation: regenerate(state, *candidate); return;

@@ -1,0 +1,54 @@
+#pragma once
+// A display in memory for tests: it records what each window shows and
+// where, and hands out the events a test queues.
+
+#include "ui/display/display.hpp"
+
+#include <map>
+#include <optional>
+
+namespace veltrana::server::ui::display {
+
+class FakeDisplay final : public Display {
+public:
+    struct Window {
+        WindowKind kind = WindowKind::Candidates;
+        std::string title;
+        bool shown = false;
+        Point at;
+        std::optional<tessaline::Pixmap> picture;
+        std::uint64_t presents = 0;
+    };
+
+    int connection_fd() const override { return -1; }
+    base::Result<WindowId, std::string> create_window(WindowKind kind, std::string_view title) override;
+    void destroy_window(WindowId window) override { windows.erase(window); }
+    base::Result<void, std::string> present(WindowId window, Point at, const tessaline::Pixmap& picture) override;
+    void hide(WindowId window) override;
+    ScreenRect work_area(Point at) const override;
+    std::uint32_t dpi() const override { return dpi_value; }
+    bool prefers_dark() const override { return dark; }
+    std::vector<Event> take_events() override;
+    void grab_pointer(WindowId window) override { grabbed = window; }
+    void release_pointer() override { grabbed.reset(); }
+    bool alive() const override { return true; }
+
+    // The first window of a kind; none when there is none.
+    const Window* find(WindowKind kind) const;
+    std::optional<WindowId> id_of(WindowKind kind) const;
+
+    std::map<WindowId, Window> windows;
+    std::vector<ScreenRect> monitors = {{0, 0, 1920, 1080}};
+    std::uint32_t dpi_value = 96;
+    bool dark = false;
+    std::vector<Event> pending;
+    std::optional<WindowId> grabbed;
+    // A window kind whose creation fails.
+    std::optional<WindowKind> refuse;
+    bool refuse_present = false;
+
+private:
+    WindowId next_ = 1;
+};
+
+}  // namespace veltrana::server::ui::display

@@ -1,0 +1,424 @@
+// The display on an X server. Each window is an override-redirect window
+// (no window manager frames, moves or focuses it) with a 32-bit ARGB visual
+// and its own colormap, so the picture's alpha reaches a compositor. Without
+// a compositor the server still draws it: translucent pixels then show
+// over black, not over what lies below.
+//
+// A lost connection never ends the process: Xlib's fatal I/O handler is
+// replaced by one that marks the display dead, after which the windows show
+// nothing and the engine goes on serving keys.
+
+#include "ui/display/appearance.hpp"
+#include "ui/display/display.hpp"
+
+#include "veltrana-base/log/log.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace veltrana::server::ui::display {
+
+#define LOG_TARGET "ui::display"
+
+namespace log = base::log;
+
+namespace {
+
+int on_x_error(::Display*, XErrorEvent* error) {
+    // A request on a window that is gone and the like: logged, never fatal.
+    VLOG_DEBUG(LOG_TARGET, "X request failed", log::field("code", static_cast<std::int64_t>(error->error_code)),
+               log::field("request", static_cast<std::int64_t>(error->request_code)));
+    return 0;
+}
+
+int on_io_error(::Display*) { return 0; }
+
+void install_error_handlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        XSetErrorHandler(on_x_error);
+        XSetIOErrorHandler(on_io_error);
+    });
+}
+
+struct XWindow {
+    ::Window id = 0;
+    WindowKind kind = WindowKind::Candidates;
+    GC gc = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    Point at;
+    bool mapped = false;
+};
+
+class X11Display final : public Display {
+public:
+    X11Display(::Display* display, XVisualInfo visual) : display_(display), visual_(visual) {
+        root_ = DefaultRootWindow(display_);
+        XSetIOErrorExitHandler(display_, &X11Display::on_io_exit, this);
+        colormap_ = XCreateColormap(display_, root_, visual_.visual, AllocNone);
+        int error_base = 0;
+        randr_ = XRRQueryExtension(display_, &randr_event_base_, &error_base) != 0;
+        if (randr_) XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
+        XSelectInput(display_, root_, PropertyChangeMask);
+        workarea_atom_ = XInternAtom(display_, "_NET_WORKAREA", False);
+        refresh_monitors();
+        refresh_dpi();
+        dark_ = read_prefers_dark();
+        XFlush(display_);
+    }
+
+    ~X11Display() override {
+        if (!lost_) {
+            for (auto& [id, window] : windows_) {
+                XFreeGC(display_, window.gc);
+                XDestroyWindow(display_, window.id);
+            }
+            XFreeColormap(display_, colormap_);
+        }
+        XCloseDisplay(display_);
+    }
+
+    int connection_fd() const override { return lost_ ? -1 : ConnectionNumber(display_); }
+
+    base::Result<WindowId, std::string> create_window(WindowKind kind, std::string_view title) override {
+        if (lost_) return base::err(std::string("the X connection is lost"));
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.colormap = colormap_;
+        attributes.border_pixel = 0;
+        attributes.background_pixel = 0;
+        attributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
+        if (kind == WindowKind::Editor) attributes.event_mask |= KeyPressMask;
+        if (kind == WindowKind::KeyHint) attributes.event_mask = NoEventMask;
+        const unsigned long mask = CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel | CWEventMask;
+        // X has no empty window: 1 x 1 until the first picture.
+        const ::Window id = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, visual_.depth, InputOutput,
+                                          visual_.visual, mask, &attributes);
+        if (id == 0) return base::err(std::string("XCreateWindow failed"));
+        const std::string name(title);
+        Xutf8SetWMProperties(display_, id, name.c_str(), name.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+        XWindow window;
+        window.id = id;
+        window.kind = kind;
+        window.gc = XCreateGC(display_, id, 0, nullptr);
+        const WindowId handle = next_id_++;
+        windows_.emplace(handle, window);
+        by_xid_.emplace(id, handle);
+        XFlush(display_);
+        return handle;
+    }
+
+    void destroy_window(WindowId handle) override {
+        auto found = windows_.find(handle);
+        if (found == windows_.end()) return;
+        if (!lost_) {
+            XFreeGC(display_, found->second.gc);
+            XDestroyWindow(display_, found->second.id);
+            XFlush(display_);
+        }
+        by_xid_.erase(found->second.id);
+        windows_.erase(found);
+    }
+
+    base::Result<void, std::string> present(WindowId handle, Point at, const tessaline::Pixmap& picture) override {
+        if (lost_) return base::err(std::string("the X connection is lost"));
+        auto found = windows_.find(handle);
+        if (found == windows_.end()) return base::err(std::string("no such window"));
+        XWindow& window = found->second;
+        const std::uint32_t width = picture.width();
+        const std::uint32_t height = picture.height();
+        if (width == 0 || height == 0) return base::err(std::string("an empty picture"));
+        if (width != window.width || height != window.height || !(at == window.at)) {
+            XMoveResizeWindow(display_, window.id, at.x, at.y, width, height);
+            window.width = width;
+            window.height = height;
+            window.at = at;
+        }
+        // Mapped first: what is drawn into an unmapped window is lost.
+        if (!window.mapped) {
+            XMapRaised(display_, window.id);
+            window.mapped = true;
+            if (window.kind == WindowKind::Editor) {
+                // No window manager hands focus to an override-redirect
+                // window: the editor takes it once it is viewable.
+                XSync(display_, False);
+                XSetInputFocus(display_, window.id, RevertToPointerRoot, CurrentTime);
+            }
+        } else {
+            XRaiseWindow(display_, window.id);
+        }
+        std::vector<std::uint8_t> bytes = to_bgra_bytes(picture);
+        XImage* image = XCreateImage(display_, visual_.visual, static_cast<unsigned>(visual_.depth), ZPixmap, 0,
+                                     reinterpret_cast<char*>(bytes.data()), width, height, 32,
+                                     static_cast<int>(width * 4));
+        if (image == nullptr) return base::err(std::string("XCreateImage failed"));
+        image->byte_order = LSBFirst;
+        XPutImage(display_, window.id, window.gc, image, 0, 0, 0, 0, width, height);
+        image->data = nullptr;  // the bytes are ours
+        XDestroyImage(image);
+        XFlush(display_);
+        if (lost_) return base::err(std::string("the X connection is lost"));
+        return {};
+    }
+
+    void hide(WindowId handle) override {
+        auto found = windows_.find(handle);
+        if (found == windows_.end() || !found->second.mapped || lost_) return;
+        XUnmapWindow(display_, found->second.id);
+        found->second.mapped = false;
+        XFlush(display_);
+    }
+
+    ScreenRect work_area(Point at) const override {
+        const ScreenRect* best = nullptr;
+        std::int64_t best_distance = INT64_MAX;
+        for (const ScreenRect& monitor : monitors_) {
+            const std::int64_t dx = at.x < monitor.left ? monitor.left - at.x
+                                    : at.x >= monitor.right ? at.x - monitor.right + 1
+                                                            : 0;
+            const std::int64_t dy = at.y < monitor.top ? monitor.top - at.y
+                                    : at.y >= monitor.bottom ? at.y - monitor.bottom + 1
+                                                             : 0;
+            const std::int64_t distance = dx * dx + dy * dy;
+            if (distance < best_distance) {
+                best_distance = distance;
+                best = &monitor;
+            }
+        }
+        ScreenRect area = best ? *best : ScreenRect{0, 0, INT32_MAX, INT32_MAX};
+        if (workarea_) {
+            // The desktop's work area spans every monitor; each monitor keeps
+            // the part of it that it holds.
+            const ScreenRect cut{std::max(area.left, workarea_->left), std::max(area.top, workarea_->top),
+                                 std::min(area.right, workarea_->right), std::min(area.bottom, workarea_->bottom)};
+            if (cut.left < cut.right && cut.top < cut.bottom) area = cut;
+        }
+        return area;
+    }
+
+    std::uint32_t dpi() const override { return dpi_; }
+    bool prefers_dark() const override { return dark_; }
+
+    std::vector<Event> take_events() override {
+        std::vector<Event> events;
+        while (!lost_ && XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            translate(event, events);
+        }
+        return events;
+    }
+
+    void grab_pointer(WindowId handle) override {
+        auto found = windows_.find(handle);
+        if (found == windows_.end() || lost_) return;
+        XGrabPointer(display_, found->second.id, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+        XFlush(display_);
+    }
+
+    void release_pointer() override {
+        if (lost_) return;
+        XUngrabPointer(display_, CurrentTime);
+        XFlush(display_);
+    }
+
+    bool alive() const override { return !lost_; }
+
+private:
+    static void on_io_exit(::Display*, void* self) {
+        auto* display = static_cast<X11Display*>(self);
+        if (!display->lost_) VLOG_ERROR(LOG_TARGET, "与 X 服务器的连接断了，之后不再显示窗口");
+        display->lost_ = true;
+    }
+
+    void translate(const XEvent& event, std::vector<Event>& out) {
+        if (randr_ && event.type == randr_event_base_ + RRScreenChangeNotify) {
+            XRRUpdateConfiguration(const_cast<XEvent*>(&event));
+            refresh_monitors();
+            return;
+        }
+        if (event.type == PropertyNotify && event.xproperty.window == root_) {
+            if (event.xproperty.atom == workarea_atom_) refresh_monitors();
+            if (event.xproperty.atom == XA_RESOURCE_MANAGER) refresh_dpi();
+            return;
+        }
+        auto own = [&](::Window id) -> std::optional<WindowId> {
+            auto found = by_xid_.find(id);
+            if (found == by_xid_.end()) return std::nullopt;
+            return found->second;
+        };
+        switch (event.type) {
+            case ButtonPress:
+            case ButtonRelease: {
+                const auto window = own(event.xbutton.window);
+                if (!window) return;
+                const unsigned button = event.xbutton.button;
+                if (button == Button4 || button == Button5) {
+                    if (event.type == ButtonPress) {
+                        out.push_back(WheelEvent{*window, button == Button4 ? 120 : -120,
+                                                 {event.xbutton.x, event.xbutton.y}});
+                    }
+                    return;
+                }
+                if (button < Button1 || button > Button3) return;
+                PointerEvent pointer;
+                pointer.kind = event.type == ButtonPress ? PointerEvent::Kind::Press : PointerEvent::Kind::Release;
+                pointer.window = *window;
+                pointer.button = static_cast<PointerEvent::Button>(button);
+                pointer.at = {event.xbutton.x, event.xbutton.y};
+                pointer.screen = {event.xbutton.x_root, event.xbutton.y_root};
+                out.push_back(pointer);
+                return;
+            }
+            case MotionNotify: {
+                const auto window = own(event.xmotion.window);
+                if (!window) return;
+                PointerEvent pointer;
+                pointer.kind = PointerEvent::Kind::Motion;
+                pointer.window = *window;
+                pointer.at = {event.xmotion.x, event.xmotion.y};
+                pointer.screen = {event.xmotion.x_root, event.xmotion.y_root};
+                out.push_back(pointer);
+                return;
+            }
+            case LeaveNotify: {
+                const auto window = own(event.xcrossing.window);
+                if (!window) return;
+                PointerEvent pointer;
+                pointer.kind = PointerEvent::Kind::Leave;
+                pointer.window = *window;
+                out.push_back(pointer);
+                return;
+            }
+            case KeyPress: {
+                const auto window = own(event.xkey.window);
+                if (!window) return;
+                char buffer[32];
+                KeySym keysym = 0;
+                XKeyEvent key = event.xkey;
+                const int length = XLookupString(&key, buffer, sizeof buffer, &keysym, nullptr);
+                KeyEvent out_key;
+                out_key.window = *window;
+                out_key.keysym = static_cast<std::uint32_t>(keysym);
+                // XLookupString speaks Latin-1.
+                for (int i = 0; i < length; ++i) {
+                    const auto byte = static_cast<unsigned char>(buffer[i]);
+                    if (byte < 0x20 || byte == 0x7F) continue;
+                    if (byte < 0x80) {
+                        out_key.text += static_cast<char>(byte);
+                    } else {
+                        out_key.text += static_cast<char>(0xC0 | (byte >> 6));
+                        out_key.text += static_cast<char>(0x80 | (byte & 0x3F));
+                    }
+                }
+                out_key.control = (event.xkey.state & ControlMask) != 0;
+                out_key.shift = (event.xkey.state & ShiftMask) != 0;
+                out.push_back(std::move(out_key));
+                return;
+            }
+            default: return;
+        }
+    }
+
+    void refresh_monitors() {
+        monitors_.clear();
+        if (randr_) {
+            int count = 0;
+            XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
+            for (int i = 0; monitors != nullptr && i < count; ++i) {
+                const XRRMonitorInfo& m = monitors[i];
+                monitors_.push_back({m.x, m.y, m.x + m.width, m.y + m.height});
+            }
+            if (monitors != nullptr) XRRFreeMonitors(monitors);
+        }
+        if (monitors_.empty()) {
+            const int screen = DefaultScreen(display_);
+            monitors_.push_back({0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)});
+        }
+        workarea_.reset();
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, root_, workarea_atom_, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32 && count >= 4) {
+                const auto* values = reinterpret_cast<const long*>(data);
+                const auto clamp = [](long v) {
+                    return static_cast<std::int32_t>(std::clamp<long>(v, INT32_MIN / 2, INT32_MAX / 2));
+                };
+                const std::int32_t x = clamp(values[0]);
+                const std::int32_t y = clamp(values[1]);
+                workarea_ = ScreenRect{x, y, x + clamp(values[2]), y + clamp(values[3])};
+            }
+            XFree(data);
+        }
+    }
+
+    void refresh_dpi() {
+        std::string resources;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        // The resource database is read whole up to 64 KiB; Xft.dpi sits
+        // near its start on every desktop that sets it.
+        if (XGetWindowProperty(display_, root_, XA_RESOURCE_MANAGER, 0, 16384, False, XA_STRING, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 8) resources.assign(reinterpret_cast<const char*>(data), count);
+            XFree(data);
+        }
+        const int screen = DefaultScreen(display_);
+        dpi_ = dpi_from(resources, DisplayWidth(display_, screen), DisplayWidthMM(display_, screen));
+    }
+
+    ::Display* display_;
+    XVisualInfo visual_;
+    ::Window root_ = 0;
+    Colormap colormap_ = 0;
+    bool randr_ = false;
+    int randr_event_base_ = 0;
+    Atom workarea_atom_ = 0;
+    std::vector<ScreenRect> monitors_;
+    std::optional<ScreenRect> workarea_;
+    std::uint32_t dpi_ = 96;
+    bool dark_ = false;
+    bool lost_ = false;
+    WindowId next_id_ = 1;
+    std::map<WindowId, XWindow> windows_;
+    std::map<::Window, WindowId> by_xid_;
+};
+
+}  // namespace
+
+base::Result<std::unique_ptr<Display>, std::string> open_x11_display() {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') return base::err(std::string("DISPLAY is not set"));
+    install_error_handlers();
+    ::Display* display = XOpenDisplay(name);
+    if (display == nullptr) return base::err(std::string("cannot open the display ") + name);
+    XVisualInfo visual{};
+    if (XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &visual) == 0) {
+        XCloseDisplay(display);
+        return base::err(std::string("the display offers no 32-bit TrueColor visual"));
+    }
+    return std::unique_ptr<Display>(std::make_unique<X11Display>(display, visual));
+}
+
+}  // namespace veltrana::server::ui::display

@@ -1,0 +1,103 @@
+#include "ui/display/fake_display.hpp"
+#include "ui/status/status_bar.hpp"
+
+#include "tessaline/text/font_library.hpp"
+
+#include <gtest/gtest.h>
+
+namespace veltrana::server::ui::status {
+namespace {
+
+using display::FakeDisplay;
+using display::PointerEvent;
+using display::WindowKind;
+
+TEST(StatusBarText, ModeCellAndPunctuation) {
+    struct Case {
+        bool vietnamese, english, zhuyin;
+        std::optional<std::string> scheme;
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {true, true, false, std::nullopt, "越"},
+        {false, true, true, std::nullopt, "英"},
+        {false, false, true, std::string("注音"), "注"},
+        {false, false, false, std::string("小鹤双拼"), "中 · 小鹤双拼"},
+        {false, false, false, std::nullopt, "中"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mode_label(c.vietnamese, c.english, c.zhuyin, c.scheme), c.label);
+    EXPECT_EQ(punctuation_glyphs(true), "，。");
+    EXPECT_EQ(punctuation_glyphs(false), ",.");
+}
+
+class StatusBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto library = tessaline::FontLibrary::load("zh-CN");
+        if (!library) GTEST_SKIP() << "no UI font";
+        painter.emplace(tessaline::Fonts(std::move(*library)));
+        auto made = StatusBar::create(
+            display, [this](StatusBarAction a) { actions.push_back(a); }, [this] { ++settings; });
+        ASSERT_TRUE(made);
+        bar = std::move(*made);
+        id = *display.id_of(WindowKind::StatusBar);
+    }
+    void press(PointerEvent::Kind kind, std::int32_t x, std::int32_t y) {
+        const PointerEvent::Button button =
+            kind == PointerEvent::Kind::Motion ? PointerEvent::Button::None : PointerEvent::Button::Left;
+        bar->on_event(PointerEvent{kind, id, button, {}, {x, y}});
+    }
+
+    FakeDisplay display;
+    std::optional<painter::PlainPainter> painter;
+    std::unique_ptr<StatusBar> bar;
+    display::WindowId id = 0;
+    std::vector<StatusBarAction> actions;
+    int settings = 0;
+};
+
+TEST_F(StatusBarTest, CellsAreButtonsAndADragMovesTheBar) {
+    StatusBarState state;
+    state.position = std::make_pair(100, 200);
+    state.full_width = true;
+    bar->show(state, &*painter);
+    ASSERT_TRUE(bar->shown());
+    ASSERT_EQ(bar->edges().size(), 4u);
+    EXPECT_EQ(bar->position(), (display::Point{100, 200}));
+    const auto& e = bar->edges();
+    const std::int32_t centres[4] = {e[0] / 2, (e[0] + e[1]) / 2, (e[1] + e[2]) / 2, (e[2] + e[3]) / 2};
+    for (std::int32_t c : centres) {
+        press(PointerEvent::Kind::Press, 100 + c, 205);
+        press(PointerEvent::Kind::Release, 100 + c, 205);
+    }
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0], StatusBarAction::ToggleMode);
+    EXPECT_EQ(actions[1], StatusBarAction::TogglePunctuation);
+    EXPECT_EQ(actions[2], StatusBarAction::OpenSymbolPanel);
+    EXPECT_EQ(settings, 1);
+
+    press(PointerEvent::Kind::Press, 105, 205);
+    press(PointerEvent::Kind::Motion, 155, 245);
+    EXPECT_EQ(display.grabbed, id);
+    press(PointerEvent::Kind::Release, 155, 245);
+    EXPECT_FALSE(display.grabbed);
+    ASSERT_EQ(actions.size(), 4u);
+    EXPECT_EQ(actions[3], StatusBarAction::moved(150, 240));
+
+    bar->hide();
+    EXPECT_FALSE(display.find(WindowKind::StatusBar)->shown);
+}
+
+TEST_F(StatusBarTest, ADragStaysInsideTheWorkArea) {
+    StatusBarState state;
+    state.position = std::make_pair(10, 10);
+    bar->show(state, &*painter);
+    press(PointerEvent::Kind::Press, 15, 15);
+    press(PointerEvent::Kind::Motion, -500, -500);
+    press(PointerEvent::Kind::Release, -500, -500);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0], StatusBarAction::moved(0, 0));
+}
+
+}  // namespace
+}  // namespace veltrana::server::ui::status
