@@ -1,7 +1,7 @@
 // The windows on a real X server (Xvfb, started here): what is presented
 // is what the screen shows, read back with XGetImage, and real pointer
 // input from xdotool comes back as the window's events. The screenshots are
-// kept under ui-x11-artefacts/ of the test's folder.
+// kept under artefacts/ui-x11/ of the build folder.
 
 #include "ui/display/display.hpp"
 #include "ui/windows.hpp"
@@ -111,8 +111,9 @@ protected:
     }
 
     void save(const tessaline::Pixmap& picture, const std::string& name) {
-        std::filesystem::create_directories("ui-x11-artefacts");
-        std::ofstream("ui-x11-artefacts/" + name, std::ios::binary) << tessaline::image::encode_png(picture);
+        const std::filesystem::path folder = std::filesystem::path(VELTRANA_ARTEFACT_DIR) / "ui-x11";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary) << tessaline::image::encode_png(picture);
     }
 
     // Runs xdotool with the test display; true when it succeeded.
