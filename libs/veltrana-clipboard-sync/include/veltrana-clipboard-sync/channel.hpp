@@ -19,6 +19,7 @@ namespace veltrana::clipboard_sync {
 namespace noise {
 class CipherState;
 }
+struct ServiceState;
 
 namespace channel {
 
@@ -60,6 +61,13 @@ namespace channel {
 // Runs the handshake on `stream` (taken over; closed on failure). With `psk`
 // the pairing pattern XXpsk3 is used.
 Result<SecureChannel> open(Stream stream, const Key& static_private, const std::optional<Key>& psk, Role role);
+
+// The responder of a sync connection: a peer that is not in the peer list
+// gets the refusal marker and UnknownPeer.
+Result<SecureChannel> accept_sync(Stream stream, const Key& static_private, ServiceState& state);
+// The initiator: mode byte 1, the handshake, and the responder's key checked
+// against the device id we stored for it.
+Result<SecureChannel> connect_sync(Stream stream, const Key& static_private, std::string_view expected_id);
 
 namespace secure {
 

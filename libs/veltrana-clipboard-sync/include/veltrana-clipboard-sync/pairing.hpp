@@ -57,3 +57,17 @@ Result<SecureChannel> initiate_handshake(Stream stream, const Key& static_privat
 std::string peer_address(const wire::PairHello& hello, const SocketAddress& address);
 
 }  // namespace veltrana::clipboard_sync::pairing
+
+namespace veltrana::clipboard_sync {
+struct ServiceState;
+}
+
+namespace veltrana::clipboard_sync::pairing {
+
+// The responder's run on a connection whose mode byte was 2: takes the offer
+// (one attempt per code), pairs, stores the peer and sends the event.
+Status respond(Stream stream, const SocketAddress& remote, ServiceState& state);
+// The initiator's run: the responder's name, or the error.
+Result<std::string> initiate(ServiceState& state, const SocketAddress& address, std::string_view code);
+
+}  // namespace veltrana::clipboard_sync::pairing
