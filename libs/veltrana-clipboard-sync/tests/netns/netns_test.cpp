@@ -42,15 +42,15 @@ protected:
     }
     Node& node(int host) { return *nodes_.at(static_cast<std::size_t>(host - 1)); }
     void start(int host) {
-        lan_->in_host(host, [&] { node(host).start(); });
+        ASSERT_TRUE(lan_->in_host(host, [&] { node(host).start(); }));
         ASSERT_EQ(node(host).handle().port(), default_port);
     }
     void pair(int initiator, int responder) {
         auto code = node(responder).handle().offer_pairing_code();
         ASSERT_TRUE(code);
-        lan_->in_host(initiator, [&] {
+        ASSERT_TRUE(lan_->in_host(initiator, [&] {
             node(initiator).handle().pair(lan_->address(responder, default_port), *code);
-        });
+        }));
         ASSERT_TRUE(node(initiator).wait_for<event::Paired>());
         ASSERT_TRUE(node(responder).wait_for<event::Paired>());
     }
@@ -80,9 +80,9 @@ TEST_F(Namespaces, DiscoverPairAndSync) {
     auto code = node(2).handle().offer_pairing_code();
     ASSERT_TRUE(code);
     const std::string wrong = *code == "123456" ? "654321" : "123456";
-    lan_->in_host(1, [&] { node(1).handle().pair(nearby[0].address, wrong); });
+    ASSERT_TRUE(lan_->in_host(1, [&] { node(1).handle().pair(nearby[0].address, wrong); }));
     EXPECT_TRUE(node(1).wait_for<event::PairingFailed>());
-    lan_->in_host(1, [&] { node(1).handle().pair(nearby[0].address, *code); });
+    ASSERT_TRUE(lan_->in_host(1, [&] { node(1).handle().pair(nearby[0].address, *code); }));
     EXPECT_TRUE(node(1).wait_for<event::PairingFailed>());
     EXPECT_TRUE(node(1).handle().paired_devices().empty());
 
@@ -121,7 +121,6 @@ TEST_F(Namespaces, ResponderRewritesLastAddressAndRefusesStrangers) {
     node(2).stop();
     auto file = PeerStore::load(node(2).peers_file());
     ASSERT_TRUE(file);
-    PeerStore moved(node(2).peers_file());
     std::vector<Peer> peers = file->peers();
     peers[0].last_address = lan_->address(99, default_port).to_string();
     veltrana::testing::write_text(node(2).peers_file(), PeerStore::to_json(peers));

@@ -80,20 +80,22 @@ public:
     }
 
     // Runs `body` on a thread that has entered the host's namespace; the
-    // threads it starts stay in it.
-    void in_host(int host, const std::function<void()>& body) const {
+    // threads it starts stay in it. False when the namespace cannot be entered.
+    [[nodiscard]] bool in_host(int host, const std::function<void()>& body) const {
         const std::string path = "/run/netns/" + hosts_.at(static_cast<std::size_t>(host - 1));
+        bool entered = false;
         std::thread t([&] {
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) {
-                ADD_FAILURE() << "cannot enter " << path;
                 if (fd >= 0) ::close(fd);
                 return;
             }
             ::close(fd);
+            entered = true;
             body();
         });
         t.join();
+        return entered;
     }
 
     // Drops every packet the host receives, or lets them through again.
