@@ -169,4 +169,20 @@ TEST_F(Namespaces, CutLinkLosesNothing) {
     EXPECT_TRUE(eventually([&] { return count_images() == pictures; }, std::chrono::seconds(60)));
 }
 
+TEST_F(Namespaces, NearbyScanFindsDevicesOnTheGivenNetworkOnly) {
+    for (int host : {1, 3}) {
+        node(host).config().discovery = false;
+        start(host);
+    }
+    // The scan probes the /24 of the interface it is given, inside host 1's
+    // namespace, and finds C there.
+    ASSERT_TRUE(lan_->in_host(1, [&] { node(1).handle().set_scanning(true); }));
+    EXPECT_TRUE(eventually([&] { return sees(1, 3); }, std::chrono::seconds(30)));
+    for (const auto& d : node(1).handle().nearby_devices()) {
+        if (d.id == node(3).handle().device_id()) {
+            EXPECT_EQ(d.address, lan_->address(3, default_port));
+        }
+    }
+}
+
 }  // namespace

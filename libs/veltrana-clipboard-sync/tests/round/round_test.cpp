@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <future>
 #include <map>
 
@@ -210,6 +215,71 @@ TEST(Scan, ProbeTargets) {
                                            1)
                   .size(),
               254u);
+}
+
+// A one-shot server on loopback that answers the device-information mode
+// with the bytes given.
+class FakeDevice {
+public:
+    explicit FakeDevice(std::string reply) : reply_(std::move(reply)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(fd_, 1), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            Stream s(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+            if (!s.is_open()) return;
+            char mode = 0;
+            if (s.read_exact(&mode, 1) && mode == 3) (void)s.write_all(reply_);
+        });
+    }
+    ~FakeDevice() {
+        thread_.join();
+        ::close(fd_);
+    }
+    SocketAddress address() const { return SocketAddress::v4(127, 0, 0, 1, port_); }
+
+private:
+    std::string reply_;
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+std::string framed(const std::string& body) {
+    return std::string{static_cast<char>(body.size() >> 8), static_cast<char>(body.size() & 0xff)} + body;
+}
+
+TEST(Scan, ProbeReadsDeviceInfoAndRefusesOthers) {
+    const std::string info = R"({"id":"abc","name":"PC","model":"m","version":1})";
+    struct Case {
+        std::string reply;
+        std::string error;  // empty: read
+    };
+    const Case cases[] = {
+        {framed(info), ""},
+        {framed(R"(["abc","PC","m",1])"), ""},
+        {framed(R"({"id":"abc","name":"PC","model":"m","version":2})"), "protocol violation: other version"},
+        {framed(std::string(1025, ' ')), "protocol violation: info too large"},
+        {framed(std::string(1024, ' ')), "protocol violation: EOF while parsing a value at line 1 column 1024"},
+        {framed(R"({"id":"abc","name":"PC","version":1})"), "protocol violation: missing field `model` at line 1 column 36"},
+    };
+    for (const Case& c : cases) {
+        FakeDevice device(c.reply);
+        auto got = service::scan::probe(device.address());
+        if (c.error.empty()) {
+            ASSERT_TRUE(got) << got.error().to_string();
+            EXPECT_EQ(got->name, "PC");
+        } else {
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error().to_string(), c.error);
+        }
+    }
 }
 
 TEST(Mdns, AnswerReadBackAndFiltered) {
