@@ -38,6 +38,10 @@ struct SyncConfig {
     // Optional: only what the user wants any host on the network to read.
     std::string model;
     bool discovery = true;
+    // Register and browse through the desktop's Avahi daemon when one runs;
+    // the built-in responder (on `interfaces` only) serves otherwise and
+    // always when this is off.
+    bool system_mdns = true;
     // The nearby scan probes the private /24 networks of `interfaces`; off,
     // the service finds devices through discovery alone.
     bool nearby_scan = true;

@@ -36,12 +36,21 @@ in_addr to_in_addr(const SocketAddress& a) {
 
 Result<std::unique_ptr<DiscoveryThread>> DiscoveryThread::start(const Identity& identity, const std::string& name,
                                                                 const std::string& model, std::uint16_t port,
-                                                                const InterfaceSource& interfaces) {
+                                                                const InterfaceSource& interfaces,
+                                                                bool prefer_daemon) {
     auto d = std::make_unique<DiscoveryThread>(identity.device_id());
     for (const InterfaceAddress& i : interfaces ? interfaces() : std::vector<InterfaceAddress>{}) {
         if (!i.address.v6) d->interfaces_.push_back(i.address);
     }
     d->ours_ = discovery::mdns::describe(d->own_id_, name, model, port, d->interfaces_);
+    if (prefer_daemon) {
+        auto avahi = discovery::AvahiBrowser::open(d->ours_);
+        if (!avahi) return base::err(std::move(avahi).error());
+        if (*avahi) {
+            d->avahi_ = std::move(*avahi);
+            return d;
+        }
+    }
     d->fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (d->fd_ < 0) return base::err(mdns_error(errno));
     const int one = 1;
@@ -115,6 +124,19 @@ std::optional<DiscoveryEvent> DiscoveryThread::take(const discovery::mdns::Annou
 }
 
 void DiscoveryThread::run(ServiceState& state, CommandSender& sender, const std::atomic<bool>& stop) {
+    if (!avahi_) {
+        run_builtin(state, sender, stop);
+        return;
+    }
+    while (!stop.load(std::memory_order_relaxed)) {
+        auto a = avahi_->next(browse_wait);
+        if (!a) continue;
+        if (auto e = take(*a)) worker::note_nearby(state, sender, *e);
+    }
+    avahi_.reset();
+}
+
+void DiscoveryThread::run_builtin(ServiceState& state, CommandSender& sender, const std::atomic<bool>& stop) {
     const auto started = base::clock::steady_now();
     std::size_t next_first = 0;
     auto last_query = started;

@@ -251,7 +251,7 @@ Result<SyncHandle> start(SyncConfig config, std::unique_ptr<clipboard::HistoryAc
     std::unique_ptr<service::DiscoveryThread> discovery;
     if (config.discovery) {
         auto registered = service::DiscoveryThread::start(*identity, config.name, config.model, listener->port,
-                                                          config.interfaces);
+                                                          config.interfaces, config.system_mdns);
         if (!registered) {
             ::close(listen_fd);
             return base::err(std::move(registered).error());

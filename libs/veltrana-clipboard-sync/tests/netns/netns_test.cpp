@@ -21,6 +21,9 @@ using sync_test::wall_now_ms;
 SyncConfig host_config(const Lan& lan, int host) {
     SyncConfig c;
     c.discovery = true;
+    // The built-in responder, on the namespace's interface: a daemon of the
+    // machine running the test must not announce test devices on its network.
+    c.system_mdns = false;
     c.nearby_scan = true;
     c.interfaces = lan.interfaces(host);
     c.listen = SocketAddress::v4(0, 0, 0, 0, default_port);

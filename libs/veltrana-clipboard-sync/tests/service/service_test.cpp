@@ -21,6 +21,7 @@ using sync_test::Node;
 SyncConfig loopback_config() {
     SyncConfig c;
     c.discovery = false;
+    c.system_mdns = false;
     c.nearby_scan = false;
     c.listen = SocketAddress::v4(127, 0, 0, 1, 0);
     return c;
