@@ -40,7 +40,8 @@ Result<std::unique_ptr<DiscoveryThread>> DiscoveryThread::start(const Identity& 
                                                                 bool prefer_daemon) {
     auto d = std::make_unique<DiscoveryThread>(identity.device_id());
     for (const InterfaceAddress& i : interfaces ? interfaces() : std::vector<InterfaceAddress>{}) {
-        if (!i.address.v6) d->interfaces_.push_back(i.address);
+        // Loopback is no way to reach another device.
+        if (!i.address.v6 && discovery::address_rank(i.address) != 3) d->interfaces_.push_back(i.address);
     }
     d->ours_ = discovery::mdns::describe(d->own_id_, name, model, port, d->interfaces_);
     if (prefer_daemon) {

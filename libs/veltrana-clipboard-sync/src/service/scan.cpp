@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <system_error>
 
 #include "../socket_address.hpp"
 #include "veltrana-clipboard-sync/discovery.hpp"
@@ -84,7 +85,12 @@ std::vector<Sighting> probe_all(std::vector<SocketAddress> targets, const std::s
     std::vector<std::thread> threads;
     const std::size_t n = std::min(probe_threads, targets.size());
     threads.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) threads.emplace_back(body);
+    try {
+        for (std::size_t i = 0; i < n; ++i) threads.emplace_back(body);
+    } catch (const std::system_error&) {
+        // Fewer probe threads take longer; none at all probe here.
+        if (threads.empty()) body();
+    }
     for (auto& t : threads) t.join();
     return found;
 }
@@ -112,10 +118,11 @@ void run(ServiceState& state, CommandSender& sender) {
 void start(const std::shared_ptr<ServiceState>& state, CommandSender sender) {
     if (!state->config.nearby_scan) return;
     if (state->scan_running.exchange(true)) return;
-    state->spawn([state, sender]() mutable {
+    const bool started = state->spawn([state, sender]() mutable {
         run(*state, sender);
         state->scan_running.store(false);
     });
+    if (!started) state->scan_running.store(false);
 }
 
 }  // namespace service::scan

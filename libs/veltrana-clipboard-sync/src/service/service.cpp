@@ -138,13 +138,13 @@ struct SyncHandle::Inner {
         if (pool) pool->stop();
         // Pairing attempts and scans end within their time-outs.
         for (int round = 0; round < 1000; ++round) {
-            std::vector<std::thread> spawned;
+            std::vector<ServiceState::Spawned> spawned;
             {
                 std::lock_guard lock(state->threads_mutex);
                 spawned.swap(state->threads);
             }
             if (spawned.empty()) break;
-            for (auto& t : spawned) t.join();
+            for (auto& t : spawned) t.thread.join();
         }
         pool.reset();
         commands = CommandSender();
@@ -195,7 +195,7 @@ std::vector<NearbyDevice> SyncHandle::nearby_devices() const {
 void SyncHandle::pair(const SocketAddress& address, std::string code) {
     auto state = inner_->state;
     CommandSender commands = inner_->commands;
-    state->spawn([state, commands, address, code = std::move(code)]() mutable {
+    const bool started = state->spawn([state, commands, address, code = std::move(code)]() mutable {
         auto name = pairing::initiate(*state, address, code);
         if (!name) {
             VLOG_INFO("veltrana_clipboard_sync::service", "pairing failed", base::log::field("error", name.error().to_string()));
@@ -205,6 +205,7 @@ void SyncHandle::pair(const SocketAddress& address, std::string code) {
         (void)commands.try_send(WorkerCommand{});
         state->send(event::Paired{std::move(*name)});
     });
+    if (!started) state->send(event::PairingFailed{});
 }
 
 void SyncHandle::set_scanning(bool on) {

@@ -1,5 +1,7 @@
 #include "state.hpp"
 
+#include <system_error>
+
 #include "veltrana-base/log/log.hpp"
 
 namespace veltrana::clipboard_sync {
@@ -31,9 +33,27 @@ Status SharedHistory::apply_remote(clipboard::SyncRecord record) {
     return {};
 }
 
-void ServiceState::spawn(std::function<void()> body) {
+bool ServiceState::spawn(std::function<void()> body) {
     std::lock_guard lock(threads_mutex);
-    threads.emplace_back(std::move(body));
+    for (auto it = threads.begin(); it != threads.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+        threads.push_back({std::thread([body = std::move(body), done] {
+                               body();
+                               done->store(true);
+                           }),
+                           done});
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 std::int64_t wall_ms() {

@@ -60,10 +60,15 @@ struct ServiceState {
     std::atomic<bool> scanning{false};
     std::atomic<bool> scan_running{false};
 
-    // Threads that are joined at shutdown rather than left running: the
-    // pairing attempts and the scan.
+    // Threads that are joined rather than left running: the pairing attempts
+    // and the scans. Finished ones are joined when the next one starts, the
+    // rest at shutdown.
+    struct Spawned {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex threads_mutex;
-    std::vector<std::thread> threads;
+    std::vector<Spawned> threads;
 
     ServiceState(EventSender e, std::string n, std::string m, std::unique_ptr<clipboard::HistoryAccess> s,
                  Identity id, PeerStore p, SyncConfig c)
@@ -76,7 +81,9 @@ struct ServiceState {
           peers(std::move(p)) {}
 
     void send(Event e) { (void)events.try_send(std::move(e)); }
-    void spawn(std::function<void()> body);
+    // Starts `body` on a thread of its own; false when the system refuses
+    // the thread (nothing runs then).
+    bool spawn(std::function<void()> body);
 };
 
 // Milliseconds since the Unix epoch on the wall clock; 0 before it.
