@@ -1,6 +1,7 @@
 #include "round.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <map>
 
@@ -8,6 +9,7 @@
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-clipboard-sync/wire.hpp"
 #include "veltrana-clipboard/digest.hpp"
+#include "veltrana-clipboard/store.hpp"
 
 namespace veltrana::clipboard_sync::service::round {
 
@@ -41,16 +43,22 @@ void ProgressReporter::chunk(std::uint64_t received, std::uint64_t size) {
     state_.send(event::TransferProgress{peer_, received, size, rate});
 }
 
-std::vector<std::string> wanted_ids(std::span<const Stamp> local, std::span<const Stamp> remote) {
+std::vector<std::string> wanted_ids(std::span<const Stamp> local, std::span<const Stamp> remote, std::int64_t now) {
     std::map<std::string_view, const Stamp*> by_id;
     for (const Stamp& s : local) by_id[s.id] = &s;
+    const std::int64_t latest_trusted = now > INT64_MAX - clipboard::store::peer_clock_skew_ms
+                                            ? INT64_MAX
+                                            : now + clipboard::store::peer_clock_skew_ms;
     std::vector<std::string> out;
     for (const Stamp& r : remote) {
         if (r.forgotten) continue;
         auto it = by_id.find(r.id);
-        if (it == by_id.end() || it->second->at < r.at || (it->second->at == r.at && r.deleted && !it->second->deleted)) {
+        if (it == by_id.end()) {
             out.push_back(r.id);
+            continue;
         }
+        if (r.at > latest_trusted) continue;
+        if (it->second->at < r.at || (it->second->at == r.at && r.deleted && !it->second->deleted)) out.push_back(r.id);
     }
     return out;
 }
@@ -124,7 +132,7 @@ Result<std::size_t> exchange_as_initiator(SecureChannel& ch, SharedHistory& stor
     auto asked_ids = wire::read_ids(*asked);
     if (!asked_ids) return base::err(std::move(asked_ids).error());
     if (auto st = send_records(ch, store, *asked_ids); !st) return base::err(std::move(st).error());
-    const auto wanted = wanted_ids(*local, *remote);
+    const auto wanted = wanted_ids(*local, *remote, wall_ms());
     if (auto st = secure::write_message(ch, wire::write_ids(wanted)); !st) return base::err(std::move(st).error());
     return receive_records(ch, store, *remote, wanted, progress);
 }
@@ -136,7 +144,7 @@ Result<std::size_t> exchange_as_responder(SecureChannel& ch, SharedHistory& stor
     if (!remote) return base::err(std::move(remote).error());
     auto local = store.stamps();
     if (!local) return base::err(std::move(local).error());
-    const auto wanted = wanted_ids(*local, *remote);
+    const auto wanted = wanted_ids(*local, *remote, wall_ms());
     if (auto st = secure::write_message(ch, wire::write_stamps(*local)); !st) return base::err(std::move(st).error());
     if (auto st = secure::write_message(ch, wire::write_ids(wanted)); !st) return base::err(std::move(st).error());
     auto count = receive_records(ch, store, *remote, wanted, progress);

@@ -28,7 +28,13 @@ private:
     std::uint64_t finished_ = 0;
 };
 
-std::vector<std::string> wanted_ids(std::span<const clipboard::Stamp> local, std::span<const clipboard::Stamp> remote);
+// The remote items to ask for, in the remote list's order. A remote time
+// more than the store's allowed skew ahead of `now` cannot be trusted: such
+// an item is taken only when this device has nothing under its id, since the
+// store clamps the time it keeps and the item would otherwise travel again
+// in every round.
+std::vector<std::string> wanted_ids(std::span<const clipboard::Stamp> local, std::span<const clipboard::Stamp> remote,
+                                    std::int64_t now);
 
 Status send_records(SecureChannel& channel, SharedHistory& store, std::span<const std::string> ids);
 Result<std::size_t> receive_records(SecureChannel& channel, SharedHistory& store,

@@ -63,7 +63,17 @@ TEST(WantedIds, Rules) {
         {{{"a", 5, false, false}}, {{"a", 5, false, false}}, {}},
         {{{"b", 1, false, false}}, {{"c", 1, false, false}, {"b", 2, false, false}}, {"c", "b"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(round::wanted_ids(c.local, c.remote), c.wanted);
+    for (const Case& c : cases) EXPECT_EQ(round::wanted_ids(c.local, c.remote, 1000), c.wanted);
+    // A peer's clock far ahead brings an item in once, not in every round.
+    const std::int64_t now = 1'700'000'000'000;
+    const std::int64_t far = now + 24 * 3600 * 1000;
+    const std::vector<Stamp> ahead{{"a", far, false, false}};
+    EXPECT_EQ(round::wanted_ids({}, ahead, now), std::vector<std::string>{"a"});
+    const std::vector<Stamp> clamped{{"a", now + veltrana::clipboard::store::peer_clock_skew_ms, false, false}};
+    EXPECT_TRUE(round::wanted_ids(clamped, ahead, now + 60'000).empty());
+    const std::vector<Stamp> within{{"a", now + 1000, false, false}};
+    const std::vector<Stamp> old_local{{"a", now, false, false}};
+    EXPECT_EQ(round::wanted_ids(old_local, within, now), std::vector<std::string>{"a"});
 }
 
 struct Side {
