@@ -169,6 +169,72 @@ TEST(Records, OversizedPictureRefusedBeforeDecoding) {
     EXPECT_EQ(receiver.history->applied[0].id, fine.id);
 }
 
+TEST(Report, LatestOnlyWhenNewerThanWhatWasThere) {
+    Side side = make_side();
+    const SyncRecord item = text("new", 50);
+    side.history->stamp_list = {{item.id, 50, false, false}, {"gone", 90, true, false}};
+    side.history->records[item.id] = item;
+    struct Case {
+        std::optional<std::int64_t> before;
+        std::optional<std::string> latest;
+    };
+    const Case cases[] = {{std::nullopt, item.id}, {49, item.id}, {50, std::nullopt}, {60, std::nullopt}};
+    for (const Case& c : cases) {
+        round::ProgressReporter progress(*side.state, "peer");
+        progress.start();
+        round::report_received(progress, true, side.state->store, c.before);
+        std::optional<event::TransferFinished> finished;
+        while (auto e = side.events->try_recv()) {
+            if (auto* f = std::get_if<event::TransferFinished>(&*e)) finished = *f;
+        }
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(finished->latest, c.latest);
+    }
+    // Nothing asked for, nothing reported.
+    round::ProgressReporter idle(*side.state, "peer");
+    round::report_received(idle, true, side.state->store, std::nullopt);
+    EXPECT_FALSE(side.events->try_recv());
+}
+
+TEST(SyncChannel, KeysAreCheckedBothWays) {
+    Side responder = make_side();
+    auto initiator = *identity::generate();
+    // Responder without the initiator in its list: refusal marker, then NotPaired.
+    {
+        auto [a, b] = sync_test::stream_pair();
+        auto served = std::async(std::launch::async, [&, s = std::move(b)]() mutable {
+            char mode = 0;
+            EXPECT_TRUE(s.read_exact(&mode, 1));
+            return channel::accept_sync(std::move(s), responder.state->identity.private_key, *responder.state);
+        });
+        auto ch = channel::connect_sync(std::move(a), initiator.private_key, responder.state->identity.device_id());
+        ASSERT_TRUE(ch);
+        SharedHistory empty(std::make_unique<MemoryHistory>());
+        round::ProgressReporter progress(*responder.state, "x");
+        auto round_result = round::exchange_as_initiator(*ch, empty, progress);
+        ASSERT_FALSE(round_result);
+        EXPECT_EQ(round_result.error().kind(), Error::Kind::NotPaired);
+        auto refused = served.get();
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind(), Error::Kind::UnknownPeer);
+    }
+    // Initiator expecting another device: UnknownPeer after the handshake.
+    {
+        auto [a, b] = sync_test::stream_pair();
+        // The list has no file here, so its save fails; the entry is in memory.
+        (void)responder.state->peers.add(initiator.public_key, "I", std::nullopt);
+        auto served = std::async(std::launch::async, [&, s = std::move(b)]() mutable {
+            char mode = 0;
+            EXPECT_TRUE(s.read_exact(&mode, 1));
+            return channel::accept_sync(std::move(s), responder.state->identity.private_key, *responder.state);
+        });
+        auto ch = channel::connect_sync(std::move(a), initiator.private_key, std::string(64, '0'));
+        ASSERT_FALSE(ch);
+        EXPECT_EQ(ch.error().kind(), Error::Kind::UnknownPeer);
+        EXPECT_TRUE(served.get());
+    }
+}
+
 TEST(ImageCheck, HeaderDimensions) {
     EXPECT_FALSE(image_check::acceptable("not a picture"));
     EXPECT_TRUE(image_check::acceptable(sync_test::png_of(1, 1, "")));
