@@ -1,4 +1,13 @@
+// GCC 12 at -O3 takes the moved strings of an event inside the channel's
+// error type for uninitialised (they are not); its warning points into the
+// standard headers, so the headers are read with it off in this file alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <string>
+#include <variant>
+
 #include "state.hpp"
+#pragma GCC diagnostic pop
 
 #include <system_error>
 
@@ -33,6 +42,8 @@ Status SharedHistory::apply_remote(clipboard::SyncRecord record) {
     return {};
 }
 
+void ServiceState::send(Event e) { (void)events.try_send(std::move(e)); }
+
 bool ServiceState::spawn(std::function<void()> body) {
     std::lock_guard lock(threads_mutex);
     for (auto it = threads.begin(); it != threads.end();) {
@@ -66,8 +77,8 @@ namespace service::state {
 
 void record_contact(ServiceState& state, const std::string& device_id, bool reached) {
     const std::int64_t now = wall_ms();
-    ContactState before;
-    ContactState after;
+    ContactState before = ContactState::Connecting;
+    ContactState after = ContactState::Connecting;
     {
         std::lock_guard lock(state.contacts_mutex);
         auto [it, inserted] = state.contacts.try_emplace(device_id);

@@ -80,7 +80,8 @@ struct ServiceState {
           config(std::move(c)),
           peers(std::move(p)) {}
 
-    void send(Event e) { (void)events.try_send(std::move(e)); }
+    // Never blocks; an application that has gone drops the event.
+    void send(Event e);
     // Starts `body` on a thread of its own; false when the system refuses
     // the thread (nothing runs then).
     bool spawn(std::function<void()> body);
