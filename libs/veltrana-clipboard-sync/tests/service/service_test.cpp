@@ -129,6 +129,22 @@ TEST_F(Pairing, WrongCodeConsumesTheOffer) {
     EXPECT_TRUE(b_.handle().paired_devices().empty());
 }
 
+TEST_F(Pairing, OnlyTheLatestCodeIsValid) {
+    auto first = b_.handle().offer_pairing_code();
+    auto second = b_.handle().offer_pairing_code();
+    ASSERT_TRUE(first && second);
+    if (*first != *second) {
+        a_.handle().pair(loopback(b_.handle().port()), *first);
+        EXPECT_TRUE(a_.wait_for<event::PairingFailed>());
+    }
+    b_.handle().withdraw_pairing_code();
+    auto third = b_.handle().offer_pairing_code();
+    auto fourth = b_.handle().offer_pairing_code();
+    ASSERT_TRUE(third && fourth);
+    a_.handle().pair(loopback(b_.handle().port()), *fourth);
+    EXPECT_TRUE(a_.wait_for<event::Paired>());
+}
+
 TEST_F(Pairing, BothListsHoldEachOtherAndHistoriesMeet) {
     pair_ok();
     auto on_a = a_.handle().paired_devices();
