@@ -32,6 +32,12 @@ struct OpenFile {
     std::uint64_t size = 0;
 };
 
+// The path as the error shows it, in UTF-8 on every system.
+inline std::string path_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 ReadError os_error(const std::filesystem::path& path, int code);
 ReadError refusal(const std::filesystem::path& path, ReadError::Kind kind, std::string message);
 ReadError too_large(const std::filesystem::path& path, std::uint64_t max_bytes);

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 #include <span>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -299,9 +296,10 @@ base::Result<std::optional<std::string>, IoError> read_utf8(const fs::path& path
 // ---- the operations --------------------------------------------------------------
 
 base::Result<bool, ConfigError> write_default_if_missing(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return false;
-    IoError e = IoError::from_errno(errno);
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (!ec && status.type() != fs::file_type::not_found) return false;
+    IoError e = ec ? IoError::from_code(ec) : IoError::from_errno(ENOENT);
     // Only a path where nothing lies gets the template. Permission trouble or
     // a failing disk say nothing about whether the user's file is there.
     if (!e.is_not_found()) return err(ConfigError::read(path, std::move(e)));

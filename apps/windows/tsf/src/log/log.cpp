@@ -1,19 +1,10 @@
 #include "log/log.hpp"
 
-#include "veltrana-base/clock/clock.hpp"
 #include "veltrana-base/text/properties.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
-#include <cerrno>
-#include <charconv>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace veltrana::tsf::log {
 
@@ -120,34 +111,6 @@ void prune_logs(const fs::path& dir, std::int64_t today) {
     }
 }
 
-namespace {
-
-int open_for_append(const fs::path& file) {
-    int fd = -1;
-    do {
-        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Moves the full file `fd` is open on aside as the day's previous file
-// (replacing an older one) when the name still stands for it: another host
-// may have moved it already. Returns the descriptor to write to.
-int rotate_if_full(int fd, const fs::path& file, const fs::path& previous, std::size_t adding,
-                   std::uint64_t max_bytes) {
-    struct stat open_file {};
-    if (::fstat(fd, &open_file) != 0 || open_file.st_size <= 0) return fd;
-    if (static_cast<std::uint64_t>(open_file.st_size) + adding <= max_bytes) return fd;
-    struct stat named {};
-    if (::stat(file.c_str(), &named) == 0 && named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino) {
-        (void)::rename(file.c_str(), previous.c_str());
-    }
-    ::close(fd);
-    return open_for_append(file);
-}
-
-}  // namespace
-
 void write_log_line_in(const fs::path& dir, const LocalTime& time, std::string_view message,
                        std::atomic<std::int32_t>& last_day, std::uint64_t max_bytes) {
     const std::int64_t today = day_number(time.year, time.month, time.day);
@@ -156,39 +119,8 @@ void write_log_line_in(const fs::path& dir, const LocalTime& time, std::string_v
         fs::create_directories(dir, ignored);
         prune_logs(dir, today);
     }
-    const fs::path file = dir / log_file_name(time);
-    int fd = open_for_append(file);
-    if (fd < 0) return;
-    // One write per line: with O_APPEND, lines of several hosts do not mix.
-    const std::string line = format_line(time, ::getpid(), message);
-    fd = rotate_if_full(fd, file, dir / previous_file_name(time), line.size(), max_bytes);
-    if (fd < 0) return;
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t wrote = ::write(fd, rest.data(), rest.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    ::close(fd);
-}
-
-LocalTime local_now() {
-    const auto now = base::clock::wall_now();
-    const auto since = now.time_since_epoch();
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-    const std::time_t whole = static_cast<std::time_t>(seconds.count());
-    std::tm parts{};
-    if (::localtime_r(&whole, &parts) == nullptr) return LocalTime{};
-    LocalTime time;
-    time.year = parts.tm_year + 1900;
-    time.month = parts.tm_mon + 1;
-    time.day = parts.tm_mday;
-    time.hour = parts.tm_hour;
-    time.minute = parts.tm_min;
-    time.second = parts.tm_sec;
-    time.millisecond = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since - seconds).count());
-    return time;
+    append_line(dir / log_file_name(time), dir / previous_file_name(time), format_line(time, process_id(), message),
+                max_bytes);
 }
 
 namespace {
@@ -214,6 +146,10 @@ void write_log_line(std::string_view message) noexcept {
             capture->add(message);
             return;
         }
+        // A host running with rights the user lacks (elevated, the system
+        // account, borrowed set-user-id rights) writes nothing into the
+        // user's folder, which the user may have pointed anywhere.
+        if (!may_write_user_log()) return;
         const auto dir = platform::user_dirs::log_dir();
         if (!dir) return;
         write_log_line_in(*dir, local_now(), message, last_log_day);

@@ -64,6 +64,19 @@ void write_log_line_in(const std::filesystem::path& dir, const LocalTime& time, 
 // The current local time, read from the process's clock.
 LocalTime local_now();
 
+// Appends `line` to `file` in one write, first moving a file the line
+// would take past `max_bytes` aside to `previous` (when the name still
+// stands for the file opened: another host may have moved it already).
+// Errors are swallowed.
+void append_line(const std::filesystem::path& file, const std::filesystem::path& previous, std::string_view line,
+                 std::uint64_t max_bytes);
+// This process's id, as the lines show it.
+std::int64_t process_id();
+
+// Whether this process may write into the user's log folder: not when it
+// runs with rights beyond the user's own.
+bool may_write_user_log();
+
 // One line into the user's log folder; nothing when there is none. Never
 // fails towards the caller.
 void write_log_line(std::string_view message) noexcept;

@@ -9,6 +9,7 @@
 #include "../support/engine_process.hpp"
 #include "host/memory_host.hpp"
 #include "launch/launch.hpp"
+#include "launch/posix_launcher.hpp"
 #include "log/log.hpp"
 #include "processor/processor.hpp"
 #include "service/state.hpp"

@@ -1,4 +1,5 @@
 #include "launch/launch.hpp"
+#include "launch/posix_launcher.hpp"
 
 #include "../support/fake_launcher.hpp"
 

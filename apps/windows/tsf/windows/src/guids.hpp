@@ -23,6 +23,10 @@ extern const GUID guid_tfcat_tipcap_comless;
 extern const GUID guid_tfcat_tipcap_immersivesupport;
 extern const GUID guid_tfcat_tipcap_systraysupport;
 
+extern const GUID guid_compartment_keyboard_inputmode_conversion;
+extern const GUID guid_prop_inputscope;
+extern const IID iid_itf_input_scope;
+
 // In the order they are registered and unregistered.
 const std::array<const GUID*, 8>& categories();
 

@@ -1,4 +1,5 @@
 #include "named_pipe.hpp"
+#include "tsf_host.hpp"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -75,7 +76,10 @@ bool served_by(HANDLE pipe, const std::filesystem::path& expected_server) {
     DWORD length = static_cast<DWORD>(std::size(image));
     const BOOL named = QueryFullProcessImageNameW(process, 0, image, &length);
     CloseHandle(process);
-    return named && same_path(std::wstring(image, length), expected_server.wstring());
+    if (!named || !same_path(std::wstring(image, length), expected_server.wstring())) return false;
+    // The one process a window the engine opens may be let to the front for.
+    set_engine_process_id(server_pid);
+    return true;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "named_pipe.hpp"
+#include "test_pipe_server.hpp"
 #include "pipe/pipe.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-platform/pipe/client_message.hpp"
@@ -20,7 +21,6 @@ namespace {
 namespace pipe = veltrana::tsf::pipe;
 namespace protocol = veltrana::platform::pipe::protocol;
 namespace win = veltrana::tsf::win;
-using veltrana::platform::IoError;
 
 int failures = 0;
 
@@ -29,50 +29,6 @@ void check(bool condition, const char* what) {
         std::printf("FAIL: %s\n", what);
         ++failures;
     }
-}
-
-// The server end, with plain blocking I/O.
-class ServerStream final : public veltrana::platform::pipe::ByteStream {
-public:
-    explicit ServerStream(HANDLE pipe) : pipe_(pipe) {}
-    veltrana::base::Result<std::size_t, IoError> read(std::span<char> buffer) override {
-        DWORD got = 0;
-        if (!ReadFile(pipe_, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::size_t{0};
-        return std::size_t{got};
-    }
-    veltrana::base::Result<std::size_t, IoError> write(std::span<const char> bytes) override {
-        DWORD put = 0;
-        if (!WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr)) {
-            return veltrana::base::err(IoError::other("write failed"));
-        }
-        return std::size_t{put};
-    }
-
-private:
-    HANDLE pipe_;
-};
-
-// Made as the engine makes its pipe: owned by the user, with the engine's
-// protection.
-HANDLE create_pipe(const std::wstring& name) {
-    auto sid = win::own_user_sid();
-    check(static_cast<bool>(sid), "the user's SID is read");
-    if (!sid) return INVALID_HANDLE_VALUE;
-    auto text = veltrana::platform::pipe::identity::pipe_security_descriptor(
-        veltrana::platform::pipe::identity::UserSid{*sid});
-    check(static_cast<bool>(text), "the pipe's protection is written");
-    if (!text) return INVALID_HANDLE_VALUE;
-    const std::wstring wide(text->begin(), text->end());
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
-        check(false, "the pipe's protection is understood");
-        return INVALID_HANDLE_VALUE;
-    }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
-                                   1, 65536, 65536, 0, &attributes);
-    LocalFree(descriptor);
-    return pipe;
 }
 
 enum class Behaviour { Answer, WrongReply, Silent };
@@ -84,7 +40,7 @@ public:
     TestServer(const std::wstring& name, Behaviour behaviour)
         : name_(name),
           release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          pipe_(create_pipe(name)) {
+          pipe_(win::testing::create_engine_pipe(name, 1)) {
         check(pipe_ != INVALID_HANDLE_VALUE, "the test server's pipe is created");
         thread_ = std::thread([this, behaviour] { serve(behaviour); });
     }
@@ -104,7 +60,7 @@ public:
 private:
     void serve(Behaviour behaviour) {
         if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
-        ServerStream stream(pipe_);
+        win::testing::ServerStream stream(pipe_);
         auto request = veltrana::platform::pipe::read_frame<protocol::ClientMessage>(stream);
         const bool opened = request && *request && std::holds_alternative<protocol::OpenSession>((*request)->value);
         if (behaviour == Behaviour::Answer && opened) {
