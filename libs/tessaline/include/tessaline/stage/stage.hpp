@@ -23,6 +23,7 @@
 #include "tessaline/scene/keyed.hpp"
 #include "tessaline/scene/paint.hpp"
 #include "tessaline/scene/scene.hpp"
+#include "tessaline/stage/damage.hpp"
 #include "tessaline/stage/timing.hpp"
 #include "tessaline/text/fonts.hpp"
 
@@ -84,6 +85,11 @@ struct StageFrame {
     // The root's laid-out size, rounded up.
     float content_width = 0, content_height = 0;
     float scale = 1;
+    // The finished picture of a frame that has come to rest (no transition
+    // or animation running) and the records of what it draws: the next
+    // frame repaints only where its records differ.
+    std::optional<Pixmap> picture;
+    std::optional<std::vector<stage::damage::PaintRecord>> records;
 };
 
 class Stage {
@@ -95,15 +101,22 @@ public:
     bool reduce_motion = false;
     // The window's own settings switch animations off.
     bool animations_off = false;
+    // Every frame is painted whole, never only where it changed.
+    bool full_repaint = false;
 
     // Paints a laid-out scene, which becomes the retained state whatever the
-    // outcome; width and height are compute_layout's.
+    // outcome; width and height are compute_layout's. When the previous
+    // frame had come to rest at the same size and scale, only the pixels
+    // whose drawings changed are repainted (the image's `damage`).
     Result<RenderedImage> render_frame(Fonts& fonts, Scene scene, NodeId root, float width, float height,
                                        std::uint64_t surface, float scale, Instant now);
     // Repaints the retained scene at `now`: transitions and animations
     // applied, the layer cache dropped.
     Result<RenderedImage> paint_frame(StageFrame& frame, Fonts& fonts, Instant now);
     bool is_animating(const StageFrame& frame, Instant now) const;
+    // Repaints only the damage of `frame` against the retained frame at rest
+    // (whose picture it takes over); none when that cannot be done.
+    std::optional<Result<RenderedImage>> repaint_damage(StageFrame& frame, Fonts& fonts);
     void reset_animation();
 
     bool motion_off() const { return reduce_motion || animations_off; }
