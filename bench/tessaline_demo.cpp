@@ -33,7 +33,8 @@ void focus_name(host::Host& h) {
     (void)h.click_element(ui::key::derive(0, "name"));
 }
 
-// What the window does with a frame: copies its damage, or all of it.
+// What the window does with a frame: copies its damage, or all of it, and
+// hands the picture back to the stage for the next frame.
 void copy_to_surface(const RenderedImage& frame, std::vector<std::uint32_t>& surface, std::uint32_t width,
                      std::uint32_t height) {
     surface.resize(std::size_t{width} * height);
@@ -48,15 +49,30 @@ void copy_to_surface(const RenderedImage& frame, std::vector<std::uint32_t>& sur
     }
 }
 
-void keystrokes(benchmark::State& state, bool whole) {
+// One page for all repetitions of a measurement: each repetition is one
+// keystroke of a user who keeps typing, caches warm as in a window.
+struct Typing {
     host::Host h = make_host();
-    h.full_repaint = whole;
-    focus_name(h);
     std::vector<std::uint32_t> surface;
-    // Typing rests the page after the focus change's fill transition.
-    auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    (void)h.build_frame(1, 820, 620, settle);
+    std::chrono::steady_clock::time_point settle;
     std::size_t typed = 0;
+
+    explicit Typing(bool whole) {
+        h.full_repaint = whole;
+        focus_name(h);
+        // Typing starts once the focus change's fill transition is over.
+        settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        if (auto rest = h.build_frame(1, 820, 620, settle)) h.stage().return_picture(std::move(rest->pixmap));
+    }
+};
+
+void keystrokes(benchmark::State& state, bool whole) {
+    static Typing partial_page(false), whole_page(true);
+    Typing& page = whole ? whole_page : partial_page;
+    host::Host& h = page.h;
+    auto& surface = page.surface;
+    auto& settle = page.settle;
+    std::size_t& typed = page.typed;
     for (auto _ : state) {
         // A field that keeps growing would measure longer and longer texts.
         if (++typed % 24 == 0) {
@@ -69,7 +85,10 @@ void keystrokes(benchmark::State& state, bool whole) {
         h.handle_event(ui::input::Text{{ui::TextInputKind::Commit, "a"}});
         settle += std::chrono::milliseconds(1);
         auto frame = h.build_frame(1, 820, 620, settle);
-        if (frame) copy_to_surface(*frame, surface, 820, 620);
+        if (frame) {
+            copy_to_surface(*frame, surface, 820, 620);
+            h.stage().return_picture(std::move(frame->pixmap));
+        }
         benchmark::DoNotOptimize(frame);
     }
 }

@@ -62,6 +62,8 @@ struct Repaint : ::testing::Test {
         std::size_t differing = 0;
         for (std::size_t i = 0; i < pa.words().size(); ++i) differing += pa.words()[i] != pb.words()[i];
         ASSERT_EQ(differing, 0u) << "pixels differ from a whole repaint";
+        // As the window does once it has shown the picture.
+        partial.host.stage().return_picture(pa);
         last = std::move(pa);
     }
     void both(const ui::InputEvent& e) {

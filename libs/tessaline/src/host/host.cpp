@@ -255,7 +255,14 @@ void Host::redraw() {
                                log::field("height", height), log::field("paint_ms", ms(t1 - t0)),
                                log::field("blit_ms", ms(now() - t1)));
                     const bool moving = frame->delay.has_value();
-                    if (options_.panel) kept_frame_ = std::move(*frame);
+                    // The window shows the picture now: the stage may paint
+                    // the next one over it (a panel keeps its own copy).
+                    if (options_.panel) {
+                        stage_.return_picture(frame->pixmap);
+                        kept_frame_ = std::move(*frame);
+                    } else {
+                        stage_.return_picture(std::move(frame->pixmap));
+                    }
                     if (moving) window_->request_redraw();
                 }
             }

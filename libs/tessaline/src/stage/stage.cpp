@@ -173,7 +173,7 @@ Result<RenderedImage> Stage::render_frame(Fonts& fonts, Scene scene, NodeId root
 
     StageFrame frame{std::move(scene), std::move(transitions), std::move(tracks), std::nullopt, {}, {}, root,
                      surface, bitmap.width, bitmap.height, bitmap.origin_x, bitmap.origin_y,
-                     std::ceil(width), std::ceil(height), scale, std::nullopt, std::nullopt};
+                     std::ceil(width), std::ceil(height), scale, std::nullopt, std::nullopt, false};
     for (const KeyedEntry& e : keyed) {
         frame.keyed_states[e.key] =
             TransitionState{e.rect.x, e.rect.y, e.rect.width, e.rect.height, e.opacity, e.color};
@@ -187,6 +187,14 @@ Result<RenderedImage> Stage::render_frame(Fonts& fonts, Scene scene, NodeId root
     auto painted = paint_frame(frame, fonts, now);
     state = std::move(frame);
     return painted;
+}
+
+void Stage::return_picture(Pixmap picture) {
+    if (!state || !state->awaits_picture || picture.width() != state->bitmap_width ||
+        picture.height() != state->bitmap_height)
+        return;
+    state->picture = std::move(picture);
+    state->awaits_picture = false;
 }
 
 std::optional<Result<RenderedImage>> Stage::repaint_damage(StageFrame& frame, Fonts& fonts) {
@@ -231,7 +239,7 @@ std::optional<Result<RenderedImage>> Stage::repaint_damage(StageFrame& frame, Fo
         }
     }
     Pixmap picture = std::move(canvas).into_pixmap();
-    frame.picture = picture;
+    frame.awaits_picture = true;
     return Result<RenderedImage>(RenderedImage{std::move(picture), std::nullopt, saturate_u32(frame.origin_x),
                                                saturate_u32(frame.origin_y), saturate_u32(frame.content_width),
                                                saturate_u32(frame.content_height), frame.scale, std::move(*rects)});
@@ -270,11 +278,12 @@ Result<RenderedImage> Stage::paint_frame(StageFrame& frame, Fonts& fonts, Instan
     Pixmap picture = std::move(canvas).into_pixmap();
     // A frame at rest is the base the next one repaints only in part.
     frame.picture.reset();
+    frame.awaits_picture = false;
     if (frame.transitions.empty() && frame.tracks.empty() && !full_repaint) {
         if (!frame.records)
             frame.records = stage::damage::paint_records(frame.scene, frame.root, frame.origin_x, frame.origin_y,
                                                          frame.bitmap_width, frame.bitmap_height);
-        if (frame.records) frame.picture = picture;
+        frame.awaits_picture = frame.records.has_value();
     }
     return RenderedImage{std::move(picture), delay, saturate_u32(frame.origin_x), saturate_u32(frame.origin_y),
                          saturate_u32(frame.content_width), saturate_u32(frame.content_height), frame.scale, {}};

@@ -87,9 +87,12 @@ struct StageFrame {
     float scale = 1;
     // The finished picture of a frame that has come to rest (no transition
     // or animation running) and the records of what it draws: the next
-    // frame repaints only where its records differ.
+    // frame repaints only where its records differ. The picture went out
+    // with the rendered image; the caller hands it back once it has shown it
+    // (return_picture), which spares a copy of the whole bitmap per frame.
     std::optional<Pixmap> picture;
     std::optional<std::vector<stage::damage::PaintRecord>> records;
+    bool awaits_picture = false;
 };
 
 class Stage {
@@ -114,6 +117,10 @@ public:
     // applied, the layer cache dropped.
     Result<RenderedImage> paint_frame(StageFrame& frame, Fonts& fonts, Instant now);
     bool is_animating(const StageFrame& frame, Instant now) const;
+    // Takes back the picture of the last frame painted, once the caller has
+    // shown it unchanged: the next frame repaints it in part. A picture of
+    // another size, or one given back late, is dropped.
+    void return_picture(Pixmap picture);
     // Repaints only the damage of `frame` against the retained frame at rest
     // (whose picture it takes over); none when that cannot be done.
     std::optional<Result<RenderedImage>> repaint_damage(StageFrame& frame, Fonts& fonts);
