@@ -159,7 +159,7 @@ void DemoApp::report(const ui::Interaction& interaction) {
 
 Result<NodeId> DemoApp::view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) {
     if (report_dir) report(f.interaction());
-    const bool dark = state.theme == host::Theme::Dark;
+    const bool dark = state.choice == 2 || (state.choice == 0 && state.theme == host::Theme::Dark);
     UiMetrics m = dark ? UiMetrics::dark(scale) : UiMetrics{};
     m.scale = scale;
     const float s = scale;

@@ -24,7 +24,8 @@ struct Msg {
 struct DemoState {
     bool wifi = false;
     bool disabled_switch = true;
-    std::size_t choice = 1;
+    // The appearance: 0 follows the desktop, 1 light, 2 dark.
+    std::size_t choice = 0;
     int size = 16;
     int slider = 30;
     text_field::TextFieldState field{"", "", 0, 0, false};
