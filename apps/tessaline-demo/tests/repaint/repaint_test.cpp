@@ -12,6 +12,7 @@
 #include "tessaline/host/host.hpp"
 #include "tessaline/image/png.hpp"
 #include "tessaline/stage/partial.hpp"
+#include "tessaline/text/family_table.hpp"
 
 namespace tessaline::demo {
 namespace {
@@ -140,6 +141,17 @@ TEST_F(Repaint, ChangesAllOverThePageMatchAWholeRepaint) {
     frame();
     both(in::Wheel{0, -40});
     frame();
+}
+
+TEST_F(Repaint, OtherFontsRepaintEverything) {
+    frame();
+    frame();
+    // The same scene, but its texts may now draw in other faces.
+    auto table = std::make_shared<FamilyTable>(std::vector<std::string>{"Noto Serif CJK SC", "system"});
+    partial.host.fonts().set_family_chain(table);
+    whole.host.fonts().set_family_chain(table);
+    frame();
+    EXPECT_TRUE(damage.empty());
 }
 
 TEST_F(Repaint, NothingChangedRepaintsNothing) {

@@ -113,9 +113,26 @@ float text_slack(const Content& c) {
     return edge_slack;
 }
 
+// Where a text's glyphs may reach: drawn from its box's corner, as wide
+// and tall as the text measures when that exceeds the box.
+Rect text_reach(Fonts& fonts, const Content& c, Rect rect) {
+    std::string_view text;
+    const TextStyle* style = nullptr;
+    if (const auto* t = std::get_if<Content::Text>(&c.value)) text = t->text, style = &t->style;
+    if (const auto* s = std::get_if<Content::Spans>(&c.value)) text = s->text, style = &s->style;
+    if (!style) return rect;
+    std::optional<float> wrap;
+    if (style->wrap) wrap = rect.width + 0.5f;
+    const TextSize size = fonts.measure(text, *style, wrap);
+    if (std::isfinite(size.width)) rect.width = std::fmax(rect.width, size.width);
+    if (std::isfinite(size.height)) rect.height = std::fmax(rect.height, size.height);
+    return rect;
+}
+
 struct Walk {
     const Scene& scene;
     std::vector<PaintRecord>& out;
+    Fonts& fonts;
 
     // False when the node cannot be described by records.
     bool node(NodeId id, float ox, float oy, std::uint64_t context, IntRect clip) {
@@ -135,7 +152,8 @@ struct Walk {
         if (margin) {
             bytes.add(context).add(rect).add(v->content).add(v->shadows);
             const double m = double(std::clamp(*margin, 0.0f, 1e6f)) + text_slack(v->content);
-            IntRect b = outward(rect.x - m, rect.y - m, double(rect.right()) + m, double(rect.bottom()) + m);
+            const Rect reach = text_reach(fonts, v->content, rect);
+            IntRect b = outward(reach.x - m, reach.y - m, double(reach.right()) + m, double(reach.bottom()) + m);
             if (casts_children) {
                 // The shadow takes the shape of what the children draw.
                 Edges e{rect.x, rect.y, rect.right(), rect.bottom()};
@@ -213,9 +231,10 @@ std::vector<IntRect> merged(std::vector<IntRect> rects) {
 }  // namespace
 
 std::optional<std::vector<PaintRecord>> paint_records(const Scene& scene, NodeId root, float origin_x, float origin_y,
-                                                      std::uint32_t bitmap_width, std::uint32_t bitmap_height) {
+                                                      std::uint32_t bitmap_width, std::uint32_t bitmap_height,
+                                                      Fonts& fonts) {
     std::vector<PaintRecord> out;
-    Walk walk{scene, out};
+    Walk walk{scene, out, fonts};
     const IntRect bitmap{0, 0, saturate_i32(double(bitmap_width)), saturate_i32(double(bitmap_height))};
     if (!walk.node(root, origin_x, origin_y, 0, bitmap)) return std::nullopt;
     return out;

@@ -173,7 +173,8 @@ Result<RenderedImage> Stage::render_frame(Fonts& fonts, Scene scene, NodeId root
 
     StageFrame frame{std::move(scene), std::move(transitions), std::move(tracks), std::nullopt, {}, {}, root,
                      surface, bitmap.width, bitmap.height, bitmap.origin_x, bitmap.origin_y,
-                     std::ceil(width), std::ceil(height), scale, std::nullopt, std::nullopt, false};
+                     std::ceil(width), std::ceil(height), scale, std::nullopt, std::nullopt, false,
+                     fonts.drawing_generation()};
     for (const KeyedEntry& e : keyed) {
         frame.keyed_states[e.key] =
             TransitionState{e.rect.x, e.rect.y, e.rect.width, e.rect.height, e.opacity, e.color};
@@ -205,11 +206,12 @@ std::optional<Result<RenderedImage>> Stage::repaint_damage(StageFrame& frame, Fo
     if (!frame.transitions.empty() || !frame.tracks.empty() || before.surface != frame.surface ||
         before.scale != frame.scale || before.bitmap_width != frame.bitmap_width ||
         before.bitmap_height != frame.bitmap_height || before.origin_x != frame.origin_x ||
-        before.origin_y != frame.origin_y || before.picture->width() != frame.bitmap_width ||
+        before.origin_y != frame.origin_y || before.text_generation != frame.text_generation ||
+        before.picture->width() != frame.bitmap_width ||
         before.picture->height() != frame.bitmap_height)
         return std::nullopt;
     auto records = stage::damage::paint_records(frame.scene, frame.root, frame.origin_x, frame.origin_y,
-                                                frame.bitmap_width, frame.bitmap_height);
+                                                frame.bitmap_width, frame.bitmap_height, fonts);
     if (!records) return std::nullopt;
     auto rects = stage::damage::damaged_rects(*before.records, *records);
     if (!rects) return std::nullopt;
@@ -246,6 +248,7 @@ std::optional<Result<RenderedImage>> Stage::repaint_damage(StageFrame& frame, Fo
 }
 
 Result<RenderedImage> Stage::paint_frame(StageFrame& frame, Fonts& fonts, Instant now) {
+    frame.text_generation = fonts.drawing_generation();
     frame.layer_cache.reset();
     for (const RunningTransition& t : frame.transitions) {
         if (t.finished_at(now)) {
@@ -282,7 +285,7 @@ Result<RenderedImage> Stage::paint_frame(StageFrame& frame, Fonts& fonts, Instan
     if (frame.transitions.empty() && frame.tracks.empty() && !full_repaint) {
         if (!frame.records)
             frame.records = stage::damage::paint_records(frame.scene, frame.root, frame.origin_x, frame.origin_y,
-                                                         frame.bitmap_width, frame.bitmap_height);
+                                                         frame.bitmap_width, frame.bitmap_height, fonts);
         frame.awaits_picture = frame.records.has_value();
     }
     return RenderedImage{std::move(picture), delay, saturate_u32(frame.origin_x), saturate_u32(frame.origin_y),

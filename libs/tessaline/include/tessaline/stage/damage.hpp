@@ -22,11 +22,14 @@ struct PaintRecord {
 };
 
 // The records of the scene painted with the root's origin at (origin_x,
-// origin_y) on a bitmap of the given size, in paint order. None when the
+// origin_y) on a bitmap of the given size, in paint order; texts are
+// measured (from the fonts' cache) for the room they really take, which may
+// exceed their box. None when the
 // scene holds something the records cannot describe (a node moved by a
 // transition or an animation): such a frame is painted whole.
 std::optional<std::vector<PaintRecord>> paint_records(const Scene& scene, NodeId root, float origin_x, float origin_y,
-                                                      std::uint32_t bitmap_width, std::uint32_t bitmap_height);
+                                                      std::uint32_t bitmap_width, std::uint32_t bitmap_height,
+                                                      Fonts& fonts);
 
 // The damaged rectangles between two frames' records: few and disjoint
 // enough to repaint one by one, empty when nothing changed. None when

@@ -93,6 +93,8 @@ struct StageFrame {
     std::optional<Pixmap> picture;
     std::optional<std::vector<stage::damage::PaintRecord>> records;
     bool awaits_picture = false;
+    // The fonts' drawing generation the picture was painted with.
+    std::uint64_t text_generation = 0;
 };
 
 class Stage {
