@@ -62,7 +62,7 @@ struct Typing {
         focus_name(h);
         // Typing starts once the focus change's fill transition is over.
         settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        if (auto rest = h.build_frame(1, 820, 620, settle)) h.stage().return_picture(std::move(rest->pixmap));
+        if (auto rest = h.build_frame(1, 820, 620, settle)) h.stage().return_picture(std::move(rest->pixmap), h.fonts());
     }
 };
 
@@ -87,7 +87,7 @@ void keystrokes(benchmark::State& state, bool whole) {
         auto frame = h.build_frame(1, 820, 620, settle);
         if (frame) {
             copy_to_surface(*frame, surface, 820, 620);
-            h.stage().return_picture(std::move(frame->pixmap));
+            h.stage().return_picture(std::move(frame->pixmap), h.fonts());
         }
         benchmark::DoNotOptimize(frame);
     }

@@ -64,7 +64,7 @@ struct Repaint : ::testing::Test {
         for (std::size_t i = 0; i < pa.words().size(); ++i) differing += pa.words()[i] != pb.words()[i];
         ASSERT_EQ(differing, 0u) << "pixels differ from a whole repaint";
         // As the window does once it has shown the picture.
-        partial.host.stage().return_picture(pa);
+        partial.host.stage().return_picture(pa, partial.host.fonts());
         last = std::move(pa);
     }
     void both(const ui::InputEvent& e) {

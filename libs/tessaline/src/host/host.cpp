@@ -258,10 +258,10 @@ void Host::redraw() {
                     // The window shows the picture now: the stage may paint
                     // the next one over it (a panel keeps its own copy).
                     if (options_.panel) {
-                        stage_.return_picture(frame->pixmap);
+                        stage_.return_picture(frame->pixmap, fonts_);
                         kept_frame_ = std::move(*frame);
                     } else {
-                        stage_.return_picture(std::move(frame->pixmap));
+                        stage_.return_picture(std::move(frame->pixmap), fonts_);
                     }
                     if (moving) window_->request_redraw();
                 }

@@ -190,12 +190,16 @@ Result<RenderedImage> Stage::render_frame(Fonts& fonts, Scene scene, NodeId root
     return painted;
 }
 
-void Stage::return_picture(Pixmap picture) {
+void Stage::return_picture(Pixmap picture, Fonts& fonts) {
     if (!state || !state->awaits_picture || picture.width() != state->bitmap_width ||
-        picture.height() != state->bitmap_height)
+        picture.height() != state->bitmap_height || state->text_generation != fonts.drawing_generation())
         return;
-    state->picture = std::move(picture);
-    state->awaits_picture = false;
+    StageFrame& f = *state;
+    f.awaits_picture = false;
+    if (!f.records)
+        f.records = stage::damage::paint_records(f.scene, f.root, f.origin_x, f.origin_y, f.bitmap_width,
+                                                 f.bitmap_height, fonts);
+    if (f.records) f.picture = std::move(picture);
 }
 
 std::optional<Result<RenderedImage>> Stage::repaint_damage(StageFrame& frame, Fonts& fonts) {
@@ -281,13 +285,7 @@ Result<RenderedImage> Stage::paint_frame(StageFrame& frame, Fonts& fonts, Instan
     Pixmap picture = std::move(canvas).into_pixmap();
     // A frame at rest is the base the next one repaints only in part.
     frame.picture.reset();
-    frame.awaits_picture = false;
-    if (frame.transitions.empty() && frame.tracks.empty() && !full_repaint) {
-        if (!frame.records)
-            frame.records = stage::damage::paint_records(frame.scene, frame.root, frame.origin_x, frame.origin_y,
-                                                         frame.bitmap_width, frame.bitmap_height, fonts);
-        frame.awaits_picture = frame.records.has_value();
-    }
+    frame.awaits_picture = frame.transitions.empty() && frame.tracks.empty() && !full_repaint;
     return RenderedImage{std::move(picture), delay, saturate_u32(frame.origin_x), saturate_u32(frame.origin_y),
                          saturate_u32(frame.content_width), saturate_u32(frame.content_height), frame.scale, {}};
 }

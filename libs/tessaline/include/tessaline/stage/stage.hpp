@@ -121,8 +121,10 @@ public:
     bool is_animating(const StageFrame& frame, Instant now) const;
     // Takes back the picture of the last frame painted, once the caller has
     // shown it unchanged: the next frame repaints it in part. A picture of
-    // another size, or one given back late, is dropped.
-    void return_picture(Pixmap picture);
+    // another size, or one given back late, is dropped. Only then are the
+    // frame's drawings recorded, so a stage whose pictures never come back
+    // (a renderer that paints each frame anew) pays nothing for it.
+    void return_picture(Pixmap picture, Fonts& fonts);
     // Repaints only the damage of `frame` against the retained frame at rest
     // (whose picture it takes over); none when that cannot be done.
     std::optional<Result<RenderedImage>> repaint_damage(StageFrame& frame, Fonts& fonts);
