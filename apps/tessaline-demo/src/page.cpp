@@ -147,7 +147,7 @@ void DemoApp::report(const ui::Interaction& interaction) {
                 << e->rect.height << "\n";
     }
     out << "wifi " << state.wifi << "\nslider " << state.slider << "\nchoice " << state.choice << "\nfield "
-        << state.field.text << "\nscroll " << interaction.scroll_state(content_key()).offset.y << "\n";
+        << state.field.text << "\ntheme " << (state.theme == host::Theme::Dark ? "dark" : "light") << "\nscroll " << interaction.scroll_state(content_key()).offset.y << "\n";
     const std::string text = out.str();
     if (text == reported_) return;
     reported_ = text;
@@ -159,7 +159,8 @@ void DemoApp::report(const ui::Interaction& interaction) {
 
 Result<NodeId> DemoApp::view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) {
     if (report_dir) report(f.interaction());
-    UiMetrics m;
+    const bool dark = state.choice == 2 || (state.choice == 0 && state.theme == host::Theme::Dark);
+    UiMetrics m = dark ? UiMetrics::dark(scale) : UiMetrics{};
     m.scale = scale;
     const float s = scale;
     const DemoState& st = state;
@@ -200,6 +201,18 @@ Result<NodeId> DemoApp::view(ui::FrameScene& f, float scale, std::uint32_t width
         TRY(add(text_field::text_field(f, o, m, "notes", std::nullopt, std::nullopt, std::nullopt,
                                        [](text_field::TextEdit e) { return edit_message(1, std::move(e)); }),
                 "备注"));
+    }
+    {
+        text_field::TextFieldOptions o;
+        o.state = &st.search;
+        o.width = 240;
+        o.placeholder = "搜索设置";
+        o.filled = true;
+        static const auto mark = std::make_shared<const widgets::SearchMark>();
+        o.icon = mark;
+        TRY(add(text_field::text_field(f, o, m, "search", std::nullopt, std::nullopt, std::nullopt,
+                                       [](text_field::TextEdit e) { return edit_message(2, std::move(e)); }),
+                "搜索"));
     }
     {
         layout::Style holder;
@@ -346,8 +359,8 @@ Result<NodeId> DemoApp::view(ui::FrameScene& f, float scale, std::uint32_t width
     root.size = {len(static_cast<float>(width)), len(static_cast<float>(height))};
     root.flex_direction = layout::FlexDirection::Column;
     root.align_items = layout::Align::Stretch;
-    auto root_node =
-        f.scene.add_node(root, Content::box(parts::fill(Color::rgba(0xf6, 0xf8, 0xf5), 0)), {*header, *area_node});
+    const Color page = dark ? Color::rgba(0x17, 0x1c, 0x18) : Color::rgba(0xf6, 0xf8, 0xf5);
+    auto root_node = f.scene.add_node(root, Content::box(parts::fill(page, 0)), {*header, *area_node});
     if (!root_node) return root_node;
     ui::Interactive r;
     r.key_handler = [menu = st.menu, card = st.card](const ui::KeyInput& k) -> std::optional<ui::Message> {
@@ -382,7 +395,7 @@ bool DemoApp::update(const ui::Message& message) {
             s.log.push_back("slider " + std::to_string(s.slider));
             break;
         case Msg::Edit: {
-            auto& field = m->value == 0 ? s.field : s.notes;
+            auto& field = m->value == 0 ? s.field : m->value == 1 ? s.notes : s.search;
             if (auto out = text_field::edit::apply(field, m->edit)) {
                 last_clipboard = *out;
                 host::clipboard::write_text(*out);

@@ -24,11 +24,15 @@ struct Msg {
 struct DemoState {
     bool wifi = false;
     bool disabled_switch = true;
-    std::size_t choice = 1;
+    // The appearance: 0 follows the desktop, 1 light, 2 dark.
+    std::size_t choice = 0;
     int size = 16;
     int slider = 30;
     text_field::TextFieldState field{"", "", 0, 0, false};
     text_field::TextFieldState notes{"第一行\n第二行", "", 0, 0, true};
+    text_field::TextFieldState search{"", "", 0, 0, false};
+    // The desktop's light or dark setting, followed while the window is open.
+    host::Theme theme = host::Theme::Light;
     std::size_t row = 0;
     int links = 0;
     bool menu = false;
@@ -49,6 +53,7 @@ public:
 
     Result<NodeId> view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) override;
     bool update(const ui::Message& message) override;
+    void set_system_theme(host::Theme theme) override { state.theme = theme; }
 
     // Keys the tests address.
     static ui::WidgetKey content_key();

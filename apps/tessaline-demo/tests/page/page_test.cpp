@@ -8,6 +8,7 @@
 #include "page.hpp"
 #include "tessaline/host/host.hpp"
 #include "tessaline/image/png.hpp"
+#include "tessaline/widgets/text_field/text_field.hpp"
 
 namespace tessaline::demo {
 namespace {
@@ -183,6 +184,92 @@ TEST_F(Page, DraggingTheSliderFollowsThePointerAndWheelScrollsThePage) {
     host.handle_event(in::Wheel{0, 200});
     frame();
     EXPECT_GT(host.interaction().scroll_state(DemoApp::content_key()).offset.y, 0);
+}
+
+TEST_F(Page, AMultiLineFieldScrollsToKeepTheCaretLineInViewAndBackToItsTop) {
+    const ui::WidgetKey notes = DemoApp::key_of("notes");
+    click(notes);
+    ASSERT_EQ(host.interaction().focused, notes);
+    auto& field = app->state.notes;
+    field.text = "一\n二\n三\n四\n五\n六\n七\n八";
+    const auto rect = [&](std::string_view part) {
+        const ui::KeyedNode* e = host.interaction().find_entry(ui::key::derive(notes, part));
+        EXPECT_NE(e, nullptr) << part;
+        return e ? e->rect : Rect{};
+    };
+    // Table: where the caret goes, and whether the content must scroll.
+    const struct {
+        std::size_t caret;
+        bool scrolled;
+    } steps[] = {{field.text.size(), true}, {0, false}, {field.text.size() - 4, true}, {4, false}};
+    for (const auto& step : steps) {
+        field.caret = field.anchor = step.caret;
+        // The offset comes from the previous frame's caret: two frames settle it.
+        frame();
+        frame();
+        const Rect caret = rect("caret"), line = rect("line"), view = rect("view");
+        if (step.scrolled) {
+            EXPECT_LT(line.y, view.y) << step.caret;
+            // The caret's line is the last visible one.
+            EXPECT_NEAR(caret.bottom(), view.bottom(), 1.0f) << step.caret;
+        } else {
+            EXPECT_EQ(line.y, view.y) << step.caret;
+            EXPECT_GE(caret.y, view.y) << step.caret;
+            EXPECT_LE(caret.bottom(), view.bottom()) << step.caret;
+        }
+    }
+}
+
+TEST_F(Page, TheSearchFieldShowsItsIconBeforeTheText) {
+    const ui::WidgetKey search = DemoApp::key_of("search");
+    frame();
+    const ui::KeyedNode* box = host.interaction().find_entry(search);
+    const ui::KeyedNode* view = host.interaction().find_entry(ui::key::derive(search, "view"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(view, nullptr);
+    // A filled field: 9 px of padding, the 13 px icon, a 7 px gap (scale 2).
+    EXPECT_NEAR(view->rect.x - box->rect.x, (9 + 13 + 7) * 2, 0.5f);
+    auto shot = host.build_frame(2, 1640, 1240, std::chrono::steady_clock::now());
+    ASSERT_TRUE(shot.ok());
+    auto region = host::Host::window_region(*shot);
+    ASSERT_TRUE(region.ok());
+    // Some pixel of the icon carries the muted text colour's darkness.
+    bool drawn = false;
+    for (int y = 0; y < 26 && !drawn; ++y)
+        for (int x = 0; x < 26 && !drawn; ++x) {
+            const Color c(region->pixel(static_cast<std::uint32_t>(box->rect.x + 18 + x),
+                                        static_cast<std::uint32_t>(box->rect.y + box->rect.height / 2 - 13 + y)));
+            drawn = c.red() < 0xc0;
+        }
+    EXPECT_TRUE(drawn);
+    click(search);
+    type("设置");
+    EXPECT_EQ(app->state.search.text, "设置");
+}
+
+TEST_F(Page, AFieldWithAutofocusTakesTheFocusWhenNothingHasIt) {
+    // A page of its own: one plain field, one with the flag.
+    struct Two : host::Application {
+        text_field::TextFieldState a, b;
+        Result<NodeId> view(ui::FrameScene& f, float scale, std::uint32_t, std::uint32_t) override {
+            widgets::UiMetrics m;
+            m.scale = scale;
+            text_field::TextFieldOptions plain, chosen;
+            plain.state = &a;
+            chosen.state = &b;
+            chosen.autofocus = true;
+            auto wrap = [](text_field::TextEdit) { return ui::Message::of(std::string("edit")); };
+            auto x = text_field::text_field(f, plain, m, "plain", std::nullopt, std::nullopt, std::nullopt, wrap);
+            if (!x) return x;
+            auto y = text_field::text_field(f, chosen, m, "chosen", std::nullopt, std::nullopt, std::nullopt, wrap);
+            if (!y) return y;
+            return f.scene.add_node(layout::Style{}, Content::none(), {*x, *y});
+        }
+        bool update(const ui::Message&) override { return true; }
+    };
+    host::Host h{std::make_unique<Two>(), *FontLibrary::load("zh-CN")};
+    ASSERT_TRUE(h.build_frame(1, 400, 200, std::chrono::steady_clock::now()).ok());
+    EXPECT_EQ(h.interaction().focused, ui::key::derive(0, "chosen"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <gio/gio.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -110,7 +111,16 @@ protected:
         // The X input method modules SDL opens and closes again leave a few
         // allocations the leak checker can no longer name; the page's own
         // code is checked for leaks by the headless tests.
-        env_ = {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0"};
+        // A session bus of the test's own, on a socket in the scratch
+        // folder: the program asks it for the desktop's appearance, and the
+        // test plays the desktop portal on it.
+        bus_address_ = "unix:path=" + (scratch_.path() / "bus").string();
+        bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_address_}, {});
+        for (int i = 0; i < 500 && !std::filesystem::exists(scratch_.path() / "bus"); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(std::filesystem::exists(scratch_.path() / "bus")) << "no session bus";
+        env_ = {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "LC_ALL=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0",
+                "DBUS_SESSION_BUS_ADDRESS=" + bus_address_};
         demo_ = spawn({TESSALINE_DEMO_BIN, "--report", scratch_.path().string()}, env_);
         ASSERT_TRUE(wait_for([&](const auto& s) { return s.contains("rect wifi"); }));
         for (int i = 0; i < 100 && window_.empty(); ++i) {
@@ -123,6 +133,7 @@ protected:
     void TearDown() override {
         stop(demo_);
         stop(xvfb_);
+        stop(bus_);
     }
 
     std::string xdotool(std::vector<std::string> args) {
@@ -140,6 +151,16 @@ protected:
     bool wait_for(Pred pred) {
         const auto until = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < until) {
+            state_ = read_state(scratch_.path() / "state.txt");
+            if (pred(state_)) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    template <class Pred>
+    bool wait_for_briefly(Pred pred) {
+        for (int i = 0; i < 15; ++i) {
             state_ = read_state(scratch_.path() / "state.txt");
             if (pred(state_)) return true;
             std::this_thread::sleep_for(20ms);
@@ -197,11 +218,84 @@ protected:
     }
 
     veltrana::testing::ScratchDir scratch_;
-    pid_t xvfb_ = -1, demo_ = -1;
-    std::string display_, window_;
+    pid_t xvfb_ = -1, demo_ = -1, bus_ = -1;
+    std::string display_, window_, bus_address_;
     std::vector<std::string> env_;
     std::map<std::string, std::string> state_;
 };
+
+// The desktop portal's part: the name, and the appearance setting's
+// change signal (1 is dark).
+class Portal {
+public:
+    explicit Portal(const std::string& address) {
+        GError* error = nullptr;
+        bus_ = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        g_clear_error(&error);
+        if (!bus_) return;
+        // Owned at once or not at all (flag 4): the signal must come from it.
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        g_clear_error(&error);
+        if (reply) {
+            guint32 code = 0;
+            g_variant_get(reply, "(u)", &code);
+            owned_ = code == 1;
+            g_variant_unref(reply);
+        }
+    }
+    ~Portal() {
+        if (bus_) g_object_unref(bus_);
+    }
+    bool ready() const { return bus_ && owned_; }
+    void change_scheme(std::uint32_t scheme) {
+        g_dbus_connection_emit_signal(bus_, nullptr, "/org/freedesktop/portal/desktop",
+                                      "org.freedesktop.portal.Settings", "SettingChanged",
+                                      g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
+                                                    g_variant_new_uint32(scheme)),
+                                      nullptr);
+        g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+    }
+
+private:
+    GDBusConnection* bus_ = nullptr;
+    bool owned_ = false;
+};
+
+TEST_F(DemoWindow, FollowsTheDesktopSwitchingToDarkAndBackWhileOpen) {
+    ASSERT_EQ(state_["theme"], "light");
+    Portal portal(bus_address_);
+    ASSERT_TRUE(portal.ready());
+    // The program listens from a thread of its own that may still be
+    // subscribing: the desktop says it again until it is heard.
+    const auto told = [&](std::uint32_t scheme, const char* want) {
+        const auto until = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < until) {
+            portal.change_scheme(scheme);
+            if (wait_for_briefly([&](const auto& s) { return s.at("theme") == want; })) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(told(1, "dark")) << "theme is " << state_["theme"];
+    std::this_thread::sleep_for(200ms);
+    const tessaline::Pixmap shot = grab();
+    const auto file = std::filesystem::temp_directory_path() / "tessaline-demo" / "window-dark.png";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << tessaline::image::encode_png(shot);
+    // The page's dark background at the bottom right corner.
+    EXPECT_EQ(shot.pixel(shot.width() - 2, shot.height() - 2) & 0xFFFFFFu, 0x181c17u) << std::hex
+                                                                                     << shot.pixel(shot.width() - 2, shot.height() - 2);
+    ASSERT_TRUE(told(0, "light"));
+    std::this_thread::sleep_for(200ms);
+    const tessaline::Pixmap light = grab();
+    EXPECT_EQ(light.pixel(light.width() - 2, light.height() - 2) & 0xFFFFFFu, 0xf5f8f6u);
+}
 
 TEST_F(DemoWindow, ClickDragTypeAndScrollWithRealInput) {
     const Rect wifi = rect_of(state_, "wifi");

@@ -89,17 +89,23 @@ void Canvas::draw_shape(Edges b, Draw&& draw) {
     cairo_t* cr = raster_->cr.get();
     const Mask* mask = nullptr;
     const ClipEntry* t = top_clip();
+    bool confined = false;
     if (t) {
         ShapeClip choice = canvas::clip::choose_shape_clip(*t, b);
         last_shape_clip_ = choice;
         if (choice == ShapeClip::Nothing) return;
-        if (choice == ShapeClip::Masked) mask = top_mask();
+        // Clips on whole pixels are their rectangle exactly: confining the
+        // drawing to it is the mask, without making a canvas-sized one.
+        if (choice == ShapeClip::Masked) {
+            confined = true;
+            if (t->needs_mask) mask = top_mask();
+        }
     } else {
         last_shape_clip_ = ShapeClip::Unmasked;
     }
     begin_raster();
     cairo_save(cr);
-    clip_to(cr, mask ? t : nullptr);
+    clip_to(cr, confined ? t : nullptr);
     draw(cr, mask);
     cairo_restore(cr);
 }

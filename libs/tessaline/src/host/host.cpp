@@ -1,5 +1,6 @@
 #include "tessaline/host/host.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -74,6 +75,8 @@ bool Host::handle_event(const ui::InputEvent& event) {
 
 Result<RenderedImage> Host::build_frame(float scale, std::uint32_t width, std::uint32_t height, Instant at) {
     dirty_ = false;
+    state_changed = false;
+    stage_.full_repaint = full_repaint;
     const std::optional<ui::WidgetKey> highlight = app_->highlight();
     interaction_.highlight = highlight;
     std::optional<std::pair<Scene, NodeId>> built;
@@ -143,6 +146,11 @@ void Host::window_event(const WindowEvent& event) {
     std::visit(Overloaded{
                    [&](const we::Resized&) {
                        dirty_ = true;
+                       presented_ = false;
+                       if (window_) window_->request_redraw();
+                   },
+                   [&](const we::Exposed&) {
+                       presented_ = false;
                        if (window_) window_->request_redraw();
                    },
                    [&](const we::CloseRequested&) {
@@ -217,7 +225,7 @@ void Host::redraw() {
         }
         std::optional<RenderedImage> frame;
         bool failed = false;
-        if (dirty_) {
+        if (dirty_ || state_changed) {
             auto built = build_frame(scale, width, height, t0);
             if (built) frame = std::move(*built);
             else {
@@ -238,13 +246,7 @@ void Host::redraw() {
                 height > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
                 exit_with_error({HostError::Kind::Surface, "window size out of range"});
             } else {
-                if (surface_width_ != width || surface_height_ != height || surface_.empty()) {
-                    surface_.assign(std::size_t{width} * height, 0);
-                    surface_width_ = width;
-                    surface_height_ = height;
-                }
-                blit::blit_rows(frame->pixmap, frame->origin_x, frame->origin_y, surface_, width, height);
-                auto presented = window_->present(surface_, width, height);
+                auto presented = present(*frame, width, height);
                 if (!presented) {
                     exit_with_error({HostError::Kind::Surface, presented.error()});
                 } else {
@@ -253,14 +255,64 @@ void Host::redraw() {
                                log::field("height", height), log::field("paint_ms", ms(t1 - t0)),
                                log::field("blit_ms", ms(now() - t1)));
                     const bool moving = frame->delay.has_value();
-                    if (options_.panel) kept_frame_ = std::move(*frame);
+                    // The window shows the picture now: the stage may paint
+                    // the next one over it (a panel keeps its own copy).
+                    if (options_.panel) {
+                        stage_.return_picture(frame->pixmap, fonts_);
+                        kept_frame_ = std::move(*frame);
+                    } else {
+                        stage_.return_picture(std::move(frame->pixmap), fonts_);
+                    }
                     if (moving) window_->request_redraw();
                 }
             }
+        } else if (!failed && !presented_ && surface_width_ == width && surface_height_ == height &&
+                   !surface_.empty()) {
+            // Nothing new to paint, but the window lost its picture.
+            if (auto again = window_->present(surface_, width, height); !again)
+                exit_with_error({HostError::Kind::Surface, again.error()});
+            else
+                presented_ = true;
         }
     }
     update_ime();
     update_cursor();
+}
+
+veltrana::base::Result<void, std::string> Host::present(const RenderedImage& frame, std::uint32_t width,
+                                                         std::uint32_t height) {
+    const bool resized = surface_width_ != width || surface_height_ != height || surface_.empty();
+    if (resized) {
+        surface_.assign(std::size_t{width} * height, 0);
+        surface_width_ = width;
+        surface_height_ = height;
+    }
+    // The surface still holds the previous frame where the window shows it
+    // unchanged: only the damage is copied and presented.
+    if (!resized && presented_ && !frame.damage.empty() && !full_repaint && frame.origin_x == presented_x_ &&
+        frame.origin_y == presented_y_) {
+        std::vector<IntRect> rects;
+        const std::int64_t ox = frame.origin_x, oy = frame.origin_y;
+        for (const IntRect& d : frame.damage) {
+            const IntRect r{saturate_i32(std::max<std::int64_t>(d.x0 - ox, 0)),
+                            saturate_i32(std::max<std::int64_t>(d.y0 - oy, 0)),
+                            saturate_i32(std::min<std::int64_t>(d.x1 - ox, width)),
+                            saturate_i32(std::min<std::int64_t>(d.y1 - oy, height))};
+            if (r.empty()) continue;
+            blit::blit_rect(frame.pixmap, frame.origin_x, frame.origin_y, surface_, width, height, r);
+            rects.push_back(r);
+        }
+        if (rects.empty()) return {};
+        auto done = window_->present_rects(surface_, width, height, rects);
+        presented_ = done.ok();
+        return done;
+    }
+    blit::blit_rows(frame.pixmap, frame.origin_x, frame.origin_y, surface_, width, height);
+    auto done = window_->present(surface_, width, height);
+    presented_ = done.ok();
+    presented_x_ = frame.origin_x;
+    presented_y_ = frame.origin_y;
+    return done;
 }
 
 void Host::update_ime() {
@@ -314,13 +366,9 @@ std::optional<Instant> Host::about_to_wait(Instant at) {
             window_->set_outer_position(x, y);
             const std::uint32_t w = window_->width(), h = window_->height();
             if (kept_frame_ && w > 0 && h > 0) {
-                if (surface_width_ != w || surface_height_ != h || surface_.empty()) {
-                    surface_.assign(std::size_t{w} * h, 0);
-                    surface_width_ = w;
-                    surface_height_ = h;
-                }
-                blit::blit_rows(kept_frame_->pixmap, kept_frame_->origin_x, kept_frame_->origin_y, surface_, w, h);
-                if (auto presented = window_->present(surface_, w, h); !presented)
+                // The kept frame is presented whole: the window moved.
+                presented_ = false;
+                if (auto presented = present(*kept_frame_, w, h); !presented)
                     VLOG_WARN("tessaline::host::handler", "panel present failed",
                               log::field("error", presented.error()));
             }
@@ -339,26 +387,28 @@ namespace blit {
 
 void blit_rows(const Pixmap& pixmap, std::uint32_t x0, std::uint32_t y0, std::span<std::uint32_t> buffer,
                std::uint32_t width, std::uint32_t height) {
-    const std::uint32_t pw = pixmap.width(), ph = pixmap.height();
-    for (std::uint32_t r = 0; r < height; ++r) {
+    blit_rect(pixmap, x0, y0, buffer, width, height,
+              {0, 0, saturate_i32(double(width)), saturate_i32(double(height))});
+}
+
+void blit_rect(const Pixmap& pixmap, std::uint32_t x0, std::uint32_t y0, std::span<std::uint32_t> buffer,
+               std::uint32_t width, std::uint32_t height, IntRect rect) {
+    const std::uint64_t pw = pixmap.width(), ph = pixmap.height();
+    const std::uint32_t c0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rect.x0, 0, width));
+    const std::uint32_t c1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rect.x1, c0, width));
+    const std::uint32_t r0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rect.y0, 0, height));
+    const std::uint32_t r1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rect.y1, r0, height));
+    const std::span<const std::uint32_t> words = pixmap.words();
+    for (std::uint32_t r = r0; r < r1; ++r) {
         const std::size_t row = std::size_t{r} * width;
         if (row + width > buffer.size()) return;
         std::uint32_t* out = buffer.data() + row;
         const std::uint64_t y = std::uint64_t{y0} + r;
-        if (y >= ph) {
-            std::fill(out, out + width, 0u);
-            continue;
-        }
-        for (std::uint32_t c = 0; c < width; ++c) {
-            const std::uint64_t x = std::uint64_t{x0} + c;
-            if (x >= pw) {
-                out[c] = 0;
-                continue;
-            }
-            // Color's layout (red low) to 0xAARRGGBB: red and blue swap.
-            const std::uint32_t p = pixmap.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-            out[c] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
-        }
+        // The pixmap's words are 0xAARRGGBB already: rows are copied as they are.
+        const std::uint64_t x = std::uint64_t{x0} + c0;
+        const std::uint64_t inside = y >= ph || x >= pw ? 0 : std::min<std::uint64_t>(pw - x, c1 - c0);
+        if (inside > 0) std::copy_n(words.data() + y * pw + x, inside, out + c0);
+        std::fill(out + c0 + inside, out + c1, 0u);
     }
 }
 

@@ -360,7 +360,7 @@ Result<RenderedImage> Scene::render_node_image(Fonts& fonts, Scene& scene, NodeI
     if (auto done = scene::paint::paint_node(scene, id, canvas, fonts, g - l.location.x, h - l.location.y); !done)
         return veltrana::base::err(done.error());
     return RenderedImage{std::move(canvas).into_pixmap(), std::nullopt, saturate_u32(g), saturate_u32(h),
-                         saturate_u32(std::trunc(content_width)), saturate_u32(std::trunc(content_height)), scale};
+                         saturate_u32(std::trunc(content_width)), saturate_u32(std::trunc(content_height)), scale, {}};
 }
 
 }  // namespace tessaline

@@ -165,7 +165,7 @@ Result<std::optional<RenderedImage>> render_partial(Stage& stage, Fonts& fonts, 
     if (stage.is_animating(frame, now)) delay = animation_tick;
     return std::optional<RenderedImage>(RenderedImage{
         std::move(*picture), delay, saturate_u32(frame.origin_x), saturate_u32(frame.origin_y),
-        saturate_u32(frame.content_width), saturate_u32(frame.content_height), frame.scale});
+        saturate_u32(frame.content_width), saturate_u32(frame.content_height), frame.scale, {}});
 }
 
 }  // namespace stage::partial

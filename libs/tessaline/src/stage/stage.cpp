@@ -173,19 +173,86 @@ Result<RenderedImage> Stage::render_frame(Fonts& fonts, Scene scene, NodeId root
 
     StageFrame frame{std::move(scene), std::move(transitions), std::move(tracks), std::nullopt, {}, {}, root,
                      surface, bitmap.width, bitmap.height, bitmap.origin_x, bitmap.origin_y,
-                     std::ceil(width), std::ceil(height), scale};
+                     std::ceil(width), std::ceil(height), scale, std::nullopt, std::nullopt, false,
+                     fonts.drawing_generation()};
     for (const KeyedEntry& e : keyed) {
         frame.keyed_states[e.key] =
             TransitionState{e.rect.x, e.rect.y, e.rect.width, e.rect.height, e.opacity, e.color};
         frame.keyed_origins[e.key] = e.origin;
     }
     if (!clock_start) clock_start = now;
+    if (auto repainted = repaint_damage(frame, fonts)) {
+        state = std::move(frame);
+        return std::move(*repainted);
+    }
     auto painted = paint_frame(frame, fonts, now);
     state = std::move(frame);
     return painted;
 }
 
+void Stage::return_picture(Pixmap picture, Fonts& fonts) {
+    if (!state || !state->awaits_picture || picture.width() != state->bitmap_width ||
+        picture.height() != state->bitmap_height || state->text_generation != fonts.drawing_generation())
+        return;
+    StageFrame& f = *state;
+    f.awaits_picture = false;
+    if (!f.records)
+        f.records = stage::damage::paint_records(f.scene, f.root, f.origin_x, f.origin_y, f.bitmap_width,
+                                                 f.bitmap_height, fonts);
+    if (f.records) f.picture = std::move(picture);
+}
+
+std::optional<Result<RenderedImage>> Stage::repaint_damage(StageFrame& frame, Fonts& fonts) {
+    // Past this share of the bitmap a whole repaint costs no more.
+    constexpr double max_damaged_share = 0.6;
+    if (full_repaint || !state || !state->picture || !state->records) return std::nullopt;
+    const StageFrame& before = *state;
+    if (!frame.transitions.empty() || !frame.tracks.empty() || before.surface != frame.surface ||
+        before.scale != frame.scale || before.bitmap_width != frame.bitmap_width ||
+        before.bitmap_height != frame.bitmap_height || before.origin_x != frame.origin_x ||
+        before.origin_y != frame.origin_y || before.text_generation != frame.text_generation ||
+        before.picture->width() != frame.bitmap_width ||
+        before.picture->height() != frame.bitmap_height)
+        return std::nullopt;
+    auto records = stage::damage::paint_records(frame.scene, frame.root, frame.origin_x, frame.origin_y,
+                                                frame.bitmap_width, frame.bitmap_height, fonts);
+    if (!records) return std::nullopt;
+    auto rects = stage::damage::damaged_rects(*before.records, *records);
+    if (!rects) return std::nullopt;
+    if (double(stage::damage::area_of(*rects)) >
+        max_damaged_share * double(frame.bitmap_width) * double(frame.bitmap_height))
+        return std::nullopt;
+
+    // Nothing changed: the same picture, and nothing to present again.
+    if (rects->empty()) rects->push_back(IntRect{});
+    // The old picture is taken over: whatever happens next, the old frame is
+    // replaced and its picture would no longer match.
+    Canvas canvas(std::move(*state->picture));
+    state->picture.reset();
+    frame.records = std::move(*records);
+    for (const IntRect& r : *rects) {
+        if (r.empty()) continue;
+        const std::uint32_t w = std::uint32_t(r.x1 - r.x0), h = std::uint32_t(r.y1 - r.y0);
+        auto clear = Pixmap::make(w, h);
+        if (!clear) return Result<RenderedImage>(err(clear.error()));
+        canvas.push_clip(float(r.x0), float(r.y0), float(w), float(h), 0);
+        canvas.copy_pixmap(r.x0, r.y0, *clear);
+        auto done = scene::paint::paint_node(frame.scene, frame.root, canvas, fonts, frame.origin_x, frame.origin_y);
+        canvas.pop_clip();
+        if (!done) {
+            frame.records.reset();
+            return Result<RenderedImage>(err(done.error()));
+        }
+    }
+    Pixmap picture = std::move(canvas).into_pixmap();
+    frame.awaits_picture = true;
+    return Result<RenderedImage>(RenderedImage{std::move(picture), std::nullopt, saturate_u32(frame.origin_x),
+                                               saturate_u32(frame.origin_y), saturate_u32(frame.content_width),
+                                               saturate_u32(frame.content_height), frame.scale, std::move(*rects)});
+}
+
 Result<RenderedImage> Stage::paint_frame(StageFrame& frame, Fonts& fonts, Instant now) {
+    frame.text_generation = fonts.drawing_generation();
     frame.layer_cache.reset();
     for (const RunningTransition& t : frame.transitions) {
         if (t.finished_at(now)) {
@@ -215,9 +282,12 @@ Result<RenderedImage> Stage::paint_frame(StageFrame& frame, Fonts& fonts, Instan
         delay = transition_tick;
     else if (is_animating(frame, now))
         delay = animation_tick;
-    return RenderedImage{std::move(canvas).into_pixmap(), delay, saturate_u32(frame.origin_x),
-                         saturate_u32(frame.origin_y), saturate_u32(frame.content_width),
-                         saturate_u32(frame.content_height), frame.scale};
+    Pixmap picture = std::move(canvas).into_pixmap();
+    // A frame at rest is the base the next one repaints only in part.
+    frame.picture.reset();
+    frame.awaits_picture = frame.transitions.empty() && frame.tracks.empty() && !full_repaint;
+    return RenderedImage{std::move(picture), delay, saturate_u32(frame.origin_x), saturate_u32(frame.origin_y),
+                         saturate_u32(frame.content_width), saturate_u32(frame.content_height), frame.scale, {}};
 }
 
 }  // namespace tessaline

@@ -86,6 +86,7 @@ const FontDatabase& Fonts::database() const { return impl_->library.db; }
 const std::string& Fonts::ui_family() const { return impl_->library.ui_family; }
 std::size_t Fonts::measure_cache_len() const { return impl_->measure_cache.size(); }
 std::uint64_t Fonts::shaped_count() const { return impl_->engine.shaped_count(); }
+std::uint64_t Fonts::drawing_generation() const { return impl_->drawing_generation; }
 const std::vector<std::optional<std::string>>& Fonts::chain_families() const { return impl_->chain_families; }
 const std::array<std::uint8_t, 256>& Fonts::gamma_table(float g) { return impl_->gamma(g); }
 
@@ -127,6 +128,7 @@ void Fonts::set_family_chain(std::shared_ptr<const FamilyTable> table) {
     impl_->chain_families = std::move(resolved);
     impl_->current_table = std::move(table);
     impl_->measure_cache.clear();
+    ++impl_->drawing_generation;
 }
 
 void Fonts::load_font_files(const std::vector<std::string>& paths) {
@@ -150,12 +152,16 @@ void Fonts::load_font_files(const std::vector<std::string>& paths) {
     impl_->engine.database_changed();
     impl_->current_table.reset();
     impl_->measure_cache.clear();
+    ++impl_->drawing_generation;
 }
 
 void Fonts::set_optical_size(std::optional<float> value) {
     // Glyph images of variable fonts depend on the axis; keep none drawn at
     // the old value.
-    if (value != impl_->engine.optical_size()) impl_->glyph_cache.clear();
+    if (value != impl_->engine.optical_size()) {
+        impl_->glyph_cache.clear();
+        ++impl_->drawing_generation;
+    }
     impl_->engine.set_optical_size(value);
     impl_->measure_cache.clear();
 }

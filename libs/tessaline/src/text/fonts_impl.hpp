@@ -65,6 +65,8 @@ public:
     std::set<std::string> loaded_files;
     std::unordered_map<MeasureKey, TextSize, MeasureKeyHash> measure_cache;
     std::shared_ptr<const FamilyTable> current_table;
+    // Counts the changes after which a text may draw differently.
+    std::uint64_t drawing_generation = 0;
 };
 
 }  // namespace tessaline

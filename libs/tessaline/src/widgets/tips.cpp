@@ -67,6 +67,18 @@ void InfoMark::paint(Canvas& canvas, float x, float y, float size, Color color) 
     if (auto p = std::move(line).finish()) canvas.stroke_path(*p, 0.108f * size, color);
 }
 
+void SearchMark::paint(Canvas& canvas, float x, float y, float size, Color color) const {
+    const float stroke = 0.12f * size;
+    const float r = 0.31f * size;
+    const float c = stroke / 2 + r;
+    if (auto ring = circle(x + c, y + c, r)) canvas.stroke_path(*ring, stroke, color);
+    Path::Builder handle;
+    // From the ring's edge at 45 degrees to the corner.
+    handle.move_to(x + c + 0.72f * r, y + c + 0.72f * r);
+    handle.line_to(x + size - stroke / 2, y + size - stroke / 2);
+    if (auto p = std::move(handle).finish()) canvas.stroke_path_round(*p, stroke * 1.1f, color);
+}
+
 float tip_text_width(const UiMetrics& m, std::string_view text) {
     float units = 0;
     for (std::size_t i = 0; i < text.size();) {

@@ -87,9 +87,18 @@ TEST(ShapeClipChoice, AlignedClip) {
         canvas.push_clip(10, 10, 20, 20, 0);
         canvas.fill_rect(c.x, c.y, c.w, c.h, Color(0xFF0000FF));
         EXPECT_EQ(canvas.last_shape_clip(), c.expected) << c.name;
-        // Only the crossing shape builds the mask.
-        EXPECT_EQ(canvas.top_clip()->mask_state == MaskState::Built, c.expected == ShapeClip::Masked) << c.name;
+        // A clip on whole pixels is its rectangle: even the crossing shape
+        // is confined to it without a canvas-sized mask.
+        EXPECT_EQ(canvas.top_clip()->mask_state, MaskState::NotBuilt) << c.name;
     }
+    // A rounded clip has no such rectangle: the crossing shape builds it.
+    Canvas rounded = canvas_of(64, 64);
+    rounded.push_clip(10, 10, 20, 20, 6);
+    rounded.fill_rect(0, 0, 15, 15, Color(0xFF0000FF));
+    EXPECT_EQ(rounded.last_shape_clip(), ShapeClip::Masked);
+    EXPECT_EQ(rounded.top_clip()->mask_state, MaskState::Built);
+    EXPECT_EQ(rounded.pixmap().pixel(10, 10), 0u);  // outside the rounded corner
+    EXPECT_EQ(rounded.pixmap().pixel(14, 14), opaque_red);
 }
 
 TEST(ShapeClipChoice, AlignedClipPixels) {

@@ -44,6 +44,7 @@ struct Page : host::Application {
     std::vector<std::string> texts;
     bool quit_on_first = false;
     std::optional<ui::WidgetKey> highlighted;
+    Color field_color = Color::rgba(255, 255, 255);
     std::optional<ui::WidgetKey> highlight() const override { return highlighted; }
 
     Result<NodeId> view(ui::FrameScene& f, float, std::uint32_t width, std::uint32_t height) override {
@@ -77,7 +78,7 @@ struct Page : host::Application {
         ui::Interactive a;
         a.scroll_content = *content;
         f.add_interactive(area_key, *area_node, std::move(a));
-        auto field = f.scene.add_node(sized(300, 30), Content::box(solid(Color::rgba(255, 255, 255))), {});
+        auto field = f.scene.add_node(sized(300, 30), Content::box(solid(field_color)), {});
         if (!field) return field;
         ui::Interactive t;
         t.text_handler = [this](const ui::TextInput& ti) -> std::optional<ui::Message> {
@@ -101,7 +102,9 @@ struct Page : host::Application {
 struct Recorder : host::Window {
     std::uint32_t w = 800, h = 600;
     float scale = 1.5f;
-    int redraws = 0, presents = 0;
+    int redraws = 0, presents = 0, part_presents = 0;
+    std::vector<IntRect> parts;
+    std::vector<std::pair<std::int32_t, std::int32_t>> positions;
     bool ended = false;
     std::optional<bool> ime;
     std::vector<std::uint32_t> last;
@@ -112,11 +115,18 @@ struct Recorder : host::Window {
     void set_cursor(ui::CursorKind) override {}
     void set_ime_allowed(bool a) override { ime = a; }
     void set_ime_area(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
-    void set_outer_position(std::int32_t, std::int32_t) override {}
+    void set_outer_position(std::int32_t x, std::int32_t y) override { positions.emplace_back(x, y); }
     veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> p, std::uint32_t,
                                                       std::uint32_t) override {
         ++presents;
         last.assign(p.begin(), p.end());
+        return {};
+    }
+    veltrana::base::Result<void, std::string> present_rects(std::span<const std::uint32_t> p, std::uint32_t,
+                                                            std::uint32_t, std::span<const IntRect> rects) override {
+        ++part_presents;
+        last.assign(p.begin(), p.end());
+        parts.assign(rects.begin(), rects.end());
         return {};
     }
     void end_loop() override { ended = true; }
@@ -279,6 +289,113 @@ TEST_F(Fixture, ScreenshotsAreNumberedFromOne) {
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(png->width(), 1640u);
     EXPECT_EQ(png->height(), 1240u);
+}
+
+TEST_F(Fixture, StateChangedRebuildsTheFrameAndBuildingClearsIt) {
+    attach();
+    host.window_event(we::RedrawRequested{});
+    ASSERT_FALSE(host.dirty());
+    const int presents = window.presents + window.part_presents;
+    host.window_event(we::RedrawRequested{});  // nothing changed, nothing moves
+    EXPECT_EQ(window.presents + window.part_presents, presents);
+    host.state_changed = true;
+    EXPECT_TRUE(host.dirty());
+    host.window_event(we::RedrawRequested{});
+    EXPECT_FALSE(host.state_changed);
+    EXPECT_FALSE(host.dirty());
+}
+
+TEST_F(Fixture, AChangeIsPresentedInPartUnlessFullRepaintIsOn) {
+    host.stage().animations_off = true;
+    attach();
+    focus_field();
+    // The tour's click built its frame at its own size: the window's first.
+    host.state_changed = true;
+    host.window_event(we::RedrawRequested{});
+    const std::vector<std::uint32_t> before = window.last;
+    // The field at the top left changes colour; the rest of the page stays.
+    page->field_color = Color::rgba(255, 0, 0);
+    host.state_changed = true;
+    window.part_presents = 0;
+    host.window_event(we::RedrawRequested{});
+    ASSERT_EQ(window.part_presents, 1);
+    ASSERT_FALSE(window.parts.empty());
+    for (const IntRect& r : window.parts) {
+        EXPECT_LE(r.x1, 300 + 4);  // the field's 300 x 30 and the anti-aliasing slack
+        EXPECT_LE(r.y1, 30 + 4);
+    }
+    EXPECT_EQ(window.last[0], 0xFFFF0000u);
+    EXPECT_EQ(window.last.back(), before.back());
+    // The same picture as a whole repaint gives.
+    const std::vector<std::uint32_t> partial = window.last;
+    host.full_repaint = true;
+    host.state_changed = true;
+    const int whole = window.presents;
+    host.window_event(we::RedrawRequested{});
+    EXPECT_EQ(window.presents, whole + 1);
+    EXPECT_EQ(window.last, partial);
+}
+
+TEST_F(Fixture, AnExposedWindowGetsItsPictureAgain) {
+    attach();
+    host.window_event(we::RedrawRequested{});
+    const int presents = window.presents;
+    host.window_event(we::Exposed{});
+    host.window_event(we::RedrawRequested{});
+    EXPECT_EQ(window.presents, presents + 1);
+    EXPECT_EQ(window.last.back(), 0xFFFAFAFAu);
+}
+
+TEST_F(Fixture, AThemeChangeReachesTheApplicationAndRebuilds) {
+    struct Themed : Page {
+        std::vector<host::Theme> themes;
+        void set_system_theme(host::Theme t) override { themes.push_back(t); }
+    };
+    auto* themed = new Themed;
+    Host h{std::unique_ptr<host::Application>(themed), fonts()};
+    h.attach_window(&window, host::WindowOptions::make("t", 800, 600));
+    h.window_event(we::RedrawRequested{});
+    ASSERT_FALSE(h.dirty());
+    const int redraws = window.redraws;
+    h.window_event(we::ThemeChanged{host::Theme::Dark});
+    EXPECT_TRUE(h.dirty());
+    EXPECT_EQ(window.redraws, redraws + 1);
+    EXPECT_EQ(themed->themes, (std::vector<host::Theme>{host::Theme::Light, host::Theme::Dark}));
+}
+
+TEST_F(Fixture, APanelSlidesEasedOutAndShowsItsKeptFrameOnTheWay) {
+    auto options = host::WindowOptions::make("panel", 800, 600);
+    options.panel = true;
+    host.attach_window(&window, options);
+    host.window_event(we::RedrawRequested{});
+    const int presents = window.presents;
+    host.start_slide({0, 0, 100, 200, std::nullopt});
+    const auto t0 = std::chrono::steady_clock::now();
+    using ms = std::chrono::milliseconds;
+    // Table: time since the first step, the position, whether it goes on.
+    const struct {
+        int at;
+        std::int32_t x, y;
+        bool more;
+    } steps[] = {
+        {0, 0, 0, true},
+        {35, 57, 115, true},     // f = 0.25: 1 - 0.75^3 = 0.578, truncated
+        {112, 99, 198, true},    // f = 0.8: 0.992
+        {140, 100, 200, false},  // f = 1: at the end, the slide is over
+    };
+    for (const auto& s : steps) {
+        window.positions.clear();
+        const auto next = host.about_to_wait(t0 + ms(s.at));
+        ASSERT_EQ(window.positions.size(), 1u) << s.at;
+        EXPECT_EQ(window.positions[0], std::make_pair(s.x, s.y)) << s.at;
+        if (s.more) {
+            EXPECT_EQ(next, t0 + ms(s.at) + ms(8)) << s.at;
+        }
+    }
+    EXPECT_EQ(window.presents, presents + 4);  // the kept frame at every step
+    window.positions.clear();
+    host.about_to_wait(t0 + ms(200));
+    EXPECT_TRUE(window.positions.empty());
 }
 
 }  // namespace

@@ -73,11 +73,19 @@ class Host {
 public:
     Host(std::unique_ptr<Application> app, FontLibrary library);
 
+    // When on, every frame is painted whole: no repaint of changed parts
+    // only (a check against partial repaint, or a slow machine's choice).
+    bool full_repaint = false;
+    // Set by whoever changed the application's state outside a message
+    // (a job finished, a file changed): the next redraw rebuilds the frame.
+    // build_frame clears it.
+    bool state_changed = false;
+
     Application& app() { return *app_; }
     ui::Interaction& interaction() { return interaction_; }
     Stage& stage() { return stage_; }
     Fonts& fonts() { return fonts_; }
-    bool dirty() const { return dirty_; }
+    bool dirty() const { return dirty_ || state_changed; }
     bool quit() const { return quit_; }
     const std::optional<HostError>& error() const { return error_; }
     // The caret blink counts from here.
@@ -109,6 +117,10 @@ private:
     void deliver_input(const ui::InputEvent& event);
     void keyboard(const window_event::KeyPressed& key);
     void redraw();
+    // Copies the frame into the surface (only its damage when the window
+    // shows the frame before) and presents it.
+    veltrana::base::Result<void, std::string> present(const RenderedImage& frame, std::uint32_t width,
+                                                      std::uint32_t height);
     void update_ime();
     void update_cursor();
     Result<RenderedImage> tour_frame();
@@ -129,6 +141,10 @@ private:
     Window* window_ = nullptr;
     std::vector<std::uint32_t> surface_;
     std::uint32_t surface_width_ = 0, surface_height_ = 0;
+    // Where the pixmap presented last sat in the window, and whether the
+    // window still shows it (parts of the next one may then be presented).
+    std::uint32_t presented_x_ = 0, presented_y_ = 0;
+    bool presented_ = false;
     std::optional<Rect> ime_area_;
     window_event::Modifiers modifiers_;
     bool ime_allowed_ = false;
@@ -142,6 +158,10 @@ namespace blit {
 // into 0xAARRGGBB pixels; what lies beyond the pixmap becomes 0.
 void blit_rows(const Pixmap& pixmap, std::uint32_t x0, std::uint32_t y0, std::span<std::uint32_t> buffer,
                std::uint32_t width, std::uint32_t height);
+// The same for the part of the region inside `rect` (region pixels); the
+// rest of the buffer is left as it is.
+void blit_rect(const Pixmap& pixmap, std::uint32_t x0, std::uint32_t y0, std::span<std::uint32_t> buffer,
+               std::uint32_t width, std::uint32_t height, IntRect rect);
 }  // namespace blit
 
 // Runs a window until it closes: on SDL2 here (host/sdl).

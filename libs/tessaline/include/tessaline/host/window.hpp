@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "tessaline/geometry.hpp"
 #include "tessaline/host/application.hpp"
 #include "tessaline/interact/input.hpp"
 #include "veltrana-base/result.hpp"
@@ -32,11 +33,22 @@ public:
     // Pixels 0xAARRGGBB, rows top to bottom, width x height of them.
     virtual veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> pixels,
                                                               std::uint32_t width, std::uint32_t height) = 0;
+    // Only the given rectangles of the pixels changed since the last
+    // present (window pixels, inside width x height); a window that cannot
+    // update parts presents everything.
+    virtual veltrana::base::Result<void, std::string> present_rects(std::span<const std::uint32_t> pixels,
+                                                                    std::uint32_t width, std::uint32_t height,
+                                                                    std::span<const IntRect> rects) {
+        (void)rects;
+        return present(pixels, width, height);
+    }
     virtual void end_loop() = 0;
 };
 
 namespace window_event {
 struct Resized {};
+// The window system lost what the window showed: present it all again.
+struct Exposed {};
 struct CloseRequested {};
 struct Focused {
     bool gained = true;
@@ -78,7 +90,7 @@ struct RedrawRequested {};
 }  // namespace window_event
 
 using WindowEvent =
-    std::variant<window_event::Resized, window_event::CloseRequested, window_event::Focused, window_event::KeyPressed,
+    std::variant<window_event::Resized, window_event::Exposed, window_event::CloseRequested, window_event::Focused, window_event::KeyPressed,
                  window_event::Modifiers, window_event::Preedit, window_event::Commit, window_event::PointerMoved,
                  window_event::PointerLeft, window_event::WheelPixels, window_event::WheelLines, window_event::Button,
                  window_event::ThemeChanged, window_event::RedrawRequested>;

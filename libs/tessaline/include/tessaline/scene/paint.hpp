@@ -33,6 +33,10 @@ struct RenderedImage {
     std::uint32_t origin_x = 0, origin_y = 0;
     std::uint32_t content_width = 0, content_height = 0;
     float scale = 1;
+    // The pixmap's rectangles that differ from the previous frame's
+    // picture; empty: the whole picture is new; one empty rectangle: the
+    // picture is the previous one unchanged.
+    std::vector<IntRect> damage;
 };
 
 namespace scene::paint {

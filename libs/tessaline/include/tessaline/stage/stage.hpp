@@ -23,6 +23,7 @@
 #include "tessaline/scene/keyed.hpp"
 #include "tessaline/scene/paint.hpp"
 #include "tessaline/scene/scene.hpp"
+#include "tessaline/stage/damage.hpp"
 #include "tessaline/stage/timing.hpp"
 #include "tessaline/text/fonts.hpp"
 
@@ -84,6 +85,16 @@ struct StageFrame {
     // The root's laid-out size, rounded up.
     float content_width = 0, content_height = 0;
     float scale = 1;
+    // The finished picture of a frame that has come to rest (no transition
+    // or animation running) and the records of what it draws: the next
+    // frame repaints only where its records differ. The picture went out
+    // with the rendered image; the caller hands it back once it has shown it
+    // (return_picture), which spares a copy of the whole bitmap per frame.
+    std::optional<Pixmap> picture;
+    std::optional<std::vector<stage::damage::PaintRecord>> records;
+    bool awaits_picture = false;
+    // The fonts' drawing generation the picture was painted with.
+    std::uint64_t text_generation = 0;
 };
 
 class Stage {
@@ -95,15 +106,28 @@ public:
     bool reduce_motion = false;
     // The window's own settings switch animations off.
     bool animations_off = false;
+    // Every frame is painted whole, never only where it changed.
+    bool full_repaint = false;
 
     // Paints a laid-out scene, which becomes the retained state whatever the
-    // outcome; width and height are compute_layout's.
+    // outcome; width and height are compute_layout's. When the previous
+    // frame had come to rest at the same size and scale, only the pixels
+    // whose drawings changed are repainted (the image's `damage`).
     Result<RenderedImage> render_frame(Fonts& fonts, Scene scene, NodeId root, float width, float height,
                                        std::uint64_t surface, float scale, Instant now);
     // Repaints the retained scene at `now`: transitions and animations
     // applied, the layer cache dropped.
     Result<RenderedImage> paint_frame(StageFrame& frame, Fonts& fonts, Instant now);
     bool is_animating(const StageFrame& frame, Instant now) const;
+    // Takes back the picture of the last frame painted, once the caller has
+    // shown it unchanged: the next frame repaints it in part. A picture of
+    // another size, or one given back late, is dropped. Only then are the
+    // frame's drawings recorded, so a stage whose pictures never come back
+    // (a renderer that paints each frame anew) pays nothing for it.
+    void return_picture(Pixmap picture, Fonts& fonts);
+    // Repaints only the damage of `frame` against the retained frame at rest
+    // (whose picture it takes over); none when that cannot be done.
+    std::optional<Result<RenderedImage>> repaint_damage(StageFrame& frame, Fonts& fonts);
     void reset_animation();
 
     bool motion_off() const { return reduce_motion || animations_off; }

@@ -103,6 +103,9 @@ public:
     std::size_t measure_cache_len() const;
     // How many texts were shaped so far (a cached measure shapes none).
     std::uint64_t shaped_count() const;
+    // Grows whenever the same text in the same style may draw differently
+    // (another family chain, new font files, another optical size).
+    std::uint64_t drawing_generation() const;
     const std::vector<std::optional<std::string>>& chain_families() const;
     // The gamma table of g: entry i = round((i / 255)^g x 255).
     const std::array<std::uint8_t, 256>& gamma_table(float g);

@@ -21,6 +21,14 @@ public:
     void paint(Canvas& canvas, float x, float y, float size, Color color) const override;
 };
 
+// A magnifying glass, the icon of search fields: a ring up left and a
+// handle to the bottom right.
+class SearchMark final : public Icon {
+public:
+    std::string_view name() const override { return "search"; }
+    void paint(Canvas& canvas, float x, float y, float size, Color color) const override;
+};
+
 struct TipAction {
     ui::Message message;
     std::string label;

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 #include <mutex>
+#include <thread>
 
 #include "tessaline/host/clipboard.hpp"
 #include "tessaline/host/host.hpp"
@@ -49,8 +51,23 @@ public:
     }
 };
 
-// The desktop's colour scheme from the freedesktop appearance setting (1
-// means dark); light where no portal answers within a moment.
+// The appearance setting's value (1 means dark), unwrapped from as many
+// variants as the portal's version puts around it; takes the reference.
+Theme theme_of(GVariant* value) {
+    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* inner = g_variant_get_variant(value);
+        g_variant_unref(value);
+        value = inner;
+    }
+    Theme theme = Theme::Light;
+    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1)
+        theme = Theme::Dark;
+    if (value) g_variant_unref(value);
+    return theme;
+}
+
+// The desktop's colour scheme from the freedesktop appearance setting;
+// light where no portal answers within a moment.
 Theme desktop_theme() {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -67,21 +84,84 @@ Theme desktop_theme() {
     if (reply) {
         GVariant* outer = nullptr;
         g_variant_get(reply, "(v)", &outer);
-        // The portal wraps the value once more in older versions.
-        GVariant* value = outer;
-        while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-            GVariant* inner = g_variant_get_variant(value);
-            g_variant_unref(value);
-            value = inner;
-        }
-        if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1)
-            theme = Theme::Dark;
-        if (value) g_variant_unref(value);
+        theme = theme_of(outer);
         g_variant_unref(reply);
     }
     g_clear_error(&error);
     return theme;
 }
+
+// Follows the appearance setting while the window is open: the portal's
+// change signal is received on a thread of its own (SDL's loop does not run
+// GLib's) and handed to the loop as a user event carrying the new theme.
+class ThemeWatcher {
+public:
+    explicit ThemeWatcher(std::uint32_t event_type) : event_type_(event_type) {
+        context_ = g_main_context_new();
+        loop_ = g_main_loop_new(context_, FALSE);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ThemeWatcher() {
+        // The quit runs inside the loop: a quit from here before the loop
+        // started would be lost.
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(
+            quit, [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_, nullptr);
+        g_source_attach(quit, context_);
+        g_source_unref(quit);
+        thread_.join();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+    }
+    ThemeWatcher(const ThemeWatcher&) = delete;
+    ThemeWatcher& operator=(const ThemeWatcher&) = delete;
+
+private:
+    static void changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                        gpointer self) {
+        const gchar* space = nullptr;
+        const gchar* key = nullptr;
+        GVariant* value = nullptr;
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+        g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
+        const bool ours = std::strcmp(space, "org.freedesktop.appearance") == 0 && std::strcmp(key, "color-scheme") == 0;
+        if (!ours) {
+            g_variant_unref(value);
+            return;
+        }
+        SDL_Event e{};
+        e.type = static_cast<ThemeWatcher*>(self)->event_type_;
+        e.user.code = theme_of(value) == Theme::Dark ? 1 : 0;
+        SDL_PushEvent(&e);
+    }
+
+    void run() {
+        g_main_context_push_thread_default(context_);
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        guint id = 0;
+        if (bus)
+            id = g_dbus_connection_signal_subscribe(bus, "org.freedesktop.portal.Desktop",
+                                                    "org.freedesktop.portal.Settings", "SettingChanged",
+                                                    "/org/freedesktop/portal/desktop", "org.freedesktop.appearance",
+                                                    G_DBUS_SIGNAL_FLAGS_NONE, &ThemeWatcher::changed, this, nullptr);
+        if (bus) g_main_loop_run(loop_);
+        if (id) g_dbus_connection_signal_unsubscribe(bus, id);
+        // Run what the unsubscription left queued, so no callback outlives us.
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        if (bus) g_object_unref(bus);
+        g_main_context_pop_thread_default(context_);
+    }
+
+    std::uint32_t event_type_;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    std::thread thread_;
+};
 
 class SdlWindow final : public Window {
 public:
@@ -132,11 +212,41 @@ public:
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (converted != 0) return err(sdl_error());
         if (SDL_UpdateWindowSurface(window_) != 0) return err(sdl_error());
+        last_surface_ = surface;
+        return {};
+    }
+    veltrana::base::Result<void, std::string> present_rects(std::span<const std::uint32_t> pixels, std::uint32_t w,
+                                                            std::uint32_t h, std::span<const IntRect> rects) override {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return err(sdl_error());
+        // A surface SDL made anew (its size changed) holds nothing yet.
+        if (surface != last_surface_ || surface->w != static_cast<int>(w) || surface->h != static_cast<int>(h))
+            return present(pixels, w, h);
+        std::vector<SDL_Rect> parts;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return err(sdl_error());
+        int converted = 0;
+        for (const IntRect& r : rects) {
+            const int x0 = std::clamp(r.x0, 0, surface->w), x1 = std::clamp(r.x1, x0, surface->w);
+            const int y0 = std::clamp(r.y0, 0, surface->h), y1 = std::clamp(r.y1, y0, surface->h);
+            if (x0 == x1 || y0 == y1) continue;
+            const std::uint32_t* from = pixels.data() + std::size_t(y0) * w + std::size_t(x0);
+            auto* to = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(y0) * std::size_t(surface->pitch) +
+                       std::size_t(x0) * surface->format->BytesPerPixel;
+            converted |= SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_ARGB8888, from, static_cast<int>(w * 4),
+                                           surface->format->format, to, surface->pitch);
+            parts.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (converted != 0) return err(sdl_error());
+        if (parts.empty()) return {};
+        if (SDL_UpdateWindowSurfaceRects(window_, parts.data(), static_cast<int>(parts.size())) != 0)
+            return err(sdl_error());
         return {};
     }
     void end_loop() override { ended = true; }
 
     SDL_Window* handle() const { return window_; }
+    void set_theme(Theme theme) { theme_ = theme; }
     bool redraw_requested = true;
     bool ended = false;
 
@@ -148,6 +258,8 @@ private:
     }
     SDL_Window* window_;
     SDL_Cursor* cursors_[3] = {};
+    // The surface the last whole picture went to.
+    SDL_Surface* last_surface_ = nullptr;
     Theme theme_ = desktop_theme();
 };
 
@@ -202,13 +314,19 @@ void translate(Host& host, SdlWindow& window, const SDL_Event& e, std::uint32_t 
         host.wake_up();
         return;
     }
+    if (e.type == wake_type + 1) {
+        const Theme theme = e.user.code == 1 ? Theme::Dark : Theme::Light;
+        window.set_theme(theme);
+        host.window_event(we::ThemeChanged{theme});
+        return;
+    }
     switch (e.type) {
         case SDL_QUIT: host.window_event(we::CloseRequested{}); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED: host.window_event(we::Resized{}); break;
-                case SDL_WINDOWEVENT_EXPOSED: window.request_redraw(); break;
+                case SDL_WINDOWEVENT_EXPOSED: host.window_event(we::Exposed{}); break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: host.window_event(we::Focused{true}); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: host.window_event(we::Focused{false}); break;
                 case SDL_WINDOWEVENT_LEAVE: host.window_event(we::PointerLeft{}); break;
@@ -256,7 +374,8 @@ veltrana::base::Result<void, HostError> run(std::unique_ptr<Application> app, Wi
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return err(HostError{HostError::Kind::EventLoop, sdl_error()});
-    const std::uint32_t wake_type = SDL_RegisterEvents(1);
+    // Two user events: the waker's, and the theme watcher's right after it.
+    const std::uint32_t wake_type = SDL_RegisterEvents(2);
     if (wake_type == static_cast<std::uint32_t>(-1)) {
         SDL_Quit();
         return err(HostError{HostError::Kind::EventLoop, "no user event left"});
@@ -292,6 +411,8 @@ veltrana::base::Result<void, HostError> run(std::unique_ptr<Application> app, Wi
         SDL_PushEvent(&e);
     }));
     host.app().start();
+    // The window has read the theme at creation; changes come from here on.
+    auto watcher = std::make_unique<ThemeWatcher>(wake_type + 1);
 
     while (!window->ended) {
         const auto now = std::chrono::steady_clock::now();
@@ -322,6 +443,7 @@ veltrana::base::Result<void, HostError> run(std::unique_ptr<Application> app, Wi
         std::lock_guard guard(channel->lock);
         channel->alive = false;
     }
+    watcher.reset();
     clipboard::install(nullptr);
     host.attach_window(nullptr, options);
     window.reset();

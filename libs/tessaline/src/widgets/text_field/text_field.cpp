@@ -141,7 +141,20 @@ Result<NodeId> text_field(ui::FrameScene& f, const TextFieldOptions& o, const Ui
     }
     f.add_interactive(view_key, *view, std::move(vi));
 
-    std::vector<NodeId> children{*view};
+    std::vector<NodeId> children;
+    if (o.icon) {
+        layout::Style is;
+        is.size = {len(13 * s), len(13 * s)};
+        is.flex_shrink = 0;
+        // Single-line fields centre it on the line; multi-line ones keep it
+        // by the first line.
+        is.align_self = st.multiline ? layout::Align::Start : layout::Align::Center;
+        if (st.multiline) is.margin.top = len(std::max(0.0f, (line - 13 * s) / 2));
+        auto icon = f.scene.add_node(is, Content::icon(o.icon, 13 * s, m.muted_text_color), {});
+        if (!icon) return icon;
+        children.push_back(*icon);
+    }
+    children.push_back(*view);
     if (m.underline_focus && focused) {
         layout::Style bar;
         bar.position = layout::Position::Absolute;
@@ -194,6 +207,7 @@ Result<NodeId> text_field(ui::FrameScene& f, const TextFieldOptions& o, const Ui
     r.blur = submit;
     r.disabled = o.disabled;
     r.secret = o.secret;
+    r.autofocus = o.autofocus;
     r = std::move(r).on_key(key_adapter(submit, cancel, st.multiline, o.secret, wrap));
     r = std::move(r).on_text([wrap](const ui::TextInput& t) -> std::optional<ui::Message> {
         return wrap(TextEdit{TextEdit::Text{t}});

@@ -6,6 +6,7 @@
 // application (TextFieldState); the field keeps none between frames.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,11 @@ struct TextFieldOptions {
     bool secret = false;
     bool filled = false;
     bool disabled = false;
+    // The field takes the focus when nothing has it (the element's
+    // autofocus flag, the first such element winning).
+    bool autofocus = false;
+    // Drawn before the text, 13 x 13 units, in the muted text colour.
+    std::shared_ptr<const Icon> icon;
 };
 
 using EditWrapper = std::function<ui::Message(TextEdit)>;
