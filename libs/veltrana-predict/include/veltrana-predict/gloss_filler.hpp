@@ -26,6 +26,8 @@ public:
         const platform::config::PredictConfig& config, const std::optional<std::filesystem::path>& usage_file);
 
     bool enabled() const override { return true; }
+    // Whether the sentence thread runs (`vocabulary_translation` on).
+    bool translates_sentences() const { return phrase_requests_.has_value(); }
     void request_glosses(core::Language language, std::string_view word) override;
     std::vector<core::engine::GlossResult> take_glosses() override;
     void request_sentence_translation(core::Language language, std::string_view text) override;

@@ -156,6 +156,7 @@ TEST(CloudGlossFiller, SentenceTranslationIsOffUnlessTurnedOn) {
     ASSERT_TRUE(filler) << filler.error().to_string();
     // The word gloss thread runs; the sentence thread does not.
     EXPECT_TRUE((*filler)->enabled());
+    EXPECT_FALSE((*filler)->translates_sentences());
     (*filler)->request_sentence_translation(Language::English, "你好");
     EXPECT_TRUE((*filler)->take_translations().empty());
 
