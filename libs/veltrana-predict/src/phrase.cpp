@@ -84,15 +84,6 @@ std::string_view strip_quotes(std::string_view t) {
     return t;
 }
 
-bool all_kana(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto d = base::text::decode_utf8(text, i);
-        if (!d.valid || d.scalar < 0x3041 || d.scalar > 0x30FF) return false;
-        i += d.length;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string system_prompt(Language language) {
@@ -164,7 +155,7 @@ std::vector<PhraseTranslation> parse_reply(std::string_view reply, Language lang
         std::optional<std::string> reading;
         if (language == Language::Japanese && item.r) {
             const std::string r(trim(*item.r));
-            if (!r.empty() && all_kana(r)) reading = r;
+            if (!r.empty() && batch::all_kana(r)) reading = r;
         }
         out.push_back(PhraseTranslation{w, t, std::move(reading), language});
     }
@@ -172,83 +163,37 @@ std::vector<PhraseTranslation> parse_reply(std::string_view reply, Language lang
 }
 
 bool PhraseLoop::offer(PhraseRequest request) {
-    if (seen_.size() >= seen_limit) seen_.clear();
-    if (!seen_.emplace(request.language, request.text).second) return false;
+    if (!seen_.insert(request.language, request.text)) return false;
     batch_.push_back(std::move(request));
     return true;
 }
 
 void PhraseLoop::send(const std::function<Clock::time_point()>& now) {
-    std::vector<PhraseRequest> batch = std::move(batch_);
+    std::vector<PhraseRequest> taken = std::move(batch_);
     batch_.clear();
-    std::vector<Language> order;
-    for (const PhraseRequest& r : batch) {
-        if (std::find(order.begin(), order.end(), r.language) == order.end()) order.push_back(r.language);
-    }
-    for (Language language : order) {
-        std::vector<std::string> texts;
-        for (const PhraseRequest& r : batch) {
-            if (r.language == language) texts.push_back(r.text);
-        }
-        auto give_back = [&] {
-            for (const std::string& t : texts) seen_.erase({language, t});
-        };
-        const Clock::time_point start = now();
-        if (suspension_.is_suspended(start)) {
-            give_back();
-            continue;
-        }
-        auto user = payload(texts);
-        if (!user) {
+    batch::send_groups(
+        batch::by_language(taken, &PhraseRequest::text), seen_, suspension_, "整段翻译", now,
+        [&](Language language, const std::vector<std::string>& texts) -> base::Result<std::string, PredictError> {
             // Never a request with a broken or empty user message.
-            VLOG_WARN(LOG_TARGET, "整段翻译失败", log::field("language", code(language)),
-                      log::field("asked", texts.size()), log::field("error", std::string("a text is not UTF-8")));
-            continue;
-        }
-        base::Result<std::string, PredictError> reply = base::err(PredictError::empty());
-        try {
-            reply = complete_(system_prompt(language), *user, reply_format(language));
-        } catch (const std::exception& e) {
-            reply = base::err(PredictError::runtime(e.what()));
-        }
-        if (!reply) {
-            if (suspension_.suspend_on_auth_error(reply.error(), now(), "整段翻译")) {
-                give_back();
-            } else {
-                VLOG_WARN(LOG_TARGET, "整段翻译失败", log::field("language", code(language)),
-                          log::field("asked", texts.size()), log::field("error", reply.error().to_string()));
+            auto user = payload(texts);
+            if (!user) return base::err(PredictError::encode("a text is not UTF-8"));
+            return complete_(system_prompt(language), *user, reply_format(language));
+        },
+        [](Language language, std::size_t asked, const std::string& error) {
+            VLOG_WARN(LOG_TARGET, "整段翻译失败", log::field("language", code(language)), log::field("asked", asked),
+                      log::field("error", error));
+        },
+        [&](Language language, const std::vector<std::string>& texts, const std::string& reply, std::int64_t ms) {
+            auto results = parse_reply(reply, language, texts);
+            VLOG_INFO(LOG_TARGET, "整段翻译完成", log::field("language", code(language)),
+                      log::field("asked", texts.size()), log::field("translated", results.size()),
+                      log::field("elapsed_ms", ms));
+            for (PhraseTranslation& result : results) {
+                if (!deliver_(std::move(result))) break;
             }
-            continue;
-        }
-        auto results = parse_reply(*reply, language, texts);
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - start).count();
-        VLOG_INFO(LOG_TARGET, "整段翻译完成", log::field("language", code(language)), log::field("asked", texts.size()),
-                  log::field("translated", results.size()), log::field("elapsed_ms", static_cast<std::int64_t>(elapsed)));
-        for (PhraseTranslation& result : results) {
-            if (!deliver_(std::move(result))) break;
-        }
-    }
+        });
 }
 
-void run(base::channel::Receiver<PhraseRequest> requests, PhraseLoop& loop) {
-    for (;;) {
-        auto first = requests.recv();
-        if (!first) return;
-        loop.open(Clock::now());
-        loop.offer(std::move(*first));
-        while (!loop.full()) {
-            auto next = requests.recv_deadline(loop.deadline());
-            if (!next) {
-                if (next.error() == base::channel::RecvTimeoutError::Disconnected) {
-                    loop.drop_batch();
-                    return;
-                }
-                break;
-            }
-            loop.offer(std::move(*next));
-        }
-        loop.send();
-    }
-}
+void run(base::channel::Receiver<PhraseRequest> requests, PhraseLoop& loop) { batch::run(std::move(requests), loop); }
 
 }  // namespace veltrana::predict::phrase

@@ -3,6 +3,7 @@
 // Chinese texts are gathered for up to 5 seconds or 10 texts, sent one
 // request per language, and the checked translations handed back.
 
+#include "veltrana-predict/batch.hpp"
 #include "veltrana-predict/chat_client.hpp"
 #include "veltrana-predict/suspension.hpp"
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,7 +77,7 @@ private:
     ResultFn deliver_;
     Clock::time_point deadline_{};
     std::vector<PhraseRequest> batch_;
-    std::set<std::pair<Language, std::string>> seen_;
+    batch::AskedSet seen_{seen_limit};
     Suspension suspension_;
 };
 

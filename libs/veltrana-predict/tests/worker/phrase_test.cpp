@@ -154,7 +154,9 @@ TEST(CloudGlossFiller, SentenceTranslationIsOffUnlessTurnedOn) {
     base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
     auto filler = CloudGlossFiller::start(config, std::nullopt);
     ASSERT_TRUE(filler) << filler.error().to_string();
-    EXPECT_FALSE((*filler)->enabled());
+    // The word gloss thread runs; the sentence thread does not.
+    EXPECT_TRUE((*filler)->enabled());
+    EXPECT_FALSE((*filler)->translates_sentences());
     (*filler)->request_sentence_translation(Language::English, "你好");
     EXPECT_TRUE((*filler)->take_translations().empty());
 

@@ -5,6 +5,8 @@
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-testing/scratch.hpp"
 
+#include "veltrana-predict/gloss_filler.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -117,11 +119,16 @@ TEST(CloudSwitch, AKeyStartsTheRealClientsAndPlainHttpIsRefused) {
     base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
     apply_cloud_predict(rig.state, predict, std::nullopt);
     EXPECT_TRUE(rig.state.engine.prediction_enabled());
-    // Sentence translation waits until the user turns it on.
-    EXPECT_FALSE(rig.state.engine.gloss_fallback->enabled());
+    // Word glosses come at once; sentence translation waits until the user
+    // turns it on.
+    auto filler = [&] { return dynamic_cast<const predict::CloudGlossFiller*>(rig.state.engine.gloss_fallback.get()); };
+    ASSERT_TRUE(filler());
+    EXPECT_TRUE(filler()->enabled());
+    EXPECT_FALSE(filler()->translates_sentences());
     predict.vocabulary_translation = true;
     apply_cloud_predict(rig.state, predict, std::nullopt);
-    EXPECT_TRUE(rig.state.engine.gloss_fallback->enabled());
+    ASSERT_TRUE(filler());
+    EXPECT_TRUE(filler()->translates_sentences());
 
     predict.base_url = "http://api.example.com/v1";
     apply_cloud_predict(rig.state, predict, std::nullopt);
