@@ -13,12 +13,15 @@ namespace veltrana::server::ui {
 namespace log = base::log;
 
 base::Result<std::unique_ptr<ServerWindows>, std::string> ServerWindows::create(
-    std::unique_ptr<display::Display> display, EventSinks sinks) {
-    std::unique_ptr<ServerWindows> windows(new ServerWindows(std::move(display), std::move(sinks)));
-    auto candidate_window = candidates::CandidateWindow::create(*windows->display_, windows->sinks_.candidate_window);
+    std::unique_ptr<display::Display> display, EventSinks sinks, std::unique_ptr<painter::RendererCell> renderer) {
+    if (!renderer) renderer = std::make_unique<painter::RendererCell>();
+    std::unique_ptr<ServerWindows> windows(new ServerWindows(std::move(display), std::move(sinks), std::move(renderer)));
+    auto candidate_window = candidates::CandidateWindow::create(*windows->display_, windows->sinks_.candidate_window,
+                                                                windows->renderer_.get());
     if (!candidate_window) return base::err(candidate_window.error());
     windows->candidates_ = std::move(*candidate_window);
-    auto menu = candidates::CandidateMenuWindow::create(*windows->display_, windows->sinks_.candidate_window);
+    auto menu = candidates::CandidateMenuWindow::create(*windows->display_, windows->sinks_.candidate_window,
+                                                        windows->renderer_.get());
     if (menu) {
         windows->menu_ = std::move(*menu);
     } else {
@@ -31,7 +34,7 @@ base::Result<std::unique_ptr<ServerWindows>, std::string> ServerWindows::create(
         VLOG_WARN("ui::candidate_editor", "候选编辑框窗口类注册失败", log::field("error", editor.error()));
     }
     auto bar = status::StatusBar::create(*windows->display_, windows->sinks_.status_bar,
-                                         [] { launch_settings_program(settings_program); });
+                                         [] { launch_settings_program(settings_program); }, windows->renderer_.get());
     if (bar) {
         windows->status_ = std::move(*bar);
     } else {
@@ -45,6 +48,7 @@ ServerWindows::~ServerWindows() {
     editor_.reset();
     menu_.reset();
     candidates_.reset();
+    renderer_.reset();
 }
 
 painter::PlainPainter* ServerWindows::plain_painter() {
@@ -85,6 +89,8 @@ void ServerWindows::handle(UiCommand command) {
                 if (status_) status_->hide();
             } else if constexpr (std::is_same_v<C, command::ApplyAppearance>) {
                 appearance_ = c.appearance;
+                // The windows use the new renderer from their next show.
+                renderer_->apply(appearance_);
             } else if constexpr (std::is_same_v<C, command::OpenSettings>) {
                 launch_settings_program(settings_program);
             } else if constexpr (std::is_same_v<C, command::OpenLegacySettings>) {
@@ -106,6 +112,12 @@ void ServerWindows::handle_events() {
         if (candidates_->on_event(event)) continue;
         if (status_ && status_->on_event(event)) continue;
     }
+}
+
+std::optional<UiClock::time_point> ServerWindows::next_timer() const { return candidates_->next_frame(); }
+
+void ServerWindows::run_timers(UiClock::time_point now) {
+    if (const auto due = candidates_->next_frame(); due && *due <= now) candidates_->on_animation_timer();
 }
 
 WindowsFactory x11_windows() {

@@ -6,126 +6,15 @@
 #include "ui/display/display.hpp"
 #include "ui/windows.hpp"
 
-#include "veltrana-testing/process.hpp"
-#include "veltrana-testing/scratch.hpp"
-#include "veltrana-testing/xvfb.hpp"
+#include "x11_fixture.hpp"
 
-#include "tessaline/image/png.hpp"
 #include "tessaline/text/font_library.hpp"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <thread>
 
 namespace veltrana::server::ui {
 namespace {
 
 namespace protocol = platform::pipe::protocol;
 using display::WindowKind;
-
-class X11Test : public ::testing::Test {
-protected:
-    void SetUp() override {
-        server = testing::Xvfb::start();
-        if (!server) GTEST_SKIP() << "no X server could start (Xvfb missing or silent)";
-        ::setenv("DISPLAY", server->display().c_str(), 1);
-        reader = XOpenDisplay(server->display().c_str());
-        ASSERT_NE(reader, nullptr);
-    }
-    void TearDown() override {
-        if (reader != nullptr) XCloseDisplay(reader);
-        ::unsetenv("DISPLAY");
-    }
-
-    // The engine's viewable override-redirect window, once there is one.
-    std::optional<::Window> shown_window() {
-        for (int round = 0; round < 200; ++round) {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            std::optional<::Window> found;
-            if (XQueryTree(reader, DefaultRootWindow(reader), &root, &parent, &children, &count) != 0) {
-                for (unsigned i = 0; i < count; ++i) {
-                    XWindowAttributes a;
-                    if (XGetWindowAttributes(reader, children[i], &a) != 0 && a.override_redirect &&
-                        a.map_state == IsViewable) {
-                        found = children[i];
-                    }
-                }
-                if (children != nullptr) XFree(children);
-            }
-            if (found) return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return std::nullopt;
-    }
-
-    // What the window shows, read back from the server: the picture as it
-    // holds it (premultiplied, alpha included), since the ARGB window's
-    // pixels cannot be read through the root of another depth.
-    tessaline::Pixmap screenshot(::Window window) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(reader, window, &a);
-        XImage* image = XGetImage(reader, window, 0, 0, static_cast<unsigned>(a.width),
-                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-        auto picture = tessaline::Pixmap::create(static_cast<std::uint32_t>(std::max(a.width, 1)),
-                                                 static_cast<std::uint32_t>(std::max(a.height, 1)));
-        EXPECT_TRUE(image != nullptr && picture);
-        if (image == nullptr || !picture) return tessaline::Pixmap::create(1, 1).value();
-        for (int j = 0; j < a.height; ++j) {
-            for (int i = 0; i < a.width; ++i) {
-                const unsigned long p = XGetPixel(image, i, j);
-                picture->set_pixel(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
-                                   tessaline::Color::rgba(static_cast<std::uint8_t>(p >> 16),
-                                                          static_cast<std::uint8_t>(p >> 8),
-                                                          static_cast<std::uint8_t>(p),
-                                                          static_cast<std::uint8_t>(p >> 24))
-                                       .value);
-            }
-        }
-        XDestroyImage(image);
-        return *picture;
-    }
-
-    // Whether no window of the engine is viewable any more.
-    bool none_shown() {
-        for (int round = 0; round < 200; ++round) {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            bool any = false;
-            if (XQueryTree(reader, DefaultRootWindow(reader), &root, &parent, &children, &count) != 0) {
-                for (unsigned i = 0; i < count; ++i) {
-                    XWindowAttributes a;
-                    if (XGetWindowAttributes(reader, children[i], &a) != 0 && a.map_state == IsViewable) any = true;
-                }
-                if (children != nullptr) XFree(children);
-            }
-            if (!any) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
-    }
-
-    void save(const tessaline::Pixmap& picture, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::path(VELTRANA_ARTEFACT_DIR) / "ui-x11";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / name, std::ios::binary) << tessaline::image::encode_png(picture);
-    }
-
-    // Runs xdotool with the test display; true when it succeeded.
-    bool xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "/usr/bin/xdotool");
-        std::vector<std::string> env = {"DISPLAY=" + server->display(), "PATH=/usr/bin:/bin"};
-        return testing::run_program(args, {.environment = env, .no_input = true}).status == 0;
-    }
-
-    std::optional<testing::Xvfb> server;
-    ::Display* reader = nullptr;
-};
 
 TEST_F(X11Test, APresentedPictureIsWhatTheScreenShows) {
     auto opened = display::open_x11_display();
