@@ -3,6 +3,10 @@
 #include "ui/launch.hpp"
 
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "tessaline/text/font_library.hpp"
 
@@ -43,7 +47,29 @@ base::Result<std::unique_ptr<ServerWindows>, std::string> ServerWindows::create(
     return windows;
 }
 
+void ServerWindows::start_tray() {
+    // Without a bus of the session's, GLib would start one through X
+    // (autolaunch) for this process alone: no panel could see the icon.
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    const bool bus = (address != nullptr && *address != '\0') ||
+                     (runtime != nullptr && *runtime != '\0' && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec));
+    if (!bus) {
+        VLOG_INFO("ui::tray", "会话总线不在，不显示托盘图标");
+        return;
+    }
+    std::optional<std::filesystem::path> folder;
+    if (auto dirs = platform::UserDirs::locate()) folder = dirs->cache_dir() / "tray-icons";
+    tray_ = tray::EngineTray::start(std::move(folder), display_->prefers_dark(), [](std::int32_t id) {
+        if (id == tray::menu_settings) launch_settings_program(settings_program);
+        if (id == tray::menu_legacy_settings) launch_settings_program(legacy_settings_program);
+        if (id == tray::menu_download_page) open_download_page();
+    });
+}
+
 ServerWindows::~ServerWindows() {
+    tray_.reset();
     status_.reset();
     editor_.reset();
     menu_.reset();
@@ -126,6 +152,7 @@ WindowsFactory x11_windows() {
         if (!display) return base::err(display.error());
         auto windows = ServerWindows::create(std::move(*display), std::move(sinks));
         if (!windows) return base::err(windows.error());
+        (*windows)->start_tray();
         return std::unique_ptr<UiWindows>(std::move(*windows));
     };
 }

@@ -11,6 +11,7 @@
 #include "ui/painter/renderer_cell.hpp"
 #include "ui/status/status_bar.hpp"
 #include "ui/thread/ui_thread.hpp"
+#include "ui/tray/engine_tray.hpp"
 
 #include <memory>
 #include <optional>
@@ -40,6 +41,8 @@ public:
     candidates::CandidateMenuWindow* candidate_menu() { return menu_.get(); }
     CandidateEditor* candidate_editor() { return editor_.get(); }
     const Appearance& appearance() const { return appearance_; }
+    // The panel's tray icon, where the session has a bus with a watcher.
+    void start_tray();
     painter::RendererCell& renderer() { return *renderer_; }
 
 private:
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<status::StatusBar> status_;
     std::unique_ptr<candidates::CandidateMenuWindow> menu_;
     std::unique_ptr<CandidateEditor> editor_;
+    std::unique_ptr<tray::EngineTray> tray_;
     std::optional<painter::PlainPainter> plain_;
     bool plain_failed_ = false;
     Appearance appearance_;
