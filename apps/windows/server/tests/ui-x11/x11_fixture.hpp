@@ -87,14 +87,17 @@ protected:
         return out;
     }
 
-    // A viewable window that holds the screen point, once there is one
+    // The topmost viewable window that holds the screen point, once there is one
     // (waited for within `wait`).
     std::optional<::Window> shown_window_at(int x, int y, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
         const auto until = std::chrono::steady_clock::now() + wait;
         do {
+            // The topmost one: the list runs bottom to top.
+            std::optional<::Window> found;
             for (const auto& [window, a] : viewable()) {
-                if (a.x <= x && x < a.x + a.width && a.y <= y && y < a.y + a.height) return window;
+                if (a.x <= x && x < a.x + a.width && a.y <= y && y < a.y + a.height) found = window;
             }
+            if (found) return found;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         } while (std::chrono::steady_clock::now() < until);
         return std::nullopt;

@@ -6,6 +6,8 @@
 #include "ui/display/display.hpp"
 #include "ui/windows.hpp"
 
+#include "dispatch/key_hint_rows.hpp"
+
 #include "x11_fixture.hpp"
 
 #include "tessaline/text/font_library.hpp"
@@ -97,6 +99,57 @@ TEST_F(X11Test, TheCandidateWindowShowsAtTheCaretAndTakesClicksAndTheWheel) {
 
     windows.handle(command::HideCandidates{});
     EXPECT_TRUE(none_shown());
+}
+
+TEST_F(X11Test, TheThemedWindowsShowTheCandidatesTheKeyHintAndTheStatusBar) {
+    if (!tessaline::FontLibrary::load("zh-CN")) GTEST_SKIP() << "no UI font";
+    auto made = ServerWindows::create(
+        std::move(*display::open_x11_display()), EventSinks{},
+        std::make_unique<painter::RendererCell>([] { return std::optional<std::filesystem::path>(); }));
+    ASSERT_TRUE(made);
+    ServerWindows& windows = **made;
+    windows.handle(command::ApplyAppearance{Appearance{}});
+
+    CandidatesView view;
+    for (const char* text : {"你好", "拟好", "泥壕", "倪浩"}) {
+        protocol::Candidate c;
+        c.text = text;
+        view.frame.candidates.items.push_back(c);
+    }
+    view.frame.preedit.push_back({"nihk", protocol::SegmentKind::Typed});
+    view.frame.cursor = 4;
+    view.anchor = ScreenRect{700, 150, 702, 170};
+    KeyHint hint;
+    hint.kind = KeyHint::Kind::Shuangpin;
+    core::shuangpin::Layout layout;
+    for (char c = 'a'; c <= 'z'; ++c) layout.add_final(static_cast<char32_t>(c), {std::string(1, c) + "n"});
+    layout.add_initial(U'u', std::string("sh"));
+    hint.rows = dispatch::shuangpin_key_rows(layout, U'k');
+    view.key_hint = hint;
+    windows.handle(command::ShowCandidates{std::make_unique<CandidatesView>(view)});
+    ASSERT_TRUE(windows.candidate_window().content());
+    const ScreenRect content = *windows.candidate_window().content();
+    const auto candidates = shown_window_at(content.left + 10, content.top + 10);
+    ASSERT_TRUE(candidates);
+    save(screenshot(*candidates), "candidates-themed.png");
+    ASSERT_NE(windows.candidate_window().key_hint(), nullptr);
+    EXPECT_TRUE(windows.candidate_window().key_hint()->shown());
+    // Left of the candidate window, its top with the window's.
+    const auto hint_window = shown_window_at(content.left - 60, content.top + 10);
+    ASSERT_TRUE(hint_window);
+    save(screenshot(*hint_window), "key-hint.png");
+
+    StatusBarState state;
+    state.scheme_label = "全拼";
+    state.full_width = true;
+    state.position = std::pair<std::int32_t, std::int32_t>{100, 600};
+    windows.handle(command::ShowStatusBar{std::make_unique<StatusBarState>(state)});
+    ASSERT_NE(windows.status_bar(), nullptr);
+    EXPECT_TRUE(windows.status_bar()->shown());
+    const auto bar = shown_window_at(110, 610);
+    ASSERT_TRUE(bar);
+    save(screenshot(*bar), "status-themed.png");
+    EXPECT_EQ(windows.status_bar()->edges().size(), 4u);
 }
 
 }  // namespace
