@@ -11,9 +11,10 @@
 
 namespace veltrana::server::dispatch {
 
-// Each key shows its initial (its own letter for the plain initials, or the
-// layout's zh / ch / sh) and then its finals. While a syllable's initial is
-// typed and its final is awaited, that initial's key is marked pressed.
+// Each key shows its zh / ch / sh initial, if it has one, and then its
+// finals. While a key waits for its second half, every key shows what the
+// two would spell (or is dimmed when they spell nothing), and the waiting
+// key itself is marked pressed when it spells nothing with itself.
 std::vector<std::vector<ui::KeyHintKey>> shuangpin_key_rows(const core::shuangpin::Layout& layout,
                                                             std::optional<char32_t> pending_initial);
 

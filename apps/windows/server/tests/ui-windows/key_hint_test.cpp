@@ -91,16 +91,21 @@ TEST(KeyHintRows, AShuangpinLayoutShowsInitialsAndFinals) {
     layout.add_initial(U'u', std::string("sh"));
     layout.add_final(U'u', {"u"});
     layout.add_final(U'k', {"ao"});
-    const auto rows = dispatch::shuangpin_key_rows(layout, U'u');
+    const auto rows = dispatch::shuangpin_key_rows(layout, std::nullopt);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].size(), 10u);
-    const KeyHintKey& u = rows[0][6];
-    EXPECT_EQ(u.key, U'u');
-    EXPECT_EQ(u.texts, (std::vector<std::string>{"sh", "u"}));
-    EXPECT_EQ(u.state, KeyHintKey::State::Pressed);
-    const KeyHintKey& k = rows[1][7];
-    EXPECT_EQ(k.texts, (std::vector<std::string>{"k", "ao"}));
-    EXPECT_EQ(k.state, KeyHintKey::State::Normal);
+    const KeyHintKey* u = nullptr;
+    const KeyHintKey* k = nullptr;
+    for (const auto& row : rows) {
+        for (const KeyHintKey& key : row) {
+            if (key.key == U'u') u = &key;
+            if (key.key == U'k') k = &key;
+        }
+    }
+    ASSERT_NE(u, nullptr);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(u->texts, (std::vector<std::string>{"sh", "u"}));
+    EXPECT_EQ(k->texts, (std::vector<std::string>{"ao"}));
+    EXPECT_EQ(u->state, KeyHintKey::State::Normal);
 }
 
 TEST(KeyHintWindow, ShowsBesideTheThemedWindowAndNeverBesideThePlainOne) {
