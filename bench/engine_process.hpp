@@ -58,6 +58,8 @@ struct EngineSetup {
     std::function<void(const fs::path& home)> prepare;
     // The installation folder; the source tree when empty.
     fs::path resources;
+    // Added to the private environment (a DISPLAY, say).
+    std::vector<std::string> extra_environment;
 };
 
 class EngineProcess {
@@ -78,6 +80,7 @@ public:
         const fs::path runtime = home_ / "run";
         const fs::path resources = setup.resources.empty() ? fs::path(VELTRANA_SOURCE_DIR) : setup.resources;
         std::vector<std::string> env = veltrana::platform::user_dirs::private_environment(home_, resources);
+        env.insert(env.end(), setup.extra_environment.begin(), setup.extra_environment.end());
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -135,6 +138,7 @@ public:
     const std::string& problem() const { return problem_; }
     pid_t pid() const { return pid_; }
     const fs::path& home() const { return home_; }
+    pipe::FdStream& stream() { return *stream_; }
     // From the spawn to the answer of the first OpenSession.
     std::chrono::steady_clock::duration ready_after() const { return ready_after_; }
     std::chrono::steady_clock::time_point started() const { return started_; }

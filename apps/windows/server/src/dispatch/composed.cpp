@@ -3,6 +3,7 @@
 // and the key hint.
 
 #include "dispatch/composed.hpp"
+#include "dispatch/key_hint_rows.hpp"
 #include "dispatch/panel/panel.hpp"
 
 #include "dispatch/state.hpp"
@@ -557,6 +558,7 @@ std::optional<ui::KeyHint> DispatchState::key_hint() {
             pinyin.remove_prefix(end + 1);
         }
         force = spelled->incomplete;
+        if (engine.shuangpin_layout) hint.rows = shuangpin_key_rows(*engine.shuangpin_layout, spelled->pending_initial);
     } else {
         return none();
     }

@@ -8,6 +8,7 @@
 #include "tessaline/text/font_library.hpp"
 #include "veltrana-platform/fs_util.hpp"
 #include "veltrana-render/renderer/preview.hpp"
+#include "veltrana-render/renderer/theme_fonts.hpp"
 #include "veltrana-render/theme/library.hpp"
 
 namespace veltrana::server::startup {
@@ -22,19 +23,6 @@ struct Entry {
     std::uint32_t layout;
     bool dark;
 };
-
-// The theme's own font files, then the system's files of the families it
-// names that the text system cannot resolve yet.
-void load_theme_fonts(tessaline::Fonts& fonts, const render::Renderer& theme) {
-    std::vector<std::string> files;
-    for (const fs::path& p : theme.theme_font_files()) files.push_back(p.string());
-    if (!files.empty()) fonts.load_font_files(files);
-    for (const std::string& family : theme.font_families()) {
-        if (fonts.has_family(family)) continue;
-        const auto system = tessaline::fonts::system_font_file(family);
-        if (!system.empty()) fonts.load_font_files(system);
-    }
-}
 
 }  // namespace
 
@@ -51,7 +39,7 @@ int run_theme_preview(const fs::path& folder, std::ostream& out, std::ostream& e
         return 1;
     }
     renderer::RenderedWindow window = renderer::new_text_context(std::move(*library));
-    load_theme_fonts(window.fonts, *theme);
+    renderer::load_theme_fonts(window.fonts, *theme);
     std::error_code ec;
     fs::create_directories(output, ec);
     if (!ec && !fs::is_directory(output, ec)) ec = std::make_error_code(std::errc::not_a_directory);

@@ -94,7 +94,8 @@ void CandidateEditor::open(const CandidateEdit& edit, painter::PlainPainter* pai
     origin_ = {work.left + (work.right - work.left - editor_width) / 2,
                work.top + (work.bottom - work.top - editor_height) / 3};
     // Save, then cancel.
-    buttons_ = {{hit::Notice{}, 205, 95, 100, 30}, {hit::Notice{}, 315, 95, 70, 30}};
+    using painter::HitTarget;
+    buttons_ = {{HitTarget{HitTarget::MenuItem{0}}, 205, 95, 100, 30}, {HitTarget{HitTarget::MenuItem{1}}, 315, 95, 70, 30}};
     repaint();
 }
 

@@ -54,7 +54,7 @@ public:
     bool is_open() const { return edit_.has_value(); }
     const EditorText& text() const { return text_; }
     // The buttons' rectangles, relative to the window's top-left corner.
-    const std::vector<painter::ClickRegion>& buttons() const { return buttons_; }
+    const std::vector<painter::HitRegion>& buttons() const { return buttons_; }
     display::Point origin() const { return origin_; }
 
 private:
@@ -70,7 +70,7 @@ private:
     std::optional<CandidateEdit> edit_;
     EditorText text_;
     display::Point origin_;
-    std::vector<painter::ClickRegion> buttons_;
+    std::vector<painter::HitRegion> buttons_;
     bool refused_ = false;
 };
 

@@ -35,6 +35,20 @@ struct Appearance {
     friend bool operator==(const Appearance&, const Appearance&) = default;
 };
 
+// One key of the key hint's keyboard as the engine lays it out: the key's
+// character, what it types under the scheme, an optional code, and how the
+// hint marks it.
+struct KeyHintKey {
+    enum class State : std::uint8_t { Normal, Pressed, Next, Dimmed };
+    char32_t key = 0;
+    std::vector<std::string> texts;
+    std::optional<std::string> code;
+    State state = State::Normal;
+    // Next only: the text shown in place of the key's texts.
+    std::string next_text;
+    friend bool operator==(const KeyHintKey&, const KeyHintKey&) = default;
+};
+
 // The typing aid shown beside the composition: a shape code's roots, or the
 // full pinyin of shuangpin keys.
 struct KeyHint {
@@ -42,6 +56,9 @@ struct KeyHint {
     Kind kind = Kind::WubiRoots;
     // One entry a root table row or a spelled syllable.
     std::vector<std::string> items;
+    // The keyboard the hint draws, row by row; empty when the engine has
+    // none to show (the hint then stays hidden).
+    std::vector<std::vector<KeyHintKey>> rows;
     std::uint8_t opacity = 85;
     std::uint8_t size = 100;
     friend bool operator==(const KeyHint&, const KeyHint&) = default;

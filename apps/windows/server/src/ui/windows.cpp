@@ -3,6 +3,10 @@
 #include "ui/launch.hpp"
 
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "tessaline/text/font_library.hpp"
 
@@ -13,12 +17,15 @@ namespace veltrana::server::ui {
 namespace log = base::log;
 
 base::Result<std::unique_ptr<ServerWindows>, std::string> ServerWindows::create(
-    std::unique_ptr<display::Display> display, EventSinks sinks) {
-    std::unique_ptr<ServerWindows> windows(new ServerWindows(std::move(display), std::move(sinks)));
-    auto candidate_window = candidates::CandidateWindow::create(*windows->display_, windows->sinks_.candidate_window);
+    std::unique_ptr<display::Display> display, EventSinks sinks, std::unique_ptr<painter::RendererCell> renderer) {
+    if (!renderer) renderer = std::make_unique<painter::RendererCell>();
+    std::unique_ptr<ServerWindows> windows(new ServerWindows(std::move(display), std::move(sinks), std::move(renderer)));
+    auto candidate_window = candidates::CandidateWindow::create(*windows->display_, windows->sinks_.candidate_window,
+                                                                windows->renderer_.get());
     if (!candidate_window) return base::err(candidate_window.error());
     windows->candidates_ = std::move(*candidate_window);
-    auto menu = candidates::CandidateMenuWindow::create(*windows->display_, windows->sinks_.candidate_window);
+    auto menu = candidates::CandidateMenuWindow::create(*windows->display_, windows->sinks_.candidate_window,
+                                                        windows->renderer_.get());
     if (menu) {
         windows->menu_ = std::move(*menu);
     } else {
@@ -31,7 +38,7 @@ base::Result<std::unique_ptr<ServerWindows>, std::string> ServerWindows::create(
         VLOG_WARN("ui::candidate_editor", "候选编辑框窗口类注册失败", log::field("error", editor.error()));
     }
     auto bar = status::StatusBar::create(*windows->display_, windows->sinks_.status_bar,
-                                         [] { launch_settings_program(settings_program); });
+                                         [] { launch_settings_program(settings_program); }, windows->renderer_.get());
     if (bar) {
         windows->status_ = std::move(*bar);
     } else {
@@ -40,11 +47,34 @@ base::Result<std::unique_ptr<ServerWindows>, std::string> ServerWindows::create(
     return windows;
 }
 
+void ServerWindows::start_tray() {
+    // Without a bus of the session's, GLib would start one through X
+    // (autolaunch) for this process alone: no panel could see the icon.
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    const bool bus = (address != nullptr && *address != '\0') ||
+                     (runtime != nullptr && *runtime != '\0' && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec));
+    if (!bus) {
+        VLOG_INFO("ui::tray", "会话总线不在，不显示托盘图标");
+        return;
+    }
+    std::optional<std::filesystem::path> folder;
+    if (auto dirs = platform::UserDirs::locate()) folder = dirs->cache_dir() / "tray-icons";
+    tray_ = tray::EngineTray::start(std::move(folder), display_->prefers_dark(), [](std::int32_t id) {
+        if (id == tray::menu_settings) launch_settings_program(settings_program);
+        if (id == tray::menu_legacy_settings) launch_settings_program(legacy_settings_program);
+        if (id == tray::menu_download_page) open_download_page();
+    });
+}
+
 ServerWindows::~ServerWindows() {
+    tray_.reset();
     status_.reset();
     editor_.reset();
     menu_.reset();
     candidates_.reset();
+    renderer_.reset();
 }
 
 painter::PlainPainter* ServerWindows::plain_painter() {
@@ -85,6 +115,8 @@ void ServerWindows::handle(UiCommand command) {
                 if (status_) status_->hide();
             } else if constexpr (std::is_same_v<C, command::ApplyAppearance>) {
                 appearance_ = c.appearance;
+                // The windows use the new renderer from their next show.
+                renderer_->apply(appearance_);
             } else if constexpr (std::is_same_v<C, command::OpenSettings>) {
                 launch_settings_program(settings_program);
             } else if constexpr (std::is_same_v<C, command::OpenLegacySettings>) {
@@ -108,12 +140,19 @@ void ServerWindows::handle_events() {
     }
 }
 
+std::optional<UiClock::time_point> ServerWindows::next_timer() const { return candidates_->next_frame(); }
+
+void ServerWindows::run_timers(UiClock::time_point now) {
+    if (const auto due = candidates_->next_frame(); due && *due <= now) candidates_->on_animation_timer();
+}
+
 WindowsFactory x11_windows() {
     return [](EventSinks sinks) -> base::Result<std::unique_ptr<UiWindows>, std::string> {
         auto display = display::open_x11_display();
         if (!display) return base::err(display.error());
         auto windows = ServerWindows::create(std::move(*display), std::move(sinks));
         if (!windows) return base::err(windows.error());
+        (*windows)->start_tray();
         return std::unique_ptr<UiWindows>(std::move(*windows));
     };
 }

@@ -6,126 +6,17 @@
 #include "ui/display/display.hpp"
 #include "ui/windows.hpp"
 
-#include "veltrana-testing/process.hpp"
-#include "veltrana-testing/scratch.hpp"
-#include "veltrana-testing/xvfb.hpp"
+#include "dispatch/key_hint_rows.hpp"
 
-#include "tessaline/image/png.hpp"
+#include "x11_fixture.hpp"
+
 #include "tessaline/text/font_library.hpp"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <thread>
 
 namespace veltrana::server::ui {
 namespace {
 
 namespace protocol = platform::pipe::protocol;
 using display::WindowKind;
-
-class X11Test : public ::testing::Test {
-protected:
-    void SetUp() override {
-        server = testing::Xvfb::start();
-        if (!server) GTEST_SKIP() << "no X server could start (Xvfb missing or silent)";
-        ::setenv("DISPLAY", server->display().c_str(), 1);
-        reader = XOpenDisplay(server->display().c_str());
-        ASSERT_NE(reader, nullptr);
-    }
-    void TearDown() override {
-        if (reader != nullptr) XCloseDisplay(reader);
-        ::unsetenv("DISPLAY");
-    }
-
-    // The engine's viewable override-redirect window, once there is one.
-    std::optional<::Window> shown_window() {
-        for (int round = 0; round < 200; ++round) {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            std::optional<::Window> found;
-            if (XQueryTree(reader, DefaultRootWindow(reader), &root, &parent, &children, &count) != 0) {
-                for (unsigned i = 0; i < count; ++i) {
-                    XWindowAttributes a;
-                    if (XGetWindowAttributes(reader, children[i], &a) != 0 && a.override_redirect &&
-                        a.map_state == IsViewable) {
-                        found = children[i];
-                    }
-                }
-                if (children != nullptr) XFree(children);
-            }
-            if (found) return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return std::nullopt;
-    }
-
-    // What the window shows, read back from the server: the picture as it
-    // holds it (premultiplied, alpha included), since the ARGB window's
-    // pixels cannot be read through the root of another depth.
-    tessaline::Pixmap screenshot(::Window window) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(reader, window, &a);
-        XImage* image = XGetImage(reader, window, 0, 0, static_cast<unsigned>(a.width),
-                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-        auto picture = tessaline::Pixmap::create(static_cast<std::uint32_t>(std::max(a.width, 1)),
-                                                 static_cast<std::uint32_t>(std::max(a.height, 1)));
-        EXPECT_TRUE(image != nullptr && picture);
-        if (image == nullptr || !picture) return tessaline::Pixmap::create(1, 1).value();
-        for (int j = 0; j < a.height; ++j) {
-            for (int i = 0; i < a.width; ++i) {
-                const unsigned long p = XGetPixel(image, i, j);
-                picture->set_pixel(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
-                                   tessaline::Color::rgba(static_cast<std::uint8_t>(p >> 16),
-                                                          static_cast<std::uint8_t>(p >> 8),
-                                                          static_cast<std::uint8_t>(p),
-                                                          static_cast<std::uint8_t>(p >> 24))
-                                       .value);
-            }
-        }
-        XDestroyImage(image);
-        return *picture;
-    }
-
-    // Whether no window of the engine is viewable any more.
-    bool none_shown() {
-        for (int round = 0; round < 200; ++round) {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            bool any = false;
-            if (XQueryTree(reader, DefaultRootWindow(reader), &root, &parent, &children, &count) != 0) {
-                for (unsigned i = 0; i < count; ++i) {
-                    XWindowAttributes a;
-                    if (XGetWindowAttributes(reader, children[i], &a) != 0 && a.map_state == IsViewable) any = true;
-                }
-                if (children != nullptr) XFree(children);
-            }
-            if (!any) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
-    }
-
-    void save(const tessaline::Pixmap& picture, const std::string& name) {
-        const std::filesystem::path folder = std::filesystem::path(VELTRANA_ARTEFACT_DIR) / "ui-x11";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / name, std::ios::binary) << tessaline::image::encode_png(picture);
-    }
-
-    // Runs xdotool with the test display; true when it succeeded.
-    bool xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "/usr/bin/xdotool");
-        std::vector<std::string> env = {"DISPLAY=" + server->display(), "PATH=/usr/bin:/bin"};
-        return testing::run_program(args, {.environment = env, .no_input = true}).status == 0;
-    }
-
-    std::optional<testing::Xvfb> server;
-    ::Display* reader = nullptr;
-};
 
 TEST_F(X11Test, APresentedPictureIsWhatTheScreenShows) {
     auto opened = display::open_x11_display();
@@ -208,6 +99,57 @@ TEST_F(X11Test, TheCandidateWindowShowsAtTheCaretAndTakesClicksAndTheWheel) {
 
     windows.handle(command::HideCandidates{});
     EXPECT_TRUE(none_shown());
+}
+
+TEST_F(X11Test, TheThemedWindowsShowTheCandidatesTheKeyHintAndTheStatusBar) {
+    if (!tessaline::FontLibrary::load("zh-CN")) GTEST_SKIP() << "no UI font";
+    auto made = ServerWindows::create(
+        std::move(*display::open_x11_display()), EventSinks{},
+        std::make_unique<painter::RendererCell>([] { return std::optional<std::filesystem::path>(); }));
+    ASSERT_TRUE(made);
+    ServerWindows& windows = **made;
+    windows.handle(command::ApplyAppearance{Appearance{}});
+
+    CandidatesView view;
+    for (const char* text : {"你好", "拟好", "泥壕", "倪浩"}) {
+        protocol::Candidate c;
+        c.text = text;
+        view.frame.candidates.items.push_back(c);
+    }
+    view.frame.preedit.push_back({"nihk", protocol::SegmentKind::Typed});
+    view.frame.cursor = 4;
+    view.anchor = ScreenRect{700, 150, 702, 170};
+    KeyHint hint;
+    hint.kind = KeyHint::Kind::Shuangpin;
+    core::shuangpin::Layout layout;
+    for (char c = 'a'; c <= 'z'; ++c) layout.add_final(static_cast<char32_t>(c), {std::string(1, c) + "n"});
+    layout.add_initial(U'u', std::string("sh"));
+    hint.rows = dispatch::shuangpin_key_rows(layout, U'k');
+    view.key_hint = hint;
+    windows.handle(command::ShowCandidates{std::make_unique<CandidatesView>(view)});
+    ASSERT_TRUE(windows.candidate_window().content());
+    const ScreenRect content = *windows.candidate_window().content();
+    const auto candidates = shown_window_at(content.left + 10, content.top + 10);
+    ASSERT_TRUE(candidates);
+    save(screenshot(*candidates), "candidates-themed.png");
+    ASSERT_NE(windows.candidate_window().key_hint(), nullptr);
+    EXPECT_TRUE(windows.candidate_window().key_hint()->shown());
+    // Left of the candidate window, its top with the window's.
+    const auto hint_window = shown_window_at(content.left - 60, content.top + 10);
+    ASSERT_TRUE(hint_window);
+    save(screenshot(*hint_window), "key-hint.png");
+
+    StatusBarState state;
+    state.scheme_label = "全拼";
+    state.full_width = true;
+    state.position = std::pair<std::int32_t, std::int32_t>{100, 600};
+    windows.handle(command::ShowStatusBar{std::make_unique<StatusBarState>(state)});
+    ASSERT_NE(windows.status_bar(), nullptr);
+    EXPECT_TRUE(windows.status_bar()->shown());
+    const auto bar = shown_window_at(110, 610);
+    ASSERT_TRUE(bar);
+    save(screenshot(*bar), "status-themed.png");
+    EXPECT_EQ(windows.status_bar()->edges().size(), 4u);
 }
 
 }  // namespace

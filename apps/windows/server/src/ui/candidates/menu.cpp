@@ -3,6 +3,7 @@
 #include "veltrana-base/log/log.hpp"
 
 #include "tessaline/canvas/canvas.hpp"
+#include "veltrana-render/renderer/menu.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,39 @@ display::Point place_menu(display::Point point, const ScreenRect& work, std::int
     return {x, y};
 }
 
-base::Result<std::unique_ptr<CandidateMenuWindow>, std::string> CandidateMenuWindow::create(display::Display& display,
-                                                                                            CandidateSink sink) {
+base::Result<std::unique_ptr<CandidateMenuWindow>, std::string> CandidateMenuWindow::create(
+    display::Display& display, CandidateSink sink, painter::RendererCell* renderer) {
     auto window = display.create_window(display::WindowKind::CandidateMenu, "岚栖候选菜单");
     if (!window) return base::err(window.error());
-    return std::unique_ptr<CandidateMenuWindow>(new CandidateMenuWindow(display, *window, std::move(sink)));
+    return std::unique_ptr<CandidateMenuWindow>(new CandidateMenuWindow(display, *window, std::move(sink), renderer));
+}
+
+bool CandidateMenuWindow::present_themed(std::uint32_t dpi) {
+    painter::SharedRenderer* shared = renderer_ != nullptr ? renderer_->get() : nullptr;
+    if (shared == nullptr || text_failed_) return false;
+    if (!text_) {
+        auto library = painter::load_font_library(shared->font);
+        if (!library) {
+            text_failed_ = true;
+            VLOG_WARN(LOG_TARGET, "右键菜单的字体库加载失败，菜单改用简单绘制", log::field("error", library.error()));
+            return false;
+        }
+        text_.emplace(render::renderer::new_text_context(std::move(*library)));
+    }
+    std::vector<std::string> labels;
+    for (const MenuEntry& entry : menu_->entries) labels.push_back(entry.label);
+    auto frame = render::renderer::render_candidate_menu(*text_, labels, hover_, dark_, painter::window_scale(dpi));
+    if (!frame) {
+        VLOG_WARN(LOG_TARGET, "右键菜单渲染失败", log::field("error", frame.error().describe()));
+        return false;
+    }
+    std::optional<tessaline::Pixmap> pixmap = painter::frame_pixmap(*frame);
+    if (!pixmap) return false;
+    const display::Point point{menu_->x, menu_->y};
+    origin_ = place_menu(point, display_.work_area(point), frame->content_width, frame->content_height);
+    regions_ = std::move(frame->regions);
+    return static_cast<bool>(
+        display_.present(window_, {origin_.x - frame->content_x, origin_.y - frame->content_y}, *pixmap));
 }
 
 CandidateMenuWindow::~CandidateMenuWindow() { display_.destroy_window(window_); }
@@ -45,6 +74,7 @@ void CandidateMenuWindow::show(const CandidateMenu& menu, painter::PlainPainter*
 bool CandidateMenuWindow::render_and_present() {
     if (!menu_ || painter_ == nullptr) return false;
     const std::uint32_t dpi = std::max<std::uint32_t>(display_.dpi(), 96);
+    if (present_themed(dpi)) return true;
     const painter::PlainStyle style = painter::PlainStyle::create(dpi, dark_);
     using painter::text_style;
     const std::int32_t pad = style.pad;
@@ -75,7 +105,7 @@ bool CandidateMenuWindow::render_and_present() {
         const auto t = text_style(style.small_size + 1, entry.enabled ? style.text : style.faint);
         painter_->fonts().draw_text(canvas, entry.label, t, m + static_cast<float>(2 * pad),
                                     m + top + static_cast<float>(style.small));
-        regions_.push_back({hit::Candidate{i}, static_cast<float>(pad / 2), top, static_cast<float>(w - pad),
+        regions_.push_back({painter::HitTarget{painter::HitTarget::MenuItem{i}}, static_cast<float>(pad / 2), top, static_cast<float>(w - pad),
                             static_cast<float>(row)});
     }
     const display::Point point{menu_->x, menu_->y};
@@ -101,13 +131,9 @@ std::optional<std::size_t> CandidateMenuWindow::item_at(display::Point screen) c
 
 bool CandidateMenuWindow::on_event(const display::Event& event) {
     using display::PointerEvent;
-    const auto* pointer = std::get_if<PointerEvent>(&event);
-    if (pointer == nullptr) {
-        const auto* wheel = std::get_if<display::WheelEvent>(&event);
-        return wheel != nullptr && wheel->window == window_;
-    }
-    if (pointer->window != window_) return false;
-    if (!menu_) return true;
+    const display::RoutedEvent routed = display::route(event, window_);
+    const PointerEvent* pointer = routed.pointer;
+    if (pointer == nullptr || !menu_) return routed.owned;
     const std::optional<std::size_t> item =
         pointer->kind == PointerEvent::Kind::Leave ? std::nullopt : item_at(pointer->screen);
     if (pointer->kind == PointerEvent::Kind::Press) {

@@ -22,8 +22,10 @@ display::Point place_menu(display::Point point, const ScreenRect& work, std::int
 
 class CandidateMenuWindow {
 public:
-    static base::Result<std::unique_ptr<CandidateMenuWindow>, std::string> create(display::Display& display,
-                                                                                 CandidateSink sink);
+    // With a theme renderer in `renderer` the menu takes the renderer's
+    // popup look, else the plain one.
+    static base::Result<std::unique_ptr<CandidateMenuWindow>, std::string> create(
+        display::Display& display, CandidateSink sink, painter::RendererCell* renderer = nullptr);
     ~CandidateMenuWindow();
     CandidateMenuWindow(const CandidateMenuWindow&) = delete;
     CandidateMenuWindow& operator=(const CandidateMenuWindow&) = delete;
@@ -37,24 +39,33 @@ public:
     // The panel's top-left corner on the screen and the items' rectangles
     // relative to it.
     display::Point origin() const { return origin_; }
-    const std::vector<painter::ClickRegion>& regions() const { return regions_; }
+    const std::vector<painter::HitRegion>& regions() const { return regions_; }
 
 private:
-    CandidateMenuWindow(display::Display& display, display::WindowId window, CandidateSink sink)
-        : display_(display), window_(window), sink_(std::move(sink)) {}
+    CandidateMenuWindow(display::Display& display, display::WindowId window, CandidateSink sink,
+                        painter::RendererCell* renderer)
+        : display_(display), window_(window), sink_(std::move(sink)), renderer_(renderer) {}
     bool render_and_present();
+    // True when the themed menu was shown; false sends it to the plain one.
+    bool present_themed(std::uint32_t dpi);
     std::optional<std::size_t> item_at(display::Point screen) const;
 
     display::Display& display_;
     display::WindowId window_;
     CandidateSink sink_;
+    painter::RendererCell* renderer_ = nullptr;
+    // The menu's own text context, made at its first themed show, so that a
+    // menu never disturbs the candidate window's animation state; none
+    // when its fonts could not be loaded.
+    std::optional<render::renderer::RenderedWindow> text_;
+    bool text_failed_ = false;
     std::optional<CandidateMenu> menu_;
     painter::PlainPainter* painter_ = nullptr;
     bool dark_ = false;
     std::optional<std::size_t> hover_;
     display::Point origin_;
     std::int32_t margin_ = 0;
-    std::vector<painter::ClickRegion> regions_;
+    std::vector<painter::HitRegion> regions_;
 };
 
 }  // namespace veltrana::server::ui::candidates

@@ -6,6 +6,8 @@
 #include "ui/candidates/render_data.hpp"
 #include "ui/events.hpp"
 
+#include "veltrana-render/renderer/context.hpp"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -44,6 +46,9 @@ struct CandidateView {
     std::uint8_t appearance = 0;
 
     void update_from_frame(const Frame& frame, CandidateMode mode);
+    // What the theme renderer draws for this view; `reversed` when the
+    // list is drawn above the caret upside down.
+    render::renderer::RenderData render_input(bool reversed) const;
 };
 
 // "2/5" for page 1 of 5; none for a single page.

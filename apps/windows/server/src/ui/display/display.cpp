@@ -5,6 +5,15 @@
 
 namespace veltrana::server::ui::display {
 
+RoutedEvent route(const Event& event, WindowId window) {
+    if (const auto* pointer = std::get_if<PointerEvent>(&event)) {
+        return pointer->window == window ? RoutedEvent{true, pointer} : RoutedEvent{};
+    }
+    if (const auto* wheel = std::get_if<WheelEvent>(&event)) return {wheel->window == window, nullptr};
+    if (const auto* key = std::get_if<KeyEvent>(&event)) return {key->window == window, nullptr};
+    return {};
+}
+
 std::vector<std::uint8_t> to_bgra_bytes(const tessaline::Pixmap& picture) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(std::size_t{picture.width()} * picture.height() * 4);

@@ -69,6 +69,14 @@ struct KeyEvent {
 
 using Event = std::variant<PointerEvent, WheelEvent, KeyEvent>;
 
+// An event as one window sees it: whether it is the window's at all, and
+// its pointer event when it is one (null for a wheel turn or a key).
+struct RoutedEvent {
+    bool owned = false;
+    const PointerEvent* pointer = nullptr;
+};
+RoutedEvent route(const Event& event, WindowId window);
+
 class Display {
 public:
     virtual ~Display() = default;

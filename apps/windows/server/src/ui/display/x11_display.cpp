@@ -59,6 +59,9 @@ struct XWindow {
     std::uint32_t height = 0;
     Point at;
     bool mapped = false;
+    // The picture shown, as the server takes it: an uncovered part is put
+    // again from here, since the server keeps no copy of a covered window.
+    std::vector<std::uint8_t> bytes;
 };
 
 class X11Display final : public Display {
@@ -98,9 +101,10 @@ public:
         attributes.colormap = colormap_;
         attributes.border_pixel = 0;
         attributes.background_pixel = 0;
-        attributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
+        attributes.event_mask =
+            ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
         if (kind == WindowKind::Editor) attributes.event_mask |= KeyPressMask;
-        if (kind == WindowKind::KeyHint) attributes.event_mask = NoEventMask;
+        if (kind == WindowKind::KeyHint) attributes.event_mask = ExposureMask;
         const unsigned long mask = CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel | CWEventMask;
         // X has no empty window: 1 x 1 until the first picture.
         const ::Window id = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, visual_.depth, InputOutput,
@@ -158,15 +162,8 @@ public:
         } else {
             XRaiseWindow(display_, window.id);
         }
-        std::vector<std::uint8_t> bytes = to_bgra_bytes(picture);
-        XImage* image = XCreateImage(display_, visual_.visual, static_cast<unsigned>(visual_.depth), ZPixmap, 0,
-                                     reinterpret_cast<char*>(bytes.data()), width, height, 32,
-                                     static_cast<int>(width * 4));
-        if (image == nullptr) return base::err(std::string("XCreateImage failed"));
-        image->byte_order = LSBFirst;
-        XPutImage(display_, window.id, window.gc, image, 0, 0, 0, 0, width, height);
-        image->data = nullptr;  // the bytes are ours
-        XDestroyImage(image);
+        window.bytes = to_bgra_bytes(picture);
+        if (!put(window, 0, 0, width, height)) return base::err(std::string("XCreateImage failed"));
         XFlush(display_);
         if (lost_) return base::err(std::string("the X connection is lost"));
         return {};
@@ -237,6 +234,37 @@ public:
     bool alive() const override { return !lost_; }
 
 private:
+    // Puts the part (x, y, w, h) of the window's picture; false when no
+    // image could be made of it.
+    bool put(XWindow& window, int x, int y, unsigned w, unsigned h) {
+        if (window.bytes.size() != std::size_t{window.width} * window.height * 4) return false;
+        XImage* image = XCreateImage(display_, visual_.visual, static_cast<unsigned>(visual_.depth), ZPixmap, 0,
+                                     reinterpret_cast<char*>(window.bytes.data()), window.width, window.height, 32,
+                                     static_cast<int>(window.width * 4));
+        if (image == nullptr) return false;
+        image->byte_order = LSBFirst;
+        XPutImage(display_, window.id, window.gc, image, x, y, x, y, w, h);
+        image->data = nullptr;  // the bytes are the window's
+        XDestroyImage(image);
+        return true;
+    }
+
+    void repaint(const XExposeEvent& expose) {
+        auto handle = by_xid_.find(expose.window);
+        if (handle == by_xid_.end()) return;
+        auto found = windows_.find(handle->second);
+        if (found == windows_.end() || !found->second.mapped) return;
+        XWindow& window = found->second;
+        // Only what lies inside the picture: the window may have been
+        // resized since the server queued the event.
+        const int x = std::clamp(expose.x, 0, static_cast<int>(window.width));
+        const int y = std::clamp(expose.y, 0, static_cast<int>(window.height));
+        const int right = std::clamp(expose.x + expose.width, x, static_cast<int>(window.width));
+        const int bottom = std::clamp(expose.y + expose.height, y, static_cast<int>(window.height));
+        if (right <= x || bottom <= y) return;
+        if (put(window, x, y, static_cast<unsigned>(right - x), static_cast<unsigned>(bottom - y))) XFlush(display_);
+    }
+
     static void on_io_exit(::Display*, void* self) {
         auto* display = static_cast<X11Display*>(self);
         if (!display->lost_) VLOG_ERROR(LOG_TARGET, "与 X 服务器的连接断了，之后不再显示窗口");
@@ -260,6 +288,7 @@ private:
             return found->second;
         };
         switch (event.type) {
+            case Expose: repaint(event.xexpose); return;
             case ButtonPress:
             case ButtonRelease: {
                 const auto window = own(event.xbutton.window);

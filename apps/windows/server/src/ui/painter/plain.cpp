@@ -111,7 +111,7 @@ struct PlainPainter::Layout {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<DrawOp> ops;
-    std::vector<ClickRegion> regions;
+    std::vector<HitRegion> regions;
 };
 
 PlainPainter::Layout PlainPainter::lay_out(const CandidateView& view, const PlainStyle& style) {
@@ -262,7 +262,7 @@ PlainPainter::Layout PlainPainter::lay_out(const CandidateView& view, const Plai
                                  static_cast<float>(h), static_cast<float>(r), color});
     };
     auto region = [&](std::size_t position, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-        out.regions.push_back({hit::Candidate{position}, static_cast<float>(x), static_cast<float>(y),
+        out.regions.push_back({HitTarget{HitTarget::Candidate{position}}, static_cast<float>(x), static_cast<float>(y),
                                static_cast<float>(w), static_cast<float>(h)});
     };
     auto draw_candidate = [&](const candidates::CandidateRenderItem& item, const std::string& text, std::int32_t x,

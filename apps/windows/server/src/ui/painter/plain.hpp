@@ -13,6 +13,7 @@
 #include "tessaline/color.hpp"
 #include "tessaline/pixmap.hpp"
 #include "tessaline/text/fonts.hpp"
+#include "veltrana-render/renderer/hit.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -39,16 +40,10 @@ struct PlainStyle {
 };
 
 // A clickable rectangle of a painted window, relative to the panel's
-// top-left corner.
-struct ClickRegion {
-    CandidateHit target;
-    float x = 0;
-    float y = 0;
-    float width = 0;
-    float height = 0;
-    bool contains(float px, float py) const { return x <= px && px < x + width && y <= py && py < y + height; }
-    friend bool operator==(const ClickRegion&, const ClickRegion&) = default;
-};
+// top-left corner: the same kind of region a themed picture reports, so
+// that the windows hit-test both alike.
+using HitRegion = render::renderer::HitRegion;
+using HitTarget = render::renderer::HitTarget;
 
 struct PlainPicture {
     tessaline::Pixmap pixmap;
@@ -56,7 +51,7 @@ struct PlainPicture {
     std::int32_t margin = 0;
     std::int32_t panel_width = 0;
     std::int32_t panel_height = 0;
-    std::vector<ClickRegion> regions;
+    std::vector<HitRegion> regions;
 };
 
 // The text style of the plain drawing at a pixel size.

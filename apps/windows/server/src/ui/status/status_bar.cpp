@@ -2,6 +2,8 @@
 
 #include "ui/candidates/view.hpp"
 
+#include "veltrana-render/renderer/status.hpp"
+
 #include "veltrana-base/log/log.hpp"
 
 #include "tessaline/canvas/canvas.hpp"
@@ -33,10 +35,12 @@ std::string mode_label(bool vietnamese, bool english, bool zhuyin, const std::op
 std::string punctuation_glyphs(bool full_width) { return full_width ? "，。" : ",."; }
 
 base::Result<std::unique_ptr<StatusBar>, std::string> StatusBar::create(display::Display& display, Sink sink,
-                                                                        OpenSettings open_settings) {
+                                                                        OpenSettings open_settings,
+                                                                        painter::RendererCell* renderer) {
     auto window = display.create_window(display::WindowKind::StatusBar, "岚栖状态条");
     if (!window) return base::err(window.error());
-    return std::unique_ptr<StatusBar>(new StatusBar(display, *window, std::move(sink), std::move(open_settings)));
+    return std::unique_ptr<StatusBar>(
+        new StatusBar(display, *window, std::move(sink), std::move(open_settings), renderer));
 }
 
 StatusBar::~StatusBar() { display_.destroy_window(window_); }
@@ -44,12 +48,56 @@ StatusBar::~StatusBar() { display_.destroy_window(window_); }
 void StatusBar::show(const StatusBarState& state, painter::PlainPainter* painter) {
     if (!position_ && state.position) position_ = display::Point{state.position->first, state.position->second};
     state_ = state;
-    if (painter == nullptr) {
+    const std::uint32_t dpi = std::max<std::uint32_t>(display_.dpi(), 96);
+    const bool dark = display_.prefers_dark();
+    if (!paint_themed(state, dpi, dark) && (painter == nullptr || !paint_plain(state, *painter, dpi, dark))) {
         hide();
         return;
     }
-    const std::uint32_t dpi = std::max<std::uint32_t>(display_.dpi(), 96);
-    const painter::PlainStyle style = painter::PlainStyle::create(dpi, display_.prefers_dark());
+    if (!position_) {
+        // Near the bottom right corner of the work area until dragged.
+        const display::ScreenRect work = display_.work_area({0, 0});
+        position_ = display::Point{work.right - width_ - 48, work.bottom - height_ - 48};
+    }
+    if (!present_at(*position_)) hide();
+}
+
+bool StatusBar::paint_themed(const StatusBarState& state, std::uint32_t dpi, bool dark) {
+    painter::SharedRenderer* shared = renderer_ != nullptr ? renderer_->get() : nullptr;
+    if (shared == nullptr) return false;
+    using render::renderer::StatusCell;
+    const std::vector<StatusCell> cells = {
+        {mode_label(state.vietnamese, state.english, false, state.scheme_label), true},
+        {punctuation_glyphs(state.full_width), state.full_width},
+        {std::string("符"), false},
+        {std::nullopt, false},
+    };
+    const render::renderer::StatusModes modes{state.scheme_labels.empty() ? state.scheme_label.value_or("")
+                                                                          : state.scheme_labels.front(),
+                                              state.english, state.traditional, state.full_width};
+    auto rendered = render::renderer::render_status_bar(shared->text.fonts, cells, modes,
+                                                        shared->renderer.with_dark(dark),
+                                                        painter::window_scale(dpi, state.size));
+    if (!rendered) {
+        VLOG_WARN("ui::painter", "状态条渲染失败", log::field("error", rendered.error().describe()));
+        return false;
+    }
+    const render::renderer::RenderedFrame& frame = rendered->image;
+    std::optional<tessaline::Pixmap> pixmap = painter::frame_pixmap(frame);
+    if (!pixmap || frame.content_width < 1 || frame.content_height < 1) return false;
+    edges_.clear();
+    for (float edge : rendered->cell_edges) edges_.push_back(static_cast<std::int32_t>(std::lround(edge)));
+    width_ = frame.content_width;
+    height_ = frame.content_height;
+    offset_x_ = frame.content_x;
+    offset_y_ = frame.content_y;
+    picture_ = std::move(*pixmap);
+    return true;
+}
+
+bool StatusBar::paint_plain(const StatusBarState& state, painter::PlainPainter& painter, std::uint32_t dpi,
+                            bool dark) {
+    const painter::PlainStyle style = painter::PlainStyle::create(dpi, dark);
     struct Cell {
         std::string text;
         float size;
@@ -68,7 +116,7 @@ void StatusBar::show(const StatusBarState& state, painter::PlainPainter* painter
     edges_.clear();
     std::int32_t edge = 0;
     for (int i = 0; i < 4; ++i) {
-        const auto size = painter->fonts().measure(cells[i].text, text_style(cells[i].size, cells[i].color));
+        const auto size = painter.fonts().measure(cells[i].text, text_style(cells[i].size, cells[i].color));
         widths[i] = static_cast<std::int32_t>(std::ceil(size.width)) + 2 * pad;
         tallest = std::max(tallest, static_cast<std::int32_t>(std::ceil(size.height)));
         edge += widths[i];
@@ -76,31 +124,24 @@ void StatusBar::show(const StatusBarState& state, painter::PlainPainter* painter
     }
     width_ = edge;
     height_ = tallest + pad;
-    margin_ = std::max<std::int32_t>(2, static_cast<std::int32_t>(dpi * 16 / 96 / 2));
-    auto pixmap = tessaline::Pixmap::create(static_cast<std::uint32_t>(width_ + 2 * margin_),
-                                            static_cast<std::uint32_t>(height_ + 2 * margin_));
-    if (!pixmap || width_ <= 0 || height_ <= 0) {
-        hide();
-        return;
-    }
+    const std::int32_t margin = std::max<std::int32_t>(2, static_cast<std::int32_t>(dpi * 16 / 96 / 2));
+    auto pixmap = tessaline::Pixmap::create(static_cast<std::uint32_t>(width_ + 2 * margin),
+                                            static_cast<std::uint32_t>(height_ + 2 * margin));
+    if (!pixmap || width_ <= 0 || height_ <= 0) return false;
     tessaline::Canvas canvas(std::move(*pixmap));
-    const auto m = static_cast<float>(margin_);
-    painter::paint_panel(canvas, margin_, width_, height_, static_cast<float>(style.radius), style.background);
+    const auto m = static_cast<float>(margin);
+    painter::paint_panel(canvas, margin, width_, height_, static_cast<float>(style.radius), style.background);
     std::int32_t x = 0;
     for (int i = 0; i < 4; ++i) {
         const auto t = text_style(cells[i].size, cells[i].color);
-        const float h = painter->fonts().measure(cells[i].text, t).height;
-        painter->fonts().draw_text(canvas, cells[i].text, t, m + static_cast<float>(x + pad),
-                                   m + (static_cast<float>(height_) - h) / 2);
+        const float h = painter.fonts().measure(cells[i].text, t).height;
+        painter.fonts().draw_text(canvas, cells[i].text, t, m + static_cast<float>(x + pad),
+                                  m + (static_cast<float>(height_) - h) / 2);
         x += widths[i];
     }
+    offset_x_ = offset_y_ = margin;
     picture_ = std::move(canvas).into_pixmap();
-    if (!position_) {
-        // Near the bottom right corner of the work area until dragged.
-        const display::ScreenRect work = display_.work_area({0, 0});
-        position_ = display::Point{work.right - width_ - 48, work.bottom - height_ - 48};
-    }
-    if (!present_at(*position_)) hide();
+    return true;
 }
 
 bool StatusBar::present_at(display::Point content) {
@@ -109,7 +150,7 @@ bool StatusBar::present_at(display::Point content) {
     content.x = std::clamp(content.x, work.left, std::max(work.left, work.right - width_));
     content.y = std::clamp(content.y, work.top, std::max(work.top, work.bottom - height_));
     position_ = content;
-    if (!display_.present(window_, {content.x - margin_, content.y - margin_}, *picture_)) return false;
+    if (!display_.present(window_, {content.x - offset_x_, content.y - offset_y_}, *picture_)) return false;
     shown_ = true;
     return true;
 }
@@ -133,13 +174,9 @@ void StatusBar::deliver(StatusBarAction action) const {
 
 bool StatusBar::on_event(const display::Event& event) {
     using display::PointerEvent;
-    const auto* pointer = std::get_if<PointerEvent>(&event);
-    if (pointer == nullptr) {
-        const auto* wheel = std::get_if<display::WheelEvent>(&event);
-        return wheel != nullptr && wheel->window == window_;
-    }
-    if (pointer->window != window_) return false;
-    if (!shown_ || !position_) return true;
+    const display::RoutedEvent routed = display::route(event, window_);
+    const PointerEvent* pointer = routed.pointer;
+    if (pointer == nullptr || !shown_ || !position_) return routed.owned;
     switch (pointer->kind) {
         case PointerEvent::Kind::Press:
             if (pointer->button == PointerEvent::Button::Left) {

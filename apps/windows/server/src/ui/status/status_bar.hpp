@@ -7,6 +7,7 @@
 
 #include "ui/display/display.hpp"
 #include "ui/painter/plain.hpp"
+#include "ui/painter/renderer_cell.hpp"
 #include "ui/status_bar_state.hpp"
 
 #include <functional>
@@ -29,8 +30,11 @@ public:
     // The gear: the settings program.
     using OpenSettings = std::function<void()>;
 
+    // With a theme renderer in `renderer` the bar is drawn from the theme's
+    // status section, else plain.
     static base::Result<std::unique_ptr<StatusBar>, std::string> create(display::Display& display, Sink sink,
-                                                                       OpenSettings open_settings);
+                                                                       OpenSettings open_settings,
+                                                                       painter::RendererCell* renderer = nullptr);
     ~StatusBar();
     StatusBar(const StatusBar&) = delete;
     StatusBar& operator=(const StatusBar&) = delete;
@@ -46,19 +50,31 @@ public:
     const std::vector<std::int32_t>& edges() const { return edges_; }
 
 private:
-    StatusBar(display::Display& display, display::WindowId window, Sink sink, OpenSettings open)
-        : display_(display), window_(window), sink_(std::move(sink)), open_settings_(std::move(open)) {}
+    StatusBar(display::Display& display, display::WindowId window, Sink sink, OpenSettings open,
+              painter::RendererCell* renderer)
+        : display_(display),
+          window_(window),
+          sink_(std::move(sink)),
+          open_settings_(std::move(open)),
+          renderer_(renderer) {}
     bool present_at(display::Point content);
+    // The picture from the theme; false when there is no renderer or it
+    // fails, and the plain drawing takes over for this show.
+    bool paint_themed(const StatusBarState& state, std::uint32_t dpi, bool dark);
+    bool paint_plain(const StatusBarState& state, painter::PlainPainter& painter, std::uint32_t dpi, bool dark);
     void deliver(StatusBarAction action) const;
 
     display::Display& display_;
     display::WindowId window_;
     Sink sink_;
     OpenSettings open_settings_;
+    painter::RendererCell* renderer_ = nullptr;
     std::optional<StatusBarState> state_;
     std::optional<display::Point> position_;
     std::optional<tessaline::Pixmap> picture_;
-    std::int32_t margin_ = 0;
+    // From the picture's corner to the content's (the shadow's margin).
+    std::int32_t offset_x_ = 0;
+    std::int32_t offset_y_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::vector<std::int32_t> edges_;
