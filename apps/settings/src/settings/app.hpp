@@ -30,6 +30,8 @@ class FontLibrary;
 namespace veltrana::settings {
 
 class System;
+using platform::CustomPhrase;
+namespace custom_phrase = platform::custom_phrase;
 
 // Page data that the page modules define; the shell only holds it.
 namespace vocabulary {
