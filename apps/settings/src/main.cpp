@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     // A second start asks for the window; the toolkit has no way to raise
     // it yet, so the request wakes it and is logged.
     instance.listen([] { VLOG_INFO(LOG_TARGET, "第二次启动，请求显示设置窗口"); });
-    auto options = tessaline::host::WindowOptions::make(settings::text("settings.window_title"), 900, 680);
+    auto options = tessaline::host::WindowOptions::make(settings::text("common.window_title"), 900, 680);
     options.min_width = 640;
     options.min_height = 420;
     auto done = tessaline::host::run(std::move(window), std::move(options));

@@ -11,6 +11,7 @@
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
+#include "veltrana-core/fuzzy/fuzzy.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/model.hpp"
 #include "veltrana-platform/fs_util.hpp"
@@ -82,6 +83,9 @@ bool finish_write(App& app, const base::Result<void, pc::ConfigError>& written, 
     if (!written) {
         VLOG_ERROR(LOG_TARGET, "写配置失败", log::field("error", written.error().to_string()),
                    log::field("section", section), log::field("key", key));
+        // The page keeps the old value; the banner says why the click did
+        // not take, until a later read succeeds.
+        app.config_error = written.error().to_string();
         return false;
     }
     reload(app);
@@ -376,12 +380,85 @@ void commit_text(App& app, TextFieldId field) {
             reset_text(app, field);
             break;
         }
-        case TextFieldId::CustomFuzzyRules:
+        case TextFieldId::CustomFuzzyRules: {
+            FuzzyRuleList rules = parse_fuzzy_rule_list(typed);
+            if (rules.accepted != c.fuzzy.custom) {
+                std::vector<std::string> off;
+                for (const std::string& rule : c.fuzzy.custom_off) {
+                    if (std::find(rules.accepted.begin(), rules.accepted.end(), rule) != rules.accepted.end()) {
+                        off.push_back(rule);
+                    }
+                }
+                const bool off_changed = off != c.fuzzy.custom_off;
+                write_list(app, "fuzzy", "custom", rules.accepted);
+                if (off_changed) write_list(app, "fuzzy", "custom_off", off);
+            }
+            if (!rules.rejected.empty()) {
+                app.notice.set("fuzzy-custom", text("input.fuzzy_custom_bad", {{"rules", joined(rules.rejected, " ")}}));
+            }
+            reset_text(app, field);
+            break;
+        }
         case TextFieldId::PhraseCode:
         case TextFieldId::PhraseWeight:
         case TextFieldId::PhraseText:
         case TextFieldId::VocabularySearch: break;
     }
+}
+
+FuzzyRuleList parse_fuzzy_rule_list(std::string_view typed) {
+    // Full-width equals signs read as "=", and blanks around "=" go.
+    std::string text;
+    for (std::size_t i = 0; i < typed.size();) {
+        if (typed.substr(i).starts_with("\xEF\xBC\x9D")) {
+            text += '=';
+            i += 3;
+        } else {
+            text += typed[i++];
+        }
+    }
+    for (;;) {
+        std::size_t at = text.find(" =");
+        if (at == std::string::npos) at = text.find("= ");
+        if (at == std::string::npos) break;
+        text.erase(text[at] == ' ' ? at : at + 1, 1);
+    }
+    FuzzyRuleList out;
+    auto take = [&](std::string_view piece) {
+        if (piece.empty()) return;
+        if (auto rule = core::fuzzy::custom::parse_rule(piece)) {
+            std::string canonical = rule->left + "=" + rule->right;
+            if (std::find(out.accepted.begin(), out.accepted.end(), canonical) == out.accepted.end()) {
+                out.accepted.push_back(std::move(canonical));
+            }
+        } else {
+            out.rejected.emplace_back(piece);
+        }
+    };
+    // Pieces end at white space and at , ; and the full-width 、，；.
+    constexpr std::string_view wide_separators[] = {"\xE3\x80\x81", "\xEF\xBC\x8C", "\xEF\xBC\x9B",
+                                                    "\xE3\x80\x80", "\xC2\xA0"};
+    std::size_t start = 0, i = 0;
+    while (i < text.size()) {
+        std::size_t width = 0;
+        const char ch = text[i];
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f' || ch == ',' || ch == ';') {
+            width = 1;
+        } else {
+            for (std::string_view sep : wide_separators) {
+                if (std::string_view(text).substr(i).starts_with(sep)) width = sep.size();
+            }
+        }
+        if (width == 0) {
+            ++i;
+            continue;
+        }
+        take(std::string_view(text).substr(start, i - start));
+        i += width;
+        start = i;
+    }
+    take(std::string_view(text).substr(start));
+    return out;
 }
 
 }  // namespace veltrana::settings::config

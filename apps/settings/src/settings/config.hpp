@@ -82,6 +82,9 @@ void reset_text(App& app, TextFieldId field);
 // field, and refills the field from what was stored.
 void commit_text(App& app, TextFieldId field);
 
+// https, or plain http to this machine only.
+bool base_url_allowed(std::string_view url);
+
 // Keeps the characters that may stay half-width, each once, in typed order.
 std::string filter_half_width_symbols(std::string_view text);
 // The accepted custom fuzzy rules (canonical, no repeats, in typed order)

@@ -48,13 +48,20 @@ std::string slot_title(const App& app, ShortcutSlot slot) {
 }
 
 bool is_plain_https_url(std::string_view url) {
-    // One https address without blanks or control characters: nothing a
-    // page shows can make the opener run something else.
-    if (!base::text::to_ascii_lower(url.substr(0, 8)).starts_with("https://") || url.size() <= 8) return false;
-    return std::none_of(url.begin(), url.end(), [](char c) {
-        auto u = static_cast<unsigned char>(c);
-        return u <= 0x20 || u == 0x7f || c == '"' || c == '\'' || c == '\\' || c == '`';
+    // One https address with a plain ASCII host name: no user part, no
+    // port, no blanks or control characters anywhere, so that nothing a
+    // page shows can make the opener reach somewhere unexpected.
+    if (!base::text::to_ascii_lower(url.substr(0, 8)).starts_with("https://")) return false;
+    const std::string_view rest = url.substr(8);
+    const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+    const bool host_ok = std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
     });
+    return host_ok && std::none_of(url.begin(), url.end(), [](char c) {
+               auto u = static_cast<unsigned char>(c);
+               return u <= 0x20 || u == 0x7f;
+           });
 }
 
 void select_page(App& app, Page page) {

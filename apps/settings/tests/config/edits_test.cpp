@@ -33,8 +33,10 @@ TEST(ConfigEdits, UnparsableFileStaysByteIdentical) {
     veltrana::testing::write_text(rig.path(), broken);
     EXPECT_FALSE(config::write_value(rig.app, "general", "page_size", toml::Value(7)));
     EXPECT_EQ(rig.read(), broken);
-    // The page keeps showing the last good configuration.
+    // The page keeps showing the last good configuration, and says why.
     EXPECT_EQ(rig.app.config.general.page_size, 5u);
+    ASSERT_TRUE(rig.app.config_error);
+    EXPECT_THAT(*rig.app.config_error, HasSubstr("cannot edit config"));
 }
 
 TEST(ConfigEdits, MissingFileStartsFromTheTemplate) {
@@ -51,6 +53,8 @@ TEST(ConfigEdits, OnlyNotFoundCountsAsEmpty) {
     std::filesystem::create_directory(rig.path());
     EXPECT_FALSE(config::write_value(rig.app, "general", "page_size", toml::Value(6)));
     EXPECT_TRUE(std::filesystem::is_directory(rig.path()));
+    ASSERT_TRUE(rig.app.config_error);
+    EXPECT_THAT(*rig.app.config_error, HasSubstr("failed to read config"));
 }
 
 TEST(ConfigEdits, CreateNewNeverReplacesAFileThatAppeared) {
@@ -295,6 +299,31 @@ TEST(EnvFile, OnlyTheKeyVariableAndTheLogFilter) {
     }
     EXPECT_EQ(config::env_text_with("", "K", "v"), "K=\"v\"\n");
     EXPECT_EQ(config::env_text_with("A=1\nexport K = old\nK=again\n# c", "K", "v"), "A=1\nK=\"v\"\n# c\n");
+}
+
+TEST(TextFields, FuzzyRules) {
+    {
+        Rig rig;
+        const std::string text = "[fuzzy]\ncustom = [\"zh=z\", \"an=ang\"]\n";
+        rig.write(text);
+        type_into(rig.app, TextFieldId::CustomFuzzyRules, "zh = z，an＝ang  qq");
+        config::commit_text(rig.app, TextFieldId::CustomFuzzyRules);
+        EXPECT_EQ(rig.read(), text);
+        ASSERT_TRUE(rig.app.notice.shown_at("fuzzy-custom"));
+        EXPECT_EQ(*rig.app.notice.text, "认不出这些，没加：qq");
+        EXPECT_EQ(rig.app.field_text(TextFieldId::CustomFuzzyRules), "zh=z an=ang");
+    }
+    {
+        Rig rig;
+        rig.write("[fuzzy]\ncustom = [\"zh=z\", \"an=ang\"]\ncustom_off = [\"an=ang\"]\n");
+        type_into(rig.app, TextFieldId::CustomFuzzyRules, "zh=z ch=c zh=z");
+        config::commit_text(rig.app, TextFieldId::CustomFuzzyRules);
+        EXPECT_EQ(rig.read(), "[fuzzy]\ncustom = [\"zh=z\", \"ch=c\"]\ncustom_off = []\n");
+        EXPECT_FALSE(rig.app.notice.text);
+    }
+    auto list = config::parse_fuzzy_rule_list("  ZH = Z ; hua=fa、q=q,,");
+    EXPECT_EQ(list.accepted, (std::vector<std::string>{"zh=z", "hua=fa"}));
+    EXPECT_EQ(list.rejected, (std::vector<std::string>{"q=q"}));
 }
 
 TEST(TextFields, MultilineState) {

@@ -88,7 +88,8 @@ TEST(Handler, CloseWindowEndsAndChangesNothing) {
 TEST(Handler, OpenLinkOnlyPlainHttps) {
     Rig rig;
     rig.write("");
-    for (std::string_view url : {"http://example.com", "file:///etc/passwd", "https://a b", "javascript:x", "-https://x"}) {
+    for (std::string_view url : {"http://example.com", "file:///etc/passwd", "https://a b", "javascript:x", "-https://x",
+                                 "https://user@example.com/", "https://example.com:8443/", "https://", "https://例子.cn/"}) {
         app::update(rig.app, msg::OpenLink{std::string(url)});
         EXPECT_FALSE(rig.app.notice.text) << url;
     }
