@@ -55,7 +55,10 @@ base::Result<void, IoError> write_and_link_new(const fs::path& target, const fs:
     if (!fd.valid()) return err(last_error());
     if (auto w = write_all(fd.get(), bytes); !w) return w;
     if (::fsync(fd.get()) != 0) return err(last_error());
-    // link() refuses an existing name where rename() would replace it.
+    // RENAME_NOREPLACE refuses an existing name where rename() would
+    // replace it; where the file system lacks it, link() does the same.
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return err(last_error());
     if (::link(tmp.c_str(), target.c_str()) != 0) return err(last_error());
     fd.close();
     return {};
