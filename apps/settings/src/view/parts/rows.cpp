@@ -177,6 +177,19 @@ Result<NodeId> row(ui::FrameScene& f, const Look& look, RowSpec spec) {
     return outer;
 }
 
+Result<NodeId> row_with_notice(ui::FrameScene& f, const Look& look, RowSpec spec, std::string_view anchor,
+                               const std::optional<Notice>& notice) {
+    if (!notice || notice->anchor != anchor) return row(f, look, std::move(spec));
+    auto line = row(f, look, std::move(spec));
+    if (!line) return line;
+    auto message = info_text(f, look, notice->text, look.m.accent_color);
+    if (!message) return message;
+    layout::Style s;
+    s.flex_direction = layout::FlexDirection::Column;
+    s.padding = {0, 0, 0, 10 * look.s};
+    return f.scene.add_node(s, Content::none(), {*line, *message});
+}
+
 Result<NodeId> section(ui::FrameScene& f, const Look& look, std::string heading) {
     auto label = text(f, look, std::move(heading), look.m.font_size + 1, 600, look.m.text_color);
     if (!label) return label;

@@ -49,6 +49,16 @@ struct RowSpec {
     std::optional<ui::Message> tip_message;
 };
 
+// The one notice the application shows, under the row whose anchor matches.
+struct Notice {
+    std::string anchor;
+    std::string text;
+};
+
+// The row, with the notice's text under it when its anchor equals `anchor` exactly.
+Result<NodeId> row_with_notice(ui::FrameScene& f, const Look& look, RowSpec spec, std::string_view anchor,
+                               const std::optional<Notice>& notice);
+
 // The key of the row with this title: ("row", title).
 ui::WidgetKey row_key(const ui::FrameScene& f, std::string_view title);
 Result<NodeId> row(ui::FrameScene& f, const Look& look, RowSpec spec);
