@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tessaline/interact/input.hpp"
-#include "view/pages/shortcuts/slots.hpp"
+#include "settings/ids.hpp"
 
 namespace veltrana::settings::view {
 
@@ -30,10 +30,10 @@ public:
     // "expression" or "question"; the application swaps the two when they would clash.
     virtual tessaline::ui::Message set_mode_key(std::string_view which, char32_t key) const = 0;
     virtual tessaline::ui::Message reset_shortcuts() const = 0;
-    virtual tessaline::ui::Message start_shortcut_capture(pages::shortcuts::ShortcutSlot slot) const = 0;
+    virtual tessaline::ui::Message start_shortcut_capture(ShortcutSlot slot) const = 0;
     virtual tessaline::ui::Message stop_shortcut_capture() const = 0;
     virtual tessaline::ui::Message capture_shortcut_key(const tessaline::ui::KeyInput& key,
-                                                        pages::shortcuts::ShortcutSlot slot) const = 0;
+                                                        ShortcutSlot slot) const = 0;
 };
 
 }  // namespace veltrana::settings::view

@@ -48,11 +48,11 @@ public:
         return said(fmt::format("mode {} {}", which, base::text::encode_utf8(key)));
     }
     ui::Message reset_shortcuts() const override { return said("reset shortcuts"); }
-    ui::Message start_shortcut_capture(pages::shortcuts::ShortcutSlot slot) const override {
+    ui::Message start_shortcut_capture(ShortcutSlot slot) const override {
         return said(fmt::format("start {}", static_cast<int>(slot)));
     }
     ui::Message stop_shortcut_capture() const override { return said("stop"); }
-    ui::Message capture_shortcut_key(const ui::KeyInput& key, pages::shortcuts::ShortcutSlot slot) const override {
+    ui::Message capture_shortcut_key(const ui::KeyInput& key, ShortcutSlot slot) const override {
         return said(fmt::format("capture {} {}", static_cast<int>(slot), key.key.text));
     }
 };

@@ -12,8 +12,8 @@ namespace cfg = platform::config;
 
 struct ShortcutsPage : PageTest {
     cfg::Config config;
-    sc::ShortcutSlot capturing = sc::ShortcutSlot::None;
-    std::optional<parts::Notice> notice;
+    std::optional<sc::ShortcutSlot> capturing;
+    Notice notice;
 
     void SetUp() override {
         tessaline::i18n::catalog::set_locale("zh-Hans");
@@ -63,8 +63,7 @@ TEST_F(ShortcutsPage, ExtraPairsAreWrittenInTableOrder) {
 TEST_F(ShortcutsPage, Pictures) {
     shoot("shortcuts.png");
     capturing = sc::ShortcutSlot::Predict;
-    notice = parts::Notice{sc::slot_label(sc::ShortcutSlot::Predict),
-                           "要修饰键加一个字母或数字"};
+    notice.set(sc::slot_label(sc::ShortcutSlot::Predict), "要修饰键加一个字母或数字");
     config.shortcut.next_word.reset();
     frame();
     shoot("shortcuts-capturing.png");

@@ -5,6 +5,8 @@
 
 #include "tessaline-i18n/catalog.hpp"
 #include "view/pages/shortcuts/slots.hpp"
+#include "view/app_messages.hpp"
+#include "view/hooks.hpp"
 #include "view/pages/shortcuts/validate.hpp"
 
 namespace sc = veltrana::settings::view::pages::shortcuts;
@@ -186,6 +188,20 @@ TEST_F(Shortcuts, ResetWritesSeventeenKeysInOrder) {
     const cfg::ShortcutConfig defaults;
     EXPECT_EQ(sc::combo_config_text(defaults.translate_selection), "control+option+t");
     EXPECT_EQ(sc::commit_key_text(defaults.commit_raw), "enter");
+}
+
+TEST_F(Shortcuts, TheShellsHookChecksTheRecordedMessage) {
+    veltrana::settings::PageHooks hooks;
+    veltrana::settings::view::install_page_hooks(hooks);
+    veltrana::settings::App app;
+    const auto trigger = veltrana::settings::view::recorded_trigger(ch("5", Ctrl | Shift));
+    auto refused = hooks.validate_trigger(app, trigger, Slot::Translation);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Same as “Commit second translation”");
+    auto accepted = hooks.validate_trigger(app, trigger, Slot::TranslationSecond);
+    ASSERT_TRUE(accepted.ok());
+    EXPECT_EQ(accepted.value(), "control+shift");
+    EXPECT_EQ(hooks.slot_title(Slot::Clipboard), "Open clipboard");
 }
 
 TEST_F(Shortcuts, ModeKeySwap) {

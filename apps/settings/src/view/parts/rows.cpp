@@ -178,11 +178,11 @@ Result<NodeId> row(ui::FrameScene& f, const Look& look, RowSpec spec) {
 }
 
 Result<NodeId> row_with_notice(ui::FrameScene& f, const Look& look, RowSpec spec, std::string_view anchor,
-                               const std::optional<Notice>& notice) {
-    if (!notice || notice->anchor != anchor) return row(f, look, std::move(spec));
+                               const Notice& notice) {
+    if (!notice.shown_at(anchor)) return row(f, look, std::move(spec));
     auto line = row(f, look, std::move(spec));
     if (!line) return line;
-    auto message = info_text(f, look, notice->text, look.m.accent_color);
+    auto message = info_text(f, look, *notice.text, look.m.accent_color);
     if (!message) return message;
     layout::Style s;
     s.flex_direction = layout::FlexDirection::Column;

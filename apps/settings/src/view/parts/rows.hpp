@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/ids.hpp"
 #include "tessaline/interact/frame.hpp"
 #include "view/parts/look.hpp"
 
@@ -18,6 +19,7 @@ using tessaline::Color;
 using tessaline::NodeId;
 using tessaline::Result;
 namespace ui = tessaline::ui;
+using settings::Notice;
 
 // Lengths for the layout: n units at the look's scale.
 tessaline::layout::Dimension units(const Look& look, float n);
@@ -49,15 +51,10 @@ struct RowSpec {
     std::optional<ui::Message> tip_message;
 };
 
-// The one notice the application shows, under the row whose anchor matches.
-struct Notice {
-    std::string anchor;
-    std::string text;
-};
-
-// The row, with the notice's text under it when its anchor equals `anchor` exactly.
+// The row, with the application's notice under it when the notice belongs
+// to `anchor` (compared exactly).
 Result<NodeId> row_with_notice(ui::FrameScene& f, const Look& look, RowSpec spec, std::string_view anchor,
-                               const std::optional<Notice>& notice);
+                               const Notice& notice);
 
 // The key of the row with this title: ("row", title).
 ui::WidgetKey row_key(const ui::FrameScene& f, std::string_view title);

@@ -14,12 +14,11 @@
 namespace veltrana::settings::view::pages::shortcuts {
 
 namespace ui = tessaline::ui;
-using parts::Notice;
 
 struct PageState {
     const Config& config;
-    ShortcutSlot capturing = ShortcutSlot::None;
-    const std::optional<Notice>& notice;
+    std::optional<ShortcutSlot> capturing;
+    const settings::Notice& notice;
 };
 
 struct RecorderSpec {

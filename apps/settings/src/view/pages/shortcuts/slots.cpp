@@ -11,30 +11,12 @@ namespace veltrana::settings::view::pages::shortcuts {
 
 namespace {
 
-struct SlotRow {
-    std::string_view label_key;
-    ConfigKey config_key;
-    std::string_view prompt_key;
+// The prompt of each slot, in slot order.
+constexpr std::array<std::string_view, 11> prompt_keys{
+    "shortcut.prompt_digit",  "shortcut.prompt_digit",  "shortcut.prompt_combo", "shortcut.prompt_combo",
+    "shortcut.prompt_combo",  "shortcut.prompt_combo",  "shortcut.prompt_symbol", "shortcut.prompt_commit",
+    "shortcut.prompt_commit", "shortcut.prompt_combo",  "shortcut.prompt_combo",
 };
-
-constexpr std::array<SlotRow, 11> slot_table{{
-    {"shortcut.translation", {"shortcut", "translation"}, "shortcut.prompt_digit"},
-    {"shortcut.translation_second", {"shortcut", "translation_second"}, "shortcut.prompt_digit"},
-    {"shortcut.translate_selection", {"shortcut", "translate_selection"}, "shortcut.prompt_combo"},
-    {"shortcut.predict", {"shortcut", "predict"}, "shortcut.prompt_combo"},
-    {"shortcut.translate_panel", {"shortcut", "translate_panel"}, "shortcut.prompt_combo"},
-    {"shortcut.clipboard", {"shortcut", "clipboard"}, "shortcut.prompt_combo"},
-    {"shortcut.aux_code_key", {"general", "aux_code_key"}, "shortcut.prompt_symbol"},
-    {"shortcut.commit_candidate", {"shortcut", "commit_candidate"}, "shortcut.prompt_commit"},
-    {"shortcut.commit_raw", {"shortcut", "commit_raw"}, "shortcut.prompt_commit"},
-    {"shortcut.single_chars", {"shortcut", "single_chars"}, "shortcut.prompt_combo"},
-    {"shortcut.next_word", {"shortcut", "next_word"}, "shortcut.prompt_combo"},
-}};
-
-const SlotRow& row_of(ShortcutSlot slot) {
-    const auto i = static_cast<std::size_t>(slot);
-    return slot_table[i < slot_table.size() ? i : 0];
-}
 
 std::string one_char(char32_t c) {
     return base::text::encode_utf8(c);
@@ -42,9 +24,11 @@ std::string one_char(char32_t c) {
 
 }  // namespace
 
-std::string slot_label(ShortcutSlot slot) { return std::string(text(row_of(slot).label_key)); }
-ConfigKey slot_config_key(ShortcutSlot slot) { return row_of(slot).config_key; }
-std::string_view slot_prompt_key(ShortcutSlot slot) { return row_of(slot).prompt_key; }
+std::string slot_label(ShortcutSlot slot) { return std::string(text(settings::slot_info(slot).title_key)); }
+std::string_view slot_prompt_key(ShortcutSlot slot) {
+    const auto i = static_cast<std::size_t>(slot);
+    return prompt_keys[i < prompt_keys.size() ? i : 0];
+}
 
 std::pair<ShortcutModifiers, ShortcutModifiers> digit_modifiers(const platform::config::ShortcutConfig& s) {
     if (s.translation != s.translation_second && s.translation.any() && s.translation_second.any()) {
@@ -115,7 +99,6 @@ std::string binding_text(ShortcutSlot slot, const Config& config) {
         case ShortcutSlot::SingleChars:
             return combo_text(s.single_chars.value_or(platform::config::shortcut::ctrl('d')));
         case ShortcutSlot::NextWord: return combo_text(s.next_word.value_or(platform::config::shortcut::ctrl('v')));
-        case ShortcutSlot::None: break;
     }
     return {};
 }

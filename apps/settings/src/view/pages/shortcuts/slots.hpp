@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "settings/ids.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "veltrana-platform/config/key_spec.hpp"
 
@@ -18,20 +19,7 @@ using platform::config::Config;
 using platform::config::ShortcutKey;
 using platform::config::ShortcutModifiers;
 
-enum class ShortcutSlot : std::uint8_t {
-    Translation = 0,
-    TranslationSecond = 1,
-    TranslateSelection = 2,
-    Predict = 3,
-    TranslatePanel = 4,
-    Clipboard = 5,
-    AuxCodeKey = 6,
-    CommitCandidate = 7,
-    CommitRaw = 8,
-    SingleChars = 9,
-    NextWord = 10,
-    None = 11,
-};
+using settings::ShortcutSlot;
 
 struct ConfigKey {
     std::string_view section;
@@ -40,8 +28,6 @@ struct ConfigKey {
 
 // The translated name of the slot ("shortcut.<key>").
 std::string slot_label(ShortcutSlot slot);
-// Where the slot's binding is stored (general.aux_code_key for the trigger key).
-ConfigKey slot_config_key(ShortcutSlot slot);
 // The catalog key of what the recorder shows while it waits for a key.
 std::string_view slot_prompt_key(ShortcutSlot slot);
 

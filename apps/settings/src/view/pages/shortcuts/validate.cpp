@@ -77,8 +77,9 @@ Verdict trigger_slot(std::optional<char32_t> c, const ShortcutModifiers& held, c
     if (*c < U'!' || *c > U'~' || *c == previous || *c == next || *c == U'\'' || ascii_letter_or_digit(*c)) {
         return refuse_key("shortcut.bad_trigger", *c);
     }
-    const ShortcutSlot taken = symbol_commit_slot({ShortcutSlot::CommitCandidate, ShortcutSlot::CommitRaw}, *c, config);
-    if (taken != ShortcutSlot::None) return clash(taken);
+    if (auto taken = symbol_commit_slot({ShortcutSlot::CommitCandidate, ShortcutSlot::CommitRaw}, *c, config)) {
+        return clash(*taken);
+    }
     return base::text::encode_utf8(*c);
 }
 
@@ -148,14 +149,15 @@ std::optional<CommitKey> commit_key_of_char(char32_t c) {
     return *parsed;
 }
 
-ShortcutSlot symbol_commit_slot(std::initializer_list<ShortcutSlot> slots, char32_t c, const Config& config) {
+std::optional<ShortcutSlot> symbol_commit_slot(std::initializer_list<ShortcutSlot> slots, char32_t c,
+                                              const Config& config) {
     for (ShortcutSlot slot : slots) {
         const CommitKey* key = slot == ShortcutSlot::CommitCandidate ? &config.shortcut.commit_candidate
                                : slot == ShortcutSlot::CommitRaw     ? &config.shortcut.commit_raw
                                                                      : nullptr;
         if (key != nullptr && key->kind == CommitKeyKind::Symbol && key->symbol == c) return slot;
     }
-    return ShortcutSlot::None;
+    return std::nullopt;
 }
 
 Verdict validate_trigger(ShortcutSlot slot, const tessaline::ui::KeyInput& event, const Config& config) {
@@ -173,9 +175,23 @@ Verdict validate_trigger(ShortcutSlot slot, const tessaline::ui::KeyInput& event
         case ShortcutSlot::CommitRaw: return commit_slot(slot, event, held, config);
         case ShortcutSlot::SingleChars:
         case ShortcutSlot::NextWord: return toggle_slot(slot, c, held, config);
-        case ShortcutSlot::None: break;
     }
     return refuse("shortcut.need_combo");
+}
+
+}  // namespace veltrana::settings::view::pages::shortcuts
+
+namespace veltrana::settings::view::pages::shortcuts {
+
+Verdict validate_trigger(ShortcutSlot slot, const RecordedTrigger& trigger, const Config& config) {
+    tessaline::ui::KeyInput event;
+    event.key = trigger.key;
+    event.shift = trigger.has(RecordedTrigger::Shift);
+    event.alt = trigger.has(RecordedTrigger::Alt);
+    event.ctrl = trigger.has(RecordedTrigger::Control);
+    event.command = trigger.has(RecordedTrigger::Command);
+    event.logo = trigger.win;
+    return validate_trigger(slot, event, config);
 }
 
 }  // namespace veltrana::settings::view::pages::shortcuts
