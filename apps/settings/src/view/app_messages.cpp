@@ -37,6 +37,15 @@ tessaline::ui::Message AppMessages::capture_shortcut_key(const tessaline::ui::Ke
     return to_ui(msg::ShortcutCaptured{recorded_trigger(key), slot});
 }
 
+tessaline::ui::Message AppMessages::open_menu(MenuId menu) const { return to_ui(msg::OpenMenu{menu}); }
+tessaline::ui::Message AppMessages::step_font_size(std::int32_t step, std::uint8_t which) const {
+    return to_ui(msg::StepFontSize{step, which});
+}
+tessaline::ui::Message AppMessages::step_font_weight(std::int32_t step) const {
+    return to_ui(msg::StepFontWeight{step});
+}
+tessaline::ui::Message AppMessages::reset_font_sizes() const { return to_ui(msg::ResetFontSizes{}); }
+
 RecordedTrigger recorded_trigger(const tessaline::ui::KeyInput& key) {
     RecordedTrigger t;
     t.key = key.key;

@@ -18,6 +18,10 @@ public:
     tessaline::ui::Message start_shortcut_capture(ShortcutSlot slot) const override;
     tessaline::ui::Message stop_shortcut_capture() const override;
     tessaline::ui::Message capture_shortcut_key(const tessaline::ui::KeyInput& key, ShortcutSlot slot) const override;
+    tessaline::ui::Message open_menu(MenuId menu) const override;
+    tessaline::ui::Message step_font_size(std::int32_t step, std::uint8_t which) const override;
+    tessaline::ui::Message step_font_weight(std::int32_t step) const override;
+    tessaline::ui::Message reset_font_sizes() const override;
 };
 
 // The recorder's key event as the message carries it.

@@ -34,6 +34,12 @@ public:
     virtual tessaline::ui::Message stop_shortcut_capture() const = 0;
     virtual tessaline::ui::Message capture_shortcut_key(const tessaline::ui::KeyInput& key,
                                                         ShortcutSlot slot) const = 0;
+
+    virtual tessaline::ui::Message open_menu(MenuId menu) const = 0;
+    // which: 0 candidate text, 1 translation text.
+    virtual tessaline::ui::Message step_font_size(std::int32_t step, std::uint8_t which) const = 0;
+    virtual tessaline::ui::Message step_font_weight(std::int32_t step) const = 0;
+    virtual tessaline::ui::Message reset_font_sizes() const = 0;
 };
 
 }  // namespace veltrana::settings::view

@@ -55,6 +55,12 @@ public:
     ui::Message capture_shortcut_key(const ui::KeyInput& key, ShortcutSlot slot) const override {
         return said(fmt::format("capture {} {}", static_cast<int>(slot), key.key.text));
     }
+    ui::Message open_menu(MenuId menu) const override { return said(fmt::format("open menu {}", menu)); }
+    ui::Message step_font_size(std::int32_t step, std::uint8_t which) const override {
+        return said(fmt::format("step size {} {}", which, step));
+    }
+    ui::Message step_font_weight(std::int32_t step) const override { return said(fmt::format("step weight {}", step)); }
+    ui::Message reset_font_sizes() const override { return said("reset sizes"); }
 };
 
 using PageBuilder = std::function<Result<std::vector<NodeId>>(ui::FrameScene&, const Look&, const Messages&)>;

@@ -131,6 +131,27 @@ next_word_key_info = "Press while typing to keep a word and move to the next one
 shortcuts = "Shortcuts"
 reset = "Restore defaults"
 fixed_without_commit = "While composing: 1–9 pick a candidate, Esc clears, Tab accepts the sentence."
+[appearance]
+appearance = "Appearance"
+theme = "Theme"
+layout = "Layout"
+horizontal_grid = "Expand to multiple rows with ↑ / ↓ when horizontal"
+reverse_above = "When vertical and above the cursor, list upward so 1 sits next to the text"
+grid_page_keys = "Page keys also expand to multiple rows when horizontal"
+preedit = "Where pinyin is shown"
+preedit_info = "If it looks wrong in a terminal, choose “Window only”"
+renderer = "Renderer"
+font = "Font"
+candidate_size = "Candidate text size"
+annotation_size = "Translation text size"
+reset_sizes = "Restore theme sizes and weight"
+candidate_weight = "Candidate text weight"
+candidate_weight_info = "100 thinnest, 400 regular, 500 medium, 700 bold; follows the theme until you change it"
+section_text = "Text"
+animations = "Transition animations"
+section_motion = "Motion"
+[common]
+system_font = "System font"
 )toml";
 
 }  // namespace veltrana::settings::view::texts_data

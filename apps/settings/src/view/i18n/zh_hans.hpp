@@ -131,6 +131,27 @@ next_word_key_info = "打字时按它定住一个词、跳到下一个词"
 shortcuts = "快捷键"
 reset = "恢复默认"
 fixed_without_commit = "组句时：1–9 选词，Esc 清空，Tab 采用整句。"
+[appearance]
+appearance = "外观"
+theme = "主题"
+layout = "排布"
+horizontal_grid = "横排时 ↑ / ↓ 展开成多行"
+reverse_above = "竖排在光标上方时倒着排，1 紧挨输入行"
+grid_page_keys = "横排时翻页键也展开成多行"
+preedit = "拼音显示位置"
+preedit_info = "终端里显示不正常时选「只在窗口」"
+renderer = "渲染引擎"
+font = "字体"
+candidate_size = "候选字号"
+annotation_size = "译文字号"
+reset_sizes = "恢复主题字号与粗细"
+candidate_weight = "候选字粗细"
+candidate_weight_info = "100 最细、400 常规、500 中等、700 粗体；没调过时跟随主题"
+section_text = "文字"
+animations = "过渡动画"
+section_motion = "动效"
+[common]
+system_font = "系统字体"
 )toml";
 
 }  // namespace veltrana::settings::view::texts_data

@@ -131,6 +131,27 @@ next_word_key_info = "打字時按它定住一個詞、跳到下一個詞"
 shortcuts = "快捷鍵"
 reset = "恢復預設"
 fixed_without_commit = "組句時：1–9 選詞，Esc 清空，Tab 採用整句。"
+[appearance]
+appearance = "外觀"
+theme = "主題"
+layout = "排列"
+horizontal_grid = "橫排時 ↑ / ↓ 展開成多行"
+reverse_above = "直排在游標上方時倒著排，1 緊挨輸入行"
+grid_page_keys = "橫排時翻頁鍵也展開成多行"
+preedit = "拼音顯示位置"
+preedit_info = "終端機裡顯示不正常時選「只在視窗」"
+renderer = "繪製引擎"
+font = "字型"
+candidate_size = "候選字號"
+annotation_size = "譯文字號"
+reset_sizes = "恢復主題字號與粗細"
+candidate_weight = "候選字粗細"
+candidate_weight_info = "100 最細、400 常規、500 中等、700 粗體；沒調過時跟隨主題"
+section_text = "文字"
+animations = "過渡動畫"
+section_motion = "動效"
+[common]
+system_font = "系統字型"
 )toml";
 
 }  // namespace veltrana::settings::view::texts_data
