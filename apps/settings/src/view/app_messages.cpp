@@ -46,6 +46,10 @@ tessaline::ui::Message AppMessages::step_font_weight(std::int32_t step) const {
 }
 tessaline::ui::Message AppMessages::reset_font_sizes() const { return to_ui(msg::ResetFontSizes{}); }
 
+tessaline::ui::Message AppMessages::run_action(Action action) const { return to_ui(msg::RunAction{action}); }
+tessaline::ui::Message AppMessages::check_update() const { return to_ui(msg::CheckUpdate{}); }
+tessaline::ui::Message AppMessages::toggle_sources() const { return to_ui(msg::ToggleLicence{}); }
+
 RecordedTrigger recorded_trigger(const tessaline::ui::KeyInput& key) {
     RecordedTrigger t;
     t.key = key.key;

@@ -22,6 +22,9 @@ public:
     tessaline::ui::Message step_font_size(std::int32_t step, std::uint8_t which) const override;
     tessaline::ui::Message step_font_weight(std::int32_t step) const override;
     tessaline::ui::Message reset_font_sizes() const override;
+    tessaline::ui::Message run_action(Action action) const override;
+    tessaline::ui::Message check_update() const override;
+    tessaline::ui::Message toggle_sources() const override;
 };
 
 // The recorder's key event as the message carries it.

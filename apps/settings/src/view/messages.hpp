@@ -40,6 +40,11 @@ public:
     virtual tessaline::ui::Message step_font_size(std::int32_t step, std::uint8_t which) const = 0;
     virtual tessaline::ui::Message step_font_weight(std::int32_t step) const = 0;
     virtual tessaline::ui::Message reset_font_sizes() const = 0;
+
+    virtual tessaline::ui::Message run_action(Action action) const = 0;
+    virtual tessaline::ui::Message check_update() const = 0;
+    // Shows or hides the data sources of the about page.
+    virtual tessaline::ui::Message toggle_sources() const = 0;
 };
 
 }  // namespace veltrana::settings::view

@@ -1,5 +1,6 @@
 #include "view/pages.hpp"
 
+#include "view/pages/about/page.hpp"
 #include "view/pages/appearance/page.hpp"
 #include "view/pages/shortcuts/page.hpp"
 
@@ -7,7 +8,7 @@ namespace veltrana::settings::view {
 
 Pages::Pages(std::optional<previews::Previewer> previewer) : previewer_(std::move(previewer)) {}
 
-bool Pages::builds(Page page) { return page == Page::Appearance || page == Page::Shortcuts; }
+bool Pages::builds(Page page) { return page == Page::Appearance || page == Page::Shortcuts || page == Page::About; }
 
 parts::Result<std::vector<parts::NodeId>> Pages::build(ui::FrameScene& f, const Look& look, const App& app,
                                                        float content_width) {
@@ -20,6 +21,11 @@ parts::Result<std::vector<parts::NodeId>> Pages::build(ui::FrameScene& f, const 
         case Page::Shortcuts: {
             const pages::shortcuts::PageState state{app.config, app.capture_slot, app.notice};
             return pages::shortcuts::build(f, look, state, messages_);
+        }
+        case Page::About: {
+            const bool checking = app.jobs.update_check && app.jobs.update_check->running.load();
+            const pages::about::PageState state{app.config, app.notice, checking, app.licence_expanded};
+            return pages::about::build(f, look, state, messages_);
         }
         default: break;
     }

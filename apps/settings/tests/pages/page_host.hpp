@@ -61,6 +61,11 @@ public:
     }
     ui::Message step_font_weight(std::int32_t step) const override { return said(fmt::format("step weight {}", step)); }
     ui::Message reset_font_sizes() const override { return said("reset sizes"); }
+    ui::Message run_action(Action action) const override {
+        return said(fmt::format("action {}", static_cast<int>(action)));
+    }
+    ui::Message check_update() const override { return said("check update"); }
+    ui::Message toggle_sources() const override { return said("toggle sources"); }
 };
 
 using PageBuilder = std::function<Result<std::vector<NodeId>>(ui::FrameScene&, const Look&, const Messages&)>;

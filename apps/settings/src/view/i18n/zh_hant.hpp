@@ -151,6 +151,7 @@ section_text = "文字"
 animations = "過渡動畫"
 section_motion = "動效"
 [common]
+app_name = "嵐棲"
 system_font = "系統字型"
 )toml";
 
