@@ -50,6 +50,17 @@ base::Result<void, IoError> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
+base::Result<void, IoError> write_and_link_new(const fs::path& target, const fs::path& tmp, std::string_view bytes) {
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.valid()) return err(last_error());
+    if (auto w = write_all(fd.get(), bytes); !w) return w;
+    if (::fsync(fd.get()) != 0) return err(last_error());
+    // link() refuses an existing name where rename() would replace it.
+    if (::link(tmp.c_str(), target.c_str()) != 0) return err(last_error());
+    fd.close();
+    return {};
+}
+
 base::Result<void, IoError> write_and_replace(const fs::path& target, const fs::path& tmp, std::string_view bytes) {
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.valid()) return err(last_error());
@@ -177,6 +188,14 @@ base::Result<void, IoError> write_atomically(const fs::path& link_or_target, std
     if (auto made = create_private_dirs(target.parent_path()); !made) return made;
     auto r = write_and_replace(target, tmp, bytes);
     if (!r) ::unlink(tmp.c_str());
+    return r;
+}
+
+base::Result<void, IoError> write_new_atomically(const fs::path& target, std::string_view bytes) {
+    fs::path tmp = temp_path(target);
+    if (auto made = create_private_dirs(target.parent_path()); !made) return made;
+    auto r = write_and_link_new(target, tmp, bytes);
+    ::unlink(tmp.c_str());
     return r;
 }
 

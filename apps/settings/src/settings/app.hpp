@@ -17,6 +17,7 @@
 #include "veltrana-base/result.hpp"
 #include "settings/jobs.hpp"
 #include "settings/message.hpp"
+#include "tessaline/interact/frame.hpp"
 #include "tessaline/interact/key.hpp"
 #include "tessaline/widgets/text_field/edit.hpp"
 #include "veltrana-platform/config/config.hpp"
@@ -30,6 +31,8 @@ class FontLibrary;
 namespace veltrana::settings {
 
 class System;
+using platform::CustomPhrase;
+namespace custom_phrase = platform::custom_phrase;
 
 // Page data that the page modules define; the shell only holds it.
 namespace vocabulary {
@@ -101,6 +104,12 @@ struct PageHooks {
     std::function<std::string(ShortcutSlot)> slot_title;
     // Asks for a program to leave out of clipboard recording; its name.
     std::function<std::optional<std::string>(struct App&)> pick_excluded_app;
+    // Puts made-up figures in place of the loaded statistics (the tour).
+    std::function<void(struct App&)> sample_stats;
+    // The whole frame of the window: sidebar, page and menus.
+    std::function<tessaline::Result<tessaline::NodeId>(tessaline::ui::FrameScene&, const struct App&, float scale,
+                                                       std::uint32_t width, std::uint32_t height)>
+        root_view;
 };
 
 struct App {

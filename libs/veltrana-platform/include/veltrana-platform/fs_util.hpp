@@ -64,4 +64,9 @@ base::Result<std::optional<std::string>, IoError> read_optional(const std::files
 // removed again.
 base::Result<void, IoError> write_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// Like write_atomically for a file that must not exist yet: the complete file
+// appears under the target's name, or the call fails (EEXIST when something
+// lies there by then) and nothing that appeared meanwhile is replaced.
+base::Result<void, IoError> write_new_atomically(const std::filesystem::path& target, std::string_view bytes);
+
 }  // namespace veltrana::platform::fs_util

@@ -77,13 +77,6 @@ namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-// The file's text, or the template when the file is missing.
-base::Result<std::string, ConfigError> read_or_template(const fs::path& path) {
-    auto read = detail::read_utf8(path);
-    if (!read) return err(ConfigError::read(path, std::move(read).error()));
-    if (!*read) return std::string(default_template());
-    return std::move(**read);
-}
 
 // ---- secrets and locale --------------------------------------------------------
 
@@ -305,7 +298,12 @@ base::Result<bool, ConfigError> write_default_if_missing(const fs::path& path) {
     // Only a path where nothing lies gets the template. Permission trouble or
     // a failing disk say nothing about whether the user's file is there.
     if (!e.is_not_found()) return err(ConfigError::read(path, std::move(e)));
-    if (auto w = write_text_creating_dir(path, default_template()); !w) return err(std::move(w).error());
+    // Created only as a new file: one that another program wrote since the
+    // look above is the user's and stays.
+    if (auto w = fs_util::write_new_atomically(path, default_template()); !w) {
+        if (w.error().code() == std::errc::file_exists) return false;
+        return err(ConfigError::write(path, std::move(w).error()));
+    }
     return true;
 }
 
@@ -399,13 +397,17 @@ base::Result<void, ConfigError> write_text_creating_dir(const fs::path& path, st
     return {};
 }
 
-base::Result<void, ConfigError> set_value(const fs::path& path, std::string_view table_path, std::string_view key,
-                                          const PatchValue& value) {
-    auto text = read_or_template(path);
-    if (!text) return err(std::move(text).error());
-    auto doc = toml::parse(*text);
+base::Result<void, ConfigError> set_toml_value(const fs::path& path, std::string_view table_path, std::string_view key,
+                                               const toml::Value& new_value) {
+    auto read = detail::read_utf8(path);
+    if (!read) return err(ConfigError::read(path, std::move(read).error()));
+    // Only a file that is not there starts from the template; any other read
+    // failure was returned above and the file stays as it is.
+    const bool from_template = !read->has_value();
+    std::string text = from_template ? std::string(default_template()) : std::move(**read);
+    auto doc = toml::parse(text);
     if (!doc) {
-        detail::register_api_key_lines(*text);
+        detail::register_api_key_lines(text);
         return err(ConfigError::edit(path, doc.error().to_string()));
     }
     auto edit_failed = [&](toml::EditError e) { return err(ConfigError::edit(path, std::move(e.message))); };
@@ -423,11 +425,47 @@ base::Result<void, ConfigError> set_value(const fs::path& path, std::string_view
         old && ((old->is_table() && !old->is_inline_table()) || old->is_array_of_tables())) {
         if (auto r = toml::remove(*doc, keys); !r) return edit_failed(std::move(r).error());
     }
-    toml::Value new_value = std::visit([](const auto& v) { return toml::Value(v); }, value);
     // The comment after the old value is the user's note on the key; it still
     // applies to the new value.
     if (auto r = toml::set(*doc, keys, new_value, {.keep_comment = true}); !r) return edit_failed(std::move(r).error());
     if (auto r = set_appearance(*doc, before); !r) return edit_failed(std::move(r).error());
+    if (from_template) {
+        // Another program may have written the file since it was found
+        // missing; that file wins over a template-based one.
+        if (auto w = fs_util::write_new_atomically(path, doc->to_string()); !w) {
+            return err(ConfigError::write(path, std::move(w).error()));
+        }
+        return {};
+    }
+    return write_text_creating_dir(path, doc->to_string());
+}
+
+base::Result<void, ConfigError> set_value(const fs::path& path, std::string_view table_path, std::string_view key,
+                                          const PatchValue& value) {
+    return set_toml_value(path, table_path, key, std::visit([](const auto& v) { return toml::Value(v); }, value));
+}
+
+base::Result<void, ConfigError> set_list(const fs::path& path, std::string_view table_path, std::string_view key,
+                                         std::span<const std::string> items) {
+    toml::Value::Array array;
+    array.reserve(items.size());
+    for (const std::string& item : items) array.emplace_back(item);
+    return set_toml_value(path, table_path, key, toml::Value::array(std::move(array)));
+}
+
+base::Result<void, ConfigError> remove_key(const fs::path& path, std::string_view table_path, std::string_view key) {
+    auto read = detail::read_utf8(path);
+    if (!read) return err(ConfigError::read(path, std::move(read).error()));
+    if (!read->has_value()) return {};
+    auto doc = toml::parse(**read);
+    if (!doc) {
+        detail::register_api_key_lines(**read);
+        return err(ConfigError::edit(path, doc.error().to_string()));
+    }
+    std::vector<std::string> keys = split_dotted(table_path);
+    keys.emplace_back(key);
+    if (find_path(doc->root(), keys) == nullptr) return {};
+    if (auto r = toml::remove(*doc, keys); !r) return err(ConfigError::edit(path, std::move(r).error().message));
     return write_text_creating_dir(path, doc->to_string());
 }
 

@@ -1,4 +1,5 @@
 #include "veltrana-platform/config/phrases.hpp"
+#include "veltrana-platform/fs_util.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -323,7 +324,8 @@ base::Result<void, std::string> rewrite(const std::filesystem::path& path, std::
     if (auto bad = custom_phrase::validate(wanted)) return err(std::move(*bad));
     auto read = config::detail::read_utf8(path);
     if (!read) return err(read.error().to_string());
-    std::string text = *read ? std::move(**read) : std::string(default_template());
+    const bool from_template = !read->has_value();
+    std::string text = from_template ? std::string(default_template()) : std::move(**read);
     auto parsed = toml::parse(text);
     if (!parsed) {
         config::detail::register_api_key_lines(text);
@@ -391,6 +393,13 @@ base::Result<void, std::string> rewrite(const std::filesystem::path& path, std::
     // Whatever was spliced, a file that would not read again is never written.
     if (auto check = toml::parse(out); !check) {
         return err(config::ConfigError::edit(path, check.error().to_string()).to_string());
+    }
+    if (from_template) {
+        // A file that appeared since it was found missing is not replaced.
+        if (auto w = fs_util::write_new_atomically(path, out); !w) {
+            return err(config::ConfigError::write(path, std::move(w).error()).to_string());
+        }
+        return {};
     }
     if (auto w = config::write_text_creating_dir(path, out); !w) return err(w.error().to_string());
     return {};

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -101,6 +102,21 @@ using PatchValue = std::variant<bool, std::int64_t, std::string>;
 // parsed is never written.
 base::Result<void, ConfigError> set_value(const std::filesystem::path& path, std::string_view table_path,
                                           std::string_view key, const PatchValue& value);
+
+// set_value for any TOML value (a float, an array, an inline table). When the
+// file was missing, the template-based file is created only if nothing has
+// appeared at the path meanwhile.
+base::Result<void, ConfigError> set_toml_value(const std::filesystem::path& path, std::string_view table_path,
+                                               std::string_view key, const base::toml::Value& value);
+// set_value with an array of strings.
+base::Result<void, ConfigError> set_list(const std::filesystem::path& path, std::string_view table_path,
+                                         std::string_view key, std::span<const std::string> items);
+
+// Removes `key` from the table named by the dotted path, keeping everything
+// else as written. A missing file, table or key changes nothing; a file that
+// cannot be read or parsed is never written.
+base::Result<void, ConfigError> remove_key(const std::filesystem::path& path, std::string_view table_path,
+                                           std::string_view key);
 
 // Makes the table named by a dotted path (split at every ".", no quoting)
 // exist as a table with its own header and returns its key path. On the way

@@ -1,0 +1,387 @@
+#include "settings/config.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+#include "settings/text.hpp"
+#include "veltrana-base/file/read.hpp"
+#include "veltrana-base/log/log.hpp"
+#include "veltrana-base/text/trim.hpp"
+#include "veltrana-base/text/utf8.hpp"
+#include "veltrana-platform/config/file.hpp"
+#include "veltrana-platform/config/model.hpp"
+#include "veltrana-platform/fs_util.hpp"
+#include "veltrana-platform/net/http.hpp"
+#include "veltrana-base/text/case.hpp"
+#include "veltrana-render/renderer/renderer.hpp"
+
+#define LOG_TARGET "veltrana_settings::settings::config"
+
+namespace veltrana::settings::config {
+
+namespace fs = std::filesystem;
+namespace toml = base::toml;
+namespace pc = platform::config;
+namespace log = base::log;
+
+namespace {
+
+
+// The .env beside config.toml is read whole; a larger one is no file of ours.
+constexpr std::size_t max_env_bytes = 64 * 1024;
+
+bool is_env_name(std::string_view name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// The variable a .env line assigns, or empty for comments, blanks and lines
+// that assign nothing.
+std::string_view assigned_name(std::string_view line) {
+    std::string_view rest = base::text::trim(line);
+    if (rest.starts_with("export ")) rest = base::text::trim_start(rest.substr(7));
+    std::size_t eq = rest.find('=');
+    if (eq == std::string_view::npos) return {};
+    std::string_view name = base::text::trim(rest.substr(0, eq));
+    return is_env_name(name) ? name : std::string_view();
+}
+
+std::string joined(std::span<const std::string> items, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) out += separator;
+        out += items[i];
+    }
+    return out;
+}
+
+std::optional<char32_t> mode_char(const App& app, std::string_view key) {
+    const pc::ModeKeys& keys = app.config.shortcut.mode_keys;
+    return key == "expression" ? keys.expression : keys.question;
+}
+
+std::string char_text(char32_t c) {
+    std::string out;
+    base::text::append_utf8(out, c);
+    return out;
+}
+
+render::Renderer preview_renderer(const App& app) {
+    return render::theme::library::resolve_theme(app.user_themes, pc::general::theme_id(app.config.general), app.dark());
+}
+
+// A failed write changes nothing and is only logged; a successful one is
+// followed by a re-read.
+bool finish_write(App& app, const base::Result<void, pc::ConfigError>& written, std::string_view section,
+                  std::string_view key) {
+    if (!written) {
+        VLOG_ERROR(LOG_TARGET, "写配置失败", log::field("error", written.error().to_string()),
+                   log::field("section", section), log::field("key", key));
+        return false;
+    }
+    reload(app);
+    return true;
+}
+
+}  // namespace
+
+bool write_value(App& app, std::string_view section, std::string_view key, const toml::Value& value) {
+    return finish_write(app, pc::set_toml_value(app.config_path, section, key, value), section, key);
+}
+
+bool write_list(App& app, std::string_view section, std::string_view key, std::span<const std::string> items) {
+    return finish_write(app, pc::set_list(app.config_path, section, key, items), section, key);
+}
+
+void reload(App& app) {
+    auto loaded = pc::load(app.config_path);
+    if (!loaded) {
+        std::string error = loaded.error().to_string();
+        VLOG_ERROR(LOG_TARGET, "重读配置失败", log::field("error", error));
+        app.config_error = std::move(error);
+        return;
+    }
+    app.config = std::move(*loaded);
+    app.config_error.reset();
+}
+
+void select_model(App& app, std::optional<LocalModelKind> choice) {
+    if (choice) write_value(app, "model", "name", toml::Value(model_config_name(*choice)));
+    write_value(app, "model", "enabled", toml::Value(choice.has_value()));
+}
+
+void restore_default_shortcuts(App& app) {
+    struct Write {
+        std::string_view section;
+        std::string_view key;
+        std::variant<std::string_view, bool, std::monostate> value;  // monostate: an empty list
+    };
+    // The two page keys are one text of two characters; the extra page-key
+    // pairs are a list, which the reader refuses as a plain text.
+    static constexpr Write writes[] = {
+        {"general", "page_keys", std::string_view("[]")},
+        {"shortcut", "expression", std::string_view("v")},
+        {"shortcut", "question", std::string_view("u")},
+        {"shortcut", "question_mark", false},
+        {"shortcut", "translation", std::string_view("control")},
+        {"shortcut", "translation_second", std::string_view("control+shift")},
+        {"shortcut", "translate_selection", std::string_view("control+option+t")},
+        {"shortcut", "predict", std::string_view("control+option+j")},
+        {"shortcut", "translate_panel", std::string_view("control+option+y")},
+        {"shortcut", "highlight_keys", std::string_view("updown")},
+        {"shortcut", "extra_page_keys", std::monostate{}},
+        {"shortcut", "toggle_punctuation", std::string_view("")},
+        {"shortcut", "toggle_traditional", std::string_view("")},
+        {"shortcut", "single_chars", std::string_view("control+d")},
+        {"shortcut", "next_word", std::string_view("control+v")},
+        {"shortcut", "commit_candidate", std::string_view("space")},
+        {"shortcut", "commit_raw", std::string_view("enter")},
+    };
+    for (const Write& w : writes) {
+        if (const auto* text = std::get_if<std::string_view>(&w.value)) {
+            write_value(app, w.section, w.key, toml::Value(*text));
+        } else if (const auto* flag = std::get_if<bool>(&w.value)) {
+            write_value(app, w.section, w.key, toml::Value(*flag));
+        } else {
+            write_list(app, w.section, w.key, {});
+        }
+    }
+    app.capture_slot.reset();
+}
+
+void set_trigger_char(App& app, std::string_view key, char32_t character) {
+    const std::string_view other = key == "expression" ? "question" : "expression";
+    const char32_t current = *mode_char(app, key);
+    if (character == *mode_char(app, other)) write_value(app, "shortcut", other, toml::Value(char_text(current)));
+    write_value(app, "shortcut", key == "expression" ? "expression" : "question", toml::Value(char_text(character)));
+}
+
+float effective_font_size(const App& app, std::uint8_t which) {
+    const float configured =
+        which == 0 ? app.config.general.candidate_font_size : app.config.general.annotation_font_size;
+    if (configured > 0 && std::isfinite(configured)) return configured;
+    const render::Renderer renderer = preview_renderer(app);
+    const auto& styles = renderer.text_styles().styles;
+    auto it = styles.find(which == 0 ? "candidate" : "annotation");
+    if (it != styles.end() && it->second.size > 0 && std::isfinite(it->second.size)) return it->second.size;
+    return 13.0f;
+}
+
+std::uint16_t effective_font_weight(const App& app) {
+    if (app.config.general.candidate_font_weight != 0) return app.config.general.candidate_font_weight;
+    const render::Renderer renderer = preview_renderer(app);
+    const auto& styles = renderer.text_styles().styles;
+    auto it = styles.find("candidate");
+    if (it != styles.end() && it->second.weight != 0) return it->second.weight;
+    return 400;
+}
+
+void step_font_size(App& app, std::int32_t step, std::uint8_t which) {
+    const float size = std::clamp(effective_font_size(app, which) + static_cast<float>(step), 6.0f, 72.0f);
+    write_value(app, "general", which == 0 ? "candidate_font_size" : "annotation_font_size",
+                toml::Value(static_cast<double>(size)));
+}
+
+void step_font_weight(App& app, std::int32_t step) {
+    const std::int64_t weight =
+        std::clamp<std::int64_t>(std::int64_t{step} * 100 + effective_font_weight(app), 100, 900);
+    write_value(app, "general", "candidate_font_weight", toml::Value(weight));
+}
+
+void reset_font_sizes(App& app) {
+    write_value(app, "general", "candidate_font_size", toml::Value(0.0));
+    write_value(app, "general", "annotation_font_size", toml::Value(0.0));
+    write_value(app, "general", "candidate_font_weight", toml::Value(0));
+}
+
+std::pair<std::string, std::string> import_code_scheme(const App& app) {
+    std::string id = pc::general::code_scheme(app.config.general).value_or("wubi86");
+    // The library listing that names the schemes comes with the dictionary
+    // jobs; until then the id is its own name.
+    std::string name = id;
+    return {std::move(id), std::move(name)};
+}
+
+// ---- .env -----------------------------------------------------------------------
+
+bool env_variable_allowed(std::string_view name, std::string_view key_variable) {
+    return name == log_filter_variable || (!key_variable.empty() && name == key_variable);
+}
+
+std::string env_text_with(std::string_view text, std::string_view variable, std::string_view value) {
+    const std::string line = std::string(variable) + "=\"" + std::string(value) + "\"";
+    std::string out;
+    bool replaced = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        std::string_view one = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+        if (assigned_name(one) == variable) {
+            // A second assignment of the same variable would win over the
+            // first when read in order; only one stays.
+            if (!replaced) out += line + "\n";
+            replaced = true;
+            continue;
+        }
+        out += one;
+        out += '\n';
+    }
+    if (!replaced) out += line + "\n";
+    return out;
+}
+
+base::Result<void, std::string> store_api_key(const fs::path& env_file, std::string_view variable,
+                                              std::string_view key) {
+    if (!is_env_name(variable)) return base::err("api_key_env is not a variable name: " + std::string(variable));
+    std::string current;
+    if (auto read = base::file::read_regular(env_file, max_env_bytes); read) {
+        current = std::move(*read);
+    } else if (!read.error().is_not_found()) {
+        // A file we cannot read may hold the user's other lines: never
+        // replaced by one that lacks them.
+        return base::err(read.error().describe());
+    }
+    const std::string text = env_text_with(current, variable, key);
+    if (auto w = platform::fs_util::write_atomically(env_file, text); !w) return base::err(w.error().to_string());
+    // The key is a secret: the file is the user's alone, whatever mode an
+    // older one had.
+    std::error_code ec;
+    fs::permissions(platform::fs_util::write_target(env_file), fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, ec);
+    if (ec) return base::err(ec.message());
+    ::setenv(std::string(variable).c_str(), std::string(key).c_str(), 1);
+    return {};
+}
+
+// ---- text fields ----------------------------------------------------------------
+
+tessaline::text_field::TextFieldState single_line_state(std::string text) {
+    tessaline::text_field::TextFieldState state;
+    state.caret = state.anchor = text.size();
+    state.text = std::move(text);
+    return state;
+}
+
+tessaline::text_field::TextFieldState multiline_state(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    tessaline::text_field::TextFieldState state = single_line_state(std::move(out));
+    state.multiline = true;
+    return state;
+}
+
+void reset_text(App& app, TextFieldId field) {
+    const pc::Config& c = app.config;
+    switch (field) {
+        case TextFieldId::CloudBaseUrl: app.text_fields[field] = single_line_state(c.predict.base_url); break;
+        case TextFieldId::CloudModel: app.text_fields[field] = single_line_state(c.predict.model); break;
+        case TextFieldId::CloudApiKey:
+        case TextFieldId::VocabularySearch: app.text_fields[field] = single_line_state(""); break;
+        case TextFieldId::HalfWidthSymbols:
+            app.text_fields[field] = single_line_state(c.general.half_width_symbols);
+            break;
+        case TextFieldId::CustomFuzzyRules: app.text_fields[field] = single_line_state(joined(c.fuzzy.custom, " ")); break;
+        case TextFieldId::PhraseCode:
+        case TextFieldId::PhraseWeight:
+        case TextFieldId::PhraseText: break;
+    }
+}
+
+std::string filter_half_width_symbols(std::string_view text) {
+    constexpr std::string_view kept = "!\"$'(),.:;<>?[\\]^_`{}~";
+    std::string out;
+    for (char c : text) {
+        if (kept.find(c) != std::string_view::npos && out.find(c) == std::string::npos) out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// An http:// address may only point at this machine: anything else would
+// send the key and the typed text in the clear.
+bool url_allowed(std::string_view url) {
+    const std::string lower = base::text::to_ascii_lower(url);
+    if (lower.starts_with("https://")) return true;
+    return lower.starts_with("http://") && platform::net::is_loopback_url(lower);
+}
+
+bool api_key_text_ok(std::string_view key) {
+    return std::all_of(key.begin(), key.end(), [](char c) { return c >= '!' && c <= '~'; });
+}
+
+}  // namespace
+
+bool base_url_allowed(std::string_view url) { return url_allowed(url); }
+
+void commit_text(App& app, TextFieldId field) {
+    auto it = app.text_fields.find(field);
+    if (it == app.text_fields.end()) return;
+    const std::string typed(base::text::trim(it->second.text));
+    const pc::Config& c = app.config;
+    switch (field) {
+        case TextFieldId::CloudBaseUrl:
+            if (!typed.empty() && typed != c.predict.base_url) {
+                if (url_allowed(typed)) {
+                    write_value(app, "predict", "base_url", toml::Value(typed));
+                } else {
+                    app.notice.set("cloud", text("cloud.bad_url"));
+                }
+            }
+            reset_text(app, field);
+            break;
+        case TextFieldId::CloudModel:
+            if (!typed.empty() && typed != c.predict.model) write_value(app, "predict", "model", toml::Value(typed));
+            reset_text(app, field);
+            break;
+        case TextFieldId::CloudApiKey:
+            if (!typed.empty()) {
+                if (!api_key_text_ok(typed)) {
+                    app.notice.set("cloud", text("cloud.bad_key"));
+                } else {
+                    pc::register_redacted_secret(typed);
+                    const fs::path env_file = app.config_path.parent_path() / ".env";
+                    if (auto stored = store_api_key(env_file, c.predict.api_key_env, typed); !stored) {
+                        app.notice.set("cloud", text("cloud.key_not_saved", {{"error", stored.error()}}));
+                    } else {
+                        // A key that an older file keeps in config.toml would
+                        // still win over the new one; it goes.
+                        if (c.predict.api_key) {
+                            finish_write(app, pc::remove_key(app.config_path, "predict", "api_key"), "predict",
+                                         "api_key");
+                        }
+                        app.notice.set("cloud", text("cloud.key_saved"));
+                    }
+                }
+            }
+            reset_text(app, field);
+            break;
+        case TextFieldId::HalfWidthSymbols: {
+            std::string kept = filter_half_width_symbols(typed);
+            if (kept != c.general.half_width_symbols) write_value(app, "general", "half_width_symbols", toml::Value(kept));
+            reset_text(app, field);
+            break;
+        }
+        case TextFieldId::CustomFuzzyRules:
+        case TextFieldId::PhraseCode:
+        case TextFieldId::PhraseWeight:
+        case TextFieldId::PhraseText:
+        case TextFieldId::VocabularySearch: break;
+    }
+}
+
+}  // namespace veltrana::settings::config

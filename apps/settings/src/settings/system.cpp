@@ -1,0 +1,20 @@
+#include "settings/system.hpp"
+
+#include <cstdio>
+#include <ctime>
+
+namespace veltrana::settings {
+
+std::string System::local_date() { return date_text(now()); }
+
+std::string date_text(std::chrono::system_clock::time_point time) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(time);
+    std::tm parts{};
+    // A local zone that cannot be read must not end the program: UTC will do.
+    if (::localtime_r(&t, &parts) == nullptr && ::gmtime_r(&t, &parts) == nullptr) return "1970-01-01";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+    return buf;
+}
+
+}  // namespace veltrana::settings
