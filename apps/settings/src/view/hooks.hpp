@@ -1,6 +1,6 @@
 #pragma once
 // What the page modules hand the settings shell: the shortcut recorder's
-// check and the shown titles of the shortcut rows.
+// check, the shown titles of the shortcut rows, and phrase import and export.
 
 #include "settings/app.hpp"
 

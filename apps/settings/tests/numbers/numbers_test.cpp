@@ -110,7 +110,7 @@ TEST_F(Numbers, MissingMyriadKeyMeansWestern) {
 
 }  // namespace
 
-#include "view/parts/slug.hpp"
+#include "settings/docs.hpp"
 
 namespace {
 

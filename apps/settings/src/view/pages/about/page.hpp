@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/ids.hpp"
+#include "settings/version.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "view/messages.hpp"
 #include "view/parts/rows.hpp"
@@ -15,9 +16,6 @@
 namespace veltrana::settings::view::pages::about {
 
 namespace ui = tessaline::ui;
-
-// Fixed when the program is built.
-inline constexpr std::string_view app_version = "0.3.5-dev";
 
 struct PageState {
     const platform::config::Config& config;
