@@ -6,7 +6,16 @@
 
 namespace veltrana::settings::view {
 
-Pages::Pages(std::optional<previews::Previewer> previewer) : previewer_(std::move(previewer)) {}
+Pages::Pages(std::optional<previews::Previewer> previewer)
+    : previewer_(std::move(previewer)), previewer_given_(true) {}
+
+previews::Previewer* Pages::previewer() {
+    if (!previewer_ && !previewer_given_) {
+        previewer_ = previews::Previewer::font_library();
+        previewer_given_ = true;
+    }
+    return previewer_ ? &*previewer_ : nullptr;
+}
 
 bool Pages::builds(Page page) { return page == Page::Appearance || page == Page::Shortcuts || page == Page::About; }
 
@@ -15,7 +24,7 @@ parts::Result<std::vector<parts::NodeId>> Pages::build(ui::FrameScene& f, const 
     switch (app.page) {
         case Page::Appearance: {
             const pages::appearance::PageState state{app.config, app.system_dark, app.user_themes,
-                                                     previewer_ ? &*previewer_ : nullptr, content_width};
+                                                     previewer(), content_width};
             return pages::appearance::build(f, look, state, messages_);
         }
         case Page::Shortcuts: {

@@ -17,7 +17,9 @@ namespace ui = tessaline::ui;
 
 class Pages {
 public:
-    // Without a previewer the appearance page shows empty stages.
+    // Without a previewer the appearance page shows empty stages; by default
+    // the previewer loads its fonts the first time the appearance page shows.
+    Pages() = default;
     explicit Pages(std::optional<previews::Previewer> previewer);
 
     // Whether `page` is one this module builds.
@@ -29,7 +31,10 @@ public:
     const Messages& messages() const { return messages_; }
 
 private:
+    previews::Previewer* previewer();
+
     std::optional<previews::Previewer> previewer_;
+    bool previewer_given_ = false;
     AppMessages messages_;
 };
 

@@ -132,6 +132,7 @@ shortcuts = "Shortcuts"
 reset = "Restore defaults"
 fixed_without_commit = "While composing: 1–9 pick a candidate, Esc clears, Tab accepts the sentence."
 [appearance]
+follow_system = "Follow system"
 appearance = "Appearance"
 theme = "Theme"
 layout = "Layout"
@@ -192,6 +193,9 @@ source_stroke = "Stroke code table"
 source_stroke_text = "The stroke table of rime-data-stroke (LGPL-3), with character frequencies from rime-data-wubi."
 section_privacy = "Privacy"
 privacy = "Veltrana uploads no data. With “Check for updates automatically” on, it reads the version list from the website once a day, without any identifier. With cloud prediction or translation on, text near the cursor and the pinyin are sent to the AI provider you set on the Cloud page, never through the author. The input log stays on this computer and can be turned off or cleared on the Advanced page."
+[sidebar]
+search = "Search"
+no_results = "No results"
 )toml";
 
 }  // namespace veltrana::settings::view::texts_data

@@ -132,6 +132,7 @@ shortcuts = "快捷键"
 reset = "恢复默认"
 fixed_without_commit = "组句时：1–9 选词，Esc 清空，Tab 采用整句。"
 [appearance]
+follow_system = "跟随系统"
 appearance = "外观"
 theme = "主题"
 layout = "排布"
@@ -193,6 +194,9 @@ source_stroke = "笔画码表"
 source_stroke_text = "rime-data-stroke 的笔画码表（LGPL-3），字频参考 rime-data-wubi。"
 section_privacy = "隐私"
 privacy = "岚栖不上传任何数据。开着「自动检查更新」时每天向官网读一次版本列表，请求不带任何标识。开着云联想或翻译时，光标附近的文字与拼音会发给你在「云服务」页填的 AI 服务商的服务器，不经过作者。输入日志只写在这台电脑上，可以在「高级」页关掉或清空。"
+[sidebar]
+search = "搜索"
+no_results = "没有找到"
 )toml";
 
 }  // namespace veltrana::settings::view::texts_data

@@ -132,6 +132,7 @@ shortcuts = "快捷鍵"
 reset = "恢復預設"
 fixed_without_commit = "組句時：1–9 選詞，Esc 清空，Tab 採用整句。"
 [appearance]
+follow_system = "跟隨系統"
 appearance = "外觀"
 theme = "主題"
 layout = "排列"
@@ -153,6 +154,9 @@ section_motion = "動效"
 [common]
 app_name = "嵐棲"
 system_font = "系統字型"
+[sidebar]
+search = "搜尋"
+no_results = "沒有找到"
 )toml";
 
 }  // namespace veltrana::settings::view::texts_data

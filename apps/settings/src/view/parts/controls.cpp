@@ -17,14 +17,6 @@ using tessaline::widgets::WidgetState;
 
 namespace {
 
-BoxContent solid(Color c, float radius, std::optional<tessaline::Border> border = std::nullopt) {
-    BoxContent box;
-    box.fill.value = tessaline::Fill::Solid{c};
-    box.radius = radius;
-    box.border = border;
-    return box;
-}
-
 void colour_transition(ui::FrameScene& f, const Look& look, NodeId node, ui::WidgetKey key) {
     tessaline::widgets::parts::state_transition(f, node, key, look.m.state_transition);
 }

@@ -25,14 +25,15 @@ TextStyle text_style(const Look& look, float size, std::uint16_t weight, Color c
     return style;
 }
 
-BoxContent solid(Color c, float radius) {
+}  // namespace
+
+BoxContent solid(Color c, float radius, std::optional<tessaline::Border> border) {
     BoxContent box;
     box.fill.value = tessaline::Fill::Solid{c};
     box.radius = radius;
+    box.border = border;
     return box;
 }
-
-}  // namespace
 
 layout::Dimension units(const Look& look, float n) { return layout::Dimension::length(n * look.s); }
 

@@ -21,6 +21,14 @@ using tessaline::Result;
 namespace ui = tessaline::ui;
 using settings::Notice;
 
+// A node's result or, on failure, the toolkit error returned from the caller.
+#define VIEW_TRY_NODE(name, expr) \
+    auto name = (expr);           \
+    if (!name) return veltrana::base::err(name.error())
+
+// A box filled with one colour, corners of `radius` pixels, an optional border.
+tessaline::BoxContent solid(Color c, float radius, std::optional<tessaline::Border> border = std::nullopt);
+
 // Lengths for the layout: n units at the look's scale.
 tessaline::layout::Dimension units(const Look& look, float n);
 

@@ -23,10 +23,6 @@ using tessaline::Content;
 
 namespace {
 
-#define TRY_NODE(name, expr) \
-    auto name = (expr);      \
-    if (!name) return veltrana::base::err(name.error())
-
 std::string label(std::string_view key) { return platform::catalog::lookup_catalog_text(key); }
 std::string own(std::string_view key) { return std::string(text(key)); }
 
@@ -92,7 +88,7 @@ Result<NodeId> stage(ui::FrameScene& f, const Look& look, const PageState& state
                                              previews::size_pair(candidate, annotation), state.content_width - 24 * look.s,
                                              176 * look.s);
         if (image) {
-            TRY_NODE(node, image_node(f, image));
+            VIEW_TRY_NODE(node, image_node(f, image));
             children.push_back(*node);
         }
     }
@@ -232,26 +228,26 @@ Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const Pag
     const bool vertical = g.layout == cfg::LayoutMode::Vertical;
     std::vector<NodeId> out;
 
-    TRY_NODE(preview, stage(f, look, state, dark));
+    VIEW_TRY_NODE(preview, stage(f, look, state, dark));
     out.push_back(*preview);
 
     // Appearance and theme.
-    TRY_NODE(h1, parts::section(f, look, own("appearance.appearance")));
-    TRY_NODE(appearance_choice,
+    VIEW_TRY_NODE(h1, parts::section(f, look, own("appearance.appearance")));
+    VIEW_TRY_NODE(appearance_choice,
              controls::choice_segments(f, look, "appearance",
                                        enum_choices<cfg::Appearance>(
                                            {cfg::Appearance::System, cfg::Appearance::Light, cfg::Appearance::Dark},
                                            cfg::general::appearance(g), {"system", "light", "dark"}, "appearance",
                                            "appearance", messages)));
-    TRY_NODE(r_appearance, plain_row(f, look, "appearance.appearance", *appearance_choice));
-    TRY_NODE(grid, theme_grid(f, look, state, dark, messages));
-    TRY_NODE(r_theme, plain_row(f, look, "appearance.theme", *grid, {}, {}, true));
-    TRY_NODE(c1, parts::card(f, look, {*r_appearance, *r_theme}));
+    VIEW_TRY_NODE(r_appearance, plain_row(f, look, "appearance.appearance", *appearance_choice));
+    VIEW_TRY_NODE(grid, theme_grid(f, look, state, dark, messages));
+    VIEW_TRY_NODE(r_theme, plain_row(f, look, "appearance.theme", *grid, {}, {}, true));
+    VIEW_TRY_NODE(c1, parts::card(f, look, {*r_appearance, *r_theme}));
     out.insert(out.end(), {*h1, *c1});
 
     // Layout and composition.
-    TRY_NODE(h2, parts::section(f, look, own("appearance.layout")));
-    TRY_NODE(layout_choice,
+    VIEW_TRY_NODE(h2, parts::section(f, look, own("appearance.layout")));
+    VIEW_TRY_NODE(layout_choice,
              controls::choice_segments(f, look, "layout",
                                        enum_choices<cfg::LayoutMode>({cfg::LayoutMode::Vertical, cfg::LayoutMode::Horizontal},
                                                                      g.layout, {"vertical", "horizontal"}, "layout",
@@ -266,59 +262,57 @@ Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const Pag
     };
     std::vector<NodeId> box_nodes;
     for (const auto& b : boxes) {
-        TRY_NODE(box, controls::checkbox(f, look, {own(b.label), b.checked, b.disabled}, f.key(b.id),
+        VIEW_TRY_NODE(box, controls::checkbox(f, look, {own(b.label), b.checked, b.disabled}, f.key(b.id),
                                          messages.set_bool("general", b.key, !b.checked)));
         box_nodes.push_back(*box);
     }
-    TRY_NODE(r_layout, plain_row(f, look, "appearance.layout", *layout_choice, box_nodes));
-    TRY_NODE(preedit_choice,
+    VIEW_TRY_NODE(r_layout, plain_row(f, look, "appearance.layout", *layout_choice, box_nodes));
+    VIEW_TRY_NODE(preedit_choice,
              controls::choice_segments(
                  f, look, "preedit",
                  enum_choices<cfg::PreeditMode>({cfg::PreeditMode::Both, cfg::PreeditMode::Inline, cfg::PreeditMode::Window},
                                                 g.preedit, {"both", "inline", "window"}, "preedit", "preedit", messages)));
-    TRY_NODE(r_preedit, plain_row(f, look, "appearance.preedit", *preedit_choice, {}, "appearance.preedit_info"));
-    TRY_NODE(c2, parts::card(f, look, {*r_layout, *r_preedit}));
+    VIEW_TRY_NODE(r_preedit, plain_row(f, look, "appearance.preedit", *preedit_choice, {}, "appearance.preedit_info"));
+    VIEW_TRY_NODE(c2, parts::card(f, look, {*r_layout, *r_preedit}));
     out.insert(out.end(), {*h2, *c2});
 
     // Text.
     const render::Renderer theme = preview_renderer(state, cfg::general::theme_id(g), dark);
-    TRY_NODE(h3, parts::section(f, look, own("appearance.section_text")));
-    TRY_NODE(renderer_choice,
+    VIEW_TRY_NODE(h3, parts::section(f, look, own("appearance.section_text")));
+    VIEW_TRY_NODE(renderer_choice,
              controls::choice_segments(
                  f, look, "renderer",
                  enum_choices<cfg::CandidateRenderer>({cfg::CandidateRenderer::Veltrana, cfg::CandidateRenderer::System},
                                                       g.renderer, {"veltrana", "system"}, "renderer", "renderer",
                                                       messages)));
-    TRY_NODE(r_renderer, plain_row(f, look, "appearance.renderer", *renderer_choice));
+    VIEW_TRY_NODE(r_renderer, plain_row(f, look, "appearance.renderer", *renderer_choice));
     controls::MenuButtonSpec font{180.0f, 260.0f, g.font.empty() ? own("common.system_font") : g.font, {}, system};
-    TRY_NODE(font_button, controls::menu_button(f, look, font, "font", messages.open_menu(font_menu)));
-    TRY_NODE(r_font, plain_row(f, look, "appearance.font", *font_button));
-    TRY_NODE(candidate_size, size_stepper(f, look, effective_font_size(g, theme, 0), 0, system, messages));
-    TRY_NODE(r_candidate, plain_row(f, look, "appearance.candidate_size", *candidate_size));
+    VIEW_TRY_NODE(font_button, controls::menu_button(f, look, font, "font", messages.open_menu(font_menu)));
+    VIEW_TRY_NODE(r_font, plain_row(f, look, "appearance.font", *font_button));
+    VIEW_TRY_NODE(candidate_size, size_stepper(f, look, effective_font_size(g, theme, 0), 0, system, messages));
+    VIEW_TRY_NODE(r_candidate, plain_row(f, look, "appearance.candidate_size", *candidate_size));
     const std::uint16_t weight = effective_candidate_weight(g, theme);
-    TRY_NODE(weight_stepper,
+    VIEW_TRY_NODE(weight_stepper,
              tessaline::widgets::stepper(f, {std::to_string(weight), weight >= 101, weight < 900, system}, look.m,
                                          "candidate-weight", messages.step_font_weight(-1), messages.step_font_weight(1)));
-    TRY_NODE(r_weight, plain_row(f, look, "appearance.candidate_weight", *weight_stepper, {},
+    VIEW_TRY_NODE(r_weight, plain_row(f, look, "appearance.candidate_weight", *weight_stepper, {},
                                  "appearance.candidate_weight_info"));
-    TRY_NODE(annotation_size, size_stepper(f, look, effective_font_size(g, theme, 1), 1, system, messages));
+    VIEW_TRY_NODE(annotation_size, size_stepper(f, look, effective_font_size(g, theme, 1), 1, system, messages));
     const bool nothing_set = !set_size(g.candidate_font_size) && !set_size(g.annotation_font_size) &&
                              !cfg::general::candidate_font_weight(g);
-    TRY_NODE(reset, controls::button(f, look, {own("appearance.reset_sizes"), false, system || nothing_set},
+    VIEW_TRY_NODE(reset, controls::button(f, look, {own("appearance.reset_sizes"), false, system || nothing_set},
                                      f.key("reset-sizes"), messages.reset_font_sizes()));
-    TRY_NODE(r_annotation, plain_row(f, look, "appearance.annotation_size", *annotation_size, {*reset}));
-    TRY_NODE(c3, parts::card(f, look, {*r_renderer, *r_font, *r_candidate, *r_weight, *r_annotation}));
+    VIEW_TRY_NODE(r_annotation, plain_row(f, look, "appearance.annotation_size", *annotation_size, {*reset}));
+    VIEW_TRY_NODE(c3, parts::card(f, look, {*r_renderer, *r_font, *r_candidate, *r_weight, *r_annotation}));
     out.insert(out.end(), {*h3, *c3});
 
     // Motion.
-    TRY_NODE(h4, parts::section(f, look, own("appearance.section_motion")));
-    TRY_NODE(r_motion, controls::switch_row(f, look, own("appearance.animations"), std::nullopt, "general.animations",
+    VIEW_TRY_NODE(h4, parts::section(f, look, own("appearance.section_motion")));
+    VIEW_TRY_NODE(r_motion, controls::switch_row(f, look, own("appearance.animations"), std::nullopt, "general.animations",
                                             g.animations, false, messages.set_bool("general", "animations", !g.animations)));
-    TRY_NODE(c4, parts::card(f, look, {*r_motion}));
+    VIEW_TRY_NODE(c4, parts::card(f, look, {*r_motion}));
     out.insert(out.end(), {*h4, *c4});
     return out;
 }
-
-#undef TRY_NODE
 
 }  // namespace veltrana::settings::view::pages::appearance
