@@ -70,6 +70,18 @@ std::string language_name(std::string_view code) {
 
 }  // namespace
 
+ui::Handler<const ui::KeyInput&> window_keys(bool menu_open, bool card_open) {
+    return [menu_open, card_open](const ui::KeyInput& key) -> std::optional<ui::Message> {
+        if (key.key.code == ui::Key::Escape) {
+            if (menu_open) return to_ui(msg::CloseMenu{});
+            if (card_open) return to_ui(msg::CancelPhraseEdit{});
+            return to_ui(msg::CloseWindow{});
+        }
+        if ((key.ctrl || key.command) && key.key.is_character("w")) return to_ui(msg::CloseWindow{});
+        return std::nullopt;
+    };
+}
+
 Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
     std::vector<NodeId> column;
     VIEW_TRY_NODE(name, parts::text(f, look, std::string(text("common.app_name")), 19, 700, look.m.text_color));
@@ -173,6 +185,9 @@ Result<NodeId> root(ui::FrameScene& f, const App& app, Pages& pages, float scale
     layout::Style s;
     s.size = {layout::Dimension::length(static_cast<float>(width)), layout::Dimension::length(static_cast<float>(height))};
     VIEW_TRY_NODE(frame, f.scene.add_node(s, Content::box(parts::solid(look.palette.page, 0)), {*side, *area_node}));
+    ui::Interactive keys;
+    keys.key_handler = window_keys(app.open_menu.has_value(), app.phrase_editor.has_value());
+    f.add_interactive(ui::key::derive(0, "root"), *frame, std::move(keys));
     if (auto attached = f.attach_overlays(*frame); !attached) return veltrana::base::err(attached.error());
     return frame;
 }

@@ -10,6 +10,10 @@
 
 namespace veltrana::settings::view {
 
+// The keys that work anywhere in the window: Escape closes the open menu,
+// else the phrase card, else the window; Control+W closes the window.
+ui::Handler<const ui::KeyInput&> window_keys(bool menu_open, bool card_open);
+
 // The sidebar's column.
 parts::Result<parts::NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app);
 

@@ -29,7 +29,7 @@ struct AppearancePage : PageTest {
 TEST_F(AppearancePage, ControlsAskForTheirWrites) {
     ASSERT_FALSE(themes.themes.empty());
     const std::string last = themes.themes.back().id();
-    click(ui::key::derive(ui::key::derive(0, "themes"), last));
+    click(ui::key::derive(0, "themes", last));
     click(ui::key::child_at(ui::key::derive(0, "appearance"), 2));
     click(ui::key::derive(0, "reverse-above"));
     click(ui::key::derive(0, "font"));

@@ -110,12 +110,10 @@ Result<NodeId> theme_grid(ui::FrameScene& f, const Look& look, const PageState& 
     const GridMetrics grid = grid_metrics(state.content_width / look.s);
     const float c = grid.card_width, h = grid.card_height;
     std::vector<NodeId> columns;
-    const ui::WidgetKey saved = f.seed;
-    f.seed = ui::key::derive(f.seed, "themes");
     for (const render::Renderer& theme : state.themes.themes) {
         const std::string& id = theme.id();
         const bool selected = id == current;
-        const ui::WidgetKey key = f.key(id);
+        const ui::WidgetKey key = ui::key::derive(f.seed, "themes", id);
         const auto st = tessaline::widgets::WidgetState::of(f.interaction(), key);
         std::vector<NodeId> thumb;
         if (state.previewer != nullptr) {
@@ -124,10 +122,7 @@ Result<NodeId> theme_grid(ui::FrameScene& f, const Look& look, const PageState& 
                                                  (h - 16) * look.s);
             if (image) {
                 auto node = image_node(f, image);
-                if (!node) {
-                    f.seed = saved;
-                    return node;
-                }
+                if (!node) return node;
                 thumb.push_back(*node);
             }
         }
@@ -142,26 +137,17 @@ Result<NodeId> theme_grid(ui::FrameScene& f, const Look& look, const PageState& 
                      : st.hovered || st.pressed ? tessaline::Border{look.s, look.m.muted_text_color}
                                                 : tessaline::Border{look.s, look.m.border_color};
         auto card = f.scene.add_node(cs, Content::box(std::move(box)), thumb);
-        if (!card) {
-            f.seed = saved;
-            return card;
-        }
+        if (!card) return card;
         const std::string& name = theme.theme().meta.name.empty() ? id : theme.theme().meta.name;
         auto caption = parts::text(f, look, name, look.m.info_text_size, selected ? 600 : 400,
                                    selected ? look.m.selected_row_text : look.m.text_color);
-        if (!caption) {
-            f.seed = saved;
-            return caption;
-        }
+        if (!caption) return caption;
         layout::Style col;
         col.flex_direction = layout::FlexDirection::Column;
         col.gap = {6 * look.s, 6 * look.s};
         col.align_items = layout::Align::Center;
         auto column = f.scene.add_node(col, Content::none(), {*card, *caption});
-        if (!column) {
-            f.seed = saved;
-            return column;
-        }
+        if (!column) return column;
         ui::Interactive r;
         r.click = messages.set_text("general", "theme", id);
         r.focusable = true;
@@ -170,7 +156,6 @@ Result<NodeId> theme_grid(ui::FrameScene& f, const Look& look, const PageState& 
         f.search_words.emplace_back(*column, name);
         columns.push_back(*column);
     }
-    f.seed = saved;
     layout::Style wrap;
     wrap.flex_wrap = layout::FlexWrap::Wrap;
     wrap.gap = {12 * look.s, 12 * look.s};
