@@ -164,3 +164,19 @@ TEST(Labels, PhraseLengthsAndSchemes) {
 }
 
 }  // namespace
+
+#include "view/texts.hpp"
+
+namespace {
+
+// Every locale's text parses: a broken one would silently fall back to English.
+TEST(ViewCatalog, EveryLocaleReads) {
+    const auto maps = veltrana::settings::view::view_catalog().init();
+    ASSERT_EQ(maps.size(), 7u);
+    for (const auto& map : maps) EXPECT_TRUE(map.contains("numbers.unit_1"));
+    tessaline::i18n::catalog::set_locale("zh-Hant");
+    EXPECT_EQ(veltrana::settings::view::text("about.section_sources"), "資料來源");
+    tessaline::i18n::catalog::set_locale("zh-Hans");
+}
+
+}  // namespace
