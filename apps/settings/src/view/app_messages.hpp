@@ -1,0 +1,33 @@
+#pragma once
+// The pages' messages as the settings window's own message type.
+
+#include "settings/message.hpp"
+#include "view/messages.hpp"
+
+namespace veltrana::settings::view {
+
+class AppMessages final : public Messages {
+public:
+    tessaline::ui::Message set_text(std::string_view section, std::string_view key, std::string value) const override;
+    tessaline::ui::Message set_bool(std::string_view section, std::string_view key, bool value) const override;
+    tessaline::ui::Message set_number(std::string_view section, std::string_view key, std::int64_t value) const override;
+    tessaline::ui::Message set_list(std::string_view section, std::string_view key,
+                                    std::vector<std::string> value) const override;
+    tessaline::ui::Message set_mode_key(std::string_view which, char32_t key) const override;
+    tessaline::ui::Message reset_shortcuts() const override;
+    tessaline::ui::Message start_shortcut_capture(ShortcutSlot slot) const override;
+    tessaline::ui::Message stop_shortcut_capture() const override;
+    tessaline::ui::Message capture_shortcut_key(const tessaline::ui::KeyInput& key, ShortcutSlot slot) const override;
+    tessaline::ui::Message open_menu(MenuId menu) const override;
+    tessaline::ui::Message step_font_size(std::int32_t step, std::uint8_t which) const override;
+    tessaline::ui::Message step_font_weight(std::int32_t step) const override;
+    tessaline::ui::Message reset_font_sizes() const override;
+    tessaline::ui::Message run_action(Action action) const override;
+    tessaline::ui::Message check_update() const override;
+    tessaline::ui::Message toggle_sources() const override;
+};
+
+// The recorder's key event as the message carries it.
+RecordedTrigger recorded_trigger(const tessaline::ui::KeyInput& key);
+
+}  // namespace veltrana::settings::view

@@ -1,0 +1,18 @@
+#include "view/hooks.hpp"
+
+#include "view/pages/phrases/transfer_actions.hpp"
+#include "view/pages/shortcuts/slots.hpp"
+#include "view/pages/shortcuts/validate.hpp"
+
+namespace veltrana::settings::view {
+
+void install_page_hooks(PageHooks& hooks) {
+    hooks.validate_trigger = [](const App& app, const RecordedTrigger& trigger, ShortcutSlot slot) {
+        return pages::shortcuts::validate_trigger(slot, trigger, app.config);
+    };
+    hooks.slot_title = [](ShortcutSlot slot) { return pages::shortcuts::slot_label(slot); };
+    hooks.import_phrases = phrase_file::import_from_file;
+    hooks.export_phrases = phrase_file::export_to_file;
+}
+
+}  // namespace veltrana::settings::view

@@ -1,0 +1,143 @@
+#pragma once
+// A page built into a headless window the size of the settings window's
+// content area, with messages that record what a click asked for.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "tessaline/host/host.hpp"
+#include "tessaline/image/png.hpp"
+#include "veltrana-base/text/utf8.hpp"
+#include "view/messages.hpp"
+#include "view/parts/rows.hpp"
+
+namespace veltrana::settings::view::testing {
+
+namespace ui = tessaline::ui;
+using tessaline::NodeId;
+using tessaline::Result;
+
+// The message as a readable line: "set general.page_keys = [] ", "capture 7 a".
+struct Said {
+    std::string line;
+};
+
+class RecordingMessages final : public Messages {
+public:
+    static ui::Message said(std::string line) { return ui::Message::of(Said{std::move(line)}); }
+    ui::Message set_text(std::string_view section, std::string_view key, std::string value) const override {
+        return said(fmt::format("set {}.{} = \"{}\"", section, key, value));
+    }
+    ui::Message set_bool(std::string_view section, std::string_view key, bool value) const override {
+        return said(fmt::format("set {}.{} = {}", section, key, value));
+    }
+    ui::Message set_number(std::string_view section, std::string_view key, std::int64_t value) const override {
+        return said(fmt::format("set {}.{} = {}", section, key, value));
+    }
+    ui::Message set_list(std::string_view section, std::string_view key, std::vector<std::string> value) const override {
+        return said(fmt::format("set {}.{} = [{}]", section, key, fmt::join(value, ",")));
+    }
+    ui::Message set_mode_key(std::string_view which, char32_t key) const override {
+        return said(fmt::format("mode {} {}", which, base::text::encode_utf8(key)));
+    }
+    ui::Message reset_shortcuts() const override { return said("reset shortcuts"); }
+    ui::Message start_shortcut_capture(ShortcutSlot slot) const override {
+        return said(fmt::format("start {}", static_cast<int>(slot)));
+    }
+    ui::Message stop_shortcut_capture() const override { return said("stop"); }
+    ui::Message capture_shortcut_key(const ui::KeyInput& key, ShortcutSlot slot) const override {
+        return said(fmt::format("capture {} {}", static_cast<int>(slot), key.key.text));
+    }
+    ui::Message open_menu(MenuId menu) const override { return said(fmt::format("open menu {}", menu)); }
+    ui::Message step_font_size(std::int32_t step, std::uint8_t which) const override {
+        return said(fmt::format("step size {} {}", which, step));
+    }
+    ui::Message step_font_weight(std::int32_t step) const override { return said(fmt::format("step weight {}", step)); }
+    ui::Message reset_font_sizes() const override { return said("reset sizes"); }
+    ui::Message run_action(Action action) const override {
+        return said(fmt::format("action {}", static_cast<int>(action)));
+    }
+    ui::Message check_update() const override { return said("check update"); }
+    ui::Message toggle_sources() const override { return said("toggle sources"); }
+};
+
+using PageBuilder = std::function<Result<std::vector<NodeId>>(ui::FrameScene&, const Look&, const Messages&)>;
+
+class PageApp : public tessaline::host::Application {
+public:
+    PageBuilder build;
+    bool dark = false;
+    RecordingMessages messages;
+    std::vector<std::string> said;
+
+    Result<NodeId> view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) override {
+        const Look look = Look::make(dark, scale);
+        auto children = build(f, look, messages);
+        if (!children) return veltrana::base::err(children.error());
+        namespace layout = tessaline::layout;
+        layout::Style column;
+        column.flex_direction = layout::FlexDirection::Column;
+        column.gap = {12 * scale, 12 * scale};
+        // The page column of the settings window: its width less the sidebar.
+        column.size.width = layout::Dimension::length(static_cast<float>(width) - 288 * scale + 64 * scale);
+        column.padding = {32 * scale, 32 * scale, 24 * scale, 24 * scale};
+        auto page = f.scene.add_node(column, tessaline::Content::none(), *children);
+        if (!page) return page;
+        layout::Style root;
+        root.size = {layout::Dimension::length(static_cast<float>(width)),
+                     layout::Dimension::length(static_cast<float>(height))};
+        root.padding.left = 224 * scale;
+        tessaline::BoxContent bg;
+        bg.fill.value = tessaline::Fill::Solid{look.palette.page};
+        auto r = f.scene.add_node(root, tessaline::Content::box(bg), {*page});
+        if (!r) return r;
+        if (auto attached = f.attach_overlays(*r); !attached) return veltrana::base::err(attached.error());
+        return r;
+    }
+    bool update(const ui::Message& message) override {
+        if (const Said* s = message.get<Said>()) said.push_back(s->line);
+        return true;
+    }
+};
+
+struct PageTest : ::testing::Test {
+    PageApp* app = new PageApp;
+    tessaline::host::Host host{std::unique_ptr<tessaline::host::Application>(app), [] {
+                                   auto l = tessaline::FontLibrary::load("zh-CN");
+                                   if (!l) throw std::runtime_error(l.error().describe());
+                                   return std::move(*l);
+                               }()};
+    std::uint32_t height = 1240;
+
+    void frame() { ASSERT_TRUE(host.build_frame(2, 1640, height, std::chrono::steady_clock::now()).ok()); }
+    void click(ui::WidgetKey k) {
+        auto done = host.click_element(k);
+        ASSERT_TRUE(done.ok()) << tessaline::host::describe(done.error());
+    }
+    void press(ui::KeyInput key) {
+        host.handle_event(ui::input::KeyPressed{std::move(key)});
+        frame();
+    }
+    static std::filesystem::path artefacts() {
+        const auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "artefacts" / "pages";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+    // Long after the last frame, so that every transition has ended.
+    void shoot(const std::string& name) {
+        auto shot = host.build_frame(2, 1640, height, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+        ASSERT_TRUE(shot.ok());
+        auto region = tessaline::host::Host::window_region(*shot);
+        ASSERT_TRUE(region.ok());
+        std::ofstream(artefacts() / name, std::ios::binary) << tessaline::image::encode_png(*region);
+    }
+};
+
+}  // namespace veltrana::settings::view::testing
