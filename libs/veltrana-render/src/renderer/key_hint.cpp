@@ -43,17 +43,6 @@ KeyColors key_colors(const KeyState& state, const KeyHintContext& context) {
     return {c(k.key_fill), c(k.key_text), c(k.initial), c(k.label)};
 }
 
-Style placed_style(std::optional<float> left, std::optional<float> right, std::optional<float> top,
-                   std::optional<std::pair<float, float>> size) {
-    Style s;
-    s.position = tessaline::layout::Position::Absolute;
-    if (left) s.inset.left = Dimension::length(*left);
-    if (right) s.inset.right = Dimension::length(*right);
-    if (top) s.inset.top = Dimension::length(*top);
-    if (size) s.size = {Dimension::length(size->first), Dimension::length(size->second)};
-    return s;
-}
-
 tessaline::Result<NodeId> plain_key_node(tessaline::Scene& scene, const KeyHintKey& key, const KeyHintContext& c,
                                          float x, float y) {
     const KeyColors colors = key_colors(key.state, c);

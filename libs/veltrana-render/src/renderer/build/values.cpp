@@ -18,6 +18,11 @@ tessaline::Color resolve_color(const theme::ColorSpec& spec, const NodeContext& 
     return renderer.resolve_color(context.matches(s.condition) ? s.then : s.otherwise);
 }
 
+tessaline::Color section_color(const theme::ColorSpec& spec, const Renderer& renderer) {
+    const theme::ColorRef* plain = spec.plain();
+    return renderer.resolve_color(plain ? *plain : spec.switch_()->otherwise);
+}
+
 std::optional<TextMetrics> style_metrics(const Renderer& renderer, std::string_view name) {
     const auto& styles = renderer.text_styles().styles;
     const auto it = styles.find(name);
