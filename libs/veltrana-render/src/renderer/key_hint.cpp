@@ -155,6 +155,8 @@ tessaline::Result<RenderedFrame> render_key_hint(RenderedWindow& window,
     const float width = std::ceil(right + p);
     const float height = std::ceil(std::fmax(n - 1, 0.0f) * g + (n * c.height + 2 * p));
 
+    if (auto fits = check_window_size(width, height, window.work_area_or_default()); !fits)
+        return base::err(fits.error());
     tessaline::layout::Style root_style;
     root_style.size = {tessaline::layout::Dimension::length(width), tessaline::layout::Dimension::length(height)};
     auto root = scene.add_node(root_style, solid_box(r.resolve_color(spec.background), spec.radius * s), keys);

@@ -308,6 +308,10 @@ tessaline::Result<RenderedFrame> render_symbol_panel(RenderedWindow& window, con
     const panel::PanelStyles st = panel::panel_styles(r, s);
     const panel::Geometry g = panel::geometry(p, view.rows, s, tessaline::text::layout_text(fonts, "国", st.label).height,
                                               tessaline::text::layout_text(fonts, "国", st.hint).height);
+    // The panel's size is the theme's alone, so a panel larger than the
+    // screen is a broken theme.
+    if (auto fits = check_window_size(g.width, g.height, window.work_area_or_default()); !fits)
+        return base::err(fits.error());
     panel::PanelBuild b;
 
     // 2-4: group row, close button, key hint.

@@ -36,6 +36,7 @@ tessaline::Result<RenderedStatusBar> tree_bar(tessaline::Fonts& fonts, const std
         edges.push_back(m);
     }
     const float w = std::ceil(size->width), h = std::ceil(size->height);
+    if (auto fits = check_window_size(w, h, default_work_area); !fits) return base::err(fits.error());
     if (!edges.empty()) edges.back() = std::fmax(edges.back(), w);
     auto image = tessaline::Scene::render_node_image(fonts, scene, *root, w, h, scale);
     if (!image) return base::err(image.error());
@@ -61,6 +62,8 @@ tessaline::Result<RenderedStatusBar> builtin_bar(tessaline::Fonts& fonts, const 
         widths.back() += std::ceil(total) - total;
     }
     const float bar_height = std::ceil(context.metrics.line_height * s + pad);
+    if (auto fits = check_window_size(std::ceil(total), bar_height, default_work_area); !fits)
+        return base::err(fits.error());
 
     tessaline::Scene scene;
     std::vector<NodeId> cell_nodes;
