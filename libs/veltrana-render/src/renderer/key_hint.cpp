@@ -121,7 +121,7 @@ tessaline::Result<RenderedFrame> render_key_hint(RenderedWindow& window,
     const float s = bounded_scale(((ratio * dpi_scale) * 1.3f) * size_factor);
 
     const Renderer r = renderer.with_font_sizes(std::nullopt, std::nullopt);
-    window.use_families(r.text_styles().families);
+    window.use_families(r);
     const theme::KeyboardSpec& spec = r.theme().keyboard;
     const bool with_roots = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
         return std::any_of(row.begin(), row.end(), [](const KeyHintKey& k) { return !k.roots.empty(); });

@@ -302,7 +302,7 @@ tessaline::Result<RenderedFrame> render_symbol_panel(RenderedWindow& window, con
     const Renderer& r = renderer;
     const theme::PanelSpec& p = r.theme().panel;
     tessaline::Fonts& fonts = window.fonts;
-    window.use_families(r.text_styles().families);
+    window.use_families(r);
 
     // 1: styles and lengths.
     const panel::PanelStyles st = panel::panel_styles(r, s);

@@ -16,16 +16,6 @@ RenderedWindow::RenderedWindow(tessaline::FontLibrary library) : fonts(std::move
 
 void RenderedWindow::stop_animations() { stage.reset_animation(); }
 
-void use_family_table(tessaline::Fonts& fonts, std::shared_ptr<const tessaline::FamilyTable>& held,
-                      const tessaline::FamilyTable& table) {
-    // The text system keeps its own reference, so the caller holds a copy:
-    // the same lists again keep the same object and nothing is re-resolved.
-    if (!held || held->entries() != table.entries()) held = std::make_shared<const tessaline::FamilyTable>(table);
-    fonts.set_family_chain(held);
-}
-
-void RenderedWindow::use_families(const tessaline::FamilyTable& table) { use_family_table(fonts, families_, table); }
-
 RenderedWindow new_text_context(tessaline::FontLibrary library) { return RenderedWindow(std::move(library)); }
 
 float bounded_scale(float scale) {
@@ -110,7 +100,7 @@ RenderedFrame frame_from_image(const tessaline::RenderedImage& image, const Rend
 tessaline::Result<RenderedFrame> render_window(RenderedWindow& window, const RenderData& data, std::uint32_t layout,
                                                const Renderer& renderer, float scale, tessaline::Instant now) {
     scale = bounded_scale(scale);
-    window.use_families(renderer.text_styles().families);
+    window.use_families(renderer);
     window.stage.animations_off = !renderer.animations();
     const theme::ThemeFile& theme = renderer.theme();
     const bool material = theme.material && window.material_allowed;

@@ -138,9 +138,7 @@ tessaline::Result<RenderedStatusBar> render_status_bar(tessaline::Fonts& fonts, 
                                                        const StatusModes& modes, const Renderer& renderer,
                                                        float scale) {
     scale = bounded_scale(scale);
-    // The bar's text system is its window's, on the UI thread.
-    thread_local std::shared_ptr<const tessaline::FamilyTable> held;
-    use_family_table(fonts, held, renderer.text_styles().families);
+    fonts.set_family_chain(renderer.family_table());
     const Renderer own = renderer.with_font_sizes(std::nullopt, std::nullopt);
     if (own.theme().status.root) return tree_bar(fonts, cells, modes, own, scale);
     return builtin_bar(fonts, cells, own, scale);

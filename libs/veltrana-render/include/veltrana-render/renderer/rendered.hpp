@@ -72,16 +72,8 @@ public:
     // The next render is a full one whose animations start from time zero.
     void stop_animations();
     // Makes the theme's family lists current for the text system.
-    void use_families(const tessaline::FamilyTable& table);
-
-private:
-    std::shared_ptr<const tessaline::FamilyTable> families_;
+    void use_families(const Renderer& renderer) { fonts.set_family_chain(renderer.family_table()); }
 };
-
-// Makes the family lists current for the text system through `held`, a
-// copy kept by the caller, so that the same lists again change nothing.
-void use_family_table(tessaline::Fonts& fonts, std::shared_ptr<const tessaline::FamilyTable>& held,
-                      const tessaline::FamilyTable& table);
 
 enum class WindowLayout : std::uint8_t { Vertical = 0, Horizontal = 1, Strip = 2 };
 
