@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "tessaline/canvas/pixel_math.hpp"
 
@@ -38,23 +40,48 @@ void box_columns(std::uint8_t* data, std::size_t w, std::size_t h, std::uint32_t
                  std::vector<std::uint32_t>& sums) {
     std::copy(data, data + w * h, rows.begin());
     std::fill(sums.begin(), sums.end(), 0u);
+
+    // Columns equal to their left neighbour in every row give its result: a
+    // box's shadow has a wide band of them, which is filled in afterwards.
+    std::vector<std::uint8_t> same(w, 1);
+    if (w > 0) same[0] = 0;
+    for (std::size_t k = 0; k < h; ++k) {
+        const std::uint8_t* row = rows.data() + k * w;
+        for (std::size_t x = 1; x < w; ++x) same[x] &= static_cast<std::uint8_t>(row[x] == row[x - 1]);
+    }
+    std::size_t skip_from = w, skip_to = w;
+    for (std::size_t x = 1, start = 0; x <= w; ++x) {
+        if (x < w && same[x]) {
+            if (!start) start = x;
+            continue;
+        }
+        if (start && x - start > skip_to - skip_from) skip_from = start, skip_to = x;
+        start = 0;
+    }
+    if (skip_to - skip_from < 16) skip_from = skip_to = w;
+    const std::pair<std::size_t, std::size_t> spans[2] = {{0, skip_from}, {skip_to, w}};
+
     const Real inverse = Real(1) / (Real(2) * Real(r) + Real(1));
     const Real bias = Real(r) + Real(0.5);
     const std::size_t first = std::min<std::size_t>(h, std::size_t{r} + 1);
-    for (std::size_t k = 0; k < first; ++k)
-        for (std::size_t x = 0; x < w; ++x) sums[x] += rows[k * w + x];
+    for (const auto& [x0, x1] : spans)
+        for (std::size_t k = 0; k < first; ++k)
+            for (std::size_t x = x0; x < x1; ++x) sums[x] += rows[k * w + x];
     for (std::size_t k = 0; k < h; ++k) {
         std::uint8_t* out = data + k * w;
-        for (std::size_t x = 0; x < w; ++x)
-            out[x] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((Real(sums[x]) + bias) * inverse));
-        if (k + r + 1 < h) {
-            const std::uint8_t* in = rows.data() + (k + r + 1) * w;
-            for (std::size_t x = 0; x < w; ++x) sums[x] += in[x];
+        for (const auto& [x0, x1] : spans) {
+            for (std::size_t x = x0; x < x1; ++x)
+                out[x] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((Real(sums[x]) + bias) * inverse));
+            if (k + r + 1 < h) {
+                const std::uint8_t* in = rows.data() + (k + r + 1) * w;
+                for (std::size_t x = x0; x < x1; ++x) sums[x] += in[x];
+            }
+            if (k >= r) {
+                const std::uint8_t* in = rows.data() + (k - r) * w;
+                for (std::size_t x = x0; x < x1; ++x) sums[x] -= in[x];
+            }
         }
-        if (k >= r) {
-            const std::uint8_t* in = rows.data() + (k - r) * w;
-            for (std::size_t x = 0; x < w; ++x) sums[x] -= in[x];
-        }
+        if (skip_from < skip_to) std::fill(out + skip_from, out + skip_to, out[skip_from - 1]);
     }
 }
 
