@@ -294,8 +294,6 @@ void set_top_margin(tessaline::Scene& scene, NodeId node, float d) {
     scene.set_style(node, std::move(style));
 }
 
-}  // namespace panel
-
 tessaline::Result<RenderedFrame> render_symbol_panel(RenderedWindow& window, const PanelView& view,
                                                      const Renderer& renderer, float scale) {
     const float s = bounded_scale(scale);
@@ -371,4 +369,5 @@ tessaline::Result<RenderedFrame> render_symbol_panel(RenderedWindow& window, con
     return frame;
 }
 
+}  // namespace panel
 }  // namespace veltrana::render::renderer

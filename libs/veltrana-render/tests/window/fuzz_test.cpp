@@ -32,8 +32,8 @@ void draw_all(const Renderer& r) {
     std::vector<std::vector<KeyHintKey>> rows(2);
     rows[0].push_back({"Q", {"啊"}, {}, std::string("q"), {}});
     (void)render_key_hint(window, rows, r, 1, 1);
-    (void)render_symbol_panel(window, testing::sample_panel(), r, 1.5f);
-    (void)render_symbol_panel(window, testing::sample_translation(), r, 1);
+    (void)panel::render_symbol_panel(window, testing::sample_panel(), r, 1.5f);
+    (void)panel::render_symbol_panel(window, testing::sample_translation(), r, 1);
 }
 
 std::string base_text() { return std::string(*theme::library::builtin_theme_text("veltrana")); }

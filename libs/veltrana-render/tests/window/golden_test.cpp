@@ -84,7 +84,7 @@ TEST(Golden, BuiltInThemesPaintTheSymbolPanel) {
             {base.id() + "-panel-translate", base, testing::sample_translation()},
         };
         for (const Case& c : cases) {
-            auto frame = render_symbol_panel(testing::shared_window(), c.view, c.renderer, 1);
+            auto frame = panel::render_symbol_panel(testing::shared_window(), c.view, c.renderer, 1);
             ASSERT_TRUE(frame) << c.name << ": " << frame.error().describe();
             expect_picture(c.name, decoded(*frame));
         }

@@ -19,7 +19,7 @@ namespace {
 const Renderer& base_theme() { return theme::library::builtin_renderers().front(); }
 
 RenderedFrame render(const PanelView& view, float scale = 1) {
-    auto frame = render_symbol_panel(testing::shared_window(), view, base_theme(), scale);
+    auto frame = panel::render_symbol_panel(testing::shared_window(), view, base_theme(), scale);
     if (!frame) throw std::runtime_error(frame.error().describe());
     return std::move(*frame);
 }

@@ -49,18 +49,18 @@ TEST(WindowSize, AbsurdThemeSizesAreRefusedWithTheSize) {
     EXPECT_FALSE(render_window(window, preview_frame(), 0, tall, 1, std::chrono::steady_clock::now()));
 
     const Renderer huge_cells = base_with(R"("cell": 46,)", R"("cell": 1e30,)");
-    auto panel = render_symbol_panel(window, testing::sample_panel(), huge_cells, 1);
-    ASSERT_FALSE(panel);
-    EXPECT_NE(message_of(panel.error()).find("larger than the 3840 x 2160 px"), std::string::npos)
-        << message_of(panel.error());
+    auto refused = panel::render_symbol_panel(window, testing::sample_panel(), huge_cells, 1);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(message_of(refused.error()).find("larger than the 3840 x 2160 px"), std::string::npos)
+        << message_of(refused.error());
 
     // The window tells its work area: a panel that fits a 4K screen but not
     // this one is refused too.
     const Renderer big_cells = base_with(R"("cell": 46,)", R"("cell": 200,)");
     window.work_area = tessaline::Size{1920, 1080};
-    EXPECT_FALSE(render_symbol_panel(window, testing::sample_panel(), big_cells, 1));
+    EXPECT_FALSE(panel::render_symbol_panel(window, testing::sample_panel(), big_cells, 1));
     window.work_area.reset();
-    EXPECT_TRUE(render_symbol_panel(window, testing::sample_panel(), big_cells, 1));
+    EXPECT_TRUE(panel::render_symbol_panel(window, testing::sample_panel(), big_cells, 1));
 
     // The same theme draws again once the numbers are sane.
     window.stop_animations();

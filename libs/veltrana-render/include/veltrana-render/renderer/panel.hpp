@@ -65,12 +65,12 @@ struct PanelView {
     std::uint64_t selected_cell = 0;
 };
 
+namespace panel {
+
 // The text context is the panel window's own (new_text_context). Any
 // toolkit error ends the render and is returned; no image is made then.
 tessaline::Result<RenderedFrame> render_symbol_panel(RenderedWindow& window, const PanelView& view,
                                                      const Renderer& renderer, float scale);
-
-namespace panel {
 
 // One render's working record: its nodes become the root's children in
 // creation order, its regions the frame's.
