@@ -343,13 +343,30 @@ void Canvas::fill_coverage(std::int32_t x, std::int32_t y, std::int32_t width, s
         if (ty < e.y0 || ty >= e.y1) continue;
         std::size_t row = static_cast<std::size_t>(i) * static_cast<std::size_t>(width);
         if (row + static_cast<std::size_t>(width) > coverage.size()) break;
+        const std::uint8_t* cov = coverage.data() + row;
+        // The row's pixel j of the coverage is the canvas's x + j (j0 keeps it
+        // inside the canvas).
+        std::uint32_t* line = words.data() + static_cast<std::size_t>(ty * stride);
+        if (e.mask) {
+            for (std::int64_t j = j0; j < j1; ++j) {
+                const std::uint32_t c = canvas::mul255(e.mask->at(std::uint32_t(x + j), std::uint32_t(ty)), cov[j]);
+                if (c != 0) line[x + j] = canvas::blend_over(table[c], line[x + j]);
+            }
+            continue;
+        }
         for (std::int64_t j = j0; j < j1; ++j) {
-            std::int64_t tx = x + j;
-            std::uint32_t c = coverage[row + static_cast<std::size_t>(j)];
-            if (e.mask) c = canvas::mul255(e.mask->at(std::uint32_t(tx), std::uint32_t(ty)), c);
-            if (c == 0) continue;
-            std::uint32_t& d = words[static_cast<std::size_t>(ty * stride + tx)];
-            d = canvas::blend_over(table[c], d);
+            // A shadow's coverage is mostly zero where its box hides it;
+            // runs of zeros are passed over eight at a time.
+            if (j + 8 <= j1) {
+                std::uint64_t eight;
+                std::memcpy(&eight, cov + j, 8);
+                if (eight == 0) {
+                    j += 7;
+                    continue;
+                }
+            }
+            const std::uint32_t c = cov[j];
+            if (c != 0) line[x + j] = canvas::blend_over(table[c], line[x + j]);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "tessaline/canvas/pixel_math.hpp"
 
@@ -31,47 +33,83 @@ void box_line(std::uint8_t* data, std::size_t step, std::size_t n, std::uint64_t
 // row, so that memory is read in order and the per-column work vectorises.
 // Sums stay below 2^24 and the division is a multiplication by the
 // reciprocal: (n + 1/2) / width lies at least 1/(2 width) from a whole
-// number, far beyond the error of a double.
+// number, far beyond the error of the type (a float is exact up to the
+// radius box_blur uses it for; every radius to 2047 was checked).
+template <class Real>
 void box_columns(std::uint8_t* data, std::size_t w, std::size_t h, std::uint32_t r, std::vector<std::uint8_t>& rows,
                  std::vector<std::uint32_t>& sums) {
     std::copy(data, data + w * h, rows.begin());
     std::fill(sums.begin(), sums.end(), 0u);
-    const double inverse = 1.0 / (2.0 * r + 1.0);
-    const double bias = r + 0.5;
+
+    // Columns equal to their left neighbour in every row give its result: a
+    // box's shadow has a wide band of them, which is filled in afterwards.
+    std::vector<std::uint8_t> same(w, 1);
+    if (w > 0) same[0] = 0;
+    for (std::size_t k = 0; k < h; ++k) {
+        const std::uint8_t* row = rows.data() + k * w;
+        for (std::size_t x = 1; x < w; ++x) same[x] &= static_cast<std::uint8_t>(row[x] == row[x - 1]);
+    }
+    std::size_t skip_from = w, skip_to = w;
+    for (std::size_t x = 1, start = 0; x <= w; ++x) {
+        if (x < w && same[x]) {
+            if (!start) start = x;
+            continue;
+        }
+        if (start && x - start > skip_to - skip_from) skip_from = start, skip_to = x;
+        start = 0;
+    }
+    if (skip_to - skip_from < 16) skip_from = skip_to = w;
+    const std::pair<std::size_t, std::size_t> spans[2] = {{0, skip_from}, {skip_to, w}};
+
+    const Real inverse = Real(1) / (Real(2) * Real(r) + Real(1));
+    const Real bias = Real(r) + Real(0.5);
     const std::size_t first = std::min<std::size_t>(h, std::size_t{r} + 1);
-    for (std::size_t k = 0; k < first; ++k)
-        for (std::size_t x = 0; x < w; ++x) sums[x] += rows[k * w + x];
+    for (const auto& [x0, x1] : spans)
+        for (std::size_t k = 0; k < first; ++k)
+            for (std::size_t x = x0; x < x1; ++x) sums[x] += rows[k * w + x];
     for (std::size_t k = 0; k < h; ++k) {
         std::uint8_t* out = data + k * w;
-        for (std::size_t x = 0; x < w; ++x)
-            out[x] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((double(sums[x]) + bias) * inverse));
-        if (k + r + 1 < h) {
-            const std::uint8_t* in = rows.data() + (k + r + 1) * w;
-            for (std::size_t x = 0; x < w; ++x) sums[x] += in[x];
+        for (const auto& [x0, x1] : spans) {
+            for (std::size_t x = x0; x < x1; ++x)
+                out[x] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((Real(sums[x]) + bias) * inverse));
+            if (k + r + 1 < h) {
+                const std::uint8_t* in = rows.data() + (k + r + 1) * w;
+                for (std::size_t x = x0; x < x1; ++x) sums[x] += in[x];
+            }
+            if (k >= r) {
+                const std::uint8_t* in = rows.data() + (k - r) * w;
+                for (std::size_t x = x0; x < x1; ++x) sums[x] -= in[x];
+            }
         }
-        if (k >= r) {
-            const std::uint8_t* in = rows.data() + (k - r) * w;
-            for (std::size_t x = 0; x < w; ++x) sums[x] -= in[x];
-        }
+        if (skip_from < skip_to) std::fill(out + skip_from, out + skip_to, out[skip_from - 1]);
     }
 }
 
 // The same filter along every row; the running sum is the only chain from
-// one byte to the next.
-void box_rows(std::uint8_t* data, std::size_t w, std::size_t h, std::uint32_t r, std::vector<std::uint8_t>& line) {
-    const double inverse = 1.0 / (2.0 * r + 1.0);
-    const double bias = r + 0.5;
+// one byte to the next. A row equal to the one above gives the same result,
+// which is copied: a box's shadow is mostly such rows.
+template <class Real>
+void box_rows(std::uint8_t* data, std::size_t w, std::size_t h, std::uint32_t r, std::vector<std::uint8_t>& line,
+              std::vector<std::uint8_t>& above) {
+    const Real inverse = Real(1) / (Real(2) * Real(r) + Real(1));
+    const Real bias = Real(r) + Real(0.5);
     const std::size_t first = std::min<std::size_t>(w, std::size_t{r} + 1);
     for (std::size_t y = 0; y < h; ++y) {
         std::uint8_t* row = data + y * w;
+        if (y > 0 && std::equal(row, row + w, above.begin())) {
+            std::copy(row - w, row, row);
+            continue;
+        }
         std::copy(row, row + w, line.begin());
         std::uint32_t sum = 0;
         for (std::size_t k = 0; k < first; ++k) sum += line[k];
         for (std::size_t k = 0; k < w; ++k) {
-            row[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((double(sum) + bias) * inverse));
+            row[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((Real(sum) + bias) * inverse));
             if (k + r + 1 < w) sum += line[k + r + 1];
             if (k >= r) sum -= line[k - r];
         }
+        // This row's input is what the next row is compared with.
+        std::swap(line, above);
     }
 }
 
@@ -113,11 +151,20 @@ void box_blur(std::span<std::uint8_t> bytes, std::int32_t width, std::int32_t he
         return;
     }
     const auto radius = static_cast<std::uint32_t>(r);
-    std::vector<std::uint8_t> line(w), rows(w * h);
+    std::vector<std::uint8_t> line(w), above(w), rows(w * h);
     std::vector<std::uint32_t> sums(w);
+    // Single precision is exact up to this radius: the quotient lies at least
+    // 1/(2 width) from a whole number, far beyond a float's error there, and
+    // it halves the work of the conversions.
+    constexpr std::uint32_t float_radius = 2047;
     for (int pass = 0; pass < 3; ++pass) {
-        box_rows(bytes.data(), w, h, radius, line);
-        box_columns(bytes.data(), w, h, radius, rows, sums);
+        if (radius <= float_radius) {
+            box_rows<float>(bytes.data(), w, h, radius, line, above);
+            box_columns<float>(bytes.data(), w, h, radius, rows, sums);
+        } else {
+            box_rows<double>(bytes.data(), w, h, radius, line, above);
+            box_columns<double>(bytes.data(), w, h, radius, rows, sums);
+        }
     }
 }
 

@@ -82,13 +82,14 @@ bool track_runs(const Track& track, Duration elapsed) {
     return track.animation.loop || d.secs > elapsed.secs || (d.secs == elapsed.secs && d.nanos > elapsed.nanos);
 }
 
-FrameBitmap size_frame_bitmap(Edges s, Size root) {
+FrameBitmap size_frame_bitmap(Edges s, Size root, Size limit) {
     // Whole pixels on each side of the root's origin, NaN as 0 and
     // infinities as huge, before any cap.
     static constexpr double huge = 1e12;
     auto whole = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(std::ceil(v), 0.0, huge); };
-    auto axis = [&](double near, double far, double own, float& origin, std::uint32_t& size) {
-        constexpr double cap = max_bitmap_side;
+    auto axis = [&](double near, double far, double own, double limit, float& origin, std::uint32_t& size) {
+        // A limit below one pixel (or NaN) leaves the toolkit's own cap.
+        const double cap = limit >= 1 ? std::min(std::floor(limit), double(max_bitmap_side)) : max_bitmap_side;
         double before = whole(-near);
         double total = whole(far + before);
         if (before + whole(far) > cap) {
@@ -104,8 +105,8 @@ FrameBitmap size_frame_bitmap(Edges s, Size root) {
         size = saturate_u32(total);
     };
     FrameBitmap b;
-    axis(s.left, s.right, root.width, b.origin_x, b.width);
-    axis(s.top, s.bottom, root.height, b.origin_y, b.height);
+    axis(s.left, s.right, root.width, limit.width, b.origin_x, b.width);
+    axis(s.top, s.bottom, root.height, limit.height, b.origin_y, b.height);
     return b;
 }
 
@@ -169,7 +170,8 @@ Result<RenderedImage> Stage::render_frame(Fonts& fonts, Scene scene, NodeId root
         widen(s, t.from.x - m, t.from.y - m, t.from.x + t.from.width + m, t.from.y + t.from.height + m);
     }
     for (const Track& t : tracks) widen_by_track(scene, root, t, s);
-    const FrameBitmap bitmap = size_frame_bitmap(s, root_size);
+    const FrameBitmap bitmap =
+        size_frame_bitmap(s, root_size, bitmap_limit.value_or(Size{max_bitmap_side, max_bitmap_side}));
 
     StageFrame frame{std::move(scene), std::move(transitions), std::move(tracks), std::nullopt, {}, {}, root,
                      surface, bitmap.width, bitmap.height, bitmap.origin_x, bitmap.origin_y,

@@ -58,5 +58,30 @@ TEST(Blur, MatchesItsFormula) {
     }
 }
 
+TEST(Blur, BoxShapesWithRepeatedRowsAndColumns) {
+    // A box's coverage: bands of equal rows and equal columns, which the blur
+    // copies instead of filtering again, around rough edges and a hole; radii
+    // on both sides of the single-precision range.
+    std::mt19937 rng(11);
+    struct Case {
+        std::size_t w, h;
+        float blur;
+    };
+    for (Case c : std::vector<Case>{{60, 50, 6}, {61, 40, 1}, {70, 24, 30}, {48, 48, 4094}, {48, 48, 4096}}) {
+        SCOPED_TRACE(c.blur);
+        std::vector<std::uint8_t> bytes(c.w * c.h, 0);
+        for (std::size_t y = 5; y + 5 < c.h; ++y)
+            for (std::size_t x = 4; x + 4 < c.w; ++x) bytes[y * c.w + x] = 255;
+        for (std::size_t x = 4; x + 4 < c.w; ++x) bytes[5 * c.w + x] = std::uint8_t(rng());  // a rough top edge
+        for (std::size_t y = 5; y + 5 < c.h; ++y) bytes[y * c.w + 4] = std::uint8_t(rng());  // and left edge
+        bytes[(c.h / 2) * c.w + c.w / 2] = 0;  // one hole breaks the middle band
+        std::vector<std::uint8_t> expected = bytes;
+        const std::uint64_t r = std::max<std::uint64_t>(std::uint64_t(std::llround(c.blur / 2)), 1);
+        reference_blur(expected, c.w, c.h, r);
+        box_blur(bytes, std::int32_t(c.w), std::int32_t(c.h), c.blur);
+        EXPECT_EQ(bytes, expected);
+    }
+}
+
 }  // namespace
 }  // namespace tessaline::shadow

@@ -272,6 +272,27 @@ TEST(Stage, BitmapCapKeepsTheRootsBoxAndSharesTheRest) {
     }
 }
 
+TEST(Stage, BitmapLimitBoundsAHugeRoot) {
+    // A root of 1e30 (a theme's box size) and a 1920 x 1080 work area: the
+    // bitmap is the work area's, the root's corner first; a limit that means
+    // nothing leaves the toolkit's cap.
+    struct Row {
+        Size limit;
+        std::uint32_t width, height;
+    };
+    for (const Row& r : std::vector<Row>{
+             {{1920, 1080}, 1920, 1080},
+             {{1920.7f, 1080}, 1920, 1080},
+             {{20000, 20000}, 8192, 8192},
+             {{0, NAN}, 8192, 8192},
+         }) {
+        FrameBitmap b = size_frame_bitmap(Edges{-12, -12, 1e30f, 1e30f}, Size{1e30f, 1e30f}, r.limit);
+        EXPECT_EQ(b.width, r.width) << r.limit.width;
+        EXPECT_EQ(b.height, r.height) << r.limit.width;
+        EXPECT_EQ(b.origin_x, 0) << r.limit.width;
+    }
+}
+
 KeyedEntry entry(const char* key, Rect rect, float opacity = 1, std::optional<Color> color = red) {
     KeyedEntry e;
     e.key = key;

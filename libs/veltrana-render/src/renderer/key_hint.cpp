@@ -43,17 +43,6 @@ KeyColors key_colors(const KeyState& state, const KeyHintContext& context) {
     return {c(k.key_fill), c(k.key_text), c(k.initial), c(k.label)};
 }
 
-Style placed_style(std::optional<float> left, std::optional<float> right, std::optional<float> top,
-                   std::optional<std::pair<float, float>> size) {
-    Style s;
-    s.position = tessaline::layout::Position::Absolute;
-    if (left) s.inset.left = Dimension::length(*left);
-    if (right) s.inset.right = Dimension::length(*right);
-    if (top) s.inset.top = Dimension::length(*top);
-    if (size) s.size = {Dimension::length(size->first), Dimension::length(size->second)};
-    return s;
-}
-
 tessaline::Result<NodeId> plain_key_node(tessaline::Scene& scene, const KeyHintKey& key, const KeyHintContext& c,
                                          float x, float y) {
     const KeyColors colors = key_colors(key.state, c);
@@ -132,7 +121,7 @@ tessaline::Result<RenderedFrame> render_key_hint(RenderedWindow& window,
     const float s = bounded_scale(((ratio * dpi_scale) * 1.3f) * size_factor);
 
     const Renderer r = renderer.with_font_sizes(std::nullopt, std::nullopt);
-    window.use_families(r.text_styles().families);
+    window.use_families(r);
     const theme::KeyboardSpec& spec = r.theme().keyboard;
     const bool with_roots = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
         return std::any_of(row.begin(), row.end(), [](const KeyHintKey& k) { return !k.roots.empty(); });
@@ -166,6 +155,8 @@ tessaline::Result<RenderedFrame> render_key_hint(RenderedWindow& window,
     const float width = std::ceil(right + p);
     const float height = std::ceil(std::fmax(n - 1, 0.0f) * g + (n * c.height + 2 * p));
 
+    if (auto fits = check_window_size(width, height, window.work_area_or_default()); !fits)
+        return base::err(fits.error());
     tessaline::layout::Style root_style;
     root_style.size = {tessaline::layout::Dimension::length(width), tessaline::layout::Dimension::length(height)};
     auto root = scene.add_node(root_style, solid_box(r.resolve_color(spec.background), spec.radius * s), keys);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "tessaline/image/png.hpp"
 #include "tessaline/stage/partial.hpp"
@@ -15,21 +16,22 @@ RenderedWindow::RenderedWindow(tessaline::FontLibrary library) : fonts(std::move
 
 void RenderedWindow::stop_animations() { stage.reset_animation(); }
 
-void use_family_table(tessaline::Fonts& fonts, std::shared_ptr<const tessaline::FamilyTable>& held,
-                      const tessaline::FamilyTable& table) {
-    // The text system keeps its own reference, so the caller holds a copy:
-    // the same lists again keep the same object and nothing is re-resolved.
-    if (!held || held->entries() != table.entries()) held = std::make_shared<const tessaline::FamilyTable>(table);
-    fonts.set_family_chain(held);
-}
-
-void RenderedWindow::use_families(const tessaline::FamilyTable& table) { use_family_table(fonts, families_, table); }
-
 RenderedWindow new_text_context(tessaline::FontLibrary library) { return RenderedWindow(std::move(library)); }
 
 float bounded_scale(float scale) {
     if (!std::isfinite(scale) || !(scale > 0)) return 1;
     return std::min(scale, 8.0f);
+}
+
+tessaline::Result<void> check_window_size(float width, float height, tessaline::Size limit) {
+    auto fits = [](float v, float max) { return std::isfinite(v) && v <= max; };
+    if (fits(width, limit.width) && fits(height, limit.height)) return {};
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "the window would be %g x %g px, larger than the %g x %g px it may take; the theme's sizes are "
+                  "out of range",
+                  double(width), double(height), double(limit.width), double(limit.height));
+    return base::err(tessaline::Error::layout(message));
 }
 
 const RenderData& clip(const RenderData& data, std::optional<RenderData>& storage) {
@@ -98,7 +100,7 @@ RenderedFrame frame_from_image(const tessaline::RenderedImage& image, const Rend
 tessaline::Result<RenderedFrame> render_window(RenderedWindow& window, const RenderData& data, std::uint32_t layout,
                                                const Renderer& renderer, float scale, tessaline::Instant now) {
     scale = bounded_scale(scale);
-    window.use_families(renderer.text_styles().families);
+    window.use_families(renderer);
     window.stage.animations_off = !renderer.animations();
     const theme::ThemeFile& theme = renderer.theme();
     const bool material = theme.material && window.material_allowed;
@@ -124,6 +126,11 @@ tessaline::Result<RenderedFrame> render_window(RenderedWindow& window, const Ren
 
     auto size = scene.compute_layout(*root, window.fonts);
     if (!size) return base::err(size.error());
+    // Candidates may make a window wider than the screen, which is cut to
+    // the work area; only a size no bitmap could hold is refused.
+    constexpr auto most = static_cast<float>(tessaline::max_bitmap_side);
+    if (auto fits = check_window_size(size->width, size->height, {most, most}); !fits) return base::err(fits.error());
+    window.stage.bitmap_limit = window.work_area_or_default();
 
     std::vector<HitRegion> regions;
     for (const auto& [slot, sense, node] : state.sense_nodes) {

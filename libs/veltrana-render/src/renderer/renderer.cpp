@@ -38,6 +38,14 @@ Renderer Renderer::with_dark(bool requested) const {
     return copy;
 }
 
+std::optional<theme::StyleEntry> Renderer::text_style(std::string_view name) const {
+    const auto it = text_styles_->styles.find(name);
+    if (it == text_styles_->styles.end()) return std::nullopt;
+    theme::StyleEntry e = it->second;
+    if (name == "candidate" && candidate_weight_) e.weight = *candidate_weight_;
+    return e;
+}
+
 Renderer Renderer::with_font_sizes(std::optional<float> candidate, std::optional<float> annotation) const {
     Renderer copy = *this;
     copy.candidate_size_ = candidate;

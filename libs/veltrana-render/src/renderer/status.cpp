@@ -36,6 +36,7 @@ tessaline::Result<RenderedStatusBar> tree_bar(tessaline::Fonts& fonts, const std
         edges.push_back(m);
     }
     const float w = std::ceil(size->width), h = std::ceil(size->height);
+    if (auto fits = check_window_size(w, h, default_work_area); !fits) return base::err(fits.error());
     if (!edges.empty()) edges.back() = std::fmax(edges.back(), w);
     auto image = tessaline::Scene::render_node_image(fonts, scene, *root, w, h, scale);
     if (!image) return base::err(image.error());
@@ -61,6 +62,8 @@ tessaline::Result<RenderedStatusBar> builtin_bar(tessaline::Fonts& fonts, const 
         widths.back() += std::ceil(total) - total;
     }
     const float bar_height = std::ceil(context.metrics.line_height * s + pad);
+    if (auto fits = check_window_size(std::ceil(total), bar_height, default_work_area); !fits)
+        return base::err(fits.error());
 
     tessaline::Scene scene;
     std::vector<NodeId> cell_nodes;
@@ -135,9 +138,7 @@ tessaline::Result<RenderedStatusBar> render_status_bar(tessaline::Fonts& fonts, 
                                                        const StatusModes& modes, const Renderer& renderer,
                                                        float scale) {
     scale = bounded_scale(scale);
-    // The bar's text system is its window's, on the UI thread.
-    thread_local std::shared_ptr<const tessaline::FamilyTable> held;
-    use_family_table(fonts, held, renderer.text_styles().families);
+    fonts.set_family_chain(renderer.family_table());
     const Renderer own = renderer.with_font_sizes(std::nullopt, std::nullopt);
     if (own.theme().status.root) return tree_bar(fonts, cells, modes, own, scale);
     return builtin_bar(fonts, cells, own, scale);

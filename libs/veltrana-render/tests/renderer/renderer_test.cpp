@@ -79,6 +79,28 @@ TEST(RendererHandle, CopiesShareTheTextStylesUnlessTheCustomFontFlagChanges) {
     EXPECT_EQ(&custom.with_animations(false).with_font_sizes(20, std::nullopt).text_styles(), &custom.text_styles());
 }
 
+TEST(RendererHandle, TextStylesAndFamilyListsAreReadInPlace) {
+    theme::ThemeFile t = themed();
+    t.text.styles.emplace("candidate", style(16, std::vector<std::string>{"Songti SC", "system"}));
+    t.text.styles.emplace("index", style(11));
+    Renderer r(t, false);
+
+    ASSERT_TRUE(r.text_style("index"));
+    EXPECT_EQ(r.text_style("index")->size, 11);
+    EXPECT_FALSE(r.text_style("Index"));
+    EXPECT_FALSE(r.text_style("missing"));
+    // The user's candidate weight replaces the candidate style's only.
+    const Renderer bold = r.with_candidate_weight(700);
+    EXPECT_EQ(bold.text_style("candidate")->weight, 700);
+    EXPECT_EQ(bold.text_style("index")->weight, r.text_style("index")->weight);
+    EXPECT_EQ(r.text_style("candidate")->weight, r.text_styles().styles.at("candidate").weight);
+
+    // The family lists are the table's own, shared by copies that share it.
+    EXPECT_EQ(r.family_table().get(), &r.text_styles().families);
+    EXPECT_EQ(r.with_dark(true).with_font_sizes(20, 14).family_table(), r.family_table());
+    EXPECT_NE(r.with_custom_font(true).family_table(), r.family_table());
+}
+
 TEST(RendererHandle, SettingsAreChangedCopies) {
     Renderer r(themed(), false);
     Renderer s = r.with_font_sizes(20.0f, 14.0f).with_candidate_weight(700).with_animations(false);

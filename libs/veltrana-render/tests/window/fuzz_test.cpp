@@ -1,6 +1,7 @@
 // Random and mutated theme documents never crash or hang the renderer: each
 // is refused with a message or drawn (candidate window, status bar, key
-// hint). Bounded in count; the generator is seeded, so a failure repeats.
+// hint, symbol panel). Bounded in count; the generator is seeded, so a
+// failure repeats.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,10 @@
 #include <random>
 #include <string>
 
+#include "panel_sample.hpp"
 #include "support.hpp"
 #include "veltrana-render/renderer/key_hint.hpp"
+#include "veltrana-render/renderer/panel.hpp"
 #include "veltrana-render/renderer/preview.hpp"
 #include "veltrana-render/renderer/status.hpp"
 #include "veltrana-render/theme/library.hpp"
@@ -29,6 +32,8 @@ void draw_all(const Renderer& r) {
     std::vector<std::vector<KeyHintKey>> rows(2);
     rows[0].push_back({"Q", {"啊"}, {}, std::string("q"), {}});
     (void)render_key_hint(window, rows, r, 1, 1);
+    (void)panel::render_symbol_panel(window, testing::sample_panel(), r, 1.5f);
+    (void)panel::render_symbol_panel(window, testing::sample_translation(), r, 1);
 }
 
 std::string base_text() { return std::string(*theme::library::builtin_theme_text("veltrana")); }

@@ -108,6 +108,9 @@ public:
     bool animations_off = false;
     // Every frame is painted whole, never only where it changed.
     bool full_repaint = false;
+    // The largest frame bitmap worth painting (the screen's work area, say):
+    // what lies beyond cannot be seen. None: max_bitmap_side.
+    std::optional<Size> bitmap_limit;
 
     // Paints a laid-out scene, which becomes the retained state whatever the
     // outcome; width and height are compute_layout's. When the previous
@@ -144,11 +147,11 @@ bool track_runs(const Track& track, Duration elapsed);
 
 // The bitmap of a frame that must hold `bounds` (relative to the root's
 // origin): where the root's origin lies and how large it is, each side at
-// most max_bitmap_side, the root's own box kept first.
+// most `limit` (and never past max_bitmap_side), the root's own box kept first.
 struct FrameBitmap {
     float origin_x = 0, origin_y = 0;
     std::uint32_t width = 0, height = 0;
 };
-FrameBitmap size_frame_bitmap(Edges bounds, Size root);
+FrameBitmap size_frame_bitmap(Edges bounds, Size root, Size limit = {max_bitmap_side, max_bitmap_side});
 
 }  // namespace tessaline

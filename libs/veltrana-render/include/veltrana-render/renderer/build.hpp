@@ -73,6 +73,9 @@ struct TextMetrics {
 // ---- theme values in a context ----
 
 tessaline::Color resolve_color(const theme::ColorSpec& spec, const NodeContext& context, const Renderer& renderer);
+// Outside any node (status bar, key hint, panel) no condition is evaluated:
+// a switch gives its "else" colour.
+tessaline::Color section_color(const theme::ColorSpec& spec, const Renderer& renderer);
 
 // The metrics of a theme text style (the user's candidate weight replacing
 // the "candidate" style's); none when the theme defines no such style.
@@ -92,6 +95,11 @@ tessaline::TextStyle text_style(const Renderer& renderer, const TextMetrics& met
 
 // A box filled with one colour.
 tessaline::Content solid_box(tessaline::Color color, float radius = 0);
+
+// An absolutely placed box: the insets given, the others automatic, and a
+// fixed size when one is given.
+tessaline::layout::Style placed_style(std::optional<float> left, std::optional<float> right, std::optional<float> top,
+                                      std::optional<std::pair<float, float>> size);
 
 theme::BoxSpec merge_override(const theme::BoxSpec& own, const theme::BoxSpec& over);
 tessaline::layout::Style style_from_box(const theme::BoxSpec& box, float scale);
@@ -120,6 +128,8 @@ tessaline::Result<void> build_frame(BuildState& state, const theme::NodeSpec& no
                                     const NodeContext& context, std::vector<tessaline::NodeId>& children);
 tessaline::Fill resolve_fill(const Renderer& renderer, float scale, const theme::FillSpec& fill,
                              const NodeContext& context);
+// A window section's fill: colours as section_color gives them.
+tessaline::Fill section_fill(const Renderer& renderer, float scale, const theme::FillSpec& fill);
 
 // The new text of an item, keeping only the changed ranges that end within
 // the common prefix of the old and new text, on a character boundary.

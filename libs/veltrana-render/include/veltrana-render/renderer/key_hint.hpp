@@ -56,8 +56,6 @@ struct KeyHintContext {
 };
 
 KeyColors key_colors(const KeyState& state, const KeyHintContext& context);
-tessaline::layout::Style placed_style(std::optional<float> left, std::optional<float> right, std::optional<float> top,
-                                      std::optional<std::pair<float, float>> size);
 tessaline::Result<tessaline::NodeId> plain_key_node(tessaline::Scene& scene, const KeyHintKey& key,
                                                     const KeyHintContext& context, float x, float y);
 tessaline::Result<tessaline::NodeId> root_key_node(tessaline::Scene& scene, const KeyHintKey& key,

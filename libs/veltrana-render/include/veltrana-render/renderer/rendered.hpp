@@ -43,10 +43,20 @@ struct RenderedFrame {
     float scale = 1;
 };
 
+// Where a window may appear, in physical pixels, until the window tells the
+// work area of its screen: a 4K screen's.
+inline constexpr tessaline::Size default_work_area{3840, 2160};
+
 // One per window, on the window's thread.
 class RenderedWindow {
 public:
     explicit RenderedWindow(tessaline::FontLibrary library);
+
+    // The work area of the window's screen, in physical pixels. A frame's
+    // bitmap never grows past it (what lies beyond cannot be seen), and a
+    // window whose size the theme alone decides is refused when larger.
+    std::optional<tessaline::Size> work_area;
+    tessaline::Size work_area_or_default() const { return work_area.value_or(default_work_area); }
 
     tessaline::Fonts fonts;
     tessaline::Stage stage;
@@ -62,16 +72,8 @@ public:
     // The next render is a full one whose animations start from time zero.
     void stop_animations();
     // Makes the theme's family lists current for the text system.
-    void use_families(const tessaline::FamilyTable& table);
-
-private:
-    std::shared_ptr<const tessaline::FamilyTable> families_;
+    void use_families(const Renderer& renderer) { fonts.set_family_chain(renderer.family_table()); }
 };
-
-// Makes the family lists current for the text system through `held`, a
-// copy kept by the caller, so that the same lists again change nothing.
-void use_family_table(tessaline::Fonts& fonts, std::shared_ptr<const tessaline::FamilyTable>& held,
-                      const tessaline::FamilyTable& table);
 
 enum class WindowLayout : std::uint8_t { Vertical = 0, Horizontal = 1, Strip = 2 };
 
@@ -96,6 +98,12 @@ tessaline::Result<void> add_hit_region(const tessaline::Scene& scene, tessaline:
 
 // Rows of the pixmap's shadow that are visible above and below the content.
 std::pair<std::uint32_t, std::uint32_t> visible_shadow_extents(const RenderedFrame& frame);
+
+// A laid-out window of width x height can be painted: a side that is not
+// finite or is beyond the limit is refused with a message naming the size
+// (a theme's box of 1e30 would otherwise ask for the largest bitmap there is
+// on every frame).
+tessaline::Result<void> check_window_size(float width, float height, tessaline::Size limit);
 
 // A UI scale a window can paint at: non-finite or non-positive is 1, and it
 // stays within 8 so that theme lengths cannot size bitmaps past reason.

@@ -59,6 +59,15 @@ public:
     const theme::ThemeFile& theme() const { return *theme_; }
     const std::shared_ptr<const theme::ThemeFile>& shared_theme() const { return theme_; }
     const theme::TextStyleTable& text_styles() const { return *text_styles_; }
+    // A named text style of the theme, the user's candidate weight in place
+    // of the "candidate" style's; none when the theme has no such style.
+    std::optional<theme::StyleEntry> text_style(std::string_view name) const;
+    // The style table's family lists, shared with it: a text system handed
+    // the lists of the same table again has nothing to resolve, and no
+    // window keeps a copy of its own.
+    std::shared_ptr<const tessaline::FamilyTable> family_table() const {
+        return {text_styles_, &text_styles_->families};
+    }
     std::optional<float> candidate_size() const { return candidate_size_; }
     std::optional<float> annotation_size() const { return annotation_size_; }
     std::optional<std::uint16_t> candidate_weight() const { return candidate_weight_; }

@@ -62,6 +62,17 @@ tessaline::Content solid_box(tessaline::Color color, float radius) {
     return tessaline::Content::box(std::move(b));
 }
 
+tessaline::layout::Style placed_style(std::optional<float> left, std::optional<float> right, std::optional<float> top,
+                                      std::optional<std::pair<float, float>> size) {
+    tessaline::layout::Style s;
+    s.position = tessaline::layout::Position::Absolute;
+    if (left) s.inset.left = Dimension::length(*left);
+    if (right) s.inset.right = Dimension::length(*right);
+    if (top) s.inset.top = Dimension::length(*top);
+    if (size) s.size = {Dimension::length(size->first), Dimension::length(size->second)};
+    return s;
+}
+
 theme::BoxSpec merge_override(const theme::BoxSpec& own, const theme::BoxSpec& over) {
     theme::BoxSpec m;
     m.margin = pick(over.margin, own.margin);
@@ -148,10 +159,7 @@ std::vector<tessaline::Shadow> shadows_of(const std::vector<theme::EffectSpec>& 
 
 std::vector<tessaline::Shadow> section_shadows(const std::vector<theme::EffectSpec>& effects, const Renderer& renderer,
                                                float scale) {
-    return convert_shadows(effects, scale, [&](const theme::ColorSpec& c) {
-        const theme::ColorRef* plain = c.plain();
-        return renderer.resolve_color(plain ? *plain : c.switch_()->otherwise);
-    });
+    return convert_shadows(effects, scale, [&](const theme::ColorSpec& c) { return section_color(c, renderer); });
 }
 
 void finish_box(BuildState& state, tessaline::NodeId id, const theme::BoxSpec& box, const NodeContext& context) {

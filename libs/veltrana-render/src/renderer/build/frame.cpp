@@ -21,14 +21,14 @@ using tessaline::layout::GridPlacement;
 using tessaline::layout::Style;
 using tessaline::layout::Track;
 
-std::vector<tessaline::GradientStop> resolve_stops(const std::vector<theme::StopSpec>& stops,
-                                                   const NodeContext& context, const Renderer& renderer) {
+template <class ColorOf>
+std::vector<tessaline::GradientStop> resolve_stops(const std::vector<theme::StopSpec>& stops, ColorOf color_of) {
     std::vector<tessaline::GradientStop> out;
     const std::size_t n = stops.size();
     for (std::size_t i = 0; i < n; ++i) {
         const float at = stops[i].position.value_or(static_cast<float>(i) /
                                                     static_cast<float>(std::max<std::size_t>(n, 2) - 1));
-        out.push_back({resolve_color(stops[i].color, context, renderer), at});
+        out.push_back({color_of(stops[i].color), at});
     }
     return out;
 }
@@ -161,15 +161,17 @@ tessaline::Result<bool> candidate_grid(BuildState& state, const theme::NodeSpec&
 
 }  // namespace
 
-tessaline::Fill resolve_fill(const Renderer& renderer, float scale, const theme::FillSpec& fill,
-                             const NodeContext& context) {
+namespace {
+
+template <class ColorOf>
+tessaline::Fill fill_of(const Renderer& renderer, float scale, const theme::FillSpec& fill, ColorOf color_of) {
     tessaline::Fill out;
     if (const theme::ColorSpec* c = fill.color()) {
-        out.value = tessaline::Fill::Solid{resolve_color(*c, context, renderer)};
+        out.value = tessaline::Fill::Solid{color_of(*c)};
     } else if (const auto* l = std::get_if<theme::LinearFill>(&fill.value)) {
-        out.value = tessaline::Fill::Linear{l->angle, resolve_stops(l->stops, context, renderer)};
+        out.value = tessaline::Fill::Linear{l->angle, resolve_stops(l->stops, color_of)};
     } else if (const auto* r = std::get_if<theme::RadialFill>(&fill.value)) {
-        out.value = tessaline::Fill::Radial{r->radial[0], r->radial[1], resolve_stops(r->stops, context, renderer)};
+        out.value = tessaline::Fill::Radial{r->radial[0], r->radial[1], resolve_stops(r->stops, color_of)};
     } else if (const auto* image = std::get_if<theme::ImageFill>(&fill.value)) {
         if (auto svg = renderer.svg_asset(image->image)) {
             out.value = tessaline::Fill::Svg{std::move(svg), image->slice.has_value(), 1, insets_of(image->slice)};
@@ -179,6 +181,18 @@ tessaline::Fill resolve_fill(const Renderer& renderer, float scale, const theme:
         }
     }
     return out;
+}
+
+}  // namespace
+
+tessaline::Fill resolve_fill(const Renderer& renderer, float scale, const theme::FillSpec& fill,
+                             const NodeContext& context) {
+    return fill_of(renderer, scale, fill,
+                   [&](const theme::ColorSpec& c) { return resolve_color(c, context, renderer); });
+}
+
+tessaline::Fill section_fill(const Renderer& renderer, float scale, const theme::FillSpec& fill) {
+    return fill_of(renderer, scale, fill, [&](const theme::ColorSpec& c) { return section_color(c, renderer); });
 }
 
 tessaline::Result<void> build_frame(BuildState& state, const theme::NodeSpec& node, const theme::BoxSpec& box,

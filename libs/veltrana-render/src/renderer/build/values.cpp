@@ -18,21 +18,21 @@ tessaline::Color resolve_color(const theme::ColorSpec& spec, const NodeContext& 
     return renderer.resolve_color(context.matches(s.condition) ? s.then : s.otherwise);
 }
 
+tessaline::Color section_color(const theme::ColorSpec& spec, const Renderer& renderer) {
+    const theme::ColorRef* plain = spec.plain();
+    return renderer.resolve_color(plain ? *plain : spec.switch_()->otherwise);
+}
+
 std::optional<TextMetrics> style_metrics(const Renderer& renderer, std::string_view name) {
-    const auto& styles = renderer.text_styles().styles;
-    const auto it = styles.find(name);
-    if (it == styles.end()) return std::nullopt;
-    const theme::StyleEntry& e = it->second;
-    TextMetrics m{e.size, e.line_height, e.weight, e.family, e.italic};
-    if (name == "candidate" && renderer.candidate_weight()) m.weight = *renderer.candidate_weight();
-    return m;
+    const auto e = renderer.text_style(name);
+    if (!e) return std::nullopt;
+    return TextMetrics{e->size, e->line_height, e->weight, e->family, e->italic};
 }
 
 std::optional<float> text_style_size(const Renderer& renderer, std::string_view name) {
-    const auto& styles = renderer.text_styles().styles;
-    const auto it = styles.find(name);
-    if (it == styles.end()) return std::nullopt;
-    return it->second.size;
+    const auto e = renderer.text_style(name);
+    if (!e) return std::nullopt;
+    return e->size;
 }
 
 float font_scale(const Renderer& renderer, std::string_view name) {
