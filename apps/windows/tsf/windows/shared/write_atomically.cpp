@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -17,14 +18,10 @@ namespace {
 
 IoError last_error() { return IoError::from_code(std::error_code(static_cast<int>(GetLastError()), std::system_category())); }
 
-}  // namespace
-
-base::Result<void, IoError> write_atomically(const fs::path& target, std::string_view bytes) {
-    std::error_code ec;
-    const auto status = fs::symlink_status(target, ec);
-    if (!ec && status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular) {
-        return base::err(IoError::other("not a regular file"));
-    }
+// The bytes into a fresh temporary file beside the target, flushed, then
+// moved to the target's name: over what lies there when `replace`, else
+// only where nothing does.
+base::Result<void, IoError> write_then_move(const fs::path& target, std::string_view bytes, bool replace) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = target;
     temp += L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
@@ -43,12 +40,30 @@ base::Result<void, IoError> write_atomically(const fs::path& target, std::string
     if (written) written = FlushFileBuffers(file) != FALSE;
     IoError error = written ? IoError{} : last_error();
     CloseHandle(file);
-    if (written && MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return {};
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (written && MoveFileExW(temp.c_str(), target.c_str(), flags)) return {};
+    if (written) {
+        const DWORD code = GetLastError();
+        error = !replace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) ? IoError::from_errno(EEXIST)
+                                                                                         : last_error();
     }
-    if (written) error = last_error();
     DeleteFileW(temp.c_str());
     return base::err(std::move(error));
+}
+
+}  // namespace
+
+base::Result<void, IoError> write_atomically(const fs::path& target, std::string_view bytes) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(target, ec);
+    if (!ec && status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular) {
+        return base::err(IoError::other("not a regular file"));
+    }
+    return write_then_move(target, bytes, true);
+}
+
+base::Result<void, IoError> write_new_atomically(const fs::path& target, std::string_view bytes) {
+    return write_then_move(target, bytes, false);
 }
 
 }  // namespace veltrana::platform::fs_util
