@@ -272,7 +272,7 @@ base::Result<void, std::string> append_hourly(const fs::path& hourly_file, std::
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (!localtime_r(&now, &local)) return base::err(std::string("no local time"));
-    char date[16];
+    char date[40];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     const HourlyRow row{date, static_cast<std::uint32_t>(local.tm_hour), 1, failures, input, output, total};
 
