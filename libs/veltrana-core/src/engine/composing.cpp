@@ -255,6 +255,7 @@ std::string Engine::commit_raw() {
     const bool space = insert_auto_space(keys);
 
     composition = composition::Composition{};
+    release_composition_memory();
     push_edit_snapshot(EditSnapshot::create(keys));
     const std::optional<char32_t> last = composing::last_char(keys);
     last_char_digit = last && is_ascii_digit(*last);
@@ -324,6 +325,7 @@ void Engine::reset_composition() {
     typing_time = std::chrono::nanoseconds{0};
     deleted_in_composition = false;
     pages = 0;
+    release_composition_memory();
 }
 
 // ---- Automatic space and the host's edits ----

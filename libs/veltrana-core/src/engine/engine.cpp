@@ -1,5 +1,7 @@
 #include "veltrana-core/engine/engine.hpp"
 
+#include "veltrana-platform/memory.hpp"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -167,6 +169,13 @@ bool Engine::phrase_in_dictionaries(std::string_view text, std::span<const std::
     return false;
 }
 
+void LeadingWordsCache::store(std::string key, std::vector<dictionary::EntryRef> hits) {
+    const std::size_t held = 4 * sizeof(void*) + sizeof(key) + key.capacity() + sizeof(hits) +
+                             hits.capacity() * sizeof(dictionary::EntryRef);
+    if (lists.size() >= max_keys || bytes + held > max_bytes) clear();
+    if (lists.emplace(std::move(key), std::move(hits)).second) bytes += held;
+}
+
 void Engine::empty_span_cache() const {
     span_cache.borrow()->clear();
     leading_words.borrow()->clear();
@@ -182,15 +191,23 @@ std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::
         if (prev2) prev2_ = std::string(*prev2);
         if (prev) prev_ = std::string(*prev);
     }
+    const auto ask = [&] { return prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word); };
+    // No word is that long; one that were would be asked every time.
+    if (word.size() > max_bytes) return ask();
     if (2 * (count_ + 1) > slots_.size()) grow();
+    if (texts_.size() + word.size() > max_bytes) empty_slots();
     Slot& slot = slot_for(word);
-    if (slot.used) return slot.score;
+    if (slot.used) return slot.has_score ? std::optional<double>(slot.score) : std::nullopt;
+    const std::optional<double> answer = ask();
     slot.used = true;
     slot.data = word.data();
-    slot.text = std::string(word);
-    slot.score = prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word);
+    slot.text_at = static_cast<std::uint32_t>(texts_.size());
+    slot.text_size = static_cast<std::uint32_t>(word.size());
+    texts_.append(word);
+    slot.has_score = answer.has_value();
+    slot.score = answer.value_or(0.0);
     ++count_;
-    return slot.score;
+    return answer;
 }
 
 namespace {
@@ -207,27 +224,33 @@ ContextScores::Slot& ContextScores::slot_for(std::string_view word) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = home_slot(word.data(), word.size(), mask);; at = (at + 1) & mask) {
         Slot& slot = slots_[at];
-        if (!slot.used || (slot.data == word.data() && slot.text == word)) return slot;
+        if (!slot.used || (slot.data == word.data() && text_of(slot) == word)) return slot;
     }
 }
 
+void ContextScores::empty_slots() {
+    // Emptied rather than grown past the bounds; the model and context stay.
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    texts_.clear();
+    count_ = 0;
+}
+
 void ContextScores::grow() {
-    if (count_ >= max_words) {
-        // Emptied rather than grown past the bound; the model and context stay.
-        for (Slot& slot : slots_) slot = Slot{};
-        count_ = 0;
-        return;
+    const std::size_t size = std::max<std::size_t>(1024, slots_.size() * 2);
+    if (count_ >= max_words || size * sizeof(Slot) > max_bytes) {
+        empty_slots();
+        if (!slots_.empty()) return;
     }
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+    slots_.assign(size, Slot{});
     const std::size_t mask = slots_.size() - 1;
     // The old entries are distinct: each goes to the first free slot from
     // its home, and the address it was asked under is never read.
-    for (Slot& slot : old) {
+    for (const Slot& slot : old) {
         if (!slot.used) continue;
-        std::size_t at = home_slot(slot.data, slot.text.size(), mask);
+        std::size_t at = home_slot(slot.data, slot.text_size, mask);
         while (slots_[at].used) at = (at + 1) & mask;
-        slots_[at] = std::move(slot);
+        slots_[at] = slot;
     }
 }
 
@@ -236,7 +259,17 @@ void ContextScores::clear() {
     prev2_.reset();
     prev_.reset();
     slots_.clear();
+    slots_.shrink_to_fit();
+    texts_.clear();
+    texts_.shrink_to_fit();
     count_ = 0;
+}
+
+void Engine::release_composition_memory() const {
+    span_cache.borrow()->clear();
+    leading_words.borrow()->clear();
+    prefix_lattices.borrow()->clear();
+    platform::memory::release_free_memory();
 }
 
 void Engine::reset_correction_cache() const { correction_cache.borrow()->reset(); }

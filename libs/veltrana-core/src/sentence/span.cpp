@@ -329,10 +329,31 @@ SpanWords SpanCache::get_or_compute(const std::string& key, const SpanRequest& s
     return out.front();
 }
 
+namespace {
+
+// A string's own buffer, none while the text fits inside the object.
+std::size_t string_heap(const std::string& s) { return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0; }
+
+// A hash map node with its key, value and bucket pointer.
+constexpr std::size_t map_node_bytes = 2 * sizeof(void*) + sizeof(std::string) + sizeof(SpanWords);
+
+}  // namespace
+
+std::size_t held_bytes(const std::string& key, const std::vector<SpanWord>& words) {
+    std::size_t bytes = map_node_bytes + string_heap(key) + 2 * sizeof(void*) + sizeof(words) +
+                        words.capacity() * sizeof(SpanWord);
+    for (const SpanWord& word : words) {
+        bytes += string_heap(word.text) + word.syllables.capacity() * sizeof(std::string);
+        for (const std::string& syllable : word.syllables) bytes += string_heap(syllable);
+    }
+    return bytes;
+}
+
 SpanWords SpanCache::store(const std::string& key, std::vector<SpanWord> words) {
-    if (lists_.size() > max_cached_keys) lists_.clear();
+    const std::size_t bytes = held_bytes(key, words);
+    if (lists_.size() > max_cached_keys || bytes_ + bytes > max_cached_bytes) clear();
     auto list = std::make_shared<const std::vector<SpanWord>>(std::move(words));
-    lists_.emplace(key, list);
+    if (lists_.emplace(key, list).second) bytes_ += bytes;
     return list;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -224,6 +225,60 @@ TEST(EngineRecord, ContextScoresAskTheModelOncePerWordAndContext) {
     for (const std::string& w : many) scores.score(model, std::nullopt, std::nullopt, w);
     EXPECT_EQ(model.asked.size(), asked);
     EXPECT_EQ(scores.size(), 3002u);
+}
+
+// Ranking asks for thousands of words under one context; the table starts
+// again rather than grow past its byte bound, and every answer stays the
+// model's.
+TEST(EngineRecord, ContextScoresStayWithinTheirByteBound) {
+    class Length final : public veltrana::lm::LanguageModel {
+    public:
+        std::optional<double> pair_score(std::optional<std::string_view>, std::string_view word) const override {
+            ++asked;
+            return -static_cast<double>(word.size());
+        }
+        std::optional<double> triple_score(std::optional<std::string_view>, std::optional<std::string_view>,
+                                           std::string_view word) const override {
+            return pair_score(std::nullopt, word);
+        }
+        std::vector<std::string> successors(std::string_view, std::size_t) const override { return {}; }
+        bool is_empty() const override { return false; }
+        mutable std::size_t asked = 0;
+    };
+    Length model;
+    ContextScores scores;
+    std::vector<std::string> words;
+    for (int i = 0; i < 60000; ++i) words.push_back("词" + std::to_string(i));
+    std::size_t most = 0;
+    for (const std::string& w : words) {
+        ASSERT_EQ(scores.score(model, std::nullopt, "我", w), -static_cast<double>(w.size()));
+        most = std::max(most, scores.bytes());
+    }
+    EXPECT_EQ(model.asked, words.size());
+    EXPECT_LE(most, 2 * ContextScores::max_bytes);
+    EXPECT_GT(scores.size(), 0u);
+    EXPECT_LT(scores.size(), 32768u);
+    // The last words are still held.
+    const std::size_t asked = model.asked;
+    scores.score(model, std::nullopt, "我", words.back());
+    EXPECT_EQ(model.asked, asked);
+    scores.clear();
+    EXPECT_EQ(scores.bytes(), 0u);
+}
+
+TEST(EngineRecord, LeadingWordsStayWithinTheirByteBound) {
+    LeadingWordsCache cache;
+    const std::vector<veltrana::dictionary::EntryRef> hits(500);
+    std::size_t most = 0;
+    for (int i = 0; i < 1000; ++i) {
+        cache.store("k" + std::to_string(i), hits);
+        most = std::max(most, cache.bytes);
+        ASSERT_TRUE(cache.lists.contains("k" + std::to_string(i)));
+    }
+    EXPECT_LE(most, LeadingWordsCache::max_bytes);
+    EXPECT_LT(cache.lists.size(), 1000u);
+    cache.clear();
+    EXPECT_EQ(cache.bytes, 0u);
 }
 
 TEST(EngineRecord, ANewModelEmptiesWhatNamesTheOldOne) {

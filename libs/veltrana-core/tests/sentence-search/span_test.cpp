@@ -19,6 +19,13 @@ std::vector<std::string> words_of(const std::vector<SpanWord>& list) {
     return out;
 }
 
+// Forty one-character words read ni, the most frequent last.
+dictionary::Dictionary forty_ni_words() {
+    std::string text;
+    for (unsigned i = 0; i < 40; ++i) text += ideograph(i) + "\tni\t" + std::to_string(100 + i) + "\n";
+    return dictionary_of(text);
+}
+
 TEST(SpanKey, PositionsAlternativesIncompleteAndTones) {
     const auto rows = rows_of({"ni", "h\u2026"});
     EXPECT_EQ(span::cache_key(rows), "ni h\u2026");
@@ -151,10 +158,36 @@ TEST(SpanCache, StoresEmptyListsAndClearsPastTheLimitOnAMiss) {
     EXPECT_TRUE(cache.contains("new"));
 }
 
+// Lists of forty words reach the byte bound long before the key bound: the
+// cache then starts again instead of holding tens of megabytes.
+TEST(SpanCache, AMissClearsACacheWhoseListsOutgrowTheByteBound) {
+    auto dict = forty_ni_words();
+    SearchContext context;
+    context.dictionaries = {&dict};
+    span::SpanCache cache;
+    const auto rows = rows_of({"ni"});
+    const span::SpanRequest request{context, rows, 0, std::nullopt, 20, false};
+    const std::size_t one = span::held_bytes("k0", *cache.get_or_compute("k0", request));
+    EXPECT_EQ(cache.bytes(), one);
+    EXPECT_GT(one, 40 * sizeof(SpanWord));
+    const std::size_t fit = span::max_cached_bytes / one;
+    ASSERT_LT(fit, span::max_cached_keys);
+    for (std::size_t i = 1; i < fit; ++i) cache.get_or_compute("k" + std::to_string(i), request);
+    EXPECT_EQ(cache.size(), fit);
+    EXPECT_LE(cache.bytes(), span::max_cached_bytes);
+    // A hit adds nothing; the next miss starts again.
+    cache.get_or_compute("k1", request);
+    EXPECT_EQ(cache.size(), fit);
+    cache.get_or_compute("past", request);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_TRUE(cache.contains("past"));
+    EXPECT_EQ(cache.bytes(), span::held_bytes("past", *cache.get_or_compute("past", request)));
+    cache.clear();
+    EXPECT_EQ(cache.bytes(), 0u);
+}
+
 TEST(SpanCache, AMissKeepsLimitPlusTwentyFourWordsAndAHitReusesTheList) {
-    std::string text;
-    for (unsigned i = 0; i < 40; ++i) text += ideograph(i) + "\tni\t" + std::to_string(100 + i) + "\n";
-    auto dict = dictionary_of(text);
+    auto dict = forty_ni_words();
     SearchContext context;
     context.dictionaries = {&dict};
     span::SpanCache cache;

@@ -170,12 +170,21 @@ public:
 // syllables the keystrokes before it already looked up. The hits view the
 // engine's own main dictionary.
 struct LeadingWordsCache {
-    // A miss clears a cache holding more keys than this.
+    // A miss clears a cache holding more keys than this, or whose lists take
+    // more heap than max_bytes: one syllable finds hundreds of words.
     static constexpr std::size_t max_keys = 4095;
+    static constexpr std::size_t max_bytes = std::size_t{2} << 20;
 
-    void clear() { lists.clear(); }
+    void clear() {
+        lists.clear();
+        bytes = 0;
+    }
+    // Stores `hits` under `key`, clearing the cache first when it is full.
+    void store(std::string key, std::vector<dictionary::EntryRef> hits);
 
     std::unordered_map<std::string, std::vector<dictionary::EntryRef>> lists;
+    // The heap the lists and keys take, roughly.
+    std::size_t bytes = 0;
 };
 
 // The language model's scores of words after the committed context: the
@@ -184,33 +193,47 @@ struct LeadingWordsCache {
 // were asked under are kept with them, and a change of either empties them.
 class ContextScores {
 public:
-    // A miss empties a table holding more words than this.
+    // A miss empties a table holding more words than this, or whose slot
+    // table or texts would outgrow max_bytes.
     static constexpr std::size_t max_words = 32767;
+    static constexpr std::size_t max_bytes = std::size_t{1} << 20;
 
     // The model's score of `word` after the context, asked of the model once.
     std::optional<double> score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
                                 std::optional<std::string_view> prev, std::string_view word);
     void clear();
     std::size_t size() const { return count_; }
+    // The heap the slots and the texts take.
+    std::size_t bytes() const {
+        const std::size_t text_heap = texts_.capacity() > std::string().capacity() ? texts_.capacity() : 0;
+        return slots_.capacity() * sizeof(Slot) + text_heap;
+    }
 
 private:
     // Words come as views into the dictionaries, which hold each word where
     // it was: a slot is found by the view's address and length, and its own
-    // copy of the text is compared too, so that a word a rebuilt table puts
-    // at a freed address is never taken for the one before.
+    // copy of the text (in `texts_`) is compared too, so that a word a
+    // rebuilt table puts at a freed address is never taken for the one
+    // before. Copies share one buffer: a string per slot was an allocation
+    // per word and a slot four times this size.
     struct Slot {
         const char* data = nullptr;
-        std::string text;
-        std::optional<double> score;
+        std::uint32_t text_at = 0;
+        std::uint32_t text_size = 0;
+        double score = 0.0;
+        bool has_score = false;
         bool used = false;
     };
     Slot& slot_for(std::string_view word);
+    std::string_view text_of(const Slot& slot) const { return std::string_view(texts_).substr(slot.text_at, slot.text_size); }
     void grow();
+    void empty_slots();
 
     const lm::LanguageModel* model_ = nullptr;
     std::optional<std::string> prev2_;
     std::optional<std::string> prev_;
     std::vector<Slot> slots_;
+    std::string texts_;
     std::size_t count_ = 0;
 };
 
@@ -318,6 +341,10 @@ public:
     // A new composition begins: the mode cache and the other
     // per-composition state go.
     void begin_composition() const;
+    // A composition ended: the word lists and lattices kept while typing it
+    // go, and the heap they took is given back to the system, so an engine
+    // between compositions holds no more than its data.
+    void release_composition_memory() const;
     // Whenever a dictionary, word list or model of the ground data changed:
     // every cache named at its setters.
     void forget_ground_data() const;

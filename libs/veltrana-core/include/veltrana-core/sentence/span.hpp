@@ -62,6 +62,14 @@ struct SpanRequest {
 inline constexpr std::size_t window_extra = 24;
 // A miss clears a cache holding more keys than this.
 inline constexpr std::size_t max_cached_keys = 8191;
+// A miss also clears a cache whose lists take more heap than this: a long
+// composition of short syllables fills the key bound with lists of forty
+// words each, tens of megabytes that stay with the process once freed.
+inline constexpr std::size_t max_cached_bytes = std::size_t{3} << 20;
+
+// The heap a stored list and its key take, roughly: the vectors' and the
+// strings' buffers and a map node.
+std::size_t held_bytes(const std::string& key, const std::vector<SpanWord>& words);
 
 class SpanCache {
 public:
@@ -73,8 +81,13 @@ public:
     // get_or_compute would give.
     std::vector<SpanWords> get_or_compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans);
 
-    void clear() { lists_.clear(); }
+    void clear() {
+        lists_.clear();
+        bytes_ = 0;
+    }
     std::size_t size() const { return lists_.size(); }
+    // held_bytes summed over the stored lists.
+    std::size_t bytes() const { return bytes_; }
     bool contains(const std::string& key) const { return lists_.find(key) != lists_.end(); }
 
 private:
@@ -85,6 +98,7 @@ private:
                      std::span<const std::size_t> missing, std::vector<SpanWords>& out);
 
     std::unordered_map<std::string, SpanWords> lists_;
+    std::size_t bytes_ = 0;
     // The lookups' results while a run of spans is made, kept between runs
     // with their storage: a single syllable finds hundreds of words, and
     // growing fresh vectors to that size each time moved them again and again.

@@ -238,6 +238,7 @@ std::string commit(Engine& engine, const Candidate& candidate, WordSource source
     }
 
     std::optional<PhraseBufferRecord> phrase_buffer;
+    if (!rest) engine.release_composition_memory();
     if (!rest) {
         if (continued) {
             phrase_buffer = buffer_phrase(engine, buffer_limit_sequence);

@@ -295,9 +295,8 @@ std::vector<std::vector<DictionaryHit>> main_leading_words(const Engine& engine,
     if (missing.empty()) return out;
     std::vector<std::vector<DictionaryHit>> found = leading_runs(engine.main_dictionary, positions, missing_lengths);
     for (std::size_t j = 0; j < missing.size(); ++j) {
-        if (cache->lists.size() >= LeadingWordsCache::max_keys) cache->lists.clear();
         out[missing[j]] = std::move(found[j]);
-        cache->lists.emplace(key.substr(0, ends[lengths[missing[j]]]), out[missing[j]]);
+        cache->store(key.substr(0, ends[lengths[missing[j]]]), out[missing[j]]);
     }
     return out;
 }
