@@ -180,11 +180,11 @@ inline ClientMessage key(char c) {
     return ClientMessage{protocol::Key{1, event}};
 }
 
-// One iteration's typing: a Key frame per letter, each waiting for its
-// KeyResult and its round trip noted in microseconds, then a Commit (not
-// timed). False, with the benchmark marked failed, when a key got no reply.
-inline bool type_and_commit(benchmark::State& state, EngineProcess& engine, std::string_view letters,
-                            std::vector<double>& micros) {
+// A Key frame per letter, each waiting for its KeyResult and its round
+// trip noted in microseconds. False, with the benchmark marked failed,
+// when a key got no reply.
+inline bool type_keys(benchmark::State& state, EngineProcess& engine, std::string_view letters,
+                      std::vector<double>& micros) {
     for (char c : letters) {
         const auto start = std::chrono::steady_clock::now();
         if (!engine.ask(key(c))) {
@@ -193,6 +193,14 @@ inline bool type_and_commit(benchmark::State& state, EngineProcess& engine, std:
         }
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
+    return true;
+}
+
+// One iteration's typing: the keys as type_keys sends them, then a Commit
+// (not timed).
+inline bool type_and_commit(benchmark::State& state, EngineProcess& engine, std::string_view letters,
+                            std::vector<double>& micros) {
+    if (!type_keys(state, engine, letters, micros)) return false;
     state.PauseTiming();
     (void)engine.ask(ClientMessage{protocol::Commit{1}});
     state.ResumeTiming();

@@ -3,7 +3,9 @@
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-core/engine/prediction/request.hpp"
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #define LOG_TARGET "veltrana_predict::worker"
 
@@ -138,18 +140,40 @@ void PredictionLoop::send_batch(Clock::time_point start, const std::function<Clo
         return;
     }
     // Due together, sent together: the exchanges run side by side and each
-    // is delivered in turn.
-    std::vector<std::future<base::Result<Prediction, PredictError>>> running;
-    for (const PredictRequest& r : misses) {
+    // is handled on this thread as soon as it is ready, so a slow one never
+    // holds back a fast one. The cache and the suspension stay this
+    // thread's alone; the exchanges only hand their results over.
+    struct Done {
+        std::size_t index;
+        base::Result<Prediction, PredictError> result;
+    };
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<Done> done;
+    auto exchange = [&](std::size_t index) {
+        base::Result<Prediction, PredictError> result = guarded(misses[index]);
+        std::lock_guard lock(mutex);
+        done.push_back({index, std::move(result)});
+        ready.notify_one();
+    };
+    std::vector<std::future<void>> running;
+    running.reserve(misses.size());
+    for (std::size_t i = 0; i < misses.size(); ++i) {
         try {
-            running.push_back(std::async(std::launch::async, guarded, std::cref(r)));
+            running.push_back(std::async(std::launch::async, exchange, i));
         } catch (const std::system_error&) {
-            std::promise<base::Result<Prediction, PredictError>> inline_result;
-            inline_result.set_value(guarded(r));
-            running.push_back(inline_result.get_future());
+            exchange(i);
         }
     }
-    for (std::size_t i = 0; i < misses.size(); ++i) finish(misses[i], running[i].get(), start, now());
+    for (std::size_t handled = 0; handled < misses.size(); ++handled) {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return !done.empty(); });
+        Done next = std::move(done.front());
+        done.erase(done.begin());
+        lock.unlock();
+        finish(misses[next.index], std::move(next.result), start, now());
+    }
+    for (std::future<void>& f : running) f.wait();
 }
 
 void PredictionLoop::finish(const PredictRequest& request, base::Result<Prediction, PredictError> result,

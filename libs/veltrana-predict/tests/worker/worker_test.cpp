@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace veltrana::predict::worker {
@@ -19,9 +22,12 @@ struct Delivered {
 };
 
 // A worker loop on an instant the test moves; the service answers from
-// the test's function.
+// the test's function. Exchanges due together run on threads of their
+// own, so what they record is guarded; read it once the batch is sent.
 struct Rig {
     Clock::time_point now{std::chrono::hours(10)};
+    std::mutex mutex;
+    std::condition_variable changed;
     std::vector<PredictRequest> sent;
     std::vector<Delivered> delivered;
     std::function<base::Result<Prediction, PredictError>(const PredictRequest&)> answer =
@@ -29,10 +35,18 @@ struct Rig {
         return Prediction{{PredictedWord{"词" + r.letters, {"ci"}, std::nullopt}}, std::nullopt};
     };
     PredictionLoop loop{[this](const PredictRequest& r) {
-                            sent.push_back(r);
+                            {
+                                std::lock_guard lock(mutex);
+                                sent.push_back(r);
+                            }
                             return answer(r);
                         },
-                        [this](const Prediction& p, std::uint64_t s) { delivered.push_back({s, p}); }, 300ms, 3000ms};
+                        [this](const Prediction& p, std::uint64_t s) {
+                            std::lock_guard lock(mutex);
+                            delivered.push_back({s, p});
+                            changed.notify_all();
+                        },
+                        300ms, 3000ms};
 
     void arrive(PredictRequest r) { loop.on_request(std::move(r), now); }
     // Moves the clock to when the batch is due and sends it.
@@ -111,6 +125,13 @@ TEST(PredictionLoop, CancelForgetsWhatWaits) {
     EXPECT_TRUE(rig.delivered.empty());
 }
 
+std::vector<std::uint64_t> sorted_sequences(const std::vector<Delivered>& delivered) {
+    std::vector<std::uint64_t> out;
+    for (const Delivered& d : delivered) out.push_back(d.sequence);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 TEST(PredictionLoop, QuestionReplacesComposeAndTranslationsGoFirst) {
     base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
     Rig rig;
@@ -122,14 +143,41 @@ TEST(PredictionLoop, QuestionReplacesComposeAndTranslationsGoFirst) {
     // A forced translation waits for the pending composition's debounce.
     EXPECT_EQ(rig.loop.due_at(), rig.now + 300ms);
     rig.fire();
-    ASSERT_EQ(rig.sent.size(), 2u);
-    std::vector<std::uint64_t> order;
-    for (const Delivered& d : rig.delivered) order.push_back(d.sequence);
-    EXPECT_EQ(order, (std::vector<std::uint64_t>{3, 2}));
+    // Both go out together and either may come back first; the replaced
+    // composition is never sent nor answered.
+    std::vector<std::uint64_t> sent;
+    for (const PredictRequest& r : rig.sent) sent.push_back(r.sequence);
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::uint64_t>{2, 3}));
+    EXPECT_EQ(sorted_sequences(rig.delivered), (std::vector<std::uint64_t>{2, 3}));
 
     Rig alone;
     alone.arrive(translation(7));
     EXPECT_LE(alone.loop.due_at(), alone.now);
+}
+
+TEST(PredictionLoop, ASlowExchangeDoesNotHoldBackItsBatch) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    Rig rig;
+    // The translation answers only once the composition's reply has been
+    // delivered; the bound keeps a broken loop from hanging the test.
+    bool waited_out = false;
+    rig.answer = [&rig, &waited_out](const PredictRequest& r) -> base::Result<Prediction, PredictError> {
+        if (r.task == PromptTask::CandidateTranslation) {
+            std::unique_lock lock(rig.mutex);
+            waited_out = !rig.changed.wait_for(lock, 10s, [&rig] { return !rig.delivered.empty(); });
+            return Prediction{{}, "apple"};
+        }
+        return Prediction{{PredictedWord{"词" + r.letters, {"ci"}, std::nullopt}}, std::nullopt};
+    };
+    rig.arrive(compose(1, "a"));
+    rig.arrive(translation(2));
+    rig.fire();
+    EXPECT_FALSE(waited_out);
+    ASSERT_EQ(rig.delivered.size(), 2u);
+    EXPECT_EQ(rig.delivered[0].sequence, 1u);
+    EXPECT_EQ(rig.delivered[1].sequence, 2u);
+    EXPECT_EQ(rig.delivered[1].prediction.sentence, "apple");
 }
 
 TEST(PredictionLoop, FailuresAndFaults) {
