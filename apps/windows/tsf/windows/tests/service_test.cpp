@@ -382,12 +382,19 @@ public:
         check(first_ != INVALID_HANDLE_VALUE, "the engine's pipe is created");
         thread_ = std::thread([this] { serve(); });
     }
-    ~TestEngine() {
+    // Ends the engine's thread when it can. One still waiting on the pipe
+    // is left to the end of the process, and the engine with it: the test
+    // must not wait on the pipe's goodwill.
+    void stop() {
         stop_ = true;
-        // Ends a wait for a client that never comes.
         HANDLE late = CreateFileW(name_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (late != INVALID_HANDLE_VALUE) CloseHandle(late);
-        thread_.join();
+        for (int i = 0; i < 50 && !finished_; ++i) Sleep(100);
+        if (finished_) {
+            thread_.join();
+        } else {
+            thread_.detach();
+        }
     }
 
     std::atomic<bool> silent{false};
@@ -395,6 +402,11 @@ public:
 
 private:
     void serve() {
+        serve_all();
+        finished_ = true;
+    }
+
+    void serve_all() {
         // A bounded number of connections: the text service reconnects after
         // a missed deadline.
         for (int connection = 0; connection < 8 && !stop_; ++connection) {
@@ -460,6 +472,7 @@ private:
     std::wstring name_;
     HANDLE first_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
     std::thread thread_;
     std::string preedit_;
 };
@@ -482,7 +495,13 @@ bool press(ITfKeyEventSink* sink, ITfContext* context, WPARAM key) {
 
 }  // namespace
 
+// Where the program stands, on stderr at once: a run that hangs shows its
+// last step.
+void step(const char* what) { std::fprintf(stderr, "step: %s\n", what); }
+
 int main() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         std::printf("FAIL: COM starts\n");
         return 1;
@@ -496,13 +515,14 @@ int main() {
     if (!name) return 1;
     auto* engine = new TestEngine(*name);
 
+    step("create");
     ITfTextInputProcessor* service = nullptr;
     const HRESULT created = CoCreateInstance(win::clsid_text_service, nullptr, CLSCTX_INPROC_SERVER,
                                              IID_ITfTextInputProcessor, reinterpret_cast<void**>(&service));
     check(SUCCEEDED(created) && service != nullptr, "CoCreateInstance makes the text service from the registered DLL");
     if (service == nullptr) {
         std::printf("  CoCreateInstance: 0x%08lX\n", static_cast<unsigned long>(created));
-        delete engine;
+        engine->stop();
         return 1;
     }
 
@@ -512,7 +532,9 @@ int main() {
     context->set_document_manager(manager);
     auto* threads = new FakeThreadMgr(manager);
 
+    step("activate");
     check(SUCCEEDED(service->Activate(threads, 7)), "the text service activates");
+    step("type");
     check(threads->key_sink != nullptr, "activation advises the key event sink");
     if (threads->key_sink != nullptr) {
         ITfKeyEventSink* sink = threads->key_sink;
@@ -529,6 +551,7 @@ int main() {
 
         // An engine that stops answering costs the key its deadline, and
         // the key goes on to the application.
+        step("silent engine");
         engine->silent = true;
         const int before = engine->keys_seen;
         const bool eaten = press(sink, context, 'B');
@@ -538,13 +561,16 @@ int main() {
         sink->Release();
     }
 
+    step("deactivate");
     check(SUCCEEDED(service->Deactivate()), "the text service deactivates");
     check(threads->key_sink == nullptr, "deactivation takes the key event sink back");
     service->Release();
     threads->Release();
     manager->Release();
     context->Release();
-    delete engine;
+    step("engine stops");
+    engine->stop();
+    step("done");
     if (installer != nullptr) CloseHandle(installer);
     CoUninitialize();
 
