@@ -9,6 +9,7 @@
 #include "veltrana-platform/pipe/frame.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
+#include "veltrana-testing/unix_socket.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -38,17 +39,7 @@ namespace protocol = veltrana::platform::pipe::protocol;
 namespace pipe = veltrana::platform::pipe;
 using protocol::ClientMessage;
 
-inline int connect_to(const fs::path& path) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using veltrana::testing::connect_to;
 
 struct EngineSetup {
     // config.toml's text; none leaves the defaults.

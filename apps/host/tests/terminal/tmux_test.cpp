@@ -22,6 +22,7 @@
 #include "launch/launch.hpp"
 #include "pipe/pipe.hpp"
 #include "veltrana-testing/process.hpp"
+#include "veltrana-testing/wait.hpp"
 
 namespace veltrana::host_app {
 namespace {
@@ -66,12 +67,7 @@ public:
     // Waits until `holds` says yes of the screen.
     template <class Pred>
     bool wait_until(Pred holds, std::chrono::milliseconds patience) const {
-        const auto until = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < until) {
-            if (holds()) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        return veltrana::testing::eventually(holds, patience);
     }
     // Waits until the screen holds `text`.
     bool wait_for(std::string_view text, std::chrono::milliseconds patience) const {

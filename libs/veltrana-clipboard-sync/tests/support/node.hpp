@@ -15,6 +15,7 @@
 #include "veltrana-clipboard-sync/service.hpp"
 #include "veltrana-clipboard/store.hpp"
 #include "veltrana-testing/scratch.hpp"
+#include "veltrana-testing/wait.hpp"
 
 namespace sync_test {
 
@@ -111,16 +112,7 @@ private:
     std::optional<store::Store> app_;
 };
 
-// Polls `done` every 50 ms until it holds or `limit` passes.
-template <class F>
-bool eventually(F&& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
+using veltrana::testing::eventually;
 
 }  // namespace sync_test
 

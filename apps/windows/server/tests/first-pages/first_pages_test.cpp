@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Desk;
+using test_support::have_installation_data;
 
 const fs::path here = VELTRANA_TEST_DIR;
 const fs::path source = VELTRANA_SOURCE_DIR;
@@ -103,11 +104,6 @@ std::string shown(const Page& page) {
     std::string out;
     for (const std::string& text : page) out += (out.empty() ? "" : " | ") + text;
     return out.empty() ? std::string("(nothing)") : out;
-}
-
-bool have_installation_data() {
-    std::error_code ec;
-    return fs::is_regular_file(source / "data" / "generated" / "dict.vt", ec);
 }
 
 TEST(FirstPages, EveryInputShowsItsRecordedFirstPage) {

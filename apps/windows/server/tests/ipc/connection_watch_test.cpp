@@ -1,11 +1,14 @@
 #include "ipc/connection_watch.hpp"
 
+#include "veltrana-testing/wait.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -29,15 +32,7 @@ public:
 };
 
 // Waits, within a bound that only a broken watch reaches, for `done`.
-template <class F>
-bool eventually(F done) {
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+bool eventually(const std::function<bool()>& done) { return veltrana::testing::eventually(done, 20s, 2ms); }
 
 ConnectionWatch::Limits untimed(std::size_t unproven) {
     ConnectionWatch::Limits limits;

@@ -10,6 +10,7 @@
 #include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 #include "veltrana-testing/scratch.hpp"
+#include "veltrana-testing/wait.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -280,12 +281,14 @@ inline std::string type_and_commit(Client& client, std::uint64_t session, std::u
 
 // Waits (within `wait`) until the file holds `text`.
 inline bool file_gets(const fs::path& path, std::string_view text, std::chrono::milliseconds wait) {
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-        if (testing::read_text(path).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return testing::read_text(path).find(text) != std::string::npos;
+    return testing::eventually([&] { return testing::read_text(path).find(text) != std::string::npos; }, wait);
+}
+
+// Whether the data build has made the full installation data in this
+// checkout; tests of the real dictionaries skip without it.
+inline bool have_installation_data() {
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(VELTRANA_SOURCE_DIR) / "data" / "generated" / "dict.vt", ec);
 }
 
 // The line a fatal signal left in the engine's log, or "" when there is none.

@@ -22,11 +22,6 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 namespace chat = veltrana::testing::chat;
 
-bool have_installation_data() {
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(VELTRANA_SOURCE_DIR) / "data" / "generated" / "dict.vt", ec);
-}
-
 bool is_compose(const json& body) {
     if (!body.is_object() || !body.contains("messages") || body["messages"].size() < 2) return false;
     const json user = json::parse(body["messages"][1].value("content", std::string()), nullptr, false);

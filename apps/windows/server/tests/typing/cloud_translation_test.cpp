@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -23,24 +24,12 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 namespace chat = veltrana::testing::chat;
 
-bool have_installation_data() {
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(VELTRANA_SOURCE_DIR) / "data" / "generated" / "dict.vt", ec);
-}
-
 bool is_sentence_translation(const json& body) {
     return body.is_object() && body["messages"][0]["content"].get<std::string>().starts_with("你是翻译。");
 }
 
-// Waits (bounded) until `done` holds.
-template <class F>
-bool eventually(F done) {
-    for (int i = 0; i < 600; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
+// Waits for the engine's worker threads; only a fault reaches the bound.
+bool eventually(const std::function<bool()>& done) { return veltrana::testing::eventually(done, 30s); }
 
 TEST(CloudTranslation, ACommittedSentenceIsTranslatedWhileTheKeysGoOn) {
     if (!have_installation_data()) GTEST_SKIP() << "needs the installation data the data build makes";

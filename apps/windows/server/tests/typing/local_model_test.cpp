@@ -22,11 +22,6 @@ using namespace test_support;
 using ::testing::Contains;
 using namespace std::chrono_literals;
 
-bool have_installation_data() {
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(VELTRANA_SOURCE_DIR) / "data" / "generated" / "dict.vt", ec);
-}
-
 // A character model (without the pinyin tables, so it only scores) that
 // gives `liked` a log-probability near 0 at every position and every other
 // character about -40: a sentence holding `liked` once more gains 20 in the

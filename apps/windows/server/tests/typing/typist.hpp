@@ -145,7 +145,7 @@ struct Desk {
     bool install_generated_data() {
         const fs::path generated = fs::path(VELTRANA_SOURCE_DIR) / "data" / "generated";
         std::error_code ec;
-        if (!fs::is_directory(generated, ec) || !fs::exists(generated / "dict.vt", ec)) return false;
+        if (!have_installation_data()) return false;
         fs::create_directories(home.resources / "data", ec);
         fs::create_directory_symlink(fs::canonical(generated, ec), home.resources / "data" / "generated", ec);
         return !ec;
