@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <string_view>
 
 namespace veltrana::tsf::win {
 
@@ -39,5 +40,12 @@ protected:
 private:
     std::atomic<ULONG> references_{1};
 };
+
+// Hands `text` out as a BSTR the caller frees.
+inline HRESULT put_bstr(BSTR* out, std::wstring_view text) {
+    if (out == nullptr) return E_POINTER;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
 
 }  // namespace veltrana::tsf::win
