@@ -315,10 +315,41 @@ private:
     FakeContext* context_;
 };
 
-class FakeThreadMgr final : public StubITfThreadMgr, public StubITfKeystrokeMgr, public StubITfSource {
+// The language bar's sink for an item: what it was told changed.
+class FakeBarSink final : public ITfLangBarItemSink {
 public:
-    explicit FakeThreadMgr(ITfDocumentMgr* focus) : focus_(focus) {}
+    virtual ~FakeBarSink() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ITfLangBarItemSink)) {
+            *out = static_cast<ITfLangBarItemSink*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    COUNTED_IUNKNOWN(FakeBarSink)
+
+    HRESULT STDMETHODCALLTYPE OnUpdate(DWORD flags) override {
+        ++updates;
+        last_flags = flags;
+        return S_OK;
+    }
+
+    int updates = 0;
+    DWORD last_flags = 0;
+};
+
+class FakeThreadMgr final : public StubITfThreadMgr,
+                            public StubITfKeystrokeMgr,
+                            public StubITfSource,
+                            public StubITfLangBarItemMgr {
+public:
+    explicit FakeThreadMgr(ITfDocumentMgr* focus) : bar_sink(new FakeBarSink()), focus_(focus) {}
     virtual ~FakeThreadMgr() {
+        for (auto* item : bar_items) item->Release();
+        bar_sink->Release();
         if (key_sink != nullptr) key_sink->Release();
         for (auto* sink : sinks_) {
             if (sink != nullptr) sink->Release();
@@ -332,6 +363,8 @@ public:
             *out = static_cast<ITfKeystrokeMgr*>(this);
         } else if (IsEqualIID(riid, IID_ITfSource)) {
             *out = static_cast<ITfSource*>(this);
+        } else if (IsEqualIID(riid, IID_ITfLangBarItemMgr)) {
+            *out = static_cast<ITfLangBarItemMgr*>(this);
         } else {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -340,6 +373,33 @@ public:
         return S_OK;
     }
     COUNTED_IUNKNOWN(FakeThreadMgr)
+
+    // ITfLangBarItemMgr: the bar advises its sink on each item it takes, as
+    // the system's does.
+    HRESULT STDMETHODCALLTYPE AddItem(ITfLangBarItem* item) override {
+        if (item == nullptr) return E_INVALIDARG;
+        item->AddRef();
+        bar_items.push_back(item);
+        ITfSource* source = nullptr;
+        if (SUCCEEDED(item->QueryInterface(IID_ITfSource, reinterpret_cast<void**>(&source))) && source != nullptr) {
+            bar_sink_advised = SUCCEEDED(source->AdviseSink(IID_ITfLangBarItemSink, bar_sink, &bar_cookie_));
+            source->Release();
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveItem(ITfLangBarItem* item) override {
+        const auto it = std::find(bar_items.begin(), bar_items.end(), item);
+        if (it == bar_items.end()) return E_INVALIDARG;
+        ITfSource* source = nullptr;
+        if (SUCCEEDED(item->QueryInterface(IID_ITfSource, reinterpret_cast<void**>(&source))) && source != nullptr) {
+            source->UnadviseSink(bar_cookie_);
+            source->Release();
+        }
+        (*it)->Release();
+        bar_items.erase(it);
+        ++bar_items_removed;
+        return S_OK;
+    }
 
     // ITfThreadMgr
     HRESULT STDMETHODCALLTYPE GetFocus(ITfDocumentMgr** out) override {
@@ -387,10 +447,15 @@ public:
 
     ITfKeyEventSink* key_sink = nullptr;
     int preserved = 0;
+    FakeBarSink* bar_sink;
+    std::vector<ITfLangBarItem*> bar_items;
+    bool bar_sink_advised = false;
+    int bar_items_removed = 0;
 
 private:
     ITfDocumentMgr* focus_;
     std::vector<IUnknown*> sinks_;
+    DWORD bar_cookie_ = 0;
 };
 
 }  // namespace tsf_fakes

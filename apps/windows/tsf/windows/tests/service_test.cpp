@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -97,7 +98,8 @@ private:
             const std::uint64_t session = m.session();
             std::optional<protocol::ServerMessage> reply;
             if (std::holds_alternative<protocol::OpenSession>(m.value)) {
-                reply = protocol::ServerMessage{protocol::SessionOpened{session, {}}};
+                // The engine's settings as it ships them: the built-in English mode on.
+                reply = protocol::ServerMessage{protocol::SessionOpened{session, protocol::default_input_settings()}};
             } else if (const auto* key = std::get_if<protocol::Key>(&m.value)) {
                 ++keys_seen;
                 if (silent) continue;
@@ -111,6 +113,7 @@ private:
                 protocol::ModeSync sync;
                 sync.session = session;
                 sync.english = false;
+                sync.input = protocol::default_input_settings();
                 reply = protocol::ServerMessage{sync};
             }
             if (reply && !veltrana::platform::pipe::write_frame(stream, *reply)) return;
@@ -177,6 +180,78 @@ void check_underline(const FakeProperty& attribute) {
     check(IsEqualGUID(named, win::guid_display_attribute_input), "the atom names the input display attribute");
 }
 
+std::wstring text_of(HRESULT (STDMETHODCALLTYPE ITfLangBarItemButton::*read)(BSTR*), ITfLangBarItemButton* button) {
+    BSTR text = nullptr;
+    if (FAILED((button->*read)(&text)) || text == nullptr) return L"(none)";
+    std::wstring out(text, SysStringLen(text));
+    SysFreeString(text);
+    return out;
+}
+
+std::wstring button_text(ITfLangBarItemButton* button) { return text_of(&ITfLangBarItemButton::GetText, button); }
+
+// The mode button the bar was given: what it shows, and a left click that
+// switches the mode and tells the bar. Returns the button, still held.
+ITfLangBarItemButton* check_lang_bar(FakeThreadMgr& threads) {
+    check(threads.bar_items.size() == 1, "activation puts one mode button on the language bar");
+    if (threads.bar_items.size() != 1) return nullptr;
+    check(threads.bar_sink_advised, "the button takes the bar's sink");
+    ITfLangBarItemButton* button = nullptr;
+    threads.bar_items[0]->QueryInterface(win::iid_itf_lang_bar_item_button, reinterpret_cast<void**>(&button));
+    check(button != nullptr, "the bar's item is a button");
+    if (button == nullptr) return nullptr;
+
+    TF_LANGBARITEMINFO info{};
+    check(button->GetInfo(&info) == S_OK, "the button describes itself");
+    check(IsEqualCLSID(info.clsidService, win::clsid_text_service), "the button names the text service");
+    check(IsEqualGUID(info.guidItem, win::guid_lang_bar_mode_button), "the button is the input-mode item");
+    check(info.dwStyle == 0x00010000 && info.ulSort == 0, "a plain button, sorted first");
+    check(std::wcscmp(info.szDescription, L"\u5C9A\u6816\u4E2D\u82F1\u6A21\u5F0F") == 0,
+          "the button is described as 岚栖中英模式");
+    DWORD status = 9;
+    check(button->GetStatus(&status) == S_OK && status == 0, "the button is enabled and shown");
+    check(button_text(button) == L"\u4E2D", "in Chinese mode the button shows 中");
+    const std::wstring tooltip = text_of(&ITfLangBarItemButton::GetTooltipString, button);
+    check(!tooltip.empty() && tooltip != L"(none)", "the tooltip explains the switch");
+
+    HICON icon = nullptr;
+    check(button->GetIcon(&icon) == S_OK && icon != nullptr, "the button has an icon");
+    if (icon != nullptr) {
+        ICONINFO parts{};
+        BITMAP bitmap{};
+        if (GetIconInfo(icon, &parts)) {
+            GetObjectW(parts.hbmColor, sizeof bitmap, &bitmap);
+            DeleteObject(parts.hbmColor);
+            DeleteObject(parts.hbmMask);
+        }
+        check(bitmap.bmWidth == 16 && bitmap.bmHeight == 16, "the icon is 16 pixels at 96 dpi");
+        DestroyIcon(icon);
+    }
+
+    const RECT area{0, 0, 16, 16};
+    const int updates = threads.bar_sink->updates;
+    check(button->OnClick(TF_LBI_CLK_LEFT, POINT{4, 4}, &area) == S_OK, "a left click is taken");
+    // 英 or EN, as the system's language has it.
+    const std::wstring english = button_text(button);
+    check(english == L"\u82F1" || english == L"EN", "a left click switches to English, and the button shows it");
+    check(threads.bar_sink->updates > updates && threads.bar_sink->last_flags == 0x00010001,
+          "the bar is told that the icon and status changed");
+    button->OnClick(TF_LBI_CLK_LEFT, POINT{4, 4}, &area);
+    check(button_text(button) == L"\u4E2D", "a second click switches back to Chinese");
+
+    ITfSource* source = nullptr;
+    button->QueryInterface(IID_ITfSource, reinterpret_cast<void**>(&source));
+    check(source != nullptr, "the button is a source of its sink");
+    if (source != nullptr) {
+        DWORD cookie = 0;
+        check(source->AdviseSink(IID_ITfLangBarItemMgr, threads.bar_sink, &cookie) == E_NOINTERFACE,
+              "only the item sink is advised");
+        check(source->AdviseSink(IID_ITfLangBarItemSink, nullptr, &cookie) == E_POINTER, "a null sink is refused");
+        source->Release();
+    }
+    return button;
+}
+
 }  // namespace
 
 // Where the program stands, on stderr at once: a run that hangs shows its
@@ -218,6 +293,7 @@ int main() {
 
     step("activate");
     check(SUCCEEDED(service->Activate(threads, 7)), "the text service activates");
+    ITfLangBarItemButton* kept_button = nullptr;
     step("type");
     check(threads->key_sink != nullptr, "activation advises the key event sink");
     if (threads->key_sink != nullptr) {
@@ -234,6 +310,9 @@ int main() {
         check(!doc.composing, "the commit ends the composition");
         check(doc.selection_start == 2 && doc.selection_end == 2, "the caret stands after 你好");
 
+        step("language bar");
+        kept_button = check_lang_bar(*threads);
+
         // An engine that stops answering costs the key its deadline, and
         // the key goes on to the application.
         step("silent engine");
@@ -249,6 +328,17 @@ int main() {
     step("deactivate");
     check(SUCCEEDED(service->Deactivate()), "the text service deactivates");
     check(threads->key_sink == nullptr, "deactivation takes the key event sink back");
+    check(threads->bar_items.empty() && threads->bar_items_removed == 1, "deactivation takes the button off the bar");
+    if (kept_button != nullptr) {
+        // The bar may hold a button past the text service's time on the
+        // thread; it still answers, from nothing of the service's.
+        TF_LANGBARITEMINFO info{};
+        check(kept_button->GetInfo(&info) == S_OK && button_text(kept_button) != L"(none)",
+              "a button kept past deactivation still answers");
+        check(kept_button->OnClick(TF_LBI_CLK_LEFT, POINT{0, 0}, nullptr) == S_OK,
+              "a click on a button kept past deactivation does nothing");
+        kept_button->Release();
+    }
     service->Release();
     threads->Release();
     manager->Release();
