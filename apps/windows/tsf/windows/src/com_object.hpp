@@ -1,6 +1,7 @@
 #pragma once
 // Reference counting and IUnknown for the DLL's COM objects that answer one
-// interface besides IUnknown. The last Release deletes the object.
+// interface besides IUnknown (and the interface it derives from, when that
+// is not IUnknown itself). The last Release deletes the object.
 
 #include <windows.h>
 #include <objbase.h>
@@ -10,7 +11,7 @@
 
 namespace veltrana::tsf::win {
 
-template <typename Interface, const IID& interface_id>
+template <typename Interface, const IID& interface_id, const IID& base_id = IID_IUnknown>
 class ComObject : public Interface {
 public:
     ComObject() = default;
@@ -20,7 +21,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (out == nullptr) return E_POINTER;
         *out = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, interface_id)) {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, interface_id) || IsEqualIID(riid, base_id)) {
             *out = static_cast<Interface*>(this);
             AddRef();
             return S_OK;

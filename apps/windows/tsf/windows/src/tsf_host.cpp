@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "candidate_element.hpp"
 #include "guids.hpp"
 #include "lang_bar_button.hpp"
 #include "veltrana-platform/virtual_keys.hpp"
@@ -327,9 +328,12 @@ void TsfHost::unwatch_compartment(host::Compartment which) {
 }
 
 host::UiElementManager* TsfHost::ui_element_manager() {
-    // The candidate list as a framework UI element is not offered yet: the
-    // engine's own candidate window shows the candidates.
-    return nullptr;
+    // Asked at each activation: the manager is the thread manager's.
+    ui_elements_.reset();
+    auto manager = thread_manager_as<ITfUIElementMgr>(IID_ITfUIElementMgr);
+    if (!manager) return nullptr;
+    ui_elements_ = std::make_unique<TsfUiElementManager>(std::move(manager), thread_manager_);
+    return ui_elements_.get();
 }
 
 host::Status TsfHost::add_lang_bar_item(std::shared_ptr<host::LangBarItem> item) {

@@ -17,6 +17,8 @@
 
 namespace veltrana::tsf::win {
 
+class TsfUiElementManager;
+
 // The sinks the host advises: one object (the text service) answers them.
 struct Sinks {
     ITfKeyEventSink* key = nullptr;
@@ -90,6 +92,7 @@ private:
     DWORD profile_cookie_ = TF_INVALID_COOKIE;
     std::map<int, DWORD> compartment_cookies_;
     std::optional<bool> browser_engine_;
+    std::unique_ptr<TsfUiElementManager> ui_elements_;
     // The framework's button object of each item on the language bar.
     std::vector<std::pair<std::shared_ptr<host::LangBarItem>, Com<ITfLangBarItemButton>>> buttons_;
 };

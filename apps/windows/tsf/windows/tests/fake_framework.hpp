@@ -344,11 +344,13 @@ public:
 class FakeThreadMgr final : public StubITfThreadMgr,
                             public StubITfKeystrokeMgr,
                             public StubITfSource,
-                            public StubITfLangBarItemMgr {
+                            public StubITfLangBarItemMgr,
+                            public StubITfUIElementMgr {
 public:
     explicit FakeThreadMgr(ITfDocumentMgr* focus) : bar_sink(new FakeBarSink()), focus_(focus) {}
     virtual ~FakeThreadMgr() {
         for (auto* item : bar_items) item->Release();
+        if (ui_element != nullptr) ui_element->Release();
         bar_sink->Release();
         if (key_sink != nullptr) key_sink->Release();
         for (auto* sink : sinks_) {
@@ -365,6 +367,8 @@ public:
             *out = static_cast<ITfSource*>(this);
         } else if (IsEqualIID(riid, IID_ITfLangBarItemMgr)) {
             *out = static_cast<ITfLangBarItemMgr*>(this);
+        } else if (IsEqualIID(riid, IID_ITfUIElementMgr)) {
+            *out = static_cast<ITfUIElementMgr*>(this);
         } else {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -445,8 +449,39 @@ public:
         return S_OK;
     }
 
+    // ITfUIElementMgr: one element at a time, as the text service begins
+    // them; an application that draws the candidates itself answers FALSE.
+    HRESULT STDMETHODCALLTYPE BeginUIElement(ITfUIElement* element, WINBOOL* show, DWORD* id) override {
+        if (element == nullptr || show == nullptr || id == nullptr) return E_INVALIDARG;
+        if (ui_element != nullptr) return E_FAIL;
+        element->AddRef();
+        ui_element = element;
+        *show = draws_candidates ? FALSE : TRUE;
+        *id = ++ui_element_id;
+        ++ui_begun;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE UpdateUIElement(DWORD id) override {
+        if (ui_element == nullptr || id != ui_element_id) return E_INVALIDARG;
+        ++ui_updates;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE EndUIElement(DWORD id) override {
+        if (ui_element == nullptr || id != ui_element_id) return E_INVALIDARG;
+        ui_element->Release();
+        ui_element = nullptr;
+        ++ui_ended;
+        return S_OK;
+    }
+
     ITfKeyEventSink* key_sink = nullptr;
     int preserved = 0;
+    bool draws_candidates = false;
+    ITfUIElement* ui_element = nullptr;
+    DWORD ui_element_id = 0;
+    int ui_begun = 0;
+    int ui_updates = 0;
+    int ui_ended = 0;
     FakeBarSink* bar_sink;
     std::vector<ITfLangBarItem*> bar_items;
     bool bar_sink_advised = false;

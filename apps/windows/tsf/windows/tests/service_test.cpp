@@ -68,6 +68,7 @@ public:
 
     std::atomic<bool> silent{false};
     std::atomic<int> keys_seen{0};
+    std::atomic<int> positions_seen{0};
 
 private:
     void serve() {
@@ -104,6 +105,8 @@ private:
                 ++keys_seen;
                 if (silent) continue;
                 reply = protocol::ServerMessage{answer(session, key->event)};
+            } else if (std::holds_alternative<protocol::PositionCandidates>(m.value)) {
+                ++positions_seen;
             } else if (std::holds_alternative<protocol::Commit>(m.value)) {
                 reply = protocol::ServerMessage{protocol::Committed{session, std::nullopt}};
                 preedit_.clear();
@@ -136,6 +139,12 @@ private:
         if (!preedit_.empty()) {
             result.frame.preedit.push_back(protocol::PreeditSegment{preedit_, {}});
             result.frame.cursor = preedit_.size();
+            // The word typed so far, and the letters themselves.
+            protocol::Candidate word;
+            word.text = preedit_ == "nihao" ? std::string("你好") : preedit_ + "?";
+            protocol::Candidate letters;
+            letters.text = preedit_;
+            result.frame.candidates.items = {word, letters};
         }
         return result;
     }
@@ -178,6 +187,78 @@ void check_underline(const FakeProperty& attribute) {
         categories->Release();
     }
     check(IsEqualGUID(named, win::guid_display_attribute_input), "the atom names the input display attribute");
+}
+
+std::wstring bstr_text(BSTR text) {
+    std::wstring out = text != nullptr ? std::wstring(text, SysStringLen(text)) : L"(none)";
+    SysFreeString(text);
+    return out;
+}
+
+// The candidates of "nihao" as the application reads them from the element
+// the text service began.
+void check_candidate_element(FakeThreadMgr& threads, ITfDocumentMgr* document) {
+    check(threads.ui_begun == 1 && threads.ui_element != nullptr, "the candidates are published as one UI element");
+    check(threads.ui_updates == 5, "each of the five letters' frames updates the element once");
+    if (threads.ui_element == nullptr) return;
+    ITfCandidateListUIElement* list = nullptr;
+    threads.ui_element->QueryInterface(win::iid_itf_candidate_list_ui_element, reinterpret_cast<void**>(&list));
+    check(list != nullptr, "the element is a candidate list");
+    if (list == nullptr) return;
+
+    UINT count = 0;
+    check(list->GetCount(&count) == S_OK && count == 2, "the element holds the frame's two candidates");
+    BSTR text = nullptr;
+    list->GetString(0, &text);
+    check(bstr_text(text) == L"\u4F60\u597D", "the first candidate is 你好");
+    text = nullptr;
+    list->GetString(1, &text);
+    check(bstr_text(text) == L"nihao", "the second candidate is the letters");
+    text = nullptr;
+    check(list->GetString(2, &text) == E_INVALIDARG && text == nullptr, "no candidate past the count");
+    UINT selection = 9;
+    check(list->GetSelection(&selection) == S_OK && selection == 0, "the highlight is the first candidate");
+    DWORD flags = 0;
+    check(list->GetUpdatedFlags(&flags) == S_OK && flags == 0x3F, "every part is reported as updated");
+    ITfDocumentMgr* named = nullptr;
+    check(list->GetDocumentMgr(&named) == S_OK && named == document, "the element names the typed-in document");
+    if (named != nullptr) named->Release();
+    GUID guid{};
+    check(list->GetGUID(&guid) == S_OK && IsEqualGUID(guid, win::guid_candidate_list_element), "the element's GUID");
+    text = nullptr;
+    list->GetDescription(&text);
+    check(bstr_text(text) == L"\u5C9A\u6816\u5019\u9009", "the element is described as 岚栖候选");
+    UINT index = 7;
+    UINT pages = 0;
+    check(list->GetPageIndex(nullptr, 0, nullptr) == E_POINTER, "the page count must have somewhere to go");
+    check(list->GetPageIndex(&index, 1, &pages) == S_OK && pages == 1 && index == 0, "one page, starting at 0");
+    UINT page = 7;
+    check(list->GetCurrentPage(&page) == S_OK && page == 0, "the current page is the first");
+    BOOL shown = FALSE;
+    check(list->IsShown(&shown) == S_OK && shown, "the text service draws the candidates itself");
+    list->Release();
+}
+
+// An application that draws the candidates: the element is begun not shown,
+// and the engine is not told where to put a window of its own.
+void check_drawn_by_application(FakeThreadMgr& threads, ITfKeyEventSink* sink, ITfContext* context,
+                                const TestEngine& engine) {
+    threads.draws_candidates = true;
+    const int positions = engine.positions_seen;
+    const int begun = threads.ui_begun;
+    press(sink, context, 'N');
+    press(sink, context, 'I');
+    check(threads.ui_begun == begun + 1 && threads.ui_element != nullptr, "the element is begun for the new input");
+    if (threads.ui_element != nullptr) {
+        BOOL shown = TRUE;
+        threads.ui_element->IsShown(&shown);
+        check(!shown, "the element knows the application draws it");
+    }
+    // The Space's answer comes after every message sent before it.
+    press(sink, context, VK_SPACE);
+    check(engine.positions_seen == positions, "no candidate position is sent for an application that draws them");
+    check(threads.ui_element == nullptr, "the commit ends the element");
+    threads.draws_candidates = false;
 }
 
 std::wstring text_of(HRESULT (STDMETHODCALLTYPE ITfLangBarItemButton::*read)(BSTR*), ITfLangBarItemButton* button) {
@@ -305,23 +386,30 @@ int main() {
         check(doc.composing, "the letters start a composition");
         check(doc.text == L"nihao", "the composition shows the preedit");
         check_underline(*context->attribute);
+        check_candidate_element(*threads, manager);
         check(press(sink, context, VK_SPACE), "Space is eaten");
         check(doc.text == L"\u4F60\u597D", "Space commits 你好 into the document");
         check(!doc.composing, "the commit ends the composition");
         check(doc.selection_start == 2 && doc.selection_end == 2, "the caret stands after 你好");
+        check(threads->ui_element == nullptr && threads->ui_ended == 1, "the commit ends the candidate element");
+        check(engine->positions_seen > 0, "the engine is told where its candidate window goes");
 
         step("language bar");
         kept_button = check_lang_bar(*threads);
+
+        step("candidates drawn by the application");
+        check_drawn_by_application(*threads, sink, context, *engine);
 
         // An engine that stops answering costs the key its deadline, and
         // the key goes on to the application.
         step("silent engine");
         engine->silent = true;
         const int before = engine->keys_seen;
+        const std::wstring text_before = doc.text;
         const bool eaten = press(sink, context, 'B');
         check(engine->keys_seen > before, "the key reached the silent engine");
         check(!eaten, "a key the engine does not answer passes through");
-        check(doc.text == L"\u4F60\u597D", "the unanswered key leaves the document as it was");
+        check(doc.text == text_before, "the unanswered key leaves the document as it was");
         sink->Release();
     }
 
