@@ -8,10 +8,13 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cwchar>
+#include <vector>
 
 #include "checks.hpp"
 #include "guids.hpp"
+#include "icon.hpp"
 #include "tsf_interfaces.hpp"
 
 namespace {
@@ -170,6 +173,50 @@ void check_display_attributes(IClassFactory* factory) {
     provider->Release();
 }
 
+std::uint32_t le(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+// The profile's icon file: eight images, the small ones bitmaps and the
+// large ones PNG, each of which the system reads back at its size.
+void check_icon_file(bool light) {
+    const std::vector<std::uint8_t> file = veltrana::tsf::win::icon_file(light);
+    check(file.size() > 6 && le(file, 0, 2) == 0 && le(file, 2, 2) == 1 && le(file, 4, 2) == 8,
+          "the icon file holds eight images");
+    if (file.size() < 6 + 16 * 8) return;
+    constexpr int sizes[8] = {16, 20, 24, 32, 48, 64, 128, 256};
+    for (int i = 0; i < 8; ++i) {
+        const std::size_t entry = 6 + 16 * static_cast<std::size_t>(i);
+        const int size = sizes[i];
+        const std::uint32_t bytes = le(file, entry + 8, 4);
+        const std::uint32_t offset = le(file, entry + 12, 4);
+        check(file[entry] == (size & 0xFF) && file[entry + 1] == (size & 0xFF), "an image of the listed size");
+        check(le(file, entry + 6, 2) == 32, "32 bits per pixel");
+        if (offset + bytes > file.size() || bytes < 8) {
+            check(false, "the image lies inside the file");
+            continue;
+        }
+        const bool png = file[offset] == 0x89 && file[offset + 1] == 'P' && file[offset + 2] == 'N' &&
+                         file[offset + 3] == 'G';
+        check(png == (size > 48), size > 48 ? "a large image is PNG" : "a small image is a bitmap");
+        HICON icon = CreateIconFromResourceEx(const_cast<PBYTE>(file.data() + offset), bytes, TRUE, 0x00030000,
+                                              size, size, 0);
+        check(icon != nullptr, "the system reads the image");
+        if (icon == nullptr) continue;
+        ICONINFO parts{};
+        BITMAP bitmap{};
+        if (GetIconInfo(icon, &parts)) {
+            GetObjectW(parts.hbmColor != nullptr ? parts.hbmColor : parts.hbmMask, sizeof bitmap, &bitmap);
+            if (parts.hbmColor != nullptr) DeleteObject(parts.hbmColor);
+            DeleteObject(parts.hbmMask);
+        }
+        check(bitmap.bmWidth == size, "the image read back has its size");
+        DestroyIcon(icon);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -198,6 +245,10 @@ int main() {
         check(can_unload() == S_OK, "everything released: the DLL may unload");
     }
     FreeLibrary(dll);
+    check_icon_file(false);
+    check_icon_file(true);
+    check(veltrana::tsf::win::icon_file(false) != veltrana::tsf::win::icon_file(true),
+          "a light taskbar gets an icon of its own");
     CoUninitialize();
 
     return win_checks::finish("COM objects of the DLL: all checks passed");
