@@ -1,15 +1,17 @@
 #pragma once
 // Reference counting and IUnknown for the DLL's COM objects that answer one
-// interface besides IUnknown. The last Release deletes the object.
+// interface besides IUnknown (and the interface it derives from, when that
+// is not IUnknown itself). The last Release deletes the object.
 
 #include <windows.h>
 #include <objbase.h>
 
 #include <atomic>
+#include <string_view>
 
 namespace veltrana::tsf::win {
 
-template <typename Interface, const IID& interface_id>
+template <typename Interface, const IID& interface_id, const IID& base_id = IID_IUnknown>
 class ComObject : public Interface {
 public:
     ComObject() = default;
@@ -19,7 +21,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (out == nullptr) return E_POINTER;
         *out = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, interface_id)) {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, interface_id) || IsEqualIID(riid, base_id)) {
             *out = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
@@ -39,5 +41,12 @@ protected:
 private:
     std::atomic<ULONG> references_{1};
 };
+
+// Hands `text` out as a BSTR the caller frees.
+inline HRESULT put_bstr(BSTR* out, std::wstring_view text) {
+    if (out == nullptr) return E_POINTER;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
 
 }  // namespace veltrana::tsf::win

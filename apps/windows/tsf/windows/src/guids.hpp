@@ -27,6 +27,17 @@ extern const GUID guid_compartment_keyboard_inputmode_conversion;
 extern const GUID guid_prop_inputscope;
 extern const IID iid_itf_input_scope;
 
+extern const IID iid_itf_display_attribute_provider;
+extern const IID iid_itf_lang_bar_item_button;
+extern const IID iid_itf_candidate_list_ui_element;
+
+// The composition's display attribute (the dotted underline).
+extern const GUID guid_display_attribute_input;
+// The mode button on the language bar (the system's input-mode item).
+extern const GUID guid_lang_bar_mode_button;
+// The candidate list published as a UI element.
+extern const GUID guid_candidate_list_element;
+
 // In the order they are registered and unregistered.
 const std::array<const GUID*, 8>& categories();
 

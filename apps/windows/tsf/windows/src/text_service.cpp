@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "display_attribute.hpp"
 #include "guids.hpp"
 #include "key_sink/key_sink.hpp"
 #include "mode/mode.hpp"
@@ -14,6 +15,7 @@
 #include "processor/processor.hpp"
 #include "tsf_context.hpp"
 #include "tsf_host.hpp"
+#include "tsf_interfaces.hpp"
 
 namespace veltrana::tsf::win {
 namespace {
@@ -33,6 +35,7 @@ host::Guid from_guid(REFGUID g) {
 // sinks it advises: every call goes to the portable rules over a TsfHost.
 class TextService final : public ITfTextInputProcessor,
                           public ITfKeyEventSink,
+                          public ITfDisplayAttributeProvider,
                           public ITfThreadFocusSink,
                           public ITfInputProcessorProfileActivationSink,
                           public ITfCompartmentEventSink {
@@ -49,6 +52,8 @@ public:
             *out = static_cast<ITfTextInputProcessor*>(this);
         } else if (IsEqualIID(riid, IID_ITfKeyEventSink)) {
             *out = static_cast<ITfKeyEventSink*>(this);
+        } else if (IsEqualIID(riid, iid_itf_display_attribute_provider)) {
+            *out = static_cast<ITfDisplayAttributeProvider*>(this);
         } else if (IsEqualIID(riid, IID_ITfThreadFocusSink)) {
             *out = static_cast<ITfThreadFocusSink*>(this);
         } else if (IsEqualIID(riid, IID_ITfInputProcessorProfileActivationSink)) {
@@ -140,6 +145,14 @@ public:
         return key(eaten, [&] {
             return preserved::preserved_key(*service_, wrap_context(context, client_), from_guid(guid));
         });
+    }
+
+    // ---- ITfDisplayAttributeProvider
+    HRESULT STDMETHODCALLTYPE EnumDisplayAttributeInfo(IEnumTfDisplayAttributeInfo** out) override {
+        return enum_display_attributes(out);
+    }
+    HRESULT STDMETHODCALLTYPE GetDisplayAttributeInfo(REFGUID guid, ITfDisplayAttributeInfo** out) override {
+        return display_attribute_info(guid, out);
     }
 
     // ---- ITfThreadFocusSink

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com_object.hpp"
+#include "display_attribute.hpp"
 #include "guids.hpp"
 #include "veltrana-base/text/utf16.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -134,11 +135,22 @@ public:
         return caret_at_end(range.get());
     }
 
-    host::Status mark_composition(host::Composition&) override {
-        // The dotted underline needs a display-attribute provider the
-        // application asks for its look; the framework's own marking of a
-        // composition stands in until the DLL registers one.
-        return host::ok();
+    host::Status mark_composition(host::Composition& composition) override {
+        TfGuidAtom atom = 0;
+        HRESULT hr = display_attribute_atom(atom);
+        if (FAILED(hr)) return failed("RegisterGUID", hr);
+        Com<ITfProperty> property;
+        hr = context_->GetProperty(GUID_PROP_ATTRIBUTE, property.out());
+        if (FAILED(hr) || !property) return failed("GetProperty(GUID_PROP_ATTRIBUTE)", FAILED(hr) ? hr : E_FAIL);
+        Com<ITfRange> range;
+        hr = static_cast<TsfComposition&>(composition).get()->GetRange(range.out());
+        if (FAILED(hr) || !range) return failed("GetRange", FAILED(hr) ? hr : E_FAIL);
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_I4;
+        value.lVal = static_cast<LONG>(atom);
+        hr = property->SetValue(cookie_, range.get(), &value);
+        return FAILED(hr) ? failed("SetValue", hr) : host::ok();
     }
 
     host::Status end_composition(host::Composition& composition) override {

@@ -1,11 +1,14 @@
 #include "tsf_host.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "candidate_element.hpp"
 #include "guids.hpp"
+#include "lang_bar_button.hpp"
 #include "veltrana-platform/virtual_keys.hpp"
 
 namespace veltrana::tsf::win {
@@ -86,6 +89,8 @@ TsfHost::~TsfHost() {
     if (profile_cookie_ != TF_INVALID_COOKIE) {
         if (auto source = thread_manager_as<ITfSource>(IID_ITfSource)) source->UnadviseSink(profile_cookie_);
     }
+    // A button the bar still holds must not reach into this host later.
+    while (!buttons_.empty()) remove_lang_bar_item(std::shared_ptr<host::LangBarItem>(buttons_.back().first));
 }
 
 template <typename Interface>
@@ -323,16 +328,36 @@ void TsfHost::unwatch_compartment(host::Compartment which) {
 }
 
 host::UiElementManager* TsfHost::ui_element_manager() {
-    // The candidate list as a framework UI element is not offered yet: the
-    // engine's own candidate window shows the candidates.
-    return nullptr;
+    // Asked at each activation: the manager is the thread manager's.
+    ui_elements_.reset();
+    auto manager = thread_manager_as<ITfUIElementMgr>(IID_ITfUIElementMgr);
+    if (!manager) return nullptr;
+    ui_elements_ = std::make_unique<TsfUiElementManager>(std::move(manager), thread_manager_);
+    return ui_elements_.get();
 }
 
-host::Status TsfHost::add_lang_bar_item(std::shared_ptr<host::LangBarItem>) {
-    return base::err(host::HostError{"language-bar button not available in this build"});
+host::Status TsfHost::add_lang_bar_item(std::shared_ptr<host::LangBarItem> item) {
+    if (!item) return failed("AddItem", E_INVALIDARG);
+    Com<ITfLangBarItemButton> button(create_lang_bar_button(item));
+    if (!button) return failed("AddItem", E_OUTOFMEMORY);
+    // Kept whether or not the bar takes it, so that removing the item finds
+    // the same object.
+    buttons_.emplace_back(item, button);
+    auto manager = thread_manager_as<ITfLangBarItemMgr>(IID_ITfLangBarItemMgr);
+    if (!manager) return failed("ITfLangBarItemMgr", E_NOINTERFACE);
+    const HRESULT hr = manager->AddItem(button.get());
+    return FAILED(hr) ? failed("AddItem", hr) : host::ok();
 }
 
-void TsfHost::remove_lang_bar_item(const std::shared_ptr<host::LangBarItem>&) {}
+void TsfHost::remove_lang_bar_item(const std::shared_ptr<host::LangBarItem>& item) {
+    const auto it = std::find_if(buttons_.begin(), buttons_.end(),
+                                 [&](const auto& entry) { return entry.first == item; });
+    if (it == buttons_.end()) return;
+    const Com<ITfLangBarItemButton> button = it->second;
+    buttons_.erase(it);
+    if (auto manager = thread_manager_as<ITfLangBarItemMgr>(IID_ITfLangBarItemMgr)) manager->RemoveItem(button.get());
+    detach_lang_bar_button(button.get());
+}
 
 host::MenuWindow TsfHost::focused_view_window() {
     host::MenuWindow out;
@@ -380,7 +405,7 @@ std::uint32_t TsfHost::track_popup_menu(std::uint64_t window, std::span<const ho
         const std::wstring text = to_wide(item.text);
         AppendMenuW(menu, flags, item.id, text.c_str());
     }
-    const BOOL chosen = TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y,
+    const BOOL chosen = TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, x, y,
                                          reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)), nullptr);
     DestroyMenu(menu);
     return static_cast<std::uint32_t>(chosen);

@@ -8,11 +8,16 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "host/host.hpp"
 #include "tsf_context.hpp"
+#include "tsf_interfaces.hpp"
 
 namespace veltrana::tsf::win {
+
+class TsfUiElementManager;
 
 // The sinks the host advises: one object (the text service) answers them.
 struct Sinks {
@@ -87,6 +92,9 @@ private:
     DWORD profile_cookie_ = TF_INVALID_COOKIE;
     std::map<int, DWORD> compartment_cookies_;
     std::optional<bool> browser_engine_;
+    std::unique_ptr<TsfUiElementManager> ui_elements_;
+    // The framework's button object of each item on the language bar.
+    std::vector<std::pair<std::shared_ptr<host::LangBarItem>, Com<ITfLangBarItemButton>>> buttons_;
 };
 
 // The engine's process id as the last verified pipe named it; 0 before.

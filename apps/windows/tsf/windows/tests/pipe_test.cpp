@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "checks.hpp"
 #include "named_pipe.hpp"
 #include "test_pipe_server.hpp"
 #include "pipe/pipe.hpp"
@@ -22,14 +23,7 @@ namespace pipe = veltrana::tsf::pipe;
 namespace protocol = veltrana::platform::pipe::protocol;
 namespace win = veltrana::tsf::win;
 
-int failures = 0;
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::printf("FAIL: %s\n", what);
-        ++failures;
-    }
-}
+using win_checks::check;
 
 enum class Behaviour { Answer, WrongReply, Silent };
 
@@ -144,10 +138,5 @@ int main() {
     silent_server_costs_one_deadline();
     pipe_of_another_program_is_refused();
     missing_pipe_fails();
-    if (failures != 0) {
-        std::printf("%d failures\n", failures);
-        return 1;
-    }
-    std::printf("named pipe client: all checks passed\n");
-    return 0;
+    return win_checks::finish("named pipe client: all checks passed");
 }

@@ -14,15 +14,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "checks.hpp"
 #include "guids.hpp"
 #include "named_pipe.hpp"
 #include "test_pipe_server.hpp"
-#include "tsf_stubs.hpp"
+#include "fake_framework.hpp"
 #include "veltrana-platform/pipe/client_message.hpp"
 #include "veltrana-platform/pipe/frame.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
@@ -33,342 +35,9 @@ namespace {
 namespace protocol = veltrana::platform::pipe::protocol;
 namespace win = veltrana::tsf::win;
 
-int failures = 0;
+using win_checks::check;
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::printf("FAIL: %s\n", what);
-        ++failures;
-    }
-}
-
-// ---- the document ----------------------------------------------------------------------
-
-struct Document {
-    std::wstring text;
-    LONG selection_start = 0;
-    LONG selection_end = 0;
-    bool composing = false;
-    ITfCompositionSink* composition_sink = nullptr;
-};
-
-template <typename Self>
-class Counted {
-public:
-    ULONG add() { return ++references_; }
-    ULONG drop(Self* self) {
-        const ULONG left = --references_;
-        if (left == 0) delete self;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> references_{1};
-};
-
-#define COUNTED_IUNKNOWN(Self)                                              \
-    ULONG STDMETHODCALLTYPE AddRef() override { return count_.add(); }      \
-    ULONG STDMETHODCALLTYPE Release() override { return count_.drop(this); } \
-    Counted<Self> count_;
-
-class FakeRange final : public StubITfRange {
-public:
-    FakeRange(Document& doc, LONG start, LONG end) : doc_(doc), start_(start), end_(end) {}
-    virtual ~FakeRange() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ITfRange)) {
-            *out = static_cast<ITfRange*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    COUNTED_IUNKNOWN(FakeRange)
-
-    HRESULT STDMETHODCALLTYPE GetText(TfEditCookie, DWORD, WCHAR* text, ULONG max, ULONG* got) override {
-        const LONG end = std::min<LONG>(end_, start_ + static_cast<LONG>(max));
-        const LONG n = std::max<LONG>(0, end - start_);
-        doc_.text.copy(text, static_cast<std::size_t>(n), static_cast<std::size_t>(start_));
-        *got = static_cast<ULONG>(n);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetText(TfEditCookie, DWORD, const WCHAR* text, LONG count) override {
-        const std::wstring put = count < 0 ? std::wstring(text) : std::wstring(text, static_cast<std::size_t>(count));
-        doc_.text.replace(static_cast<std::size_t>(start_), static_cast<std::size_t>(end_ - start_), put);
-        end_ = start_ + static_cast<LONG>(put.size());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ShiftStart(TfEditCookie, LONG want, LONG* got, const TF_HALTCOND*) override {
-        const LONG moved = std::clamp<LONG>(start_ + want, 0, static_cast<LONG>(doc_.text.size()));
-        *got = moved - start_;
-        start_ = moved;
-        if (end_ < start_) end_ = start_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ShiftEnd(TfEditCookie, LONG want, LONG* got, const TF_HALTCOND*) override {
-        const LONG moved = std::clamp<LONG>(end_ + want, 0, static_cast<LONG>(doc_.text.size()));
-        *got = moved - end_;
-        end_ = moved;
-        if (start_ > end_) start_ = end_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Collapse(TfEditCookie, TfAnchor anchor) override {
-        if (anchor == TF_ANCHOR_START) {
-            end_ = start_;
-        } else {
-            start_ = end_;
-        }
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE IsEmpty(TfEditCookie, WINBOOL* empty) override {
-        *empty = start_ == end_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(ITfRange** out) override {
-        *out = new FakeRange(doc_, start_, end_);
-        return S_OK;
-    }
-
-    LONG start() const { return start_; }
-    LONG end() const { return end_; }
-
-private:
-    Document& doc_;
-    LONG start_;
-    LONG end_;
-};
-
-class FakeComposition final : public StubITfComposition {
-public:
-    FakeComposition(Document& doc, FakeRange* range) : doc_(doc), range_(range) {}
-    virtual ~FakeComposition() { range_->Release(); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ITfComposition)) {
-            *out = static_cast<ITfComposition*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    COUNTED_IUNKNOWN(FakeComposition)
-
-    HRESULT STDMETHODCALLTYPE GetRange(ITfRange** out) override {
-        range_->AddRef();
-        *out = range_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE EndComposition(TfEditCookie) override {
-        doc_.composing = false;
-        if (doc_.composition_sink != nullptr) doc_.composition_sink->Release();
-        doc_.composition_sink = nullptr;
-        return S_OK;
-    }
-
-private:
-    Document& doc_;
-    FakeRange* range_;
-};
-
-class FakeDocumentMgr;
-
-class FakeContext final : public StubITfContext, public StubITfInsertAtSelection, public StubITfContextComposition {
-public:
-    explicit FakeContext(Document& doc) : doc_(doc) {}
-    virtual ~FakeContext() = default;
-
-    void set_document_manager(ITfDocumentMgr* manager) { manager_ = manager; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ITfContext)) {
-            *out = static_cast<ITfContext*>(this);
-        } else if (IsEqualIID(riid, IID_ITfInsertAtSelection)) {
-            *out = static_cast<ITfInsertAtSelection*>(this);
-        } else if (IsEqualIID(riid, IID_ITfContextComposition)) {
-            *out = static_cast<ITfContextComposition*>(this);
-        } else {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    COUNTED_IUNKNOWN(FakeContext)
-
-    // ITfContext
-    HRESULT STDMETHODCALLTYPE RequestEditSession(TfClientId, ITfEditSession* session, DWORD, HRESULT* result) override {
-        ++edit_sessions;
-        *result = session->DoEditSession(++cookie_);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetSelection(TfEditCookie, ULONG, ULONG count, TF_SELECTION* selection,
-                                           ULONG* fetched) override {
-        if (count == 0) return E_INVALIDARG;
-        selection[0].range = new FakeRange(doc_, doc_.selection_start, doc_.selection_end);
-        selection[0].style.ase = TF_AE_NONE;
-        selection[0].style.fInterimChar = FALSE;
-        *fetched = 1;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetSelection(TfEditCookie, ULONG count, const TF_SELECTION* selection) override {
-        if (count == 0 || selection[0].range == nullptr) return E_INVALIDARG;
-        const auto* range = static_cast<FakeRange*>(selection[0].range);
-        doc_.selection_start = range->start();
-        doc_.selection_end = range->end();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDocumentMgr(ITfDocumentMgr** out) override {
-        *out = manager_;
-        if (manager_ != nullptr) manager_->AddRef();
-        return manager_ != nullptr ? S_OK : E_FAIL;
-    }
-    HRESULT STDMETHODCALLTYPE GetStatus(TF_STATUS* status) override {
-        status->dwDynamicFlags = 0;
-        status->dwStaticFlags = 0;
-        return S_OK;
-    }
-
-    // ITfInsertAtSelection
-    HRESULT STDMETHODCALLTYPE InsertTextAtSelection(TfEditCookie, DWORD flags, const WCHAR* text, LONG count,
-                                                    ITfRange** out) override {
-        if ((flags & TF_IAS_QUERYONLY) != 0) {
-            *out = new FakeRange(doc_, doc_.selection_start, doc_.selection_end);
-            return S_OK;
-        }
-        const std::wstring put = count < 0 ? std::wstring(text) : std::wstring(text, static_cast<std::size_t>(count));
-        doc_.text.replace(static_cast<std::size_t>(doc_.selection_start),
-                          static_cast<std::size_t>(doc_.selection_end - doc_.selection_start), put);
-        const LONG end = doc_.selection_start + static_cast<LONG>(put.size());
-        *out = new FakeRange(doc_, doc_.selection_start, end);
-        doc_.selection_start = doc_.selection_end = end;
-        return S_OK;
-    }
-
-    // ITfContextComposition
-    HRESULT STDMETHODCALLTYPE StartComposition(TfEditCookie, ITfRange* range, ITfCompositionSink* sink,
-                                               ITfComposition** out) override {
-        const auto* at = static_cast<FakeRange*>(range);
-        doc_.composing = true;
-        if (sink != nullptr) sink->AddRef();
-        doc_.composition_sink = sink;
-        *out = new FakeComposition(doc_, new FakeRange(doc_, at->start(), at->end()));
-        return S_OK;
-    }
-
-    int edit_sessions = 0;
-
-private:
-    Document& doc_;
-    ITfDocumentMgr* manager_ = nullptr;
-    TfEditCookie cookie_ = 0;
-};
-
-class FakeDocumentMgr final : public StubITfDocumentMgr {
-public:
-    explicit FakeDocumentMgr(FakeContext* context) : context_(context) {}
-    virtual ~FakeDocumentMgr() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ITfDocumentMgr)) {
-            *out = static_cast<ITfDocumentMgr*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    COUNTED_IUNKNOWN(FakeDocumentMgr)
-
-    HRESULT STDMETHODCALLTYPE GetTop(ITfContext** out) override {
-        context_->AddRef();
-        *out = context_;
-        return S_OK;
-    }
-
-private:
-    FakeContext* context_;
-};
-
-class FakeThreadMgr final : public StubITfThreadMgr, public StubITfKeystrokeMgr, public StubITfSource {
-public:
-    explicit FakeThreadMgr(ITfDocumentMgr* focus) : focus_(focus) {}
-    virtual ~FakeThreadMgr() {
-        if (key_sink != nullptr) key_sink->Release();
-        for (auto* sink : sinks_) {
-            if (sink != nullptr) sink->Release();
-        }
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ITfThreadMgr)) {
-            *out = static_cast<ITfThreadMgr*>(this);
-        } else if (IsEqualIID(riid, IID_ITfKeystrokeMgr)) {
-            *out = static_cast<ITfKeystrokeMgr*>(this);
-        } else if (IsEqualIID(riid, IID_ITfSource)) {
-            *out = static_cast<ITfSource*>(this);
-        } else {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    COUNTED_IUNKNOWN(FakeThreadMgr)
-
-    // ITfThreadMgr
-    HRESULT STDMETHODCALLTYPE GetFocus(ITfDocumentMgr** out) override {
-        focus_->AddRef();
-        *out = focus_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE IsThreadFocus(WINBOOL* focus) override {
-        *focus = TRUE;
-        return S_OK;
-    }
-
-    // ITfKeystrokeMgr
-    HRESULT STDMETHODCALLTYPE AdviseKeyEventSink(TfClientId, ITfKeyEventSink* sink, WINBOOL) override {
-        if (key_sink != nullptr) return CONNECT_E_ADVISELIMIT;
-        sink->AddRef();
-        key_sink = sink;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE UnadviseKeyEventSink(TfClientId) override {
-        if (key_sink == nullptr) return CONNECT_E_NOCONNECTION;
-        key_sink->Release();
-        key_sink = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE PreserveKey(TfClientId, REFGUID, const TF_PRESERVEDKEY*, const WCHAR*, ULONG) override {
-        ++preserved;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE UnpreserveKey(REFGUID, const TF_PRESERVEDKEY*) override { return S_OK; }
-
-    // ITfSource
-    HRESULT STDMETHODCALLTYPE AdviseSink(REFIID, IUnknown* sink, DWORD* cookie) override {
-        sink->AddRef();
-        sinks_.push_back(sink);
-        *cookie = static_cast<DWORD>(sinks_.size());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE UnadviseSink(DWORD cookie) override {
-        if (cookie == 0 || cookie > sinks_.size() || sinks_[cookie - 1] == nullptr) return CONNECT_E_NOCONNECTION;
-        sinks_[cookie - 1]->Release();
-        sinks_[cookie - 1] = nullptr;
-        return S_OK;
-    }
-
-    ITfKeyEventSink* key_sink = nullptr;
-    int preserved = 0;
-
-private:
-    ITfDocumentMgr* focus_;
-    std::vector<IUnknown*> sinks_;
-};
+using namespace tsf_fakes;
 
 // ---- the engine ------------------------------------------------------------------------
 
@@ -399,6 +68,7 @@ public:
 
     std::atomic<bool> silent{false};
     std::atomic<int> keys_seen{0};
+    std::atomic<int> positions_seen{0};
 
 private:
     void serve() {
@@ -429,11 +99,14 @@ private:
             const std::uint64_t session = m.session();
             std::optional<protocol::ServerMessage> reply;
             if (std::holds_alternative<protocol::OpenSession>(m.value)) {
-                reply = protocol::ServerMessage{protocol::SessionOpened{session, {}}};
+                // The engine's settings as it ships them: the built-in English mode on.
+                reply = protocol::ServerMessage{protocol::SessionOpened{session, protocol::default_input_settings()}};
             } else if (const auto* key = std::get_if<protocol::Key>(&m.value)) {
                 ++keys_seen;
                 if (silent) continue;
                 reply = protocol::ServerMessage{answer(session, key->event)};
+            } else if (std::holds_alternative<protocol::PositionCandidates>(m.value)) {
+                ++positions_seen;
             } else if (std::holds_alternative<protocol::Commit>(m.value)) {
                 reply = protocol::ServerMessage{protocol::Committed{session, std::nullopt}};
                 preedit_.clear();
@@ -443,6 +116,7 @@ private:
                 protocol::ModeSync sync;
                 sync.session = session;
                 sync.english = false;
+                sync.input = protocol::default_input_settings();
                 reply = protocol::ServerMessage{sync};
             }
             if (reply && !veltrana::platform::pipe::write_frame(stream, *reply)) return;
@@ -465,6 +139,12 @@ private:
         if (!preedit_.empty()) {
             result.frame.preedit.push_back(protocol::PreeditSegment{preedit_, {}});
             result.frame.cursor = preedit_.size();
+            // The word typed so far, and the letters themselves.
+            protocol::Candidate word;
+            word.text = preedit_ == "nihao" ? std::string("你好") : preedit_ + "?";
+            protocol::Candidate letters;
+            letters.text = preedit_;
+            result.frame.candidates.items = {word, letters};
         }
         return result;
     }
@@ -491,6 +171,166 @@ bool press(ITfKeyEventSink* sink, ITfContext* context, WPARAM key) {
     BOOL up_eaten = FALSE;
     sink->OnTestKeyUp(context, key, 0xC0000001, &up_eaten);
     return eaten != FALSE;
+}
+
+// The composition carries the text service's input attribute, by the atom
+// the framework's category manager gives its GUID.
+void check_underline(const FakeProperty& attribute) {
+    check(attribute.values_set > 0, "the composition gets a display attribute");
+    check(attribute.type == VT_I4, "the display attribute is an atom");
+    check(attribute.start == 0 && attribute.end == 5, "the display attribute covers the whole composition");
+    ITfCategoryMgr* categories = nullptr;
+    GUID named{};
+    if (SUCCEEDED(CoCreateInstance(CLSID_TF_CategoryMgr, nullptr, CLSCTX_INPROC_SERVER, IID_ITfCategoryMgr,
+                                   reinterpret_cast<void**>(&categories)))) {
+        categories->GetGUID(static_cast<TfGuidAtom>(attribute.atom), &named);
+        categories->Release();
+    }
+    check(IsEqualGUID(named, win::guid_display_attribute_input), "the atom names the input display attribute");
+}
+
+std::wstring bstr_text(BSTR text) {
+    std::wstring out = text != nullptr ? std::wstring(text, SysStringLen(text)) : L"(none)";
+    SysFreeString(text);
+    return out;
+}
+
+// The candidates of "nihao" as the application reads them from the element
+// the text service began.
+void check_candidate_element(FakeThreadMgr& threads, ITfDocumentMgr* document) {
+    check(threads.ui_begun == 1 && threads.ui_element != nullptr, "the candidates are published as one UI element");
+    check(threads.ui_updates == 5, "each of the five letters' frames updates the element once");
+    if (threads.ui_element == nullptr) return;
+    ITfCandidateListUIElement* list = nullptr;
+    threads.ui_element->QueryInterface(win::iid_itf_candidate_list_ui_element, reinterpret_cast<void**>(&list));
+    check(list != nullptr, "the element is a candidate list");
+    if (list == nullptr) return;
+
+    UINT count = 0;
+    check(list->GetCount(&count) == S_OK && count == 2, "the element holds the frame's two candidates");
+    BSTR text = nullptr;
+    list->GetString(0, &text);
+    check(bstr_text(text) == L"\u4F60\u597D", "the first candidate is 你好");
+    text = nullptr;
+    list->GetString(1, &text);
+    check(bstr_text(text) == L"nihao", "the second candidate is the letters");
+    text = nullptr;
+    check(list->GetString(2, &text) == E_INVALIDARG && text == nullptr, "no candidate past the count");
+    UINT selection = 9;
+    check(list->GetSelection(&selection) == S_OK && selection == 0, "the highlight is the first candidate");
+    DWORD flags = 0;
+    check(list->GetUpdatedFlags(&flags) == S_OK && flags == 0x3F, "every part is reported as updated");
+    ITfDocumentMgr* named = nullptr;
+    check(list->GetDocumentMgr(&named) == S_OK && named == document, "the element names the typed-in document");
+    if (named != nullptr) named->Release();
+    GUID guid{};
+    check(list->GetGUID(&guid) == S_OK && IsEqualGUID(guid, win::guid_candidate_list_element), "the element's GUID");
+    text = nullptr;
+    list->GetDescription(&text);
+    check(bstr_text(text) == L"\u5C9A\u6816\u5019\u9009", "the element is described as 岚栖候选");
+    UINT index = 7;
+    UINT pages = 0;
+    check(list->GetPageIndex(nullptr, 0, nullptr) == E_POINTER, "the page count must have somewhere to go");
+    check(list->GetPageIndex(&index, 1, &pages) == S_OK && pages == 1 && index == 0, "one page, starting at 0");
+    UINT page = 7;
+    check(list->GetCurrentPage(&page) == S_OK && page == 0, "the current page is the first");
+    BOOL shown = FALSE;
+    check(list->IsShown(&shown) == S_OK && shown, "the text service draws the candidates itself");
+    list->Release();
+}
+
+// An application that draws the candidates: the element is begun not shown,
+// and the engine is not told where to put a window of its own.
+void check_drawn_by_application(FakeThreadMgr& threads, ITfKeyEventSink* sink, ITfContext* context,
+                                const TestEngine& engine) {
+    threads.draws_candidates = true;
+    const int positions = engine.positions_seen;
+    const int begun = threads.ui_begun;
+    press(sink, context, 'N');
+    press(sink, context, 'I');
+    check(threads.ui_begun == begun + 1 && threads.ui_element != nullptr, "the element is begun for the new input");
+    if (threads.ui_element != nullptr) {
+        BOOL shown = TRUE;
+        threads.ui_element->IsShown(&shown);
+        check(!shown, "the element knows the application draws it");
+    }
+    // The Space's answer comes after every message sent before it.
+    press(sink, context, VK_SPACE);
+    check(engine.positions_seen == positions, "no candidate position is sent for an application that draws them");
+    check(threads.ui_element == nullptr, "the commit ends the element");
+    threads.draws_candidates = false;
+}
+
+std::wstring text_of(HRESULT (STDMETHODCALLTYPE ITfLangBarItemButton::*read)(BSTR*), ITfLangBarItemButton* button) {
+    BSTR text = nullptr;
+    if (FAILED((button->*read)(&text)) || text == nullptr) return L"(none)";
+    std::wstring out(text, SysStringLen(text));
+    SysFreeString(text);
+    return out;
+}
+
+std::wstring button_text(ITfLangBarItemButton* button) { return text_of(&ITfLangBarItemButton::GetText, button); }
+
+// The mode button the bar was given: what it shows, and a left click that
+// switches the mode and tells the bar. Returns the button, still held.
+ITfLangBarItemButton* check_lang_bar(FakeThreadMgr& threads) {
+    check(threads.bar_items.size() == 1, "activation puts one mode button on the language bar");
+    if (threads.bar_items.size() != 1) return nullptr;
+    check(threads.bar_sink_advised, "the button takes the bar's sink");
+    ITfLangBarItemButton* button = nullptr;
+    threads.bar_items[0]->QueryInterface(win::iid_itf_lang_bar_item_button, reinterpret_cast<void**>(&button));
+    check(button != nullptr, "the bar's item is a button");
+    if (button == nullptr) return nullptr;
+
+    TF_LANGBARITEMINFO info{};
+    check(button->GetInfo(&info) == S_OK, "the button describes itself");
+    check(IsEqualCLSID(info.clsidService, win::clsid_text_service), "the button names the text service");
+    check(IsEqualGUID(info.guidItem, win::guid_lang_bar_mode_button), "the button is the input-mode item");
+    check(info.dwStyle == 0x00010000 && info.ulSort == 0, "a plain button, sorted first");
+    check(std::wcscmp(info.szDescription, L"\u5C9A\u6816\u4E2D\u82F1\u6A21\u5F0F") == 0,
+          "the button is described as 岚栖中英模式");
+    DWORD status = 9;
+    check(button->GetStatus(&status) == S_OK && status == 0, "the button is enabled and shown");
+    check(button_text(button) == L"\u4E2D", "in Chinese mode the button shows 中");
+    const std::wstring tooltip = text_of(&ITfLangBarItemButton::GetTooltipString, button);
+    check(!tooltip.empty() && tooltip != L"(none)", "the tooltip explains the switch");
+
+    HICON icon = nullptr;
+    check(button->GetIcon(&icon) == S_OK && icon != nullptr, "the button has an icon");
+    if (icon != nullptr) {
+        ICONINFO parts{};
+        BITMAP bitmap{};
+        if (GetIconInfo(icon, &parts)) {
+            GetObjectW(parts.hbmColor, sizeof bitmap, &bitmap);
+            DeleteObject(parts.hbmColor);
+            DeleteObject(parts.hbmMask);
+        }
+        check(bitmap.bmWidth == 16 && bitmap.bmHeight == 16, "the icon is 16 pixels at 96 dpi");
+        DestroyIcon(icon);
+    }
+
+    const RECT area{0, 0, 16, 16};
+    const int updates = threads.bar_sink->updates;
+    check(button->OnClick(TF_LBI_CLK_LEFT, POINT{4, 4}, &area) == S_OK, "a left click is taken");
+    // 英 or EN, as the system's language has it.
+    const std::wstring english = button_text(button);
+    check(english == L"\u82F1" || english == L"EN", "a left click switches to English, and the button shows it");
+    check(threads.bar_sink->updates > updates && threads.bar_sink->last_flags == 0x00010001,
+          "the bar is told that the icon and status changed");
+    button->OnClick(TF_LBI_CLK_LEFT, POINT{4, 4}, &area);
+    check(button_text(button) == L"\u4E2D", "a second click switches back to Chinese");
+
+    ITfSource* source = nullptr;
+    button->QueryInterface(IID_ITfSource, reinterpret_cast<void**>(&source));
+    check(source != nullptr, "the button is a source of its sink");
+    if (source != nullptr) {
+        DWORD cookie = 0;
+        check(source->AdviseSink(IID_ITfLangBarItemMgr, threads.bar_sink, &cookie) == E_NOINTERFACE,
+              "only the item sink is advised");
+        check(source->AdviseSink(IID_ITfLangBarItemSink, nullptr, &cookie) == E_POINTER, "a null sink is refused");
+        source->Release();
+    }
+    return button;
 }
 
 }  // namespace
@@ -534,6 +374,7 @@ int main() {
 
     step("activate");
     check(SUCCEEDED(service->Activate(threads, 7)), "the text service activates");
+    ITfLangBarItemButton* kept_button = nullptr;
     step("type");
     check(threads->key_sink != nullptr, "activation advises the key event sink");
     if (threads->key_sink != nullptr) {
@@ -544,26 +385,48 @@ int main() {
         check(all_eaten, "the letters of nihao are eaten");
         check(doc.composing, "the letters start a composition");
         check(doc.text == L"nihao", "the composition shows the preedit");
+        check_underline(*context->attribute);
+        check_candidate_element(*threads, manager);
         check(press(sink, context, VK_SPACE), "Space is eaten");
         check(doc.text == L"\u4F60\u597D", "Space commits 你好 into the document");
         check(!doc.composing, "the commit ends the composition");
         check(doc.selection_start == 2 && doc.selection_end == 2, "the caret stands after 你好");
+        check(threads->ui_element == nullptr && threads->ui_ended == 1, "the commit ends the candidate element");
+        check(engine->positions_seen > 0, "the engine is told where its candidate window goes");
+
+        step("language bar");
+        kept_button = check_lang_bar(*threads);
+
+        step("candidates drawn by the application");
+        check_drawn_by_application(*threads, sink, context, *engine);
 
         // An engine that stops answering costs the key its deadline, and
         // the key goes on to the application.
         step("silent engine");
         engine->silent = true;
         const int before = engine->keys_seen;
+        const std::wstring text_before = doc.text;
         const bool eaten = press(sink, context, 'B');
         check(engine->keys_seen > before, "the key reached the silent engine");
         check(!eaten, "a key the engine does not answer passes through");
-        check(doc.text == L"\u4F60\u597D", "the unanswered key leaves the document as it was");
+        check(doc.text == text_before, "the unanswered key leaves the document as it was");
         sink->Release();
     }
 
     step("deactivate");
     check(SUCCEEDED(service->Deactivate()), "the text service deactivates");
     check(threads->key_sink == nullptr, "deactivation takes the key event sink back");
+    check(threads->bar_items.empty() && threads->bar_items_removed == 1, "deactivation takes the button off the bar");
+    if (kept_button != nullptr) {
+        // The bar may hold a button past the text service's time on the
+        // thread; it still answers, from nothing of the service's.
+        TF_LANGBARITEMINFO info{};
+        check(kept_button->GetInfo(&info) == S_OK && button_text(kept_button) != L"(none)",
+              "a button kept past deactivation still answers");
+        check(kept_button->OnClick(TF_LBI_CLK_LEFT, POINT{0, 0}, nullptr) == S_OK,
+              "a click on a button kept past deactivation does nothing");
+        kept_button->Release();
+    }
     service->Release();
     threads->Release();
     manager->Release();
@@ -574,10 +437,5 @@ int main() {
     if (installer != nullptr) CloseHandle(installer);
     CoUninitialize();
 
-    if (failures != 0) {
-        std::printf("%d failures\n", failures);
-        return 1;
-    }
-    std::printf("text service under COM: all checks passed\n");
-    return 0;
+    return win_checks::finish("text service under COM: all checks passed");
 }

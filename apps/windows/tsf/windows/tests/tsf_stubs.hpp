@@ -130,3 +130,43 @@ public:
     HRESULT STDMETHODCALLTYPE EndComposition(TfEditCookie ecWrite) override { return E_NOTIMPL; }
 };
 
+
+
+class StubITfProperty : public ITfProperty {
+public:
+    HRESULT STDMETHODCALLTYPE GetType(GUID *pguid) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumRanges(TfEditCookie ec, IEnumTfRanges **ppEnum, ITfRange *pTargetRange) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetValue(TfEditCookie ec, ITfRange *pRange, VARIANT *pvarValue) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetContext(ITfContext **ppContext) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindRange(TfEditCookie ec, ITfRange *pRange, ITfRange **ppRange, TfAnchor aPos) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetValueStore(TfEditCookie ec, ITfRange *pRange, ITfPropertyStore *pPropStore) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetValue(TfEditCookie ec, ITfRange *pRange, const VARIANT *pvarValue) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clear(TfEditCookie ec, ITfRange *pRange) override { return E_NOTIMPL; }
+};
+
+
+class StubITfLangBarItemMgr : public ITfLangBarItemMgr {
+public:
+    HRESULT STDMETHODCALLTYPE EnumItems(IEnumTfLangBarItems **ppEnum) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetItem(REFGUID rguid, ITfLangBarItem **ppItem) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddItem(ITfLangBarItem *punk) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveItem(ITfLangBarItem *punk) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AdviseItemSink(ITfLangBarItemSink *punk, DWORD *pdwCookie, REFGUID rguidItem) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnadviseItemSink(DWORD dwCookie) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetItemFloatingRect(DWORD dwThreadId, REFGUID rguid, RECT *prc) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetItemsStatus(ULONG ulCount, const GUID *prgguid, DWORD *pdwStatus) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetItemNum(ULONG *pulCount) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetItems(ULONG ulCount, ITfLangBarItem **ppItem, TF_LANGBARITEMINFO *pInfo, DWORD *pdwStatus, ULONG *pcFetched) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AdviseItemsSink(ULONG ulCount, ITfLangBarItemSink **ppunk, const GUID *pguidItem, DWORD *pdwCookie) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnadviseItemsSink(ULONG ulCount, DWORD *pdwCookie) override { return E_NOTIMPL; }
+};
+
+
+class StubITfUIElementMgr : public ITfUIElementMgr {
+public:
+    HRESULT STDMETHODCALLTYPE BeginUIElement(ITfUIElement *element, WINBOOL *show, DWORD *id) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UpdateUIElement(DWORD id) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndUIElement(DWORD id) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetUIElement(DWORD id, ITfUIElement **element) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumUIElements(IEnumTfUIElements **enum_elements) override { return E_NOTIMPL; }
+};
