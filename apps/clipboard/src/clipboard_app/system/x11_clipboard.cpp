@@ -75,7 +75,14 @@ std::optional<unsigned long> single_value(Display* display, Window window, Atom 
     return value;
 }
 
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
+
+void install_x_error_handler() {
+    static std::once_flag once;
+    std::call_once(once, [] { XSetErrorHandler(ignore_x_error); });
+}
 
 std::string process_program(long pid) {
     if (pid <= 0) return {};
@@ -376,6 +383,7 @@ private:
 }  // namespace
 
 base::Result<std::unique_ptr<X11Clipboard>, std::string> X11Clipboard::open(const char* display_name) {
+    install_x_error_handler();
     auto state = std::make_unique<State>();
     state->display = XOpenDisplay(display_name);
     if (!state->display) return base::err(std::string("cannot open the X display"));

@@ -41,6 +41,11 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Xlib's default error handler ends the process; a window that went away
+// between two requests is an everyday event here. Installed once, for every
+// connection of the process.
+void install_x_error_handler();
+
 // The executable of a process, /proc/<pid>/exe; empty when unknown.
 std::string process_program(long pid);
 

@@ -1,5 +1,7 @@
 #include "clipboard_app/system/x11_input.hpp"
 
+#include "clipboard_app/system/x11_clipboard.hpp"
+
 
 #include "veltrana-base/text/case.hpp"
 
@@ -20,6 +22,7 @@ struct X11Input::Connection {
 };
 
 base::Result<std::unique_ptr<X11Input>, std::string> X11Input::open(const char* display_name) {
+    install_x_error_handler();
     auto connection = std::make_unique<Connection>();
     connection->display = XOpenDisplay(display_name);
     if (!connection->display) return base::err(std::string("cannot open the X display"));
