@@ -9,6 +9,7 @@
 #include "clipboard_app/run.hpp"
 #include "clipboard_app/single_instance.hpp"
 #include "clipboard_app/startup.hpp"
+#include "clipboard_app/system/neon/x11_glow.hpp"
 #include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/init.hpp"
 #include "veltrana-base/log/log.hpp"
@@ -52,8 +53,14 @@ int main(int argc, char** argv) {
     std::optional<clipboard_app::InstanceLock> lock;
     clipboard_app::StartupHooks hooks;
     hooks.neon_demo = [](bool success) {
-        // The glow windows are not drawn yet.
-        VLOG_INFO(LOG_TARGET, "edge glow demonstration is not available", log::field("success", success));
+        std::shared_ptr<clipboard_app::system::neon::GlowSurface> surface;
+        if (auto glow = clipboard_app::system::neon::X11Glow::open_display()) {
+            surface = std::move(*glow);
+        } else {
+            VLOG_WARN(LOG_TARGET, "no edge glow on this display", log::field("error", glow.error()));
+            surface = std::make_shared<clipboard_app::system::neon::NoGlow>();
+        }
+        clipboard_app::system::neon::demonstrate(success, std::move(surface));
     };
     hooks.acquire_instance = [&lock] {
         auto path = clipboard_app::instance_lock_path();
