@@ -10,6 +10,7 @@
 #include "clipboard_app/single_instance.hpp"
 #include "clipboard_app/startup.hpp"
 #include "clipboard_app/system/neon/x11_glow.hpp"
+#include "tessaline-i18n/catalog.hpp"
 #include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/init.hpp"
 #include "veltrana-base/log/log.hpp"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
             VLOG_INFO(LOG_TARGET, "another clipboard history runs, leaving");
         return lock->outcome() == clipboard_app::InstanceLock::Outcome::Held;
     };
-    hooks.set_locale = [](const std::string&) {};
+    hooks.set_locale = [](const std::string& tag) { tessaline::i18n::catalog::set_locale(tag); };
     hooks.run = [](clipboard_app::RunInput input) { return clipboard_app::run(std::move(input)); };
     hooks.now_ms = clipboard_app::unix_now_ms;
     hooks.write_error = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };

@@ -1,6 +1,7 @@
 #include "clipboard_app/run.hpp"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <pthread.h>
@@ -8,7 +9,10 @@
 
 #include "clipboard_app/app.hpp"
 #include "clipboard_app/settings_reload.hpp"
+#include "clipboard_app/system/autostart.hpp"
 #include "clipboard_app/system/reader.hpp"
+#include "clipboard_app/system/tray.hpp"
+#include "clipboard_app/text.hpp"
 #include "clipboard_app/system/x11_clipboard.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/overloaded.hpp"
@@ -29,6 +33,101 @@ void on_stop_signal(int) {
     if (auto* clipboard = running_clipboard.load()) clipboard->stop();
 }
 
+// The tray and what its menu does. Its events come on the tray's own
+// thread; the state they read is atomic or fixed at the start.
+class ClipboardTray {
+public:
+    ClipboardTray(system::X11Clipboard& clipboard, const ListenerConfig& config)
+        : clipboard_(clipboard),
+          config_path_(config.config_path),
+          managed_(config.managed),
+          paused_(config.settings.paused),
+          program_(system::autostart::running_program()),
+          autostart_folder_(system::autostart::folder()) {
+        if (program_) settings_program_ = system::tray::settings_program(*program_);
+        tessaline::TraySpec spec{"veltrana-clipboard", text("tray.tip"), "edit-paste", "", text("tray.tip"),
+                                 system::tray::menu(flags())};
+        tessaline::TrayEvents events{[] {}, [this](std::int32_t id) { chosen(system::tray::choice(id)); }};
+        auto started = tessaline::start_status_notifier(std::move(spec), std::move(events));
+        std::lock_guard lock(mutex_);
+        if (started) {
+            tray_ = std::move(*started);
+        } else {
+            VLOG_INFO(LOG_TARGET, "no tray icon", log::field("error", started.error()));
+        }
+    }
+    ~ClipboardTray() {
+        std::lock_guard lock(mutex_);
+        tray_.reset();
+    }
+
+    void settings_changed(const clipboard::ClipboardSettings& settings) {
+        paused_ = settings.paused;
+        refresh();
+    }
+
+private:
+    system::tray::MenuFlags flags() const {
+        return {paused_.load(), settings_program_.has_value(), managed_,
+                autostart_folder_ && system::autostart::is_on(*autostart_folder_)};
+    }
+    void refresh() {
+        std::lock_guard lock(mutex_);
+        if (tray_) tray_->set_menu(system::tray::menu(flags()));
+    }
+
+    void chosen(system::tray::Choice choice) {
+        using system::tray::Choice;
+        switch (choice) {
+        case Choice::Pause:
+            if (!config_path_) break;
+            if (auto written = clipboard::settings::write_bool(*config_path_, "paused", !paused_.load()); !written) {
+                VLOG_WARN(LOG_TARGET, "cannot write clipboard setting", log::field("error", written.error().to_string()),
+                          log::field("key", "paused"));
+            } else {
+                // Reloaded now, not at the next tick.
+                clipboard_.request_tick();
+            }
+            break;
+        case Choice::Settings:
+            if (settings_program_ && !system::tray::launch(*settings_program_))
+                VLOG_WARN(LOG_TARGET, "cannot open settings", log::field("error", settings_program_->string()));
+            break;
+        case Choice::Autostart:
+            if (autostart_folder_ && program_) {
+                const bool on = !system::autostart::is_on(*autostart_folder_);
+                if (auto set = system::autostart::set(*autostart_folder_, on, *program_); !set)
+                    VLOG_WARN(LOG_TARGET, "cannot change autostart", log::field("on", on),
+                              log::field("error", set.error().to_string()));
+                refresh();
+            }
+            break;
+        case Choice::Quit:
+            // The engine would start a managed program again: quitting it
+            // switches the feature off.
+            if (managed_ && config_path_) {
+                if (auto written = clipboard::settings::write_bool(*config_path_, "enabled", false); !written)
+                    VLOG_WARN(LOG_TARGET, "cannot turn the clipboard off",
+                              log::field("error", written.error().to_string()));
+            }
+            clipboard_.stop();
+            break;
+        case Choice::Open:
+        case Choice::None: break;
+        }
+    }
+
+    system::X11Clipboard& clipboard_;
+    std::optional<std::filesystem::path> config_path_;
+    bool managed_;
+    std::atomic<bool> paused_;
+    std::optional<std::filesystem::path> program_;
+    std::optional<std::filesystem::path> autostart_folder_;
+    std::optional<std::filesystem::path> settings_program_;
+    std::mutex mutex_;
+    std::unique_ptr<tessaline::Tray> tray_;
+};
+
 }  // namespace
 
 base::Result<void, std::string> run(RunInput input) {
@@ -38,10 +137,11 @@ base::Result<void, std::string> run(RunInput input) {
     auto [sender, receiver] = base::channel::unbounded<Signal>();
     SettingsReload reload(input.listener);
     std::atomic<bool> switched_off{false};
+    system::X11Clipboard& watched = **clipboard;
+    ClipboardTray tray(watched, input.listener);
     App app(std::move(input), unix_now_ms);
 
-    system::X11Clipboard& watched = **clipboard;
-    std::thread listener([&watched, &reload, &switched_off, sender = std::move(sender)]() mutable {
+    std::thread listener([&watched, &reload, &switched_off, &tray, sender = std::move(sender)]() mutable {
         ::pthread_setname_np(::pthread_self(), "clipboard-listen");
         watched.run(
             [&](system::ClipboardContent& content) {
@@ -53,6 +153,7 @@ base::Result<void, std::string> run(RunInput input) {
                 std::visit(base::Overloaded{
                                [](SettingsReload::Unchanged) {},
                                [&](SettingsReload::Changed& changed) {
+                                   tray.settings_changed(changed.settings);
                                    (void)sender.send(Signal{SettingsChanged{std::move(changed.settings)}});
                                },
                                [&](SettingsReload::SwitchedOff) {

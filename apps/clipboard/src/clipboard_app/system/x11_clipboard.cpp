@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -124,6 +125,7 @@ struct X11Clipboard::State {
     };
     std::optional<WriteRequest> pending;
     bool stopping = false;
+    bool tick_requested = false;
     bool change_seen = false;
 
     ~State() {
@@ -411,15 +413,21 @@ void X11Clipboard::run(const std::function<void(ClipboardContent&)>& on_change, 
     State& s = *state_;
     auto next_tick = Clock::now() + tick;
     for (;;) {
+        bool tick_now = false;
         {
             std::lock_guard lock(s.mutex);
             if (s.stopping) return;
+            tick_now = std::exchange(s.tick_requested, false);
         }
         s.take_pending();
         while (XPending(s.display) > 0) {
             XEvent event;
             XNextEvent(s.display, &event);
             s.dispatch(event);
+        }
+        if (tick_now || Clock::now() >= next_tick) {
+            next_tick = Clock::now() + tick;
+            on_tick();
         }
         if (s.change_seen) {
             s.change_seen = false;
@@ -430,10 +438,6 @@ void X11Clipboard::run(const std::function<void(ClipboardContent&)>& on_change, 
             }
             continue;
         }
-        if (Clock::now() >= next_tick) {
-            next_tick = Clock::now() + tick;
-            on_tick();
-        }
         s.wait(std::min(next_tick, Clock::now() + std::chrono::milliseconds(250)));
     }
 }
@@ -442,6 +446,14 @@ void X11Clipboard::stop() {
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
+    }
+    state_->poke();
+}
+
+void X11Clipboard::request_tick() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->tick_requested = true;
     }
     state_->poke();
 }

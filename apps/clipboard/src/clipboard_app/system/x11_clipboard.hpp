@@ -29,6 +29,8 @@ public:
              std::chrono::milliseconds tick = std::chrono::seconds(1));
     // From any thread; run() returns soon after.
     void stop();
+    // From any thread: the next round of the loop runs `on_tick` at once.
+    void request_tick();
 
     // From any thread but the loop's: the loop takes the selection with the
     // item; true when it owns it afterwards. Waits at most two seconds.
