@@ -10,6 +10,9 @@
 #include "clipboard_app/app.hpp"
 #include "clipboard_app/settings_reload.hpp"
 #include "clipboard_app/system/autostart.hpp"
+#include "clipboard_app/system/neon/x11_glow.hpp"
+#include "clipboard_app/system/paste.hpp"
+#include "clipboard_app/system/x11_input.hpp"
 #include "clipboard_app/system/reader.hpp"
 #include "clipboard_app/system/tray.hpp"
 #include "clipboard_app/text.hpp"
@@ -128,6 +131,55 @@ private:
     std::unique_ptr<tessaline::Tray> tray_;
 };
 
+// Each job on a thread of its own, with its own connection for the focus
+// and the keys; the clipboard write goes through the listener's loop.
+class ThreadJobs final : public Jobs {
+public:
+    explicit ThreadJobs(system::X11Clipboard& clipboard) : clipboard_(clipboard) {}
+
+    void paste(system::ItemContent item, system::WindowId target) override {
+        spawn([item = std::move(item), target](system::PasteSeams& seams) { system::paste(item, target, seams); });
+    }
+    void copy_and_refocus(system::ItemContent item, system::WindowId target) override {
+        spawn([item = std::move(item), target](system::PasteSeams& seams) {
+            system::copy_and_refocus(item, target, seams);
+        });
+    }
+    void refocus(system::WindowId target) override {
+        spawn([target](system::PasteSeams& seams) { system::refocus(target, seams); });
+    }
+    void copy(system::ItemContent item) override {
+        spawn([item = std::move(item)](system::PasteSeams& seams) { system::write_item(item, seams); });
+    }
+
+private:
+    template <class Job>
+    void spawn(Job job) {
+        try {
+            std::thread([this, job = std::move(job)]() mutable {
+                auto input = system::X11Input::open();
+                if (!input) {
+                    VLOG_WARN(LOG_TARGET, "paste job without display", log::field("error", input.error()));
+                    return;
+                }
+                system::PasteSeams seams{clipboard_, **input, **input, system::own_writes(),
+                                         [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
+                job(seams);
+            }).detach();
+        } catch (const std::system_error& error) {
+            // The job does not run at all rather than in part.
+            VLOG_WARN(LOG_TARGET, "cannot start clipboard job", log::field("error", std::string(error.what())));
+        }
+    }
+
+    system::X11Clipboard& clipboard_;
+};
+
+std::shared_ptr<system::neon::GlowSurface> glow_surface() {
+    if (auto glow = system::neon::X11Glow::open_display()) return std::move(*glow);
+    return std::make_shared<system::neon::NoGlow>();
+}
+
 }  // namespace
 
 base::Result<void, std::string> run(RunInput input) {
@@ -139,9 +191,14 @@ base::Result<void, std::string> run(RunInput input) {
     std::atomic<bool> switched_off{false};
     system::X11Clipboard& watched = **clipboard;
     ClipboardTray tray(watched, input.listener);
-    App app(std::move(input), unix_now_ms);
+    App app(std::move(input), unix_now_ms, std::make_shared<ThreadJobs>(watched),
+            system::neon::start(glow_surface()));
+    std::atomic<bool> listener_done{false};
 
-    std::thread listener([&watched, &reload, &switched_off, &tray, sender = std::move(sender)]() mutable {
+    app.start_services([sender](clipboard_sync::Event event) mutable {
+        return static_cast<bool>(sender.send(Signal{SyncSignal{std::move(event)}}));
+    });
+    std::thread listener([&watched, &reload, &switched_off, &tray, &listener_done, sender = std::move(sender)]() mutable {
         ::pthread_setname_np(::pthread_self(), "clipboard-listen");
         watched.run(
             [&](system::ClipboardContent& content) {
@@ -164,7 +221,7 @@ base::Result<void, std::string> run(RunInput input) {
                            },
                            outcome);
             });
-        // Dropping the sender ends the UI thread's loop below.
+        listener_done = true;
     });
 
     running_clipboard = &watched;
@@ -174,8 +231,14 @@ base::Result<void, std::string> run(RunInput input) {
     ::sigaction(SIGINT, &action, nullptr);
 
     VLOG_INFO(LOG_TARGET, "clipboard history running", log::field("database", app.database().string()));
-    while (auto signal = receiver.recv()) app.handle(std::move(*signal));
+    // The sync link's thread holds a sender too: the loop ends with the
+    // listener, not with the channel.
+    while (!listener_done) {
+        if (auto signal = receiver.recv_timeout(std::chrono::milliseconds(250))) app.handle(std::move(*signal));
+        app.drain(receiver);
+    }
     listener.join();
+    app.link().stop();
     running_clipboard = nullptr;
     VLOG_INFO(LOG_TARGET, "clipboard history stopped", log::field("recorded", app.recorded()),
               log::field("switched_off", switched_off.load()));
