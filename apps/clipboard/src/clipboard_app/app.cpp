@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "tessaline-i18n/catalog.hpp"
+#include "tessaline/image/png.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/overloaded.hpp"
 
@@ -158,7 +159,17 @@ void App::search() {
     items_ = found ? std::move(*found) : std::vector<clipboard::store::StoredItem>{};
     selected_ = 0;
     context_menu_.reset();
+    std::erase_if(thumbnails_, [&](const auto& entry) {
+        return std::none_of(items_.begin(), items_.end(), [&](const auto& item) { return item.id == entry.first; });
+    });
     for (const auto& item : items_) {
+        if (item.kind == ClipKind::Image && !thumbnails_.contains(item.id)) {
+            auto bytes = store_.format_data(item.id, clipboard::format_name::thumbnail);
+            if (bytes && *bytes) {
+                if (auto decoded = tessaline::image::decode_png(**bytes))
+                    thumbnails_[item.id] = std::make_shared<const tessaline::Pixmap>(std::move(*decoded));
+            }
+        }
         if (details_.contains(item.id)) continue;
         if (item.kind == ClipKind::Files) {
             auto size = store_.format_data(item.id, clipboard::format_name::file_size);

@@ -20,6 +20,7 @@
 #include "clipboard_app/startup.hpp"
 #include "clipboard_app/system/clipboard_port.hpp"
 #include "clipboard_app/system/neon/neon.hpp"
+#include "tessaline/pixmap.hpp"
 #include "veltrana-base/channel/channel.hpp"
 #include "veltrana-clipboard-sync/service.hpp"
 #include "veltrana-clipboard/content.hpp"
@@ -150,6 +151,8 @@ public:
     const std::optional<ContextMenu>& context_menu() const { return context_menu_; }
     const std::optional<Editor>& editor() const { return editor_; }
     const std::map<std::string, std::string>& details() const { return details_; }
+    // Decoded thumbnails of the listed pictures, kept while they are listed.
+    const std::map<std::string, tessaline::SharedPixmap>& thumbnails() const { return thumbnails_; }
     std::uint64_t list_generation() const { return list_generation_; }
     system::WindowId previous_window() const { return previous_window_; }
     SyncLink& link() { return link_; }
@@ -179,6 +182,7 @@ private:
     clipboard::store::KindFilter filter_ = clipboard::store::KindFilter::All;
     std::vector<clipboard::store::StoredItem> items_;
     std::map<std::string, std::string> details_;
+    std::map<std::string, tessaline::SharedPixmap> thumbnails_;
     std::size_t selected_ = 0;
     std::optional<ContextMenu> context_menu_;
     std::optional<Editor> editor_;
