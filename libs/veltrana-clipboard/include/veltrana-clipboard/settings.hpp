@@ -46,6 +46,8 @@ struct ClipboardSettings {
     bool sync_enabled = false;
     bool sync_neon = true;
     std::string device_name;
+    // The newest item a paired device sends is put on the clipboard.
+    bool sync_to_clipboard = true;
 
     static ClipboardSettings defaults() { return {}; }
     // False while paused, and for content of a program that an entry of

@@ -89,6 +89,7 @@ std::optional<ClipboardSettings> load(std::string_view config_text) {
     read_bool(key(clip, "sync_enabled"), out.sync_enabled);
     read_bool(key(clip, "sync_neon"), out.sync_neon);
     read_text(key(clip, "device_name"), out.device_name);
+    read_bool(key(clip, "sync_to_clipboard"), out.sync_to_clipboard);
     return out;
 }
 

@@ -65,6 +65,9 @@ TEST(ClipboardSettingsLoad, LenientKeys) {
     EXPECT_EQ(s.excluded_apps, (std::vector<std::string>{"Foo.EXE", "bar"}));
     EXPECT_EQ(s.device_name, " Desk ");
     EXPECT_EQ(s.ui_language, "en");
+    EXPECT_TRUE(s.sync_to_clipboard);
+    EXPECT_FALSE(loaded("[clipboard]\nsync_to_clipboard = false\n").sync_to_clipboard);
+    EXPECT_TRUE(loaded("[clipboard]\nsync_to_clipboard = 0\n").sync_to_clipboard);
 
     EXPECT_EQ(loaded("[clipboard]\nexcluded_apps = 'KeePass'").excluded_apps, ClipboardSettings::defaults().excluded_apps);
     EXPECT_TRUE(loaded("[clipboard]\nexcluded_apps = []").excluded_apps.empty());

@@ -17,7 +17,8 @@ de::Read<ClipboardConfig> reader(const base::toml::Node& node) {
                 case 4: return de::assign(out.excluded_apps, section::texts(v));
                 case 5: return de::assign(out.sync_enabled, de::read_bool(v));
                 case 6: return de::assign(out.sync_neon, de::read_bool(v));
-                default: return de::assign(out.device_name, de::read_string(v));
+                case 7: return de::assign(out.device_name, de::read_string(v));
+                default: return de::assign(out.sync_to_clipboard, de::read_bool(v));
             }
         });
 }

@@ -116,7 +116,8 @@ TEST(ConfigSections, EveryKeyIsRead) {
     auto clip = read_ok(config::clipboard::reader,
                         "[s]\nenabled = true\nedge = 'left'\nhistory_limit = 0\npaused = true\nexcluded_apps = []\n"
                         "sync_enabled = true\nsync_neon = false\ndevice_name = '书房'\n");
-    EXPECT_EQ(clip, (config::ClipboardConfig{true, config::ClipboardEdge::Left, 0, true, {}, true, false, "书房"}));
+    EXPECT_EQ(clip, (config::ClipboardConfig{true, config::ClipboardEdge::Left, 0, true, {}, true, false, "书房", true}));
+    EXPECT_FALSE(read_ok(config::clipboard::reader, "[s]\nsync_to_clipboard = false\n").sync_to_clipboard);
 
     // No clamp here: the window applies 60..150 itself.
     auto bar = read_ok(config::status_bar::reader, "[s]\nenabled = true\nx = -1200\nsize = 40\n");

@@ -26,6 +26,9 @@ struct ClipboardConfig {
     bool sync_neon = true;
     // Empty leaves the name to the clipboard application.
     std::string device_name;
+    // The newest item received from a paired device goes on this
+    // computer's clipboard.
+    bool sync_to_clipboard = true;
 
     friend bool operator==(const ClipboardConfig&, const ClipboardConfig&) = default;
 };
@@ -34,10 +37,10 @@ namespace clipboard {
 
 // The keys in declared order; element i of the positional form is key i.
 inline constexpr std::string_view field_names[] = {"enabled",       "edge",         "history_limit", "paused",
-    "excluded_apps", "sync_enabled", "sync_neon",     "device_name"};
+    "excluded_apps", "sync_enabled", "sync_neon",     "device_name", "sync_to_clipboard"};
 
-// The value of the root key `clipboard`: a table, or an array of the eight
-// keys by position.
+// The value of the root key `clipboard`: a table, or an array of the keys by
+// position.
 base::toml::de::Read<ClipboardConfig> reader(const base::toml::Node& node);
 
 }  // namespace clipboard

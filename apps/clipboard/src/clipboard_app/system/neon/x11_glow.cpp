@@ -1,0 +1,113 @@
+#include "clipboard_app/system/neon/x11_glow.hpp"
+
+#include <vector>
+
+#include "clipboard_app/system/x11_clipboard.hpp"
+
+// Xlib's macros last, after every header of ours.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
+
+namespace veltrana::clipboard_app::system::neon {
+
+struct X11Glow::State {
+    Display* display = nullptr;
+    XVisualInfo visual{};
+    Colormap colormap = 0;
+
+    struct Window_ {
+        Window window = 0;
+        GC gc = nullptr;
+        Strip strip;
+        std::vector<std::uint8_t> pixels;
+    };
+    std::vector<Window_> windows;
+
+    ~State() {
+        if (!display) return;
+        for (auto& w : windows) {
+            XFreeGC(display, w.gc);
+            XDestroyWindow(display, w.window);
+        }
+        if (colormap) XFreeColormap(display, colormap);
+        XCloseDisplay(display);
+    }
+};
+
+base::Result<std::unique_ptr<X11Glow>, std::string> X11Glow::open_display(const char* name) {
+    install_x_error_handler();
+    auto state = std::make_unique<State>();
+    state->display = XOpenDisplay(name);
+    if (!state->display) return base::err(std::string("cannot open the X display"));
+    Display* d = state->display;
+    if (!XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &state->visual))
+        return base::err(std::string("the X server offers no 32-bit visual"));
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(d, &event, &error)) return base::err(std::string("the X server has no XFixes extension"));
+    state->colormap = XCreateColormap(d, DefaultRootWindow(d), state->visual.visual, AllocNone);
+    return std::unique_ptr<X11Glow>(new X11Glow(std::move(state)));
+}
+
+X11Glow::X11Glow(std::unique_ptr<State> state) : state_(std::move(state)) {}
+X11Glow::~X11Glow() = default;
+
+void X11Glow::open() {
+    close();
+    Display* d = state_->display;
+    // One monitor: the screen. The strips of each monitor would come from
+    // RandR's monitor list in the same way.
+    const int width = DisplayWidth(d, DefaultScreen(d));
+    const int height = DisplayHeight(d, DefaultScreen(d));
+    for (const Strip& strip : strips(width, height)) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.colormap = state_->colormap;
+        attributes.border_pixel = 0;
+        attributes.background_pixel = 0;
+        const Window window = XCreateWindow(
+            d, DefaultRootWindow(d), strip.x, strip.y, static_cast<unsigned>(strip.width),
+            static_cast<unsigned>(strip.height), 0, 32, InputOutput, state_->visual.visual,
+            CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+        if (!window) continue;
+        // An empty input region: clicks reach the windows below.
+        const XserverRegion empty = XFixesCreateRegion(d, nullptr, 0);
+        XFixesSetWindowShapeRegion(d, window, ShapeInput, 0, 0, empty);
+        XFixesDestroyRegion(d, empty);
+        GC gc = XCreateGC(d, window, 0, nullptr);
+        XMapRaised(d, window);
+        state_->windows.push_back(
+            {window, gc, strip, std::vector<std::uint8_t>(static_cast<std::size_t>(strip.width) * strip.height * 4)});
+    }
+    XSync(d, False);
+}
+
+void X11Glow::present(Colour colour, float time, float intensity) {
+    Display* d = state_->display;
+    for (auto& w : state_->windows) {
+        paint(w.strip, w.pixels, false, colour, time, intensity);
+        // The bytes are blue, green, red, alpha: a little-endian ARGB32 pixel.
+        XImage* image = XCreateImage(d, state_->visual.visual, 32, ZPixmap, 0, reinterpret_cast<char*>(w.pixels.data()),
+                                     static_cast<unsigned>(w.strip.width), static_cast<unsigned>(w.strip.height), 32, 0);
+        if (!image) continue;
+        image->byte_order = LSBFirst;
+        XPutImage(d, w.window, w.gc, image, 0, 0, 0, 0, static_cast<unsigned>(w.strip.width),
+                  static_cast<unsigned>(w.strip.height));
+        image->data = nullptr;  // the pixels stay ours
+        XDestroyImage(image);
+    }
+    XFlush(d);
+}
+
+void X11Glow::close() {
+    Display* d = state_->display;
+    for (auto& w : state_->windows) {
+        XFreeGC(d, w.gc);
+        XDestroyWindow(d, w.window);
+    }
+    state_->windows.clear();
+    XSync(d, False);
+}
+
+}  // namespace veltrana::clipboard_app::system::neon

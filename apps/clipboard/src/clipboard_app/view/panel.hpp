@@ -1,0 +1,40 @@
+#pragma once
+// The panel as a toolkit application: every frame is rebuilt from the App
+// (the search bar with its kind filter, the history cards side by side, or
+// the item editor) and every action on it goes back to the App as a
+// Message. The search and editor fields keep their caret here, the App
+// keeps their text.
+
+#include <cstdint>
+#include <functional>
+
+#include "clipboard_app/app.hpp"
+#include "tessaline/host/application.hpp"
+#include "tessaline/widgets/text_field/edit.hpp"
+
+namespace veltrana::clipboard_app::view {
+
+class PanelView final : public tessaline::host::Application {
+public:
+    PanelView(App& app, std::function<std::int64_t()> now_ms) : app_(app), now_ms_(std::move(now_ms)) {}
+
+    tessaline::Result<tessaline::NodeId> view(tessaline::ui::FrameScene& scene, float scale, std::uint32_t width,
+                                              std::uint32_t height) override;
+    bool update(const tessaline::ui::Message& message) override;
+    void set_system_theme(tessaline::host::Theme theme) override { dark_ = theme == tessaline::host::Theme::Dark; }
+
+    void set_dark(bool dark) { dark_ = dark; }
+
+private:
+    App& app_;
+    std::function<std::int64_t()> now_ms_;
+    tessaline::text_field::TextFieldState search_;
+    tessaline::text_field::TextFieldState editor_;
+    bool editor_loaded_ = false;
+    bool dark_ = false;
+};
+
+// The card's header colour of a kind, light or dark.
+std::uint32_t kind_colour(clipboard::ClipKind kind, bool dark);
+
+}  // namespace veltrana::clipboard_app::view

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "clipboard_app/app.hpp"
+#include "clipboard_app/picture.hpp"
+#include "clipboard_app/view/panel.hpp"
+#include "clipboard_app/view/relative_time.hpp"
+#include "tessaline-i18n/catalog.hpp"
+#include "tessaline/host/host.hpp"
+#include "tessaline/image/png.hpp"
+#include "veltrana-testing/scratch.hpp"
+
+namespace veltrana::clipboard_app::view {
+namespace {
+
+using clipboard::ClipContent;
+
+// Local dates in UTC for the length of a test.
+class InUtc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env_.set("TZ", "UTC");
+        ::tzset();
+        tessaline::i18n::catalog::set_locale("zh-Hans");
+    }
+    void TearDown() override { ::tzset(); }
+    veltrana::testing::ScopedEnv env_;
+};
+
+// 2026-03-10 00:00:00 UTC.
+constexpr std::int64_t march_10 = 1'773'100'800'000;
+constexpr std::int64_t minute = 60'000;
+constexpr std::int64_t hour = 60 * minute;
+
+TEST_F(InUtc, RelativeTimes) {
+    struct Case {
+        std::int64_t now, item;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {march_10 + 12 * hour, march_10 + 12 * hour - 59'999, "刚刚"},
+        {march_10 + 12 * hour, march_10 + 12 * hour - 60'000, "1 分钟前"},
+        {march_10 + 12 * hour, march_10 + 12 * hour + 5'000, "刚刚"},
+        {march_10 + 12 * hour, march_10 + 11 * hour + 1, "59 分钟前"},
+        // 00:10 to 23:50 on one day: hours.
+        {march_10 + 23 * hour + 50 * minute, march_10 + 10 * minute, "23 小时前"},
+        // 23:50 to 00:55 the next day: yesterday, though barely an hour.
+        {march_10 + 24 * hour + 55 * minute, march_10 - 10 * minute + 24 * hour, "昨天"},
+        {march_10 + 24 * hour + 55 * minute, march_10 - 10 * minute, "前天"},
+        {march_10 + 12 * hour, march_10 - 3 * 24 * hour, "03-07"},
+        {march_10 + 12 * hour, march_10 - 70 * 24 * hour, "2025-12-30"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(relative_time(c.now, c.item), c.shown) << c.shown;
+    tessaline::i18n::catalog::set_locale("en");
+    EXPECT_EQ(relative_time(march_10, march_10 - 5 * minute), "5 min ago");
+    EXPECT_EQ(relative_time(march_10, march_10), "Just now");
+}
+
+struct NoJobs final : Jobs {
+    void paste(system::ItemContent, system::WindowId) override {}
+    void copy_and_refocus(system::ItemContent, system::WindowId) override {}
+    void refocus(system::WindowId) override {}
+    void copy(system::ItemContent) override {}
+};
+
+// The panel's frames, written as PNGs when VELTRANA_CLIPBOARD_PNG_DIR names
+// a folder, to be looked at.
+class Screens : public InUtc {
+protected:
+    void SetUp() override {
+        InUtc::SetUp();
+        auto store = clipboard::store::Store::open(dir_.path() / "history.db", 1000);
+        ASSERT_TRUE(store);
+        app_ = std::make_unique<App>(RunInput{std::move(*store), dir_.path() / "history.db", {}, std::nullopt},
+                                     [this] { return now_; }, std::make_shared<NoJobs>());
+        now_ = march_10 + 9 * hour;
+        copy(ClipContent::from_text("会议改到周四下午三点，地点不变。", "/usr/bin/thunderbird", {}), 3 * 24 * hour);
+        copy(ClipContent::from_text("https://veltrana.org/docs/clipboard", "/usr/lib/firefox/firefox", {}), 26 * hour);
+        copy(ClipContent::from_text("for (int i = 0; i < n; ++i) {\n    total += values[i];\n}\n", "/usr/bin/code", {}),
+             3 * hour);
+        auto picture = picture::encode(320, 200, std::string(320 * 200 * 4, '\x60'));
+        ASSERT_TRUE(picture);
+        copy(ClipContent::from_image(picture->png, picture->thumbnail, "/usr/bin/gimp"), 5 * minute);
+        copy(ClipContent::from_text("岚栖输入法：剪贴板历史面板的第一张卡片", "/usr/bin/gedit", {}), 20'000);
+        app_->handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+        auto library = tessaline::FontLibrary::load("zh-CN");
+        ASSERT_TRUE(library) << library.error().describe();
+        auto view = std::make_unique<PanelView>(*app_, [this] { return now_; });
+        view_ = view.get();
+        host_ = std::make_unique<tessaline::host::Host>(std::move(view), std::move(*library));
+    }
+    void copy(const ClipContent& content, std::int64_t ago) {
+        const std::int64_t was = now_;
+        now_ = was - ago;
+        app_->handle(Captured{content});
+        now_ = was;
+    }
+    // Builds the frame; writes it when asked to.
+    void shot(const std::string& name) {
+        auto frame = host_->build_frame(1.0f, 1280, 360, std::chrono::steady_clock::now());
+        ASSERT_TRUE(frame) << frame.error().describe();
+        auto pixmap = tessaline::host::Host::window_region(*frame);
+        ASSERT_TRUE(pixmap);
+        EXPECT_EQ(pixmap->width(), 1280u);
+        const char* dir = std::getenv("VELTRANA_CLIPBOARD_PNG_DIR");
+        if (dir) std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary) << tessaline::image::encode_png(*pixmap);
+    }
+
+    veltrana::testing::ScratchDir dir_;
+    std::int64_t now_ = 0;
+    std::unique_ptr<App> app_;
+    PanelView* view_ = nullptr;
+    std::unique_ptr<tessaline::host::Host> host_;
+};
+
+TEST_F(Screens, HistorySearchAndEditor) {
+    ASSERT_EQ(app_->items().size(), 5u);
+    shot("panel-history");
+    app_->handle_message(message::SearchText{"veltrana"});
+    EXPECT_EQ(app_->items().size(), 1u);
+    shot("panel-search");
+    app_->handle_message(message::SearchText{"没有这个"});
+    shot("panel-no-results");
+    app_->handle_message(message::SearchText{""});
+    app_->handle_message(message::OpenMenu{0, 0, 0});
+    app_->handle_message(message::MenuAction{2});
+    ASSERT_TRUE(app_->editor());
+    shot("panel-editor");
+    view_->set_dark(true);
+    app_->handle_message(message::CancelEdit{});
+    host_->state_changed = true;
+    shot("panel-dark");
+}
+
+}  // namespace
+}  // namespace veltrana::clipboard_app::view
