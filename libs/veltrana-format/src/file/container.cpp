@@ -124,4 +124,9 @@ bool is_container_file(const std::filesystem::path& path) {
     return io::read_prefix(path, head) && std::memcmp(head, magic.data(), magic.size()) == 0;
 }
 
+bool is_compressed_file(const std::filesystem::path& path) {
+    std::byte head[2];
+    return io::read_prefix(path, head) && head[0] == std::byte{0x1F} && head[1] == std::byte{0x8B};
+}
+
 }  // namespace veltrana::format::file
