@@ -6,6 +6,7 @@
 #include "veltrana-dictionary/supplement.hpp"
 
 #include "veltrana-format/file.hpp"
+#include "veltrana-format/file/whole_file.hpp"
 
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/lines.hpp"

@@ -4,6 +4,7 @@
 #include "veltrana-dictionary/import/source.hpp"
 
 #include "veltrana-format/file.hpp"
+#include "veltrana-format/file/whole_file.hpp"
 
 #include "veltrana-base/numbers/parse.hpp"
 #include "veltrana-base/text/lines.hpp"

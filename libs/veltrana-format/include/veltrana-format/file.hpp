@@ -150,15 +150,6 @@ std::optional<std::uint64_t> temp_path_owner(const std::filesystem::path& path);
 // shorter, unreadable) is false, and the caller reads the file as text.
 bool is_container_file(const std::filesystem::path& path);
 
-// True when the file's first 2 bytes are 1F 8B, the gzip magic of a
-// compressed container (".vtz"); every failure is false.
-bool is_compressed_file(const std::filesystem::path& path);
-
-// Writes any file the way write_atomically writes a container: beside the
-// target under temp_path_for(target), forced to disk, renamed over the
-// target. On failure the target is untouched and the temporary file gone.
-base::Result<void, FormatError> write_bytes_atomically(const std::filesystem::path& target, std::string_view bytes);
-
 }  // namespace veltrana::format::file
 
 // container API ready

@@ -4,6 +4,7 @@
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-format/file.hpp"
 #include "file/io.hpp"
+#include "veltrana-format/file/whole_file.hpp"
 
 namespace veltrana::format::file {
 

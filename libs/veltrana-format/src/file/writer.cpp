@@ -5,6 +5,7 @@
 
 #include "veltrana-format/file.hpp"
 #include "file/io.hpp"
+#include "veltrana-format/file/whole_file.hpp"
 
 namespace veltrana::format::file {
 
