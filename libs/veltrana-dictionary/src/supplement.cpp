@@ -86,13 +86,13 @@ private:
     void row(std::string_view raw) { rows_.push_back(text::trim_end(raw)); }
 
     void header_line(std::string_view trimmed) {
-        if (import_list_mode_) {
+        if (list_ != List::None) {
             if (trimmed.size() >= 2 && trimmed.starts_with("- ")) {
                 std::string_view item = strip_quotes(text::trim(trimmed.substr(2)));
-                if (!item.empty()) table_.import_tables.emplace_back(item);
+                if (!item.empty()) (list_ == List::ImportTables ? table_.import_tables : columns_).emplace_back(item);
                 return;
             }
-            import_list_mode_ = false;
+            list_ = List::None;
         }
         std::size_t colon = trimmed.find(':');
         if (colon == std::string_view::npos) return;
@@ -108,6 +108,10 @@ private:
             columns_.clear();
             if (auto items = parse_inline_list(value)) {
                 columns_ = std::move(*items);
+            } else if (value.empty()) {
+                // Rime's own dictionaries list their columns on the lines
+                // that follow, one "- name" each.
+                list_ = List::Columns;
             } else {
                 detail::for_each_word(value, [&](std::string_view w) { columns_.emplace_back(w); });
             }
@@ -115,7 +119,7 @@ private:
             if (auto items = parse_inline_list(value)) {
                 for (auto& item : *items) table_.import_tables.push_back(std::move(item));
             } else {
-                import_list_mode_ = true;
+                list_ = List::ImportTables;
             }
         }
     }
@@ -160,7 +164,9 @@ private:
     }
 
     Region region_ = Region::BeforeHeader;
-    bool import_list_mode_ = false;
+    // The key whose "- item" lines follow.
+    enum class List { None, ImportTables, Columns };
+    List list_ = List::None;
     std::vector<std::string> columns_ = {"text", "code", "weight"};
     std::vector<std::string_view> rows_;
     SupplementTable table_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "jobs/start.hpp"
 #include "settings/actions.hpp"
 #include "settings/config.hpp"
 #include "settings/phrase_editor.hpp"
@@ -211,7 +212,7 @@ bool update(App& app, Message message) {
             } else if constexpr (std::is_same_v<M, msg::ResetField>) {
                 config::reset_text(app, m.field);
             } else if constexpr (std::is_same_v<M, msg::TestCloud>) {
-                if (!app.jobs.cloud_test->running) app.notice.set("cloud", jobs::not_available_text());
+                if (!app.jobs.cloud_test->running) jobs::start_cloud_test(app);
             } else if constexpr (std::is_same_v<M, msg::CaptureShortcut>) {
                 app.capture_slot = m.slot;
             } else if constexpr (std::is_same_v<M, msg::ShortcutCaptured>) {
@@ -253,7 +254,7 @@ bool update(App& app, Message message) {
             } else if constexpr (std::is_same_v<M, msg::ExportConfig>) {
                 transfer::export_config(app);
             } else if constexpr (std::is_same_v<M, msg::ImportDictionaries>) {
-                app.notice.set(import_row(m.kind), jobs::not_available_text());
+                jobs::start_import(app, m.kind);
             } else if constexpr (std::is_same_v<M, msg::RemoveDictionary>) {
                 app.notice.set(import_row(m.kind), jobs::not_available_text());
             } else if constexpr (std::is_same_v<M, msg::ExportDictionary>) {
@@ -266,7 +267,7 @@ bool update(App& app, Message message) {
             } else if constexpr (std::is_same_v<M, msg::SetTriggerChar>) {
                 config::set_trigger_char(app, m.key, m.character);
             } else if constexpr (std::is_same_v<M, msg::CheckUpdate>) {
-                if (!app.jobs.update_check->running) app.notice.set("update", jobs::not_available_text());
+                if (!app.jobs.update_check->running) jobs::start_update_check(app);
             } else if constexpr (std::is_same_v<M, msg::DownloadModel>) {
                 if (auto failed = app.jobs.downloads->enqueue(DownloadTarget(m.kind), app.waker)) {
                     app.notice.set("download", *failed);
@@ -348,11 +349,11 @@ bool poll_jobs(App& app) {
         app.highlight.reset();
         changed = true;
     }
-    if (auto result = app.jobs.cloud_test->result.take()) {
+    if (auto result = jobs::take_finished(*app.jobs.cloud_test)) {
         app.notice.set("cloud", std::move(*result));
         changed = true;
     }
-    if (auto done = app.jobs.import->result.take()) {
+    if (auto done = jobs::take_finished(*app.jobs.import)) {
         const bool tables = done->kind == import_code_tables;
         const std::string_view section = tables ? "aux_code" : "dictionaries";
         std::vector<std::string> disabled = tables ? app.config.aux_code.disabled : app.config.dictionaries.disabled;
@@ -387,7 +388,7 @@ bool poll_jobs(App& app) {
     } else if (downloading) {
         changed = true;
     }
-    if (auto result = app.jobs.update_check->result.take()) {
+    if (auto result = jobs::take_finished(*app.jobs.update_check)) {
         app.notice.set("update", std::move(*result));
         changed = true;
     }

@@ -69,6 +69,15 @@ struct ImportJob {
     ResultSlot<ImportResult> result;
 };
 
+// A finished job's result, taken out of its slot; the job is no longer
+// running once its result has been taken. None while it runs.
+template <class Job>
+auto take_finished(Job& job) {
+    auto out = job.result.take();
+    if (out) job.running = false;
+    return out;
+}
+
 struct DownloadStatus {
     enum class State : std::uint8_t { Queued, Connecting, Downloading, Installing, Finished, Failed };
     State state = State::Queued;

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <memory>
-#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,6 +26,8 @@ constexpr const char* zenity = "/usr/bin/zenity";
 constexpr const char* xdg_open = "/usr/bin/xdg-open";
 // A dialog answer is one path; anything much longer is not one.
 constexpr std::size_t max_answer_bytes = 64 * 1024;
+// Files one import takes at most.
+constexpr std::size_t max_picked_files = 256;
 
 std::string filter_argument(const FileType& type) {
     std::string pattern = type.pattern == "*" ? "*" : "*." + type.pattern;
@@ -78,10 +79,10 @@ int wait_for(pid_t pid) {
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-// Runs a dialog and reads its one-line answer; none when cancelled.
-std::optional<fs::path> ask(const std::vector<std::string>& arguments) {
+// Runs a dialog and reads its answer, one path a line; empty when cancelled.
+std::vector<fs::path> ask_paths(const std::vector<std::string>& arguments, std::size_t most) {
     Spawned s = spawn(zenity, arguments, true);
-    if (s.pid < 0) return std::nullopt;
+    if (s.pid < 0) return {};
     std::string answer;
     char buffer[4096];
     for (;;) {
@@ -92,11 +93,24 @@ std::optional<fs::path> ask(const std::vector<std::string>& arguments) {
     }
     ::close(s.out);
     const int code = wait_for(s.pid);
-    if (code != 0) return std::nullopt;
-    std::string_view line = answer;
-    if (auto nl = line.find('\n'); nl != std::string_view::npos) line = line.substr(0, nl);
-    if (line.empty() || line.front() != '/') return std::nullopt;
-    return fs::path(std::string(line));
+    if (code != 0) return {};
+    std::vector<fs::path> paths;
+    std::string_view rest = answer;
+    while (!rest.empty() && paths.size() < most) {
+        const std::size_t nl = rest.find('\n');
+        const std::string_view line = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+        // Only absolute paths are answers; anything else is not one.
+        if (line.empty() || line.front() != '/') return {};
+        paths.emplace_back(std::string(line));
+    }
+    return paths;
+}
+
+std::optional<fs::path> ask(const std::vector<std::string>& arguments) {
+    auto paths = ask_paths(arguments, 1);
+    if (paths.empty()) return std::nullopt;
+    return std::move(paths.front());
 }
 
 }  // namespace
@@ -128,6 +142,13 @@ std::optional<fs::path> LinuxSystem::save_file(const SaveDialog& dialog) { retur
 
 std::optional<fs::path> LinuxSystem::open_file(const OpenDialog& dialog) { return ask(zenity_open_arguments(dialog)); }
 
+std::vector<fs::path> LinuxSystem::open_files(const OpenDialog& dialog) {
+    std::vector<std::string> arguments = zenity_open_arguments(dialog);
+    arguments.push_back("--multiple");
+    arguments.push_back("--separator=\n");
+    return ask_paths(arguments, max_picked_files);
+}
+
 std::optional<std::string> LinuxSystem::launch(std::string_view program, std::string_view argument) {
     Spawned s = spawn(std::string(program), {std::string(argument)}, false);
     if (s.pid < 0) return text("action.cant_launch", {{"program", program}, {"error", s.error}});
@@ -149,24 +170,35 @@ System::RunResult LinuxSystem::run(const fs::path& program, const std::vector<st
 }
 
 std::vector<std::string> LinuxSystem::font_families() {
-    std::set<std::string> names;
+    std::vector<std::string> names;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return {};
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, nullptr);
     if (FcFontSet* set = FcFontList(config, pattern, objects)) {
         for (int i = 0; i < set->nfont; ++i) {
+            // A family has its names in several languages: the English one
+            // when there is one, else its first.
+            FcChar8* chosen = nullptr;
             FcChar8* family = nullptr;
-            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family) {
-                names.insert(reinterpret_cast<const char*>(family));
+            for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k) {
+                if (!family) continue;
+                if (!chosen) chosen = family;
+                FcChar8* lang = nullptr;
+                if (FcPatternGetString(set->fonts[i], FC_FAMILYLANG, k, &lang) == FcResultMatch && lang &&
+                    std::string_view(reinterpret_cast<const char*>(lang)).starts_with("en")) {
+                    chosen = family;
+                    break;
+                }
             }
+            if (chosen) names.emplace_back(reinterpret_cast<const char*>(chosen));
         }
         FcFontSetDestroy(set);
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
-    return {names.begin(), names.end()};
+    return menu_family_names(std::move(names));
 }
 
 }  // namespace veltrana::settings

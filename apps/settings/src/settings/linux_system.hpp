@@ -11,6 +11,7 @@ class LinuxSystem : public System {
 public:
     std::optional<std::filesystem::path> save_file(const SaveDialog& dialog) override;
     std::optional<std::filesystem::path> open_file(const OpenDialog& dialog) override;
+    std::vector<std::filesystem::path> open_files(const OpenDialog& dialog) override;
     std::optional<std::string> launch(std::string_view program, std::string_view argument) override;
     std::optional<std::string> open(std::string_view target) override;
     RunResult run(const std::filesystem::path& program, const std::vector<std::string>& arguments) override;

@@ -1,11 +1,19 @@
 #include "settings/system.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 namespace veltrana::settings {
 
 std::string System::local_date() { return date_text(now()); }
+
+std::vector<std::string> menu_family_names(std::vector<std::string> names) {
+    std::erase_if(names, [](const std::string& n) { return n.empty() || n.starts_with('.'); });
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
 
 std::string date_text(std::chrono::system_clock::time_point time) {
     const std::time_t t = std::chrono::system_clock::to_time_t(time);

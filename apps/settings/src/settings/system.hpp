@@ -38,6 +38,13 @@ public:
     // The chosen path; none when the user cancelled.
     virtual std::optional<std::filesystem::path> save_file(const SaveDialog& dialog) = 0;
     virtual std::optional<std::filesystem::path> open_file(const OpenDialog& dialog) = 0;
+    // Several files picked at once, in the dialog's order; empty when the
+    // user cancelled. Without a dialog that can, one file is asked for.
+    virtual std::vector<std::filesystem::path> open_files(const OpenDialog& dialog) {
+        std::vector<std::filesystem::path> out;
+        if (auto one = open_file(dialog)) out.push_back(std::move(*one));
+        return out;
+    }
 
     // Starts a program with one argument, without waiting; the failure text.
     virtual std::optional<std::string> launch(std::string_view program, std::string_view argument) = 0;
@@ -72,6 +79,11 @@ public:
     // The installed font families, by name.
     virtual std::vector<std::string> font_families() { return {}; }
 };
+
+// The font menu's list from the names the system reports: names starting
+// with "." (the system's hidden faces) dropped, sorted by their UTF-8 bytes
+// without case folding, each name once.
+std::vector<std::string> menu_family_names(std::vector<std::string> names);
 
 // "YYYY-MM-DD" of the time in the local zone; UTC when the zone cannot be read.
 std::string date_text(std::chrono::system_clock::time_point time);

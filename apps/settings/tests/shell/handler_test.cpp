@@ -128,18 +128,23 @@ TEST(Handler, NotAvailableJobsSayWhy) {
         std::string_view row;
     };
     const Case cases[] = {
-        {msg::TestCloud{}, "cloud"},
-        {msg::CheckUpdate{}, "update"},
         {msg::DownloadModel{LocalModelKind::Tavun}, "download"},
         {msg::DownloadEntry{"x"}, "dicts_download"},
-        {msg::ImportDictionaries{2}, "codes"},
-        {msg::ImportDictionaries{0}, "dicts"},
     };
     for (const Case& c : cases) {
         app::update(rig.app, c.message);
         ASSERT_TRUE(rig.app.notice.shown_at(c.row)) << c.row;
         EXPECT_EQ(*rig.app.notice.text, "此功能在当前版本中尚不可用");
     }
+}
+
+TEST(Handler, UpdateCheckOfADevelopmentBuildSaysSoAtOnce) {
+    Rig rig;
+    rig.write("");
+    app::update(rig.app, msg::CheckUpdate{});
+    ASSERT_TRUE(rig.app.notice.shown_at("update"));
+    EXPECT_EQ(*rig.app.notice.text, "本地开发版本，不检查更新");
+    EXPECT_FALSE(rig.app.jobs.update_check->running);
 }
 
 TEST(Handler, PollWithNothingFinishedChangesNothing) {

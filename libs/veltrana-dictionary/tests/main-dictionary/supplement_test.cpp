@@ -51,7 +51,9 @@ TEST(SupplementParse, Columns) {
         {"columns: [code, 'text']", 0, 1},
         {"columns: weight code", 1, 0},
         {"columns:", std::nullopt, 0},
-        {"columns:\n- text\n- code", std::nullopt, 0},
+        {"columns:\n- text\n- code", 1, 0},
+        {"columns:\n  - code\n  - text\n  - weight\nname: x", 0, 1},
+        {"columns:\nname: x", std::nullopt, 0},
         {"columns: \"text\" code", 1, 0},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-format/file.hpp"
 #include "file/io.hpp"
+#include "veltrana-format/file/whole_file.hpp"
 
 namespace veltrana::format::file {
 
@@ -122,6 +123,11 @@ base::Result<SectionBytes, FormatError> Container::section(Tag tag) const {
 bool is_container_file(const std::filesystem::path& path) {
     std::byte head[8];
     return io::read_prefix(path, head) && std::memcmp(head, magic.data(), magic.size()) == 0;
+}
+
+bool is_compressed_file(const std::filesystem::path& path) {
+    std::byte head[2];
+    return io::read_prefix(path, head) && head[0] == std::byte{0x1F} && head[1] == std::byte{0x8B};
 }
 
 }  // namespace veltrana::format::file

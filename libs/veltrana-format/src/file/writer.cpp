@@ -5,6 +5,7 @@
 
 #include "veltrana-format/file.hpp"
 #include "file/io.hpp"
+#include "veltrana-format/file/whole_file.hpp"
 
 namespace veltrana::format::file {
 
@@ -118,16 +119,17 @@ std::optional<std::uint64_t> temp_path_owner(const std::filesystem::path& path) 
     return pid;
 }
 
-base::Result<void, FormatError> ContainerWriter::write_atomically(const std::filesystem::path& target) && {
+namespace {
+
+// The temporary file, filled by `fill`, forced to disk and renamed over the
+// target; removed again on any failure.
+template <class Fill>
+base::Result<void, FormatError> replace_with(const std::filesystem::path& target, Fill&& fill) {
     const auto temp = temp_path_for(target);
-    const auto sections = std::move(sections_);
     auto written = [&]() -> base::Result<void, FormatError> {
         auto file = io::OutFile::create(temp);
         if (!file) return base::err(std::move(file).error());
-        // Sections are large and already in memory: written straight from
-        // their buffers, a small copy buffer would only add copies.
-        if (auto st = emit(kind_, sections, [&](std::span<const std::byte> piece) { return file->write(piece); }); !st)
-            return st;
+        if (auto st = fill(*file); !st) return st;
         if (auto st = file->sync_and_close(); !st) return st;
         return io::replace(temp, target);
     }();
@@ -136,6 +138,21 @@ base::Result<void, FormatError> ContainerWriter::write_atomically(const std::fil
         std::filesystem::remove(temp, ignored);
     }
     return written;
+}
+
+}  // namespace
+
+base::Result<void, FormatError> ContainerWriter::write_atomically(const std::filesystem::path& target) && {
+    const auto sections = std::move(sections_);
+    // Sections are large and already in memory: written straight from
+    // their buffers, a small copy buffer would only add copies.
+    return replace_with(target, [&](io::OutFile& file) {
+        return emit(kind_, sections, [&](std::span<const std::byte> piece) { return file.write(piece); });
+    });
+}
+
+base::Result<void, FormatError> write_bytes_atomically(const std::filesystem::path& target, std::string_view bytes) {
+    return replace_with(target, [&](io::OutFile& file) { return file.write(std::as_bytes(std::span(bytes))); });
 }
 
 }  // namespace veltrana::format::file

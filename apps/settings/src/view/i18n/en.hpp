@@ -124,6 +124,17 @@ existing = ", {n} already there"
 skipped = ", {n} skipped as invalid, e.g. {first}"
 [import]
 all_files = "All files"
+dictionary_files = "Dictionary files"
+code_table_files = "Code table files"
+imported = "Imported “{name}”, {n} entries"
+skipped = "; {n} skipped (characters not in the bundled dictionary): {words}{more}"
+merged = "Imported “{name}”, {n} entries, merged into the {code} code table"
+code_table_report = "Imported “{name}”: {read} read, {with_code} with codes, {no_code} without, {skipped} skipped"
+bad_format = "{file}: format not recognized. A dictionary needs three columns, word, pinyin and frequency, with syllables separated by spaces; word-only lists (txt or Rime dictionaries) also work, with readings taken from the bundled dictionary; Wubi dictionaries need word, code and frequency columns"
+no_codes = "{file}: not recognized as a code table; it needs two columns, word and code, with codes in a–z"
+no_words = "{file}: none of the characters are in the bundled dictionary, so readings can't be worked out"
+failed = "Failed to import {file}: {error}"
+cant_start = "Can't start the import: {error}"
 [vocabulary]
 file_name = "Veltrana-Vocabulary-{date}.{extension}"
 export_title = "Export Vocabulary"
@@ -143,6 +154,7 @@ fuzzy_custom_bad = "Not recognized, not added: {rules}"
 phrase_chars = "{n} characters"
 auto_phrase_length = "Maximum phrase length"
 auto_phrase_length_info = "2–10 Chinese characters for Wubi phrases. Code length is unchanged; Pinyin and Shuangpin phrase memory is not limited by this setting."
+import_code_table = "Import code table"
 [timeline]
 date = "{month}/{day}/{year}"
 met = "words encountered"
@@ -220,6 +232,7 @@ importing = "Importing…"
 no_data_dir = "Can't find the data folder"
 app_name = "Veltrana"
 system_font = "System font"
+list_separator = ", "
 [about]
 version = "Version {version}"
 website = "Website"
@@ -262,6 +275,24 @@ privacy = "Veltrana uploads no data. With “Check for updates automatically” 
 [sidebar]
 search = "Search"
 no_results = "No results"
+[dictionaries]
+import = "Import dictionary"
+[cloud_test]
+no_key = "No API key entered yet"
+empty = "The API answered without any content; check the model name"
+budget = "The API answered with empty content: the model is thinking and used up its output budget"
+timeout = "No reply within {ms} ms; check the network or proxy (the input method doesn't read proxy variables from the terminal)"
+api = "Request failed: {error}"
+encode = "Failed to encode the request: {error}"
+runtime = "Can't start a background thread: {error}"
+ok = "Connected: {model} replied within {ms} ms"
+failed = "Connection failed: {error}"
+[update]
+dev = "Local development build; updates aren't checked"
+failed = "Check failed: {error}"
+latest = "You're up to date"
+available = "Version {version} is available"
+checking = "Checking…"
 )toml";
 
 }  // namespace veltrana::settings::view::texts_data

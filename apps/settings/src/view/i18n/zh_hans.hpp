@@ -124,6 +124,17 @@ existing = "，{n} 条已经有了"
 skipped = "，{n} 条写错跳过，比如{first}"
 [import]
 all_files = "所有文件"
+dictionary_files = "词库文件"
+code_table_files = "码表文件"
+imported = "已导入“{name}”，{n} 条"
+skipped = "；跳过 {n} 个（含内置词库没有的字）：{words}{more}"
+merged = "已导入“{name}”，{n} 条，并入{code}码表"
+code_table_report = "已导入“{name}”：读到 {read} 行，{with_code} 行有编码，{no_code} 行无编码，跳过 {skipped} 行"
+bad_format = "{file}：认不出格式。词库要有词、拼音、词频三列，拼音音节用空格隔开；只有词的列表（txt 或 Rime 词库）也行，读音从内置词库推出；五笔词库要有词、编码、词频三列"
+no_codes = "{file}：不像码表；码表要有词和编码两列，编码用 a–z"
+no_words = "{file}：里面的字内置词库都没有，推不出读音"
+failed = "导入 {file} 失败：{error}"
+cant_start = "无法开始导入：{error}"
 [vocabulary]
 file_name = "岚栖生词本-{date}.{extension}"
 export_title = "导出生词本"
@@ -143,6 +154,7 @@ fuzzy_custom_bad = "认不出这些，没加：{rules}"
 phrase_chars = "{n} 字"
 auto_phrase_length = "最大词长"
 auto_phrase_length_info = "五笔组词最多 2～10 个汉字；不改变编码长度，也不限制拼音和双拼的整段记忆。"
+import_code_table = "导入码表"
 [timeline]
 date = "{year}年{month}月{day}日"
 met = "个词与你相遇"
@@ -220,6 +232,7 @@ importing = "正在导入…"
 no_data_dir = "找不到数据目录"
 app_name = "岚栖"
 system_font = "系统字体"
+list_separator = "、"
 
 [about]
 version = "版本 {version}"
@@ -263,6 +276,24 @@ privacy = "岚栖不上传任何数据。开着「自动检查更新」时每天
 [sidebar]
 search = "搜索"
 no_results = "没有找到"
+[dictionaries]
+import = "导入词库"
+[cloud_test]
+no_key = "还没有填写 API 密钥"
+empty = "API 回复了，但没有内容；请检查模型名"
+budget = "API 回复的内容是空的：模型在思考，用完了输出额度"
+timeout = "{ms} 毫秒内没有回复；请检查网络或代理（输入法不读取终端里的代理变量）"
+api = "请求失败：{error}"
+encode = "请求编码失败：{error}"
+runtime = "无法启动后台线程：{error}"
+ok = "已连通：{model} 在 {ms} 毫秒内回复"
+failed = "连接失败：{error}"
+[update]
+dev = "本地开发版本，不检查更新"
+failed = "检查失败：{error}"
+latest = "已是最新版本"
+available = "有新版本 {version}"
+checking = "正在检查…"
 )toml";
 
 }  // namespace veltrana::settings::view::texts_data
