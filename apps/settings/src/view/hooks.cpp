@@ -1,8 +1,10 @@
 #include "view/hooks.hpp"
 
+#include "stats/figures.hpp"
 #include "view/pages/phrases/transfer_actions.hpp"
 #include "view/pages/shortcuts/slots.hpp"
 #include "view/pages/shortcuts/validate.hpp"
+#include "view/pages/vocabulary/actions.hpp"
 
 namespace veltrana::settings::view {
 
@@ -13,6 +15,11 @@ void install_page_hooks(PageHooks& hooks) {
     hooks.slot_title = [](ShortcutSlot slot) { return pages::shortcuts::slot_label(slot); };
     hooks.import_phrases = phrase_file::import_from_file;
     hooks.export_phrases = phrase_file::export_to_file;
+    hooks.load_vocabulary = pages::vocabulary::load;
+    hooks.vocabulary_message = pages::vocabulary::apply;
+    hooks.load_stats = [](App& app) {
+        app.stats = std::make_shared<stats::StatsFigures>(stats::StatsFigures{stats::load_figures(app.config)});
+    };
 }
 
 }  // namespace veltrana::settings::view
