@@ -247,6 +247,16 @@ update = "Update"
 needs_newer_app = "Update Veltrana first"
 [download]
 queued = "Queued, starts when the one ahead finishes"
+[cloud_test]
+no_key = "No API key entered yet"
+runtime = "Can't start a background thread: {error}"
+api = "Request failed: {error}"
+timeout = "No reply within {ms} ms; check the network or proxy (the input method doesn't read proxy variables from the terminal)"
+empty = "The API answered without any content; check the model name"
+budget = "The API answered with empty content: the model is thinking and used up its output budget"
+encode = "Failed to encode the request: {error}"
+ok = "Connected: {model} replied within {ms} ms"
+failed = "Connection failed: {error}"
 [export]
 csv_header = "Translation,Chinese,Example,Seen,Committed,Typed directly,First seen,Last seen,Known"
 anki_columns = "Front\tBack"

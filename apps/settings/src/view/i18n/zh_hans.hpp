@@ -247,6 +247,16 @@ update = "更新"
 needs_newer_app = "要先更新输入法"
 [download]
 queued = "排队中，前面的下完就开始"
+[cloud_test]
+no_key = "还没有填 API 密钥"
+runtime = "起不了后台线程：{error}"
+api = "请求失败：{error}"
+timeout = "{ms} ms 内没有回复，检查网络或代理：输入法不读终端里的代理变量"
+empty = "接口通了但没有返回正文，检查模型名"
+budget = "接口通了但正文是空的：模型开着思考，把输出额度用光了"
+encode = "请求编码失败：{error}"
+ok = "连接正常：{model} 在 {ms} ms 内回复"
+failed = "连接失败：{error}"
 [export]
 csv_header = "译词,中文,例句,看到,上屏,直接打出,首见,最近,认识"
 anki_columns = "正面\t背面"

@@ -247,6 +247,16 @@ update = "更新"
 needs_newer_app = "要先更新輸入法"
 [download]
 queued = "排隊中，前面的下完就開始"
+[cloud_test]
+no_key = "還沒有填 API 金鑰"
+runtime = "起不了背景執行緒：{error}"
+api = "請求失敗：{error}"
+timeout = "{ms} ms 內沒有回覆，檢查網路或代理：輸入法不讀終端機裡的代理變數"
+empty = "介面通了但沒有傳回正文，檢查模型名稱"
+budget = "介面通了但正文是空的：模型開著思考，把輸出額度用光了"
+encode = "請求編碼失敗：{error}"
+ok = "連線正常：{model} 在 {ms} ms 內回覆"
+failed = "連線失敗：{error}"
 [export]
 csv_header = "譯詞,中文,例句,看到,上屏,直接打出,首見,最近,認識"
 anki_columns = "正面\t背面"
