@@ -64,7 +64,7 @@ Result<NodeId> field(ui::FrameScene& f, const Look& look, const PageState& state
     const Messages* m = &messages;
     std::optional<ui::Message> cancel;
     if (id == TextFieldId::PhraseCode) cancel = messages.close_phrase_card();
-    return tessaline::text_field::text_field(f, options, look.m, key, static_cast<std::uint64_t>(id), std::nullopt,
+    return tessaline::text_field::text_field(f, options, look.m, key, std::nullopt, std::nullopt,
                                              std::move(cancel),
                                              [m, id](tessaline::text_field::TextEdit edit) { return m->edit_field(id, std::move(edit)); });
 }
