@@ -4,6 +4,7 @@
 
 #include "settings/config.hpp"
 #include "settings/text.hpp"
+#include "veltrana-platform/config/file.hpp"
 #include "veltrana-base/text/trim.hpp"
 
 namespace veltrana::settings::phrase_editor {
@@ -81,7 +82,10 @@ void save(App& app, bool remove) {
     if (!remove) {
         auto weight = parse_weight(app.field_text(TextFieldId::PhraseWeight));
         if (!weight) {
-            return fail(text("phrases.weight", {{"min", custom_phrase::min_weight}, {"max", custom_phrase::max_weight}}));
+            // The engine's own text, the one its list check gives for a bad weight.
+            const std::string min = std::to_string(custom_phrase::min_weight);
+            const std::string max = std::to_string(custom_phrase::max_weight);
+            return fail(platform::catalog::text_with_args("phrases.weight", {{"min", min}, {"max", max}}));
         }
         edit = CustomPhrase{std::string(base::text::trim(app.field_text(TextFieldId::PhraseCode))),
                             app.field_text(TextFieldId::PhraseText), *weight, card.enabled};

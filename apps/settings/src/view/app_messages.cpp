@@ -49,6 +49,48 @@ tessaline::ui::Message AppMessages::reset_font_sizes() const { return to_ui(msg:
 tessaline::ui::Message AppMessages::run_action(Action action) const { return to_ui(msg::RunAction{action}); }
 tessaline::ui::Message AppMessages::check_update() const { return to_ui(msg::CheckUpdate{}); }
 tessaline::ui::Message AppMessages::toggle_sources() const { return to_ui(msg::ToggleLicence{}); }
+tessaline::ui::Message AppMessages::select_stats_tab(std::uint8_t tab) const { return to_ui(msg::SelectStatsTab{tab}); }
+tessaline::ui::Message AppMessages::edit_field(TextFieldId field, tessaline::text_field::TextEdit edit) const {
+    return to_ui(msg::EditText{std::move(edit), field});
+}
+tessaline::ui::Message AppMessages::vocabulary_view(std::uint8_t view) const { return to_ui(msg::VocabularyView{view}); }
+tessaline::ui::Message AppMessages::vocabulary_language(std::uint8_t language) const {
+    return to_ui(msg::VocabularyLanguage{language});
+}
+tessaline::ui::Message AppMessages::vocabulary_day(std::int32_t day) const { return to_ui(msg::VocabularyDay{day}); }
+tessaline::ui::Message AppMessages::vocabulary_filter(std::uint8_t filter) const {
+    return to_ui(msg::VocabularyFilter{filter});
+}
+tessaline::ui::Message AppMessages::vocabulary_sort(std::uint8_t sort) const { return to_ui(msg::VocabularySort{sort}); }
+tessaline::ui::Message AppMessages::vocabulary_page(std::uint64_t page) const { return to_ui(msg::VocabularyPage{page}); }
+tessaline::ui::Message AppMessages::vocabulary_known(std::string word, bool known) const {
+    return to_ui(msg::VocabularyKnown{std::move(word), known});
+}
+tessaline::ui::Message AppMessages::vocabulary_remove(std::string word) const {
+    return to_ui(msg::VocabularyRemove{std::move(word)});
+}
+tessaline::ui::Message AppMessages::vocabulary_clear() const { return to_ui(msg::VocabularyClear{}); }
+tessaline::ui::Message AppMessages::vocabulary_export(std::uint8_t format) const {
+    return to_ui(msg::VocabularyExport{format});
+}
+tessaline::ui::Message AppMessages::toggle_phrase(std::size_t index) const { return to_ui(msg::TogglePhrase{index}); }
+tessaline::ui::Message AppMessages::open_phrase_card(std::optional<std::size_t> index) const {
+    return to_ui(msg::OpenPhraseEditor{index});
+}
+tessaline::ui::Message AppMessages::save_phrase() const { return to_ui(msg::SavePhrase{}); }
+tessaline::ui::Message AppMessages::delete_phrase() const { return to_ui(msg::DeletePhrase{}); }
+tessaline::ui::Message AppMessages::close_phrase_card() const { return to_ui(msg::CancelPhraseEdit{}); }
+tessaline::ui::Message AppMessages::import_phrases() const { return to_ui(msg::ImportPhrases{}); }
+tessaline::ui::Message AppMessages::export_phrases() const { return to_ui(msg::ExportPhrases{}); }
+tessaline::ui::Message AppMessages::download_model(LocalModelKind kind) const { return to_ui(msg::DownloadModel{kind}); }
+tessaline::ui::Message AppMessages::cancel_model_download(LocalModelKind kind) const {
+    return to_ui(msg::CancelDownload{DownloadTarget{kind}});
+}
+tessaline::ui::Message AppMessages::remove_model(LocalModelKind kind) const { return to_ui(msg::RemoveModel{kind}); }
+tessaline::ui::Message AppMessages::select_model(std::optional<LocalModelKind> kind) const {
+    return to_ui(msg::SelectModel{kind});
+}
+tessaline::ui::Message AppMessages::add_excluded_app() const { return to_ui(msg::AddExcludedApp{}); }
 
 RecordedTrigger recorded_trigger(const tessaline::ui::KeyInput& key) {
     RecordedTrigger t;

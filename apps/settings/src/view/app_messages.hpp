@@ -25,6 +25,30 @@ public:
     tessaline::ui::Message run_action(Action action) const override;
     tessaline::ui::Message check_update() const override;
     tessaline::ui::Message toggle_sources() const override;
+    tessaline::ui::Message select_stats_tab(std::uint8_t tab) const override;
+    tessaline::ui::Message edit_field(TextFieldId field, tessaline::text_field::TextEdit edit) const override;
+    tessaline::ui::Message vocabulary_view(std::uint8_t view) const override;
+    tessaline::ui::Message vocabulary_language(std::uint8_t language) const override;
+    tessaline::ui::Message vocabulary_day(std::int32_t day) const override;
+    tessaline::ui::Message vocabulary_filter(std::uint8_t filter) const override;
+    tessaline::ui::Message vocabulary_sort(std::uint8_t sort) const override;
+    tessaline::ui::Message vocabulary_page(std::uint64_t page) const override;
+    tessaline::ui::Message vocabulary_known(std::string word, bool known) const override;
+    tessaline::ui::Message vocabulary_remove(std::string word) const override;
+    tessaline::ui::Message vocabulary_clear() const override;
+    tessaline::ui::Message vocabulary_export(std::uint8_t format) const override;
+    tessaline::ui::Message toggle_phrase(std::size_t index) const override;
+    tessaline::ui::Message open_phrase_card(std::optional<std::size_t> index) const override;
+    tessaline::ui::Message save_phrase() const override;
+    tessaline::ui::Message delete_phrase() const override;
+    tessaline::ui::Message close_phrase_card() const override;
+    tessaline::ui::Message import_phrases() const override;
+    tessaline::ui::Message export_phrases() const override;
+    tessaline::ui::Message download_model(LocalModelKind kind) const override;
+    tessaline::ui::Message cancel_model_download(LocalModelKind kind) const override;
+    tessaline::ui::Message remove_model(LocalModelKind kind) const override;
+    tessaline::ui::Message select_model(std::optional<LocalModelKind> kind) const override;
+    tessaline::ui::Message add_excluded_app() const override;
 };
 
 // The recorder's key event as the message carries it.

@@ -1,9 +1,11 @@
 #include "view/hooks.hpp"
 
+#include "stats/figures.hpp"
 #include "view/pages/phrases/transfer_actions.hpp"
 #include "view/pages/shortcuts/slots.hpp"
 #include "view/pages/shortcuts/validate.hpp"
 #include "view/search_index.hpp"
+#include "view/pages/vocabulary/actions.hpp"
 
 namespace veltrana::settings::view {
 
@@ -18,6 +20,11 @@ void install_page_hooks(PageHooks& hooks) {
         // Off-screen pages draw no previews: the index needs their rows only.
         Pages pages{std::optional<previews::Previewer>{}};
         return build_search_index(app, pages);
+    };
+    hooks.load_vocabulary = pages::vocabulary::load;
+    hooks.vocabulary_message = pages::vocabulary::apply;
+    hooks.load_stats = [](App& app) {
+        app.stats = std::make_shared<stats::StatsFigures>(stats::StatsFigures{stats::load_figures(app.config)});
     };
 }
 

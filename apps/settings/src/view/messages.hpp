@@ -4,12 +4,15 @@
 // the application supplies the message its update step understands. Pages
 // therefore never depend on the application's message type.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tessaline/interact/input.hpp"
+#include "tessaline/widgets/text_field/edit.hpp"
 #include "settings/ids.hpp"
 
 namespace veltrana::settings::view {
@@ -45,6 +48,41 @@ public:
     virtual tessaline::ui::Message check_update() const = 0;
     // Shows or hides the data sources of the about page.
     virtual tessaline::ui::Message toggle_sources() const = 0;
+    // 0 input, 1 cloud.
+    virtual tessaline::ui::Message select_stats_tab(std::uint8_t tab) const = 0;
+
+    // An edit of one of the window's text fields.
+    virtual tessaline::ui::Message edit_field(TextFieldId field, tessaline::text_field::TextEdit edit) const = 0;
+
+    // The vocabulary page. view: 0 words, 1 timeline; language: 0 zh … 5 de;
+    // day: days since 1970-01-01; format: 0 CSV, 1 Anki, 2 web page.
+    virtual tessaline::ui::Message vocabulary_view(std::uint8_t view) const = 0;
+    virtual tessaline::ui::Message vocabulary_language(std::uint8_t language) const = 0;
+    virtual tessaline::ui::Message vocabulary_day(std::int32_t day) const = 0;
+    virtual tessaline::ui::Message vocabulary_filter(std::uint8_t filter) const = 0;
+    virtual tessaline::ui::Message vocabulary_sort(std::uint8_t sort) const = 0;
+    virtual tessaline::ui::Message vocabulary_page(std::uint64_t page) const = 0;
+    virtual tessaline::ui::Message vocabulary_known(std::string word, bool known) const = 0;
+    virtual tessaline::ui::Message vocabulary_remove(std::string word) const = 0;
+    virtual tessaline::ui::Message vocabulary_clear() const = 0;
+    virtual tessaline::ui::Message vocabulary_export(std::uint8_t format) const = 0;
+
+    // The phrases page: none opens the card for a new phrase.
+    virtual tessaline::ui::Message toggle_phrase(std::size_t index) const = 0;
+    virtual tessaline::ui::Message open_phrase_card(std::optional<std::size_t> index) const = 0;
+    virtual tessaline::ui::Message save_phrase() const = 0;
+    virtual tessaline::ui::Message delete_phrase() const = 0;
+    virtual tessaline::ui::Message close_phrase_card() const = 0;
+    virtual tessaline::ui::Message import_phrases() const = 0;
+    virtual tessaline::ui::Message export_phrases() const = 0;
+
+    // The experimental page: the local models and the clipboard's programs.
+    virtual tessaline::ui::Message download_model(LocalModelKind kind) const = 0;
+    virtual tessaline::ui::Message cancel_model_download(LocalModelKind kind) const = 0;
+    virtual tessaline::ui::Message remove_model(LocalModelKind kind) const = 0;
+    // None: no local model.
+    virtual tessaline::ui::Message select_model(std::optional<LocalModelKind> kind) const = 0;
+    virtual tessaline::ui::Message add_excluded_app() const = 0;
 };
 
 }  // namespace veltrana::settings::view

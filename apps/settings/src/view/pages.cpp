@@ -2,7 +2,13 @@
 
 #include "view/pages/about/page.hpp"
 #include "view/pages/appearance/page.hpp"
+#include "view/pages/experimental/page.hpp"
+#include "view/pages/phrases/page.hpp"
 #include "view/pages/shortcuts/page.hpp"
+#include "view/pages/stats/page.hpp"
+#include "view/pages/vocabulary/page.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
+#include "vocabulary/timeline.hpp"
 
 namespace veltrana::settings::view {
 
@@ -17,7 +23,10 @@ previews::Previewer* Pages::previewer() {
     return previewer_ ? &*previewer_ : nullptr;
 }
 
-bool Pages::builds(Page page) { return page == Page::Appearance || page == Page::Shortcuts || page == Page::About; }
+bool Pages::builds(Page page) {
+    return page == Page::Appearance || page == Page::Shortcuts || page == Page::About || page == Page::Stats ||
+           page == Page::Vocabulary || page == Page::Phrases || page == Page::Experimental;
+}
 
 parts::Result<std::vector<parts::NodeId>> Pages::build(ui::FrameScene& f, const Look& look, const App& app,
                                                        float content_width) {
@@ -40,6 +49,30 @@ parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, c
             const bool checking = app.jobs.update_check && app.jobs.update_check->running.load();
             const pages::about::PageState state{app.config, app.notice, checking, app.licence_expanded};
             return pages::about::build(f, look, state, messages_);
+        }
+        case Page::Stats: {
+            const pages::stats::PageState state{app.stats.get(), app.stats_tab, content_width};
+            return pages::stats::build(f, look, state, messages_);
+        }
+        case Page::Vocabulary: {
+            const auto field = app.text_fields.find(TextFieldId::VocabularySearch);
+            const pages::vocabulary::PageState state{
+                app.config,    app.vocabulary.get(), field == app.text_fields.end() ? nullptr : &field->second,
+                app.notice,    content_width,        vocabulary::timeline::current_hour()};
+            return pages::vocabulary::build(f, look, state, messages_);
+        }
+        case Page::Phrases: {
+            const pages::phrases::PageState state{app.config, app.notice, app.phrase_editor, app.text_fields};
+            return pages::phrases::build(f, look, state, messages_);
+        }
+        case Page::Experimental: {
+            std::optional<std::filesystem::path> downloads;
+            if (auto dirs = platform::UserDirs::locate()) downloads = dirs->downloads_dir();
+            const pages::experimental::PageState state{app.config,           app.notice,
+                                                       downloads,            app.jobs.downloads.get(),
+                                                       app.pending_model_removal, app.pending_action,
+                                                       app.capture_slot};
+            return pages::experimental::build(f, look, state, messages_);
         }
         default: break;
     }

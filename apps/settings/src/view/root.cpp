@@ -8,6 +8,7 @@
 #include "veltrana-base/text/trim.hpp"
 #include "view/hooks.hpp"
 #include "view/icons/page_icons.hpp"
+#include "view/parts/scroll.hpp"
 #include "view/texts.hpp"
 
 namespace veltrana::settings::view {
@@ -188,24 +189,16 @@ Result<NodeId> root(ui::FrameScene& f, const App& app, Pages& pages, float scale
     VIEW_TRY_NODE(page, pages.build(f, look, app, content_width));
     rows.insert(rows.end(), page->begin(), page->end());
 
-    const tessaline::Point offset = f.interaction().scroll_state(content_key(app.page)).offset;
     layout::Style content;
     content.flex_direction = layout::FlexDirection::Column;
     content.gap = {12 * scale, 12 * scale};
     content.padding = {36 * scale, 36 * scale, 24 * scale, 32 * scale};
-    content.margin.top = layout::Dimension::length(-offset.y);
     content.flex_shrink = 0;
     VIEW_TRY_NODE(content_node, f.scene.add_node(content, Content::none(), rows));
     layout::Style area;
     area.flex_grow = 1;
     area.flex_shrink = 1;
-    area.min_size.height = layout::Dimension::length(0);
-    area.flex_direction = layout::FlexDirection::Column;
-    VIEW_TRY_NODE(area_node, f.scene.add_node(area, Content::none(), {*content_node}));
-    f.scene.set_clip(*area_node, 0);
-    ui::Interactive scroll;
-    scroll.scroll_content = *content_node;
-    f.add_interactive(content_key(app.page), *area_node, std::move(scroll));
+    VIEW_TRY_NODE(area_node, parts::scroll_area(f, look, area, false, content_key(app.page), *content_node));
 
     layout::Style s;
     s.size = {layout::Dimension::length(static_cast<float>(width)), layout::Dimension::length(static_cast<float>(height))};

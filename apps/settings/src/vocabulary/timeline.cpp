@@ -38,10 +38,13 @@ std::string time_text(unsigned hour, unsigned minute) {
 
 unsigned current_hour() { return static_cast<unsigned>(std::clamp(now_tm().tm_hour, 0, 23)); }
 
-Day local_today() {
+Day local_today() { return local_now().day; }
+
+LocalHour local_now() {
     const std::tm t = now_tm();
-    return Day{std::chrono::year{t.tm_year + 1900}, std::chrono::month{static_cast<unsigned>(t.tm_mon + 1)},
-               std::chrono::day{static_cast<unsigned>(t.tm_mday)}};
+    return {Day{std::chrono::year{t.tm_year + 1900}, std::chrono::month{static_cast<unsigned>(t.tm_mon + 1)},
+                std::chrono::day{static_cast<unsigned>(t.tm_mday)}},
+            static_cast<unsigned>(std::clamp(t.tm_hour, 0, 23))};
 }
 
 std::vector<view::pages::stats::HourBar> hour_bars(std::span<const std::uint32_t, 24> counts) {

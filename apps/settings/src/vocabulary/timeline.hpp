@@ -23,6 +23,13 @@ std::string time_text(unsigned hour, unsigned minute);
 unsigned current_hour();
 // Today in the local time zone; UTC when the time zone cannot be read.
 Day local_today();
+// Today and the hour 0..23, read from one clock reading so that the two
+// never straddle midnight.
+struct LocalHour {
+    Day day{};
+    unsigned hour = 0;
+};
+LocalHour local_now();
 
 // 24 bars: fraction count / largest (largest taken as at least 1) and the
 // tip "h:00–h+1:00 · n 个词".

@@ -66,6 +66,46 @@ public:
     }
     ui::Message check_update() const override { return said("check update"); }
     ui::Message toggle_sources() const override { return said("toggle sources"); }
+    ui::Message select_stats_tab(std::uint8_t tab) const override { return said(fmt::format("stats tab {}", tab)); }
+    ui::Message edit_field(TextFieldId field, tessaline::text_field::TextEdit) const override {
+        return said(fmt::format("edit field {}", static_cast<int>(field)));
+    }
+    ui::Message vocabulary_view(std::uint8_t v) const override { return said(fmt::format("vocabulary view {}", v)); }
+    ui::Message vocabulary_language(std::uint8_t v) const override {
+        return said(fmt::format("vocabulary language {}", v));
+    }
+    ui::Message vocabulary_day(std::int32_t v) const override { return said(fmt::format("vocabulary day {}", v)); }
+    ui::Message vocabulary_filter(std::uint8_t v) const override { return said(fmt::format("vocabulary filter {}", v)); }
+    ui::Message vocabulary_sort(std::uint8_t v) const override { return said(fmt::format("vocabulary sort {}", v)); }
+    ui::Message vocabulary_page(std::uint64_t v) const override { return said(fmt::format("vocabulary page {}", v)); }
+    ui::Message vocabulary_known(std::string word, bool known) const override {
+        return said(fmt::format("vocabulary known {} {}", word, known));
+    }
+    ui::Message vocabulary_remove(std::string word) const override { return said("vocabulary remove " + word); }
+    ui::Message vocabulary_clear() const override { return said("vocabulary clear"); }
+    ui::Message vocabulary_export(std::uint8_t v) const override { return said(fmt::format("vocabulary export {}", v)); }
+    ui::Message toggle_phrase(std::size_t i) const override { return said(fmt::format("toggle phrase {}", i)); }
+    ui::Message open_phrase_card(std::optional<std::size_t> i) const override {
+        return said(i ? fmt::format("open phrase {}", *i) : std::string("open new phrase"));
+    }
+    ui::Message save_phrase() const override { return said("save phrase"); }
+    ui::Message delete_phrase() const override { return said("delete phrase"); }
+    ui::Message close_phrase_card() const override { return said("close phrase"); }
+    ui::Message import_phrases() const override { return said("import phrases"); }
+    ui::Message export_phrases() const override { return said("export phrases"); }
+    ui::Message download_model(LocalModelKind k) const override {
+        return said(fmt::format("download model {}", static_cast<int>(k)));
+    }
+    ui::Message cancel_model_download(LocalModelKind k) const override {
+        return said(fmt::format("cancel model {}", static_cast<int>(k)));
+    }
+    ui::Message remove_model(LocalModelKind k) const override {
+        return said(fmt::format("remove model {}", static_cast<int>(k)));
+    }
+    ui::Message select_model(std::optional<LocalModelKind> k) const override {
+        return said(k ? fmt::format("use model {}", static_cast<int>(*k)) : std::string("use no model"));
+    }
+    ui::Message add_excluded_app() const override { return said("add excluded app"); }
 };
 
 using PageBuilder = std::function<Result<std::vector<NodeId>>(ui::FrameScene&, const Look&, const Messages&)>;

@@ -45,6 +45,16 @@ Result<NodeId> text(ui::FrameScene& f, const Look& look, std::string text, float
     return f.scene.add_node(s, Content::text(std::move(text), text_style(look, size, weight, color, line)), {});
 }
 
+Result<NodeId> wrapping_text(ui::FrameScene& f, const Look& look, std::string text, float size, std::uint16_t weight,
+                             Color color) {
+    const float line = std::round(size * look.m.line_height / look.m.font_size) * look.s;
+    TextStyle style = text_style(look, size, weight, color, line);
+    style.wrap = true;
+    layout::Style s;
+    s.min_size.width = layout::Dimension::length(0);
+    return f.scene.add_node(s, Content::text(std::move(text), style), {});
+}
+
 Result<NodeId> info_text(ui::FrameScene& f, const Look& look, std::string text, std::optional<Color> color) {
     const float size = look.m.info_text_size;
     TextStyle style =

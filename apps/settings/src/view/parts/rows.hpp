@@ -35,6 +35,9 @@ tessaline::layout::Dimension units(const Look& look, float n);
 // A text leaf that does not wrap: `size` units, line height round(size x 21 / 15) units.
 Result<NodeId> text(ui::FrameScene& f, const Look& look, std::string text, float size, std::uint16_t weight,
                     Color color);
+// The same text leaf wrapping inside its parent instead of widening it.
+Result<NodeId> wrapping_text(ui::FrameScene& f, const Look& look, std::string text, float size, std::uint16_t weight,
+                             Color color);
 // A wrapping information line of 12.5 units, muted unless a colour is given.
 Result<NodeId> info_text(ui::FrameScene& f, const Look& look, std::string text, std::optional<Color> color = {});
 // The focus ring for a control whose corners have `radius` pixels.

@@ -1,0 +1,106 @@
+#pragma once
+// The listing of every dictionary-like file the engine may load: the
+// installation's base and domain dictionaries, the user's imported and
+// downloaded dictionaries, code tables, auxiliary-code tables (built-in, the
+// user's and the schemes'), the scheme catalogues and the downloaded
+// glossaries. Files are opened only to describe them; nothing here writes a
+// dictionary. A user file taken out of the library is moved into a folder
+// "removed" beside it, never deleted.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "veltrana-base/result.hpp"
+#include "veltrana-core/language/labels.hpp"
+
+namespace veltrana::settings::library {
+
+enum class LibraryKind : std::uint8_t { Dictionary = 0, CodeTable = 1, AuxCodeTable = 2 };
+
+struct LibraryEntry {
+    // The file stem; "base" for the base dictionary; a scheme's id for its table.
+    std::string id;
+    std::string name;
+    std::string license;
+    std::string version;
+    std::uint64_t entries = 0;
+    // The file could not be opened.
+    bool broken = false;
+
+    friend bool operator==(const LibraryEntry&, const LibraryEntry&) = default;
+};
+
+// A scheme of a catalogue as the lists show it.
+struct SchemeName {
+    std::string id;
+    std::string name;
+
+    friend bool operator==(const SchemeName&, const SchemeName&) = default;
+};
+
+// Every list keeps the order in which its files were found.
+struct Library {
+    std::vector<LibraryEntry> builtin;      // data/generated/dicts
+    std::vector<LibraryEntry> user;         // custom/dicts, then downloads/dicts
+    std::vector<LibraryEntry> code_tables;  // custom/code_dicts
+    std::vector<LibraryEntry> builtin_aux;  // data/generated/codes
+    std::vector<LibraryEntry> user_aux;     // custom/codes
+    std::vector<LibraryEntry> scheme_aux;   // one per auxiliary-code scheme
+    std::vector<SchemeName> code_schemes;
+    std::vector<SchemeName> shuangpin_schemes;
+    std::vector<LibraryEntry> glossaries;  // downloads/glossaries
+    std::vector<core::Language> glossary_languages;
+    std::optional<LibraryEntry> base;  // data/generated/dict.vt
+
+    friend bool operator==(const Library&, const Library&) = default;
+};
+
+// The whole listing, read afresh.
+Library scan();
+
+// Replaces only the scheme lists (scheme_aux, code_schemes, shuangpin_schemes).
+void reload(Library& library);
+
+// builtin_aux, user_aux, then scheme_aux, each id once (its first entry).
+std::vector<std::reference_wrapper<const LibraryEntry>> unique_code_tables(const Library& library);
+
+// The display name of the code scheme with this id, else the id.
+std::string code_scheme_name(const Library& library, std::string_view id);
+
+// Describes one file; a file that does not open gives a broken entry.
+LibraryEntry open_dictionary(LibraryKind kind, std::string_view id, const std::filesystem::path& path);
+
+// The user's folder of the kind (custom/dicts, custom/code_dicts,
+// custom/codes); none without user folders. Imports write there.
+std::optional<std::filesystem::path> user_folder(LibraryKind kind);
+
+struct FoundFile {
+    std::filesystem::path folder;
+    std::filesystem::path path;
+};
+
+// Which user folders a lookup searches: all of the kind's (the user's own
+// imports, then the downloads), or the downloads folder alone, for the
+// download shelf's Delete, which must never touch the user's own import of
+// the same name.
+enum class Scope : std::uint8_t { All, Downloads };
+
+// The first user file of the kind whose listed name is the id, or the text
+// "library.gone". Built-in files are never found.
+base::Result<FoundFile, std::string> find_file(LibraryKind kind, std::string_view id, Scope scope = Scope::All);
+
+// Moves the file into "removed" beside it (replacing a file of that name
+// there); the error text otherwise.
+base::Result<void, std::string> remove(LibraryKind kind, std::string_view id, Scope scope = Scope::All);
+
+// The code-table scheme id of a code-table source file: the rest of a first
+// line "# scheme:", trimmed, else "wubi86"; none when it cannot be read.
+std::optional<std::string> code_table_scheme(const std::filesystem::path& path);
+
+}  // namespace veltrana::settings::library
