@@ -35,7 +35,7 @@ TEST(CloudTest, WithoutAKeyNothingStarts) {
     rig.write("[predict]\nbase_url = \"https://api.example.com/v1\"\n");
     app::update(rig.app, msg::TestCloud{});
     ASSERT_TRUE(rig.app.notice.shown_at("cloud"));
-    EXPECT_EQ(*rig.app.notice.text, "还没有填写 API 密钥");
+    EXPECT_EQ(*rig.app.notice.text, "还没有填 API 密钥");
     EXPECT_FALSE(rig.app.jobs.cloud_test->running);
 }
 
@@ -60,7 +60,7 @@ TEST(CloudTest, AServiceOnLoopbackAnswers) {
     EXPECT_TRUE(app::poll_jobs(rig.app));
     EXPECT_FALSE(rig.app.jobs.cloud_test->running);
     ASSERT_TRUE(rig.app.notice.shown_at("cloud"));
-    EXPECT_THAT(*rig.app.notice.text, MatchesRegex("已连通：m-test 在 [0-9]+ 毫秒内回复"));
+    EXPECT_THAT(*rig.app.notice.text, MatchesRegex("连接正常：m-test 在 [0-9]+ ms 内回复"));
     EXPECT_EQ(service.answered(), 1u);
     EXPECT_THAT(capture.text(), HasSubstr("云服务连通性测试成功"));
 }
