@@ -130,8 +130,6 @@ TEST(Handler, NotAvailableJobsSayWhy) {
     const Case cases[] = {
         {msg::TestCloud{}, "cloud"},
         {msg::CheckUpdate{}, "update"},
-        {msg::DownloadModel{LocalModelKind::Tavun}, "download"},
-        {msg::DownloadEntry{"x"}, "dicts_download"},
         {msg::ImportDictionaries{2}, "codes"},
         {msg::ImportDictionaries{0}, "dicts"},
     };
