@@ -11,6 +11,9 @@
 #include "jobs/download/install.hpp"
 #include "jobs/download/queue.hpp"
 #include "library/library.hpp"
+#include "veltrana-platform/extra_dictionaries.hpp"
+#include "veltrana-platform/scheme/real_kinds.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
 #include "mirror.hpp"
 #include "tessaline-i18n/catalog.hpp"
 
@@ -80,6 +83,21 @@ TEST_F(Downloads, IndexManifestPartsAndTheLibraryListsTheEntry) {
     EXPECT_TRUE(std::filesystem::is_regular_file(folders.downloads() / "dicts/domain-test.vt"));
     EXPECT_FALSE(std::filesystem::exists(folders.downloads() / "dicts/.download-test-v1"));
     EXPECT_FALSE(std::filesystem::exists(folders.downloads() / "dicts/domain-test.vt.part"));
+
+    // The engine's loader of extra dictionaries finds the download and
+    // offers its word.
+    auto dirs = platform::UserDirs::locate();
+    ASSERT_TRUE(dirs);
+    const auto both = dirs->dictionary_dirs();
+    const std::vector<std::filesystem::path> user_folders(both.begin(), both.end());
+    const auto loaded = platform::extra_dictionaries::load_all(std::nullopt, user_folders, {});
+    ASSERT_EQ(loaded.size(), 1u);
+    const auto* real = dynamic_cast<const platform::scheme::RealDictionary*>(loaded[0].dictionary.get());
+    ASSERT_NE(real, nullptr);
+    const std::string_view syllables[] = {"wei", "chuang", "ci"};
+    const auto found_words = real->get().lookup_syllables(syllables, false);
+    ASSERT_FALSE(found_words.empty());
+    EXPECT_EQ(found_words[0].word, "纬创词");
 
     const library::Library lib = library::scan();
     ASSERT_EQ(lib.user.size(), 1u);
