@@ -94,7 +94,7 @@ base::Result<void, std::string> remove(std::string_view id) {
     const std::filesystem::path folder = *downloads / "glossaries";
     for (const files::Listed& f : files::dictionary_files(folder)) {
         if (f.stem != id) continue;
-        if (!files::is_inside(f.path, folder)) return base::err(jobs::text("library.bad_name"));
+        if (!files::is_inside(f.path, *downloads)) return base::err(jobs::text("library.bad_name"));
         return files::move_aside(f.path);
     }
     return base::err(jobs::text("library.gone"));

@@ -289,8 +289,13 @@ base::Result<FoundFile, std::string> find_file(LibraryKind kind, std::string_vie
 base::Result<void, std::string> remove(LibraryKind kind, std::string_view id, Scope scope) {
     auto found = find_file(kind, id, scope);
     if (!found) return base::err(std::move(found).error());
-    if (scope == Scope::Downloads && !files::is_inside(found->path, found->folder)) {
-        return base::err(jobs::text("library.bad_name"));
+    if (scope == Scope::Downloads) {
+        // Resolved, the file must still lie in the downloads folder: a
+        // linked folder does not take a removal elsewhere.
+        auto dirs = platform::UserDirs::locate();
+        if (!dirs || !files::is_inside(found->path, dirs->downloads_dir())) {
+            return base::err(jobs::text("library.bad_name"));
+        }
     }
     return files::move_aside(found->path);
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "jobs/start.hpp"
+#include "jobs/shell.hpp"
 #include "settings/actions.hpp"
 #include "settings/config.hpp"
 #include "settings/phrase_editor.hpp"
@@ -256,9 +257,9 @@ bool update(App& app, Message message) {
             } else if constexpr (std::is_same_v<M, msg::ImportDictionaries>) {
                 jobs::start_import(app, m.kind);
             } else if constexpr (std::is_same_v<M, msg::RemoveDictionary>) {
-                app.notice.set(import_row(m.kind), jobs::not_available_text());
+                jobs::shell::remove_dictionary(app, m.kind, m.name);
             } else if constexpr (std::is_same_v<M, msg::ExportDictionary>) {
-                app.notice.set("dicts", jobs::not_available_text());
+                jobs::shell::export_dictionary(app, m.name);
             } else if constexpr (std::is_same_v<M, msg::SetSystemCtrlSpace>) {
                 if (!app.system || !app.system->set_ctrl_space(m.on != 0)) {
                     app.notice.set("switch-keys", text("language.ctrl_space_failed"));
@@ -269,18 +270,16 @@ bool update(App& app, Message message) {
             } else if constexpr (std::is_same_v<M, msg::CheckUpdate>) {
                 if (!app.jobs.update_check->running) jobs::start_update_check(app);
             } else if constexpr (std::is_same_v<M, msg::DownloadModel>) {
-                if (auto failed = app.jobs.downloads->enqueue(DownloadTarget(m.kind), app.waker)) {
-                    app.notice.set("download", *failed);
-                }
+                jobs::shell::download_model(app, m.kind);
             } else if constexpr (std::is_same_v<M, msg::RefreshIndex>) {
-                // The index job comes with the download support.
+                jobs::shell::refresh_index(app);
             } else if constexpr (std::is_same_v<M, msg::DownloadEntry>) {
-                app.notice.set("dicts_download", jobs::not_available_text());
+                jobs::shell::download_entry(app, m.id);
             } else if constexpr (std::is_same_v<M, msg::RemoveDownload>) {
                 if (armed_download != m.id) {
                     app.pending_download_removal = m.id;
                 } else {
-                    app.notice.set("dicts_download", jobs::not_available_text());
+                    jobs::shell::remove_download(app, m.id);
                 }
             } else if constexpr (std::is_same_v<M, msg::SelectShelf>) {
                 app.shelf_tab = m.tab;
@@ -295,7 +294,7 @@ bool update(App& app, Message message) {
                     const bool configured = (app.config.model.name == platform::config::LocalModel::Tavun) ==
                                             (m.kind == LocalModelKind::Tavun);
                     if (configured) config::write_value(app, "model", "enabled", toml::Value(false));
-                    app.notice.set("download", jobs::not_available_text());
+                    jobs::shell::remove_model(app, m.kind);
                 }
             } else if constexpr (std::is_same_v<M, msg::SelectModel>) {
                 config::select_model(app, m.kind);
@@ -374,20 +373,7 @@ bool poll_jobs(App& app) {
         app.notice.set(import_row(done->kind), std::move(report));
         changed = true;
     }
-    const bool downloading = app.jobs.downloads->running_status().has_value();
-    if (auto finished = app.jobs.downloads->take_finished(); finished && finished->ok) {
-        if (const auto* kind = std::get_if<LocalModelKind>(&finished->target)) {
-            config::select_model(app, *kind);
-        } else if (app.hooks.scan_library) {
-            app.hooks.scan_library(app);
-        }
-        changed = true;
-    }
-    if (app.jobs.dict_index->finished.exchange(false)) {
-        changed = true;
-    } else if (downloading) {
-        changed = true;
-    }
+    if (jobs::shell::poll(app)) changed = true;
     if (auto result = jobs::take_finished(*app.jobs.update_check)) {
         app.notice.set("update", std::move(*result));
         changed = true;

@@ -3,10 +3,6 @@
 // A worker fills its slot under the slot's lock and wakes the event loop;
 // settings::app::poll_jobs takes each result out exactly once on the
 // window's thread. The window never blocks on a worker.
-//
-// The jobs that download, import or check over the network are not part of
-// this build: their start functions finish at once with the text of
-// "common.not_available" so that every button still answers.
 
 #include <atomic>
 #include <cstdint>
@@ -17,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "jobs/dict_index/job.hpp"
+#include "jobs/download/queue.hpp"
+#include "jobs/download/status.hpp"
+#include "jobs/waker.hpp"
 #include "settings/ids.hpp"
 #include "settings/message.hpp"
 
 namespace veltrana::settings::jobs {
-
-// Wakes the window's event loop from any thread.
-using Waker = std::function<void()>;
 
 // A result that one thread puts and another takes once.
 template <class T>
@@ -78,43 +75,9 @@ auto take_finished(Job& job) {
     return out;
 }
 
-struct DownloadStatus {
-    enum class State : std::uint8_t { Queued, Connecting, Downloading, Installing, Finished, Failed };
-    State state = State::Queued;
-    std::uint64_t done = 0;
-    std::uint64_t total = 0;
-    std::string error;
-};
-
-struct FinishedDownload {
-    DownloadTarget target;
-    bool ok = false;
-    std::string error;
-};
-
-// The download queue: the status of each queued or running target.
-class DownloadQueue {
-public:
-    // None when the target is neither queued nor running.
-    std::optional<DownloadStatus> status_of(const DownloadTarget& target) const;
-    // The running download's status, when one runs.
-    std::optional<DownloadStatus> running_status() const;
-    std::optional<FinishedDownload> take_finished();
-    // Queues the target; the error text when it cannot be queued.
-    std::optional<std::string> enqueue(const DownloadTarget& target, const Waker& waker);
-    void cancel(const DownloadTarget& target);
-
-private:
-    mutable std::mutex mutex_;
-    std::optional<FinishedDownload> finished_;
-};
-
-struct DictIndexJob {
-    // 0 never fetched, 1 fetching, 2 fetched, 3 failed.
-    std::atomic<std::uint8_t> status{0};
-    // Set by the worker when a fetch ended; swapped back by the poll.
-    std::atomic<bool> finished{false};
-};
+// The download queue and the shared dictionary index (see their headers).
+using DownloadQueue = download::Downloads;
+using DictIndexJob = dict_index::DictIndexJob;
 
 // Every job slot of the window, shared with the workers.
 struct JobSlots {
@@ -125,7 +88,5 @@ struct JobSlots {
     std::shared_ptr<TextJob> update_check = std::make_shared<TextJob>();
 };
 
-// The text of "common.not_available" in the current UI language.
-std::string not_available_text();
 
 }  // namespace veltrana::settings::jobs

@@ -1,5 +1,6 @@
 #include "settings/window.hpp"
 
+#include "jobs/shell.hpp"
 #include "settings/handler.hpp"
 #include "settings/text.hpp"
 #include "tessaline/widgets/metrics.hpp"
@@ -142,6 +143,11 @@ void SettingsWindow::set_waker(tl::host::Waker waker) {
         if (waker && *waker) (*waker)();
     };
 }
+
+// The background jobs begin once the window can be woken by them.
+void SettingsWindow::start() { jobs::shell::started(app_); }
+
+void SettingsWindow::focused() { jobs::shell::focused(app_); }
 
 tl::Result<NodeId> SettingsWindow::view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) {
     if (app_.hooks.root_view) return app_.hooks.root_view(f, app_, scale, width, height);

@@ -25,6 +25,8 @@ public:
 
     void prepare(tessaline::Fonts& fonts) override;
     void set_waker(tessaline::host::Waker waker) override;
+    void start() override;
+    void focused() override;
     tessaline::Result<tessaline::NodeId> view(tessaline::ui::FrameScene& scene, float scale, std::uint32_t width,
                                               std::uint32_t height) override;
     bool update(const tessaline::ui::Message& message) override;

@@ -120,24 +120,6 @@ TEST(Handler, CaptureEndsOnPageChangeAndValidatedWrite) {
     EXPECT_FALSE(rig.app.capture_slot);
 }
 
-TEST(Handler, NotAvailableJobsSayWhy) {
-    Rig rig;
-    rig.write("");
-    struct Case {
-        Message message;
-        std::string_view row;
-    };
-    const Case cases[] = {
-        {msg::DownloadModel{LocalModelKind::Tavun}, "download"},
-        {msg::DownloadEntry{"x"}, "dicts_download"},
-    };
-    for (const Case& c : cases) {
-        app::update(rig.app, c.message);
-        ASSERT_TRUE(rig.app.notice.shown_at(c.row)) << c.row;
-        EXPECT_EQ(*rig.app.notice.text, "此功能在当前版本中尚不可用");
-    }
-}
-
 TEST(Handler, UpdateCheckOfADevelopmentBuildSaysSoAtOnce) {
     Rig rig;
     rig.write("");
