@@ -88,5 +88,4 @@ struct JobSlots {
     std::shared_ptr<TextJob> update_check = std::make_shared<TextJob>();
 };
 
-
 }  // namespace veltrana::settings::jobs
