@@ -26,6 +26,7 @@
 
 namespace tessaline {
 class FontLibrary;
+class SvgImage;
 }
 
 namespace veltrana::settings {
@@ -45,11 +46,12 @@ namespace library {
 struct Library;
 }
 
-// One row of the page search index: where it lies and what matches.
+// One row of the page search index: where it lies and what matches. A
+// page's own entry has no target, no words and no info.
 struct SearchEntry {
     std::optional<tessaline::ui::WidgetKey> target;
     std::string title;
-    std::string keywords;
+    std::vector<std::string> words;
     std::optional<std::string> info;
     Page page = Page::Input;
 };
@@ -134,6 +136,8 @@ struct App {
     bool system_dark = false;
     std::uint16_t serif_face = 0;
     render::theme::library::ThemeLibrary user_themes;
+    // The emblem beside the name in the sidebar header; none draws the name alone.
+    std::shared_ptr<const tessaline::SvgImage> logo;
     std::shared_ptr<tessaline::FontLibrary> preview_fonts;
     std::map<TextFieldId, tessaline::text_field::TextFieldState> text_fields;
     PageSearch search;

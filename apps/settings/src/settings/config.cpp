@@ -31,15 +31,8 @@ namespace log = base::log;
 namespace {
 
 
-// The .env beside config.toml is read whole; a larger one is no file of ours.
-constexpr std::size_t max_env_bytes = 64 * 1024;
-
-bool is_env_name(std::string_view name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
+using platform::config::is_env_name;
+using platform::config::max_env_file_bytes;
 
 // The variable a .env line assigns, or empty for comments, blanks and lines
 // that assign nothing.
@@ -59,11 +52,6 @@ std::string joined(std::span<const std::string> items, std::string_view separato
         out += items[i];
     }
     return out;
-}
-
-std::optional<char32_t> mode_char(const App& app, std::string_view key) {
-    const pc::ModeKeys& keys = app.config.shortcut.mode_keys;
-    return key == "expression" ? keys.expression : keys.question;
 }
 
 std::string char_text(char32_t c) {
@@ -120,69 +108,30 @@ void select_model(App& app, std::optional<LocalModelKind> choice) {
 }
 
 void restore_default_shortcuts(App& app) {
-    struct Write {
-        std::string_view section;
-        std::string_view key;
-        std::variant<std::string_view, bool, std::monostate> value;  // monostate: an empty list
-    };
-    // The two page keys are one text of two characters; the extra page-key
-    // pairs are a list, which the reader refuses as a plain text.
-    static constexpr Write writes[] = {
-        {"general", "page_keys", std::string_view("[]")},
-        {"shortcut", "expression", std::string_view("v")},
-        {"shortcut", "question", std::string_view("u")},
-        {"shortcut", "question_mark", false},
-        {"shortcut", "translation", std::string_view("control")},
-        {"shortcut", "translation_second", std::string_view("control+shift")},
-        {"shortcut", "translate_selection", std::string_view("control+option+t")},
-        {"shortcut", "predict", std::string_view("control+option+j")},
-        {"shortcut", "translate_panel", std::string_view("control+option+y")},
-        {"shortcut", "highlight_keys", std::string_view("updown")},
-        {"shortcut", "extra_page_keys", std::monostate{}},
-        {"shortcut", "toggle_punctuation", std::string_view("")},
-        {"shortcut", "toggle_traditional", std::string_view("")},
-        {"shortcut", "single_chars", std::string_view("control+d")},
-        {"shortcut", "next_word", std::string_view("control+v")},
-        {"shortcut", "commit_candidate", std::string_view("space")},
-        {"shortcut", "commit_raw", std::string_view("enter")},
-    };
-    for (const Write& w : writes) {
-        if (const auto* text = std::get_if<std::string_view>(&w.value)) {
-            write_value(app, w.section, w.key, toml::Value(*text));
+    for (const ResetWrite& w : reset_writes()) {
+        if (const auto* text = std::get_if<std::string>(&w.value)) {
+            write_value(app, w.key.section, w.key.key, toml::Value(*text));
         } else if (const auto* flag = std::get_if<bool>(&w.value)) {
-            write_value(app, w.section, w.key, toml::Value(*flag));
+            write_value(app, w.key.section, w.key.key, toml::Value(*flag));
         } else {
-            write_list(app, w.section, w.key, {});
+            write_list(app, w.key.section, w.key.key, std::get<std::vector<std::string>>(w.value));
         }
     }
     app.capture_slot.reset();
 }
 
 void set_trigger_char(App& app, std::string_view key, char32_t character) {
-    const std::string_view other = key == "expression" ? "question" : "expression";
-    const char32_t current = *mode_char(app, key);
-    if (character == *mode_char(app, other)) write_value(app, "shortcut", other, toml::Value(char_text(current)));
-    write_value(app, "shortcut", key == "expression" ? "expression" : "question", toml::Value(char_text(character)));
+    for (const ModeKeyWrite& w : mode_key_writes(key, character, app.config.shortcut.mode_keys)) {
+        write_value(app, "shortcut", w.which, toml::Value(char_text(w.key)));
+    }
 }
 
 float effective_font_size(const App& app, std::uint8_t which) {
-    const float configured =
-        which == 0 ? app.config.general.candidate_font_size : app.config.general.annotation_font_size;
-    if (configured > 0 && std::isfinite(configured)) return configured;
-    const render::Renderer renderer = preview_renderer(app);
-    const auto& styles = renderer.text_styles().styles;
-    auto it = styles.find(which == 0 ? "candidate" : "annotation");
-    if (it != styles.end() && it->second.size > 0 && std::isfinite(it->second.size)) return it->second.size;
-    return 13.0f;
+    return effective_font_size(app.config.general, preview_renderer(app), which);
 }
 
 std::uint16_t effective_font_weight(const App& app) {
-    if (app.config.general.candidate_font_weight != 0) return app.config.general.candidate_font_weight;
-    const render::Renderer renderer = preview_renderer(app);
-    const auto& styles = renderer.text_styles().styles;
-    auto it = styles.find("candidate");
-    if (it != styles.end() && it->second.weight != 0) return it->second.weight;
-    return 400;
+    return effective_candidate_weight(app.config.general, preview_renderer(app));
 }
 
 void step_font_size(App& app, std::int32_t step, std::uint8_t which) {
@@ -213,10 +162,6 @@ std::pair<std::string, std::string> import_code_scheme(const App& app) {
 
 // ---- .env -----------------------------------------------------------------------
 
-bool env_variable_allowed(std::string_view name, std::string_view key_variable) {
-    return name == log_filter_variable || (!key_variable.empty() && name == key_variable);
-}
-
 std::string env_text_with(std::string_view text, std::string_view variable, std::string_view value) {
     const std::string line = std::string(variable) + "=\"" + std::string(value) + "\"";
     std::string out;
@@ -244,7 +189,7 @@ base::Result<void, std::string> store_api_key(const fs::path& env_file, std::str
                                               std::string_view key) {
     if (!is_env_name(variable)) return base::err("api_key_env is not a variable name: " + std::string(variable));
     std::string current;
-    if (auto read = base::file::read_regular(env_file, max_env_bytes); read) {
+    if (auto read = base::file::read_regular(env_file, max_env_file_bytes); read) {
         current = std::move(*read);
     } else if (!read.error().is_not_found()) {
         // A file we cannot read may hold the user's other lines: never

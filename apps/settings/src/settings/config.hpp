@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "settings/app.hpp"
+#include "settings/edit_rules.hpp"
 #include "veltrana-base/result.hpp"
 #include "veltrana-base/toml/edit.hpp"
+#include "veltrana-platform/config/env_file.hpp"
 
 namespace veltrana::settings::config {
 
@@ -53,10 +55,9 @@ std::pair<std::string, std::string> import_code_scheme(const App& app);
 // ---- the API key in the roaming .env --------------------------------------------
 
 // The variables that the roaming .env may set: the key variable that the
-// configuration names and the log filter. Anything else (mirrors, index or
-// version overrides) is not honoured from there.
-inline constexpr std::string_view log_filter_variable = "VELTRANA_LOG";
-bool env_variable_allowed(std::string_view name, std::string_view key_variable);
+// configuration names and the log filter (the engine's rule too).
+using platform::config::env_variable_allowed;
+using platform::config::log_filter_variable;
 
 // The .env text with `variable` set to `value`: an existing assignment of
 // the variable is replaced where it stands, otherwise one line is appended;

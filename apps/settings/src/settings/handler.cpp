@@ -7,6 +7,7 @@
 #include "settings/actions.hpp"
 #include "settings/config.hpp"
 #include "settings/phrase_editor.hpp"
+#include "settings/search.hpp"
 #include "settings/system.hpp"
 #include "settings/text.hpp"
 #include "settings/transfer.hpp"
@@ -133,13 +134,7 @@ void edit_search(App& app, const tessaline::text_field::TextEdit& edit) {
         app.search.index = app.hooks.build_search_index ? app.hooks.build_search_index(app)
                                                         : std::vector<SearchEntry>{};
     }
-    const std::string needle = base::text::to_ascii_lower(query);
-    for (const SearchEntry& e : *app.search.index) {
-        const std::string hay = base::text::to_ascii_lower(e.title + "\n" + e.keywords + "\n" + e.info.value_or(""));
-        if (hay.find(needle) != std::string::npos) {
-            app.search.hits.push_back(SearchHit{e.page, e.target, e.title, e.info.value_or("")});
-        }
-    }
+    app.search.hits = search::find_hits(*app.search.index, query);
 }
 
 }  // namespace

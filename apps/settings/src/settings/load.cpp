@@ -1,14 +1,14 @@
 #include "settings/load.hpp"
 
-#include <cstdlib>
 #include <vector>
 
 #include "settings/config.hpp"
+#include "settings/logo.hpp"
 #include "settings/system.hpp"
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
-#include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/toml/document.hpp"
+#include "veltrana-platform/config/env_file.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
 #define LOG_TARGET "veltrana_settings::settings"
@@ -25,8 +25,6 @@ std::vector<HookInstaller>& installers() {
     static std::vector<HookInstaller> list;
     return list;
 }
-
-constexpr std::size_t max_env_bytes = 64 * 1024;
 
 }  // namespace
 
@@ -50,30 +48,10 @@ base::Result<bool, pc::ConfigError> rewrite_retired_values(const fs::path& path)
 }
 
 std::size_t apply_env_text(std::string_view text, std::string_view key_variable) {
-    std::size_t set = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
-        line = base::text::trim(line);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.starts_with("export ")) line = base::text::trim_start(line.substr(7));
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string name(base::text::trim(line.substr(0, eq)));
-        std::string_view value = base::text::trim(line.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-            value = value.substr(1, value.size() - 2);
-        }
-        // Mirrors, index and version overrides from a file beside the
-        // configuration would let anyone who can write there steer
-        // downloads: only the key and the log filter are taken.
-        if (!config::env_variable_allowed(name, key_variable)) continue;
-        if (std::getenv(name.c_str()) != nullptr) continue;
-        if (::setenv(name.c_str(), std::string(value).c_str(), 0) == 0) ++set;
-    }
-    return set;
+    // Mirrors, index and version overrides from a file beside the
+    // configuration would let anyone who can write there steer downloads:
+    // the shared rule takes only the key and the log filter.
+    return pc::apply_env(pc::parse_env_text(text), key_variable);
 }
 
 App load(fs::path config_path, std::shared_ptr<System> system) {
@@ -96,11 +74,11 @@ App load(fs::path config_path, std::shared_ptr<System> system) {
     // The key variable is named by the configuration, so the .env comes
     // after it; the key it holds is a secret of the log from then on.
     const std::string& key_variable = app.config.predict.api_key_env;
-    if (auto env = base::file::read_regular(app.config_path.parent_path() / ".env", max_env_bytes)) {
+    if (auto env = base::file::read_regular(app.config_path.parent_path() / ".env", pc::max_env_file_bytes)) {
         apply_env_text(*env, key_variable);
-        if (const char* key = std::getenv(key_variable.c_str())) pc::register_redacted_secret(key);
     }
 
+    app.logo = parse_logo();
     app.user_themes = render::theme::library::scan_user_themes(platform::user_dirs::custom_themes_dir());
     app.switch_keys_on = app.system && app.system->ctrl_space_active();
     for (TextFieldId id : {TextFieldId::CloudBaseUrl, TextFieldId::CloudModel, TextFieldId::CloudApiKey,

@@ -25,8 +25,8 @@ void install_page_hooks(App& app);
 // ([model] name "kelmor" becomes "serradel"): true when it rewrote.
 base::Result<bool, platform::config::ConfigError> rewrite_retired_values(const std::filesystem::path& path);
 
-// Sets the variables of the .env text that `allowed` accepts and that the
-// environment does not have yet; the number set.
+// Sets the variables of the .env text that it may set (the key variable and
+// the log filter) and that the environment does not have yet; the number set.
 std::size_t apply_env_text(std::string_view text, std::string_view key_variable);
 
 // The state of the window over the configuration at `config_path`.

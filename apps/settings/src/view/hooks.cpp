@@ -3,6 +3,7 @@
 #include "view/pages/phrases/transfer_actions.hpp"
 #include "view/pages/shortcuts/slots.hpp"
 #include "view/pages/shortcuts/validate.hpp"
+#include "view/search_index.hpp"
 
 namespace veltrana::settings::view {
 
@@ -13,6 +14,11 @@ void install_page_hooks(PageHooks& hooks) {
     hooks.slot_title = [](ShortcutSlot slot) { return pages::shortcuts::slot_label(slot); };
     hooks.import_phrases = phrase_file::import_from_file;
     hooks.export_phrases = phrase_file::export_to_file;
+    hooks.build_search_index = [](const App& app) {
+        // Off-screen pages draw no previews: the index needs their rows only.
+        Pages pages{std::optional<previews::Previewer>{}};
+        return build_search_index(app, pages);
+    };
 }
 
 }  // namespace veltrana::settings::view

@@ -21,7 +21,12 @@ bool Pages::builds(Page page) { return page == Page::Appearance || page == Page:
 
 parts::Result<std::vector<parts::NodeId>> Pages::build(ui::FrameScene& f, const Look& look, const App& app,
                                                        float content_width) {
-    switch (app.page) {
+    return build_page(f, look, app, app.page, content_width);
+}
+
+parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, const Look& look, const App& app,
+                                                            Page page, float content_width) {
+    switch (page) {
         case Page::Appearance: {
             const pages::appearance::PageState state{app.config, app.system_dark, app.user_themes,
                                                      previewer(), content_width};

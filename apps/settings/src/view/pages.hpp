@@ -27,6 +27,9 @@ public:
     // The page's children in order; none for a page this module does not build.
     parts::Result<std::vector<parts::NodeId>> build(ui::FrameScene& f, const Look& look, const App& app,
                                                     float content_width);
+    // The same for any page, shown or not (the search index builds them all).
+    parts::Result<std::vector<parts::NodeId>> build_page(ui::FrameScene& f, const Look& look, const App& app, Page page,
+                                                         float content_width);
 
     const Messages& messages() const { return messages_; }
 

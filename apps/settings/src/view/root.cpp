@@ -3,9 +3,11 @@
 #include "settings/load.hpp"
 #include "settings/text.hpp"
 #include "settings/window.hpp"
+#include "tessaline/image/svg.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
 #include "veltrana-base/text/trim.hpp"
 #include "view/hooks.hpp"
+#include "view/icons/page_icons.hpp"
 #include "view/texts.hpp"
 
 namespace veltrana::settings::view {
@@ -20,10 +22,14 @@ namespace {
 
 // One entry of the sidebar: the page list, a search hit or the language button.
 Result<NodeId> side_button(ui::FrameScene& f, const Look& look, ui::WidgetKey key, std::string label, bool selected,
-                           ui::Message message) {
+                           ui::Message message, icons::SideIcon icon) {
     const auto st = tessaline::widgets::WidgetState::of(f.interaction(), key);
-    VIEW_TRY_NODE(text, parts::text(f, look, std::move(label), look.m.font_size, selected ? 600 : 400,
-                               selected ? look.m.selected_row_text : look.m.text_color));
+    const Color ink = selected ? look.m.selected_row_text : look.m.text_color;
+    VIEW_TRY_NODE(text, parts::text(f, look, std::move(label), look.m.font_size, selected ? 600 : 400, ink));
+    layout::Style is;
+    is.size = {parts::units(look, 16), parts::units(look, 16)};
+    is.flex_shrink = 0;
+    VIEW_TRY_NODE(mark, f.scene.add_node(is, Content::icon(icons::side_icon(icon), 16 * look.s, ink), {}));
     std::vector<NodeId> children;
     if (selected) {
         // The page marker: a short accent bar at the left edge of the selected entry.
@@ -35,6 +41,7 @@ Result<NodeId> side_button(ui::FrameScene& f, const Look& look, ui::WidgetKey ke
         VIEW_TRY_NODE(marker, f.scene.add_node(mark, Content::box(parts::solid(look.m.accent_color, 1.5f * look.s)), {}));
         children.push_back(*marker);
     }
+    children.push_back(*mark);
     children.push_back(*text);
     Color fill = Color::rgba(0, 0, 0, 0);
     if (selected) {
@@ -84,18 +91,34 @@ ui::Handler<const ui::KeyInput&> window_keys(bool menu_open, bool card_open) {
 
 Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
     std::vector<NodeId> column;
+    std::vector<NodeId> head_children;
+    if (app.logo) {
+        // The emblem at the name's line height, in its own proportions.
+        const tessaline::Size logo = app.logo->size();
+        const float height = 30;
+        const float width = logo.height > 0 ? height * logo.width / logo.height : 0;
+        layout::Style ls;
+        ls.size = {parts::units(look, width), parts::units(look, height)};
+        ls.flex_shrink = 0;
+        tessaline::BoxContent box;
+        box.fill.value = tessaline::Fill::Svg{app.logo, false, 1, {}};
+        VIEW_TRY_NODE(emblem, f.scene.add_node(ls, Content::box(std::move(box)), {}));
+        head_children.push_back(*emblem);
+    }
     VIEW_TRY_NODE(name, parts::text(f, look, std::string(text("common.app_name")), 19, 700, look.m.text_color));
+    head_children.push_back(*name);
     layout::Style head;
     head.padding = {6 * look.s, 0, 0, 0};
     head.gap = {8 * look.s, 8 * look.s};
     head.align_items = layout::Align::Center;
-    VIEW_TRY_NODE(header, f.scene.add_node(head, Content::none(), {*name}));
+    VIEW_TRY_NODE(header, f.scene.add_node(head, Content::none(), head_children));
     column.push_back(*header);
 
     tessaline::text_field::TextFieldOptions o;
     o.state = &app.search.field;
     o.width = 188;
     o.placeholder = std::string(text("sidebar.search"));
+    o.icon = icons::side_icon(icons::SideIcon::Search);
     VIEW_TRY_NODE(search, tessaline::text_field::text_field(
                          f, o, look.m, "search", std::nullopt, to_ui(msg::SearchFirstHit{}), to_ui(msg::ClearSearch{}),
                          [](tessaline::text_field::TextEdit e) { return to_ui(msg::SearchEdit{std::move(e)}); }));
@@ -107,7 +130,7 @@ Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
         for (std::uint8_t p = 0; p < page_count; ++p) {
             const Page page = static_cast<Page>(p);
             VIEW_TRY_NODE(b, side_button(f, look, nav_key(page), settings::text(page_title_key(page)), page == app.page,
-                                    to_ui(msg::SelectPage{page})));
+                                    to_ui(msg::SelectPage{page}), static_cast<icons::SideIcon>(p)));
             list.push_back(*b);
         }
     } else if (app.search.hits.empty()) {
@@ -115,8 +138,9 @@ Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
         list.push_back(*none);
     } else {
         for (std::size_t i = 0; i < app.search.hits.size(); ++i) {
-            VIEW_TRY_NODE(b, side_button(f, look, ui::key::derive_indexed(0, "hits", i), app.search.hits[i].title, false,
-                                    to_ui(msg::ChooseHit{i})));
+            const SearchHit& hit = app.search.hits[i];
+            VIEW_TRY_NODE(b, side_button(f, look, ui::key::derive_indexed(0, "hits", i), hit.title, false,
+                                    to_ui(msg::ChooseHit{i}), static_cast<icons::SideIcon>(hit.page)));
             list.push_back(*b);
         }
     }
@@ -132,7 +156,8 @@ Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
     VIEW_TRY_NODE(space, f.scene.add_node(spacer, Content::none(), {}));
     column.push_back(*space);
     VIEW_TRY_NODE(language, side_button(f, look, ui::key::derive(0, "ui-language"),
-                                   language_name(app.config.general.ui_language), false, to_ui(msg::OpenMenu{ui_language_menu})));
+                                   language_name(app.config.general.ui_language), false, to_ui(msg::OpenMenu{ui_language_menu}),
+                                   icons::SideIcon::Translate));
     column.push_back(*language);
 
     layout::Style s;

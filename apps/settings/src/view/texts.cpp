@@ -1,29 +1,10 @@
 #include "view/texts.hpp"
 
-#include <array>
-
-#include "view/texts_data.hpp"
+#include "settings/text.hpp"
 
 namespace veltrana::settings::view {
 
-namespace {
-
-constexpr std::array<tessaline::i18n::catalog::LocaleText, 7> locale_table{{
-    {"zh-Hans", texts_data::zh_hans},
-    {"zh-Hant", texts_data::zh_hant},
-    {"en", texts_data::en},
-    {"ja", texts_data::ja},
-    {"es", texts_data::es},
-    {"vi", texts_data::vi},
-    {"de", texts_data::de},
-}};
-
-}  // namespace
-
-const tessaline::i18n::Catalog& view_catalog() {
-    static const tessaline::i18n::Catalog catalog{locale_table};
-    return catalog;
-}
+const tessaline::i18n::Catalog& view_catalog() { return settings::catalog(); }
 
 std::string_view text(std::string_view key) { return tessaline::i18n::lookup_catalog_text(view_catalog(), key); }
 

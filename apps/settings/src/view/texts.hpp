@@ -1,7 +1,6 @@
 #pragma once
-// The texts of the settings pages: one catalog over seven locales, looked up
-// in the process's UI language on every call (so a language change shows at
-// the next frame). Keys are dotted ("numbers.unit_1").
+// The pages' view of the program's one text catalog (settings/text.hpp):
+// lookups that borrow the text instead of copying it.
 
 #include <initializer_list>
 #include <string>

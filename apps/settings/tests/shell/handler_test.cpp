@@ -111,7 +111,7 @@ TEST(Handler, CaptureEndsOnPageChangeAndValidatedWrite) {
     EXPECT_EQ(rig.app.capture_slot, ShortcutSlot::Predict);
     ASSERT_TRUE(rig.app.notice.text);
     EXPECT_EQ(*rig.app.notice.text, "no");
-    EXPECT_EQ(rig.app.notice.row, "云端联想");
+    EXPECT_EQ(rig.app.notice.row, "按需 AI 联想");
     app::update(rig.app, msg::ShortcutCaptured{{tessaline::ui::Key::character("k"), 6, false}, ShortcutSlot::Predict});
     EXPECT_FALSE(rig.app.capture_slot);
     EXPECT_THAT(rig.read(), HasSubstr("predict = \"control+option+k\""));

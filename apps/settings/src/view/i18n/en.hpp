@@ -7,6 +7,65 @@ inline constexpr std::string_view en = R"toml(
 [meta]
 name = "English"
 
+[page]
+input = "Input"
+candidates = "Candidates"
+language = "Input Method Switching"
+appearance = "Appearance"
+shortcuts = "Shortcuts"
+phrases = "Custom Phrases"
+dictionaries = "Dictionaries"
+cloud = "Cloud"
+stats = "Statistics"
+vocabulary = "Vocabulary"
+advanced = "Advanced"
+experimental = "Experimental"
+about = "About"
+[cloud]
+bad_key = "The key wasn't saved: it contains spaces or non-English characters, probably extra text picked up when pasting"
+key_saved = "Key saved"
+key_not_saved = "The key wasn't saved: {error}"
+bad_url = "The address wasn't saved: plain http:// may only reach this computer; use https:// for anything else"
+testing = "Testing…"
+[language]
+ctrl_space_failed = "The system's Ctrl+Space switch could not be changed"
+[transfer]
+export_title = "Export settings"
+file_name = "Veltrana-Settings-{date}.toml"
+file_filter = "Veltrana settings"
+cant_read_config = "Can't read the configuration file: {error}"
+exported = "Exported to {path}"
+cant_write = "Can't write: {error}"
+import_title = "Import settings"
+cant_read = "Can't read this file: {error}"
+backup_failed = "Couldn't back up the current configuration first, so nothing was imported: {error}"
+imported = "Imported; the previous configuration was saved as {file} in the same folder"
+[settings_file]
+unreadable = "Can't read this file: {error}"
+invalid = "The settings in this file have errors: {error}"
+merge_failed = "The merged settings can't be read: {error}"
+[action]
+cant_create_config = "Can't create the configuration file: {error}"
+no_dir = "Can't find this folder"
+cant_create_dir = "Can't create the folder: {error}"
+cant_launch = "Can't start {program}: {error}"
+no_log_dir = "Can't find the log folder"
+cant_read_logs = "Can't read the log folder: {error}"
+no_logs = "No logs to bundle"
+cant_copy_config = "Can't write a copy of the configuration: {error}"
+no_desktop = "Can't find the desktop"
+cant_zip = "Can't start the compression tool: {error}"
+zip_failed = "Compression failed ({status})"
+clear_failed = "Clearing failed: {error}"
+logs_exported = "Logs are bundled on the desktop; send them to the author"
+input_log_cleared = "Input log cleared"
+clipboard_cleared = "Clipboard history cleared"
+[tour]
+already_running = "The settings window is already open and was brought to the front"
+same_folder = "The screenshot folder must not be the configuration folder: {path}"
+[settings]
+search = "Search settings"
+
 [numbers]
 thousands_separator = ","
 decimal_separator = "."
@@ -50,6 +109,8 @@ letters_reserved = "Letters, digits and the apostrophe are for typing and pickin
 is_page_key = "“{key}” is already a page key"
 is_aux_key = "“{key}” is already the auxiliary code trigger"
 [phrases]
+weight = "The weight must be a whole number from {min} to {max}"
+changed_elsewhere = "This entry was changed elsewhere and wasn't saved; close and reopen it to see the current version"
 file_name = "Veltrana-Custom-Phrases-{date}.toml"
 export_title = "Export custom phrases"
 import_title = "Import custom phrases"
@@ -78,6 +139,7 @@ yes = "yes"
 off = "Disabled"
 vietnamese = "Vietnamese"
 [input]
+fuzzy_custom_bad = "Not recognized, not added: {rules}"
 phrase_chars = "{n} characters"
 auto_phrase_length = "Maximum phrase length"
 auto_phrase_length_info = "2–10 Chinese characters for Wubi phrases. Code length is unchanged; Pinyin and Shuangpin phrase memory is not limited by this setting."
@@ -152,6 +214,10 @@ section_text = "Text"
 animations = "Transition animations"
 section_motion = "Motion"
 [common]
+window_title = "Veltrana Settings"
+not_available = "Not available yet"
+importing = "Importing…"
+no_data_dir = "Can't find the data folder"
 app_name = "Veltrana"
 system_font = "System font"
 [about]

@@ -7,6 +7,65 @@ inline constexpr std::string_view zh_hans = R"toml(
 [meta]
 name = "简体中文"
 
+[page]
+input = "输入"
+candidates = "候选"
+language = "输入法切换"
+appearance = "外观"
+shortcuts = "快捷键"
+phrases = "自定义短语"
+dictionaries = "词库"
+cloud = "云服务"
+stats = "统计"
+vocabulary = "生词本"
+advanced = "高级"
+experimental = "实验功能"
+about = "关于"
+[cloud]
+bad_key = "密钥没有保存：里面有空格或非英文字符，多半是粘贴时多带了别的内容"
+key_saved = "密钥已保存"
+key_not_saved = "密钥没有保存：{error}"
+bad_url = "地址没有保存：不加密的 http:// 只能连本机，其他地址请用 https://"
+testing = "正在测试…"
+[language]
+ctrl_space_failed = "系统的 Ctrl+Space 切换没改成"
+[transfer]
+export_title = "导出设置"
+file_name = "岚栖设置-{date}.toml"
+file_filter = "岚栖设置"
+cant_read_config = "读不了配置文件：{error}"
+exported = "已导出到 {path}"
+cant_write = "写不进去：{error}"
+import_title = "导入设置"
+cant_read = "读不了这个文件：{error}"
+backup_failed = "没能先备份现在的配置，没有导入：{error}"
+imported = "已导入；原来的配置存成了同目录的 {file}"
+[settings_file]
+unreadable = "读不了这个文件：{error}"
+invalid = "这个文件里的设置有错：{error}"
+merge_failed = "合并后的设置读不了：{error}"
+[action]
+cant_create_config = "配置文件建不出来：{error}"
+no_dir = "找不到这个目录"
+cant_create_dir = "建不了目录：{error}"
+cant_launch = "起不了 {program}：{error}"
+no_log_dir = "找不到日志目录"
+cant_read_logs = "读不到日志目录：{error}"
+no_logs = "没有可打包的日志"
+cant_copy_config = "写不了配置副本：{error}"
+no_desktop = "找不到桌面"
+cant_zip = "起不了压缩程序：{error}"
+zip_failed = "压缩失败（{status}）"
+clear_failed = "清空失败：{error}"
+logs_exported = "日志已打包到桌面，发给作者即可"
+input_log_cleared = "输入日志已清空"
+clipboard_cleared = "剪贴板历史已清空"
+[tour]
+already_running = "设置窗口已经开着，已把它调到前面"
+same_folder = "截图文件夹不能是配置文件夹：{path}"
+[settings]
+search = "搜索设置"
+
 [numbers]
 thousands_separator = ","
 decimal_separator = "."
@@ -50,6 +109,8 @@ letters_reserved = "字母、数字与单引号用来打字和选词，不能当
 is_page_key = "「{key}」已经是翻页键"
 is_aux_key = "「{key}」已经是辅码触发键"
 [phrases]
+weight = "权重须为 {min}–{max} 的整数"
+changed_elsewhere = "这条在别处被改过了，没有保存；关掉再打开看看现在的样子"
 file_name = "岚栖自定义短语-{date}.toml"
 export_title = "导出自定义短语"
 import_title = "导入自定义短语"
@@ -78,6 +139,7 @@ yes = "是"
 off = "不启用"
 vietnamese = "越南语"
 [input]
+fuzzy_custom_bad = "认不出这些，没加：{rules}"
 phrase_chars = "{n} 字"
 auto_phrase_length = "最大词长"
 auto_phrase_length_info = "五笔组词最多 2～10 个汉字；不改变编码长度，也不限制拼音和双拼的整段记忆。"
@@ -152,6 +214,10 @@ section_text = "文字"
 animations = "过渡动画"
 section_motion = "动效"
 [common]
+window_title = "岚栖输入法设置"
+not_available = "此功能在当前版本中尚不可用"
+importing = "正在导入…"
+no_data_dir = "找不到数据目录"
 app_name = "岚栖"
 system_font = "系统字体"
 

@@ -223,11 +223,16 @@ int server_main(std::span<const std::string_view> args) {
     // only the watcher receives them.
     if (!check) block_stop_signals();
 
-    std::optional<std::string> env_refused;
-    if (auto roaming = platform::user_dirs::roaming_dir()) env_refused = load_env_file(*roaming / ".env").refused;
+    EnvFileOutcome env_file;
+    if (auto roaming = platform::user_dirs::roaming_dir()) env_file = read_env_file(*roaming / ".env");
+    const std::optional<std::string>& env_refused = env_file.refused;
 
     LoadedConfig loaded = load_config();
     const cfg::Config& config = loaded.config;
+    // The configuration names the key variable, the one name besides the
+    // log filter that the file may set; applied before logging starts so
+    // that the filter counts.
+    apply_env_file(env_file, config.predict.api_key_env);
     log::Guard log_guard = start_logging(config, check);
     log::set_fault_target("veltrana_server");
     log::install_terminate_handler();

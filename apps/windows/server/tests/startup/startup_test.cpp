@@ -30,11 +30,50 @@ TEST(EnvFile, SetVariablesKeepTheirValues) {
     ScopedEnv env;
     env.set("VT_TEST_SET", "mine").set("VT_TEST_NEW", std::nullopt);
     write_text(dir / ".env", "VT_TEST_SET=file\nVT_TEST_NEW=file\n");
-    EXPECT_EQ(load_env_file(dir / ".env").set, 1u);
+    EXPECT_EQ(apply_env_file(read_env_file(dir / ".env"), "VT_TEST_NEW"), 1u);
     EXPECT_STREQ(std::getenv("VT_TEST_SET"), "mine");
     EXPECT_STREQ(std::getenv("VT_TEST_NEW"), "file");
-    EXPECT_EQ(load_env_file(dir / "missing").set, 0u);
-    EXPECT_FALSE(load_env_file(dir / "missing").refused);
+    EXPECT_TRUE(read_env_file(dir / "missing").assignments.empty());
+    EXPECT_FALSE(read_env_file(dir / "missing").refused);
+}
+
+// Only the key variable the configuration names and the log filter come
+// from the file: a dictionary, resource folder, mirror or loader override
+// written there is not honoured.
+TEST(EnvFile, TakesOnlyTheKeyVariableAndTheLogFilter) {
+    struct Case {
+        std::string_view name;
+        std::string_view key_variable;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"VELTRANA_API_KEY", "VELTRANA_API_KEY", true},
+        {"VT_MY_KEY", "VT_MY_KEY", true},
+        {"VELTRANA_LOG", "VELTRANA_API_KEY", true},
+        {"VELTRANA_LOG", "", true},
+        {"VELTRANA_API_KEY", "VT_MY_KEY", false},
+        {"VELTRANA_API_KEY", "", false},
+        {"VELTRANA_DICT", "VELTRANA_API_KEY", false},
+        {"VELTRANA_RESOURCES", "VELTRANA_API_KEY", false},
+        {"VELTRANA_UPDATE_INDEX", "VELTRANA_API_KEY", false},
+        {"LD_PRELOAD", "VELTRANA_API_KEY", false},
+        {"veltrana_log", "VELTRANA_API_KEY", false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        ScopedEnv env;
+        const std::string name(c.name);
+        env.set(name, std::nullopt);
+        write_text(dir / ".env", name + "=from-file\n");
+        const EnvFileOutcome file = read_env_file(dir / ".env");
+        ASSERT_EQ(file.assignments.size(), 1u) << name;
+        EXPECT_EQ(apply_env_file(file, c.key_variable), c.taken ? 1u : 0u) << name << " / " << c.key_variable;
+        if (c.taken) {
+            EXPECT_STREQ(std::getenv(name.c_str()), "from-file") << name;
+        } else {
+            EXPECT_EQ(std::getenv(name.c_str()), nullptr) << name;
+        }
+    }
 }
 
 // A process environment with its user folders and resources in the scratch
@@ -57,10 +96,9 @@ struct Process {
 TEST(ServerMain, CheckAssemblesFromTheSampleAndEnds) {
     Process p;
     write_text(p.dir / "res" / "assets" / "sample" / "dict.tsv", "中文\tzhong wen\t100\n");
-    // The roaming .env redirects the dictionary; a missing one falls back,
+    // The environment redirects the dictionary; a missing one falls back,
     // and the check says that it failed and why.
-    write_text(p.dir / "config" / "Veltrana" / ".env", "VELTRANA_DICT=" + (p.dir / "none.vt").string() + "\n");
-    p.env.set("VELTRANA_DICT", std::nullopt);
+    p.env.set("VELTRANA_DICT", (p.dir / "none.vt").string());
     const std::string_view args[] = {"--check"};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(server_main(args), 1);
@@ -75,6 +113,28 @@ TEST(ServerMain, CheckAssemblesFromTheSampleAndEnds) {
     EXPECT_THAT(text, HasSubstr("正式词库装配失败，回落样例词库"));
     EXPECT_THAT(text, HasSubstr("Veltrana Windows Server ready dict=" + (p.dir / "none.vt").string()));
     EXPECT_THAT(text, HasSubstr("Server process stopped"));
+}
+
+// The roaming .env is read before the configuration, but its variables are
+// filtered by the key variable the configuration names: that key comes in,
+// a dictionary override does not.
+TEST(ServerMain, EnvFileSetsOnlyTheConfiguredKeyVariable) {
+    Process p;
+    p.env.set("VT_SERVER_KEY", std::nullopt).set("VELTRANA_API_KEY", std::nullopt);
+    write_text(p.dir / "res" / "assets" / "sample" / "dict.tsv", "中文\tzhong wen\t100\n");
+    write_text(p.dir / "config" / "Veltrana" / "config.toml", "[predict]\napi_key_env = \"VT_SERVER_KEY\"\n");
+    write_text(p.dir / "config" / "Veltrana" / ".env",
+               "VELTRANA_DICT=" + (p.dir / "none.vt").string() +
+                   "\nVT_SERVER_KEY=sk-from-env-file\nVELTRANA_API_KEY=sk-other\nVELTRANA_LOG=debug\n");
+    const std::string_view args[] = {"--check"};
+    ::testing::internal::CaptureStderr();
+    server_main(args);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, ::testing::Not(HasSubstr("none.vt")));
+    EXPECT_EQ(std::getenv("VELTRANA_DICT"), nullptr);
+    EXPECT_EQ(std::getenv("VELTRANA_API_KEY"), nullptr);
+    EXPECT_STREQ(std::getenv("VT_SERVER_KEY"), "sk-from-env-file");
+    EXPECT_STREQ(std::getenv("VELTRANA_LOG"), "debug");
 }
 
 TEST(ServerMain, BrokenConfigUsesTheDefaultsAndSaysSo) {

@@ -28,12 +28,6 @@ std::string own(std::string_view key) { return std::string(text(key)); }
 
 bool set_size(float v) { return std::isfinite(v) && v > 0; }
 
-const render::theme::StyleEntry* theme_style(const render::Renderer& theme, std::string_view name) {
-    const auto& styles = theme.text_styles().styles;
-    auto it = styles.find(name);
-    return it == styles.end() ? nullptr : &it->second;
-}
-
 render::Renderer preview_renderer(const PageState& state, std::string_view id, bool dark) {
     const cfg::GeneralConfig& g = state.config.general;
     render::Renderer r = render::theme::library::resolve_theme(state.themes, id, dark);
@@ -178,19 +172,6 @@ bool preview_dark(const cfg::GeneralConfig& general, bool system_dark) {
         case cfg::Appearance::System: break;
     }
     return system_dark;
-}
-
-float effective_font_size(const cfg::GeneralConfig& general, const render::Renderer& theme, std::uint8_t which) {
-    const float configured = which == 0 ? general.candidate_font_size : general.annotation_font_size;
-    if (set_size(configured)) return configured;
-    if (const auto* style = theme_style(theme, which == 0 ? "candidate" : "annotation")) return style->size;
-    return 13;
-}
-
-std::uint16_t effective_candidate_weight(const cfg::GeneralConfig& general, const render::Renderer& theme) {
-    if (auto w = cfg::general::candidate_font_weight(general)) return *w;
-    if (const auto* style = theme_style(theme, "candidate")) return style->weight;
-    return 400;
 }
 
 std::string size_text(float points) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "settings/edit_rules.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "veltrana-render/theme/library.hpp"
 #include "view/messages.hpp"
@@ -27,13 +28,9 @@ struct PageState {
 
 // Whether previews draw dark: the appearance setting, or the system's when it is "system".
 bool preview_dark(const platform::config::GeneralConfig& general, bool system_dark);
-// The configured size when it is a positive finite number, else the theme's
-// style ("candidate" or "annotation"), else 13.
-float effective_font_size(const platform::config::GeneralConfig& general, const render::Renderer& theme,
-                          std::uint8_t which);
-// The configured weight, else the theme's candidate weight, else 400.
-std::uint16_t effective_candidate_weight(const platform::config::GeneralConfig& general,
-                                         const render::Renderer& theme);
+// The sizes and weight the steppers show are the ones the shell steps from.
+using settings::config::effective_candidate_weight;
+using settings::config::effective_font_size;
 // "13 pt", "12.5 pt".
 std::string size_text(float points);
 

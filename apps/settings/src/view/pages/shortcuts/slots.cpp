@@ -103,39 +103,4 @@ std::string binding_text(ShortcutSlot slot, const Config& config) {
     return {};
 }
 
-std::vector<ResetWrite> reset_writes() {
-    using Value = decltype(ResetWrite::value);
-    const auto str = [](std::string_view v) { return Value(std::string(v)); };
-    return {
-        {{"general", "page_keys"}, str("[]")},
-        {{"shortcut", "expression"}, str("v")},
-        {{"shortcut", "question"}, str("u")},
-        {{"shortcut", "question_mark"}, Value(false)},
-        {{"shortcut", "translation"}, str("control")},
-        {{"shortcut", "translation_second"}, str("control+shift")},
-        {{"shortcut", "translate_selection"}, str("control+option+t")},
-        {{"shortcut", "predict"}, str("control+option+j")},
-        {{"shortcut", "translate_panel"}, str("control+option+y")},
-        {{"shortcut", "highlight_keys"}, str("updown")},
-        {{"shortcut", "extra_page_keys"}, Value(std::vector<std::string>{})},
-        {{"shortcut", "toggle_punctuation"}, str("")},
-        {{"shortcut", "toggle_traditional"}, str("")},
-        {{"shortcut", "single_chars"}, str("control+d")},
-        {{"shortcut", "next_word"}, str("control+v")},
-        {{"shortcut", "commit_candidate"}, str("space")},
-        {{"shortcut", "commit_raw"}, str("enter")},
-    };
-}
-
-std::vector<ModeKeyWrite> mode_key_writes(std::string_view which, char32_t key,
-                                          const platform::config::ModeKeys& current) {
-    const bool expression = which == "expression";
-    const char32_t mine = expression ? current.expression : current.question;
-    const char32_t other = expression ? current.question : current.expression;
-    std::vector<ModeKeyWrite> writes;
-    if (key == other) writes.push_back({expression ? "question" : "expression", mine});
-    writes.push_back({expression ? "expression" : "question", key});
-    return writes;
-}
-
 }  // namespace veltrana::settings::view::pages::shortcuts

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "settings/edit_rules.hpp"
 #include "settings/ids.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "veltrana-platform/config/key_spec.hpp"
@@ -21,10 +22,7 @@ using platform::config::ShortcutModifiers;
 
 using settings::ShortcutSlot;
 
-struct ConfigKey {
-    std::string_view section;
-    std::string_view key;
-};
+using settings::config::ConfigKey;
 
 // The translated name of the slot ("shortcut.<key>").
 std::string slot_label(ShortcutSlot slot);
@@ -48,23 +46,10 @@ std::string commit_key_display(const CommitKey& key);
 // What the recorder box of the slot shows for the current configuration.
 std::string binding_text(ShortcutSlot slot, const Config& config);
 
-// One key written by Restore defaults: a TOML string, a boolean or a list of strings.
-struct ResetWrite {
-    ConfigKey key;
-    std::variant<std::string, bool, std::vector<std::string>> value;
-};
-// The keys Restore defaults writes, in the order it writes them; the clipboard
-// shortcut and the trigger key are left alone.
-std::vector<ResetWrite> reset_writes();
-
-// One write of a prefix-mode key: which ("expression" or "question") and the character.
-struct ModeKeyWrite {
-    std::string_view which;
-    char32_t key;
-};
-// Choosing `key` for `which`: when the other prefix holds that key, it first
-// takes which's old key, so the two prefixes never share one.
-std::vector<ModeKeyWrite> mode_key_writes(std::string_view which, char32_t key,
-                                          const platform::config::ModeKeys& current);
+// Restore defaults and the prefix-letter swap: the shell writes what these give.
+using settings::config::mode_key_writes;
+using settings::config::ModeKeyWrite;
+using settings::config::reset_writes;
+using settings::config::ResetWrite;
 
 }  // namespace veltrana::settings::view::pages::shortcuts

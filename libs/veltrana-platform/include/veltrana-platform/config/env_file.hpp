@@ -1,0 +1,44 @@
+#pragma once
+// The ".env" file beside config.toml: environment variables the user keeps
+// for our programs. Anyone who can write that folder could otherwise steer
+// mirrors, indexes or the dictionary a process loads, so a program takes
+// from the file only the variable that holds the cloud API key (named by
+// the configuration's `api_key_env`) and the log filter. One rule for the
+// engine and the settings program.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veltrana::platform::config {
+
+// Larger files are not read at all.
+inline constexpr std::size_t max_env_file_bytes = 64 * 1024;
+
+// The log filter variable, the other name a .env may set.
+inline constexpr std::string_view log_filter_variable = "VELTRANA_LOG";
+
+using EnvAssignment = std::pair<std::string, std::string>;
+
+// A shell variable name: letters, digits and "_", not starting with a digit.
+bool is_env_name(std::string_view name);
+
+// The assignments of the text: "NAME=value" lines, "export " allowed before
+// the name, the value trimmed and one pair of matching quotes removed.
+// Blank lines, "#" comments and lines without a valid name are skipped.
+std::vector<EnvAssignment> parse_env_text(std::string_view text);
+
+// Whether a .env may set `name`: the log filter, or the key variable when
+// the configuration names one.
+bool env_variable_allowed(std::string_view name, std::string_view key_variable);
+
+// Sets each allowed assignment whose variable is not set yet (a variable
+// of the environment keeps its value); the others are dropped. The key
+// variable's value, wherever it came from, is registered as a secret of the
+// log. Returns the number of variables set.
+std::size_t apply_env(std::span<const EnvAssignment> assignments, std::string_view key_variable);
+
+}  // namespace veltrana::platform::config

@@ -1,0 +1,79 @@
+#include "veltrana-platform/config/env_file.hpp"
+
+#include "veltrana-platform/config/file.hpp"
+
+#include <cstdlib>
+
+namespace veltrana::platform::config {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The text service's Windows build reads the configuration with this
+// library too; only the engine and the settings program set variables.
+bool set_variable(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    return ::_putenv_s(name.c_str(), value.c_str()) == 0;
+#else
+    return ::setenv(name.c_str(), value.c_str(), 0) == 0;
+#endif
+}
+
+}  // namespace
+
+bool is_env_name(std::string_view name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::vector<EnvAssignment> parse_env_text(std::string_view text) {
+    std::vector<EnvAssignment> out;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.starts_with("export ")) line = trim(line.substr(7));
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view name = trim(line.substr(0, eq));
+        std::string_view value = trim(line.substr(eq + 1));
+        if (!is_env_name(name) || value.find('\0') != std::string_view::npos) continue;
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        out.emplace_back(std::string(name), std::string(value));
+    }
+    return out;
+}
+
+bool env_variable_allowed(std::string_view name, std::string_view key_variable) {
+    return name == log_filter_variable || (!key_variable.empty() && name == key_variable);
+}
+
+std::size_t apply_env(std::span<const EnvAssignment> assignments, std::string_view key_variable) {
+    std::size_t set = 0;
+    for (const auto& [name, value] : assignments) {
+        if (!env_variable_allowed(name, key_variable)) continue;
+        if (std::getenv(name.c_str()) != nullptr) continue;
+        if (set_variable(name, value)) ++set;
+    }
+    // The configuration was loaded before the key could be in the
+    // environment: the key is a secret of the log from here on.
+    if (!key_variable.empty()) {
+        if (const char* key = std::getenv(std::string(key_variable).c_str())) register_redacted_secret(key);
+    }
+    return set;
+}
+
+}  // namespace veltrana::platform::config
