@@ -1,6 +1,9 @@
 #include "settings/tour.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "settings/handler.hpp"
 #include "settings/load.hpp"
@@ -56,7 +59,31 @@ public:
         return {};
     }
     Step capture(std::string_view caption) {
+        if (auto settled = settle(); !settled) return settled;
         if (auto c = host_.screenshot_region(counter_, caption); !c) return base::err(tessaline::host::describe(c.error()));
+        return {};
+    }
+    // A shot taken while a colour or position transition still runs shows
+    // the state before the change (a white field in a window gone dark):
+    // the frame is built, and the tour waits until every transition it
+    // started has ended. The shot's own frame then starts none. Keyframe
+    // animations may run for ever and are not waited for; the wait is
+    // bounded in rounds and in time.
+    Step settle() {
+        for (int round = 0; round < 4; ++round) {
+            if (auto f = frame(); !f) return f;
+            const auto& state = host_.stage().state;
+            if (!state || state->transitions.empty()) return {};
+            auto end = std::chrono::steady_clock::now();
+            for (const auto& t : state->transitions) {
+                const auto length = std::chrono::seconds(std::min<std::uint64_t>(t.duration.secs, 1)) +
+                                    std::chrono::nanoseconds(t.duration.nanos);
+                end = std::max(end, t.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(length));
+            }
+            const auto wait = std::min<std::chrono::steady_clock::duration>(end - std::chrono::steady_clock::now(),
+                                                                            std::chrono::seconds(1));
+            std::this_thread::sleep_for(wait + std::chrono::milliseconds(5));
+        }
         return {};
     }
     void wheel(float dy) { host_.handle_event(ui::input::Wheel{0, dy}); }
@@ -134,7 +161,8 @@ Tour::Step run_script(Tour& t, const std::vector<std::string>& theme_ids) {
     TOUR_TRY(t.frame());
     TOUR_TRY(t.click(nav_key(Page::Appearance), "nav", true));
     if (!theme_ids.empty()) TOUR_TRY(t.click(ui::key::derive(0, "themes", theme_ids.back()), "themes"));
-    TOUR_TRY(t.click(ui::key::derive_indexed(0, "appearance", 2), "appearance 2"));
+    // The segmented control keys its chips by position under its own key.
+    TOUR_TRY(t.click(ui::key::child_at(ui::key::derive(0, "appearance"), 2), "深色"));
     TOUR_TRY(t.capture("外观：最后一个主题、深色"));
     t.app().system_dark = true;
     TOUR_TRY(t.capture("系统深色：设置窗口自己也换深色"));
