@@ -4,38 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "veltrana-base/toml/document.hpp"
 #include "veltrana-base/toml/edit.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/template.hpp"
+#include "template_file.hpp"
 
 namespace config = veltrana::platform::config;
-namespace fs = std::filesystem;
 namespace toml = veltrana::base::toml;
 
 namespace {
-
-// A config.toml from the template in a folder of its own, removed afterwards.
-class TemplateFile {
-public:
-    TemplateFile() {
-        std::string pattern = (fs::temp_directory_path() / "veltrana-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) dir_ = pattern;
-        std::ofstream(path(), std::ios::binary) << config::default_template();
-    }
-    ~TemplateFile() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path path() const { return dir_ / "config.toml"; }
-
-private:
-    fs::path dir_;
-};
 
 // Read, parse and read every section: what a start or a reload costs.
 void BM_ConfigLoadTemplate(benchmark::State& state) {
