@@ -22,6 +22,8 @@ TEST(Texts, PageTitlesAndTheName) {
         {"zh-Hans", "page.cloud", "云服务"},       {"en", "page.cloud", "Cloud"},
         {"zh-Hans", "common.app_name", "岚栖"},    {"en", "common.app_name", "Veltrana"},
         {"en", "page.phrases", "Custom Phrases"},  {"zh-Hans", "page.phrases", "自定义短语"},
+        // The sidebar of a traditional-Chinese window reads in its own script.
+        {"zh-Hant", "page.language", "輸入法切換"}, {"zh-Hant", "page.about", "關於"},
     };
     for (const Case& c : cases) {
         tessaline::i18n::catalog::set_locale(std::string(c.locale));

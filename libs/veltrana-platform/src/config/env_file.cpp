@@ -15,6 +15,16 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// The text service's Windows build reads the configuration with this
+// library too; only the engine and the settings program set variables.
+bool set_variable(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    return ::_putenv_s(name.c_str(), value.c_str()) == 0;
+#else
+    return ::setenv(name.c_str(), value.c_str(), 0) == 0;
+#endif
+}
+
 }  // namespace
 
 bool is_env_name(std::string_view name) {
@@ -56,7 +66,7 @@ std::size_t apply_env(std::span<const EnvAssignment> assignments, std::string_vi
     for (const auto& [name, value] : assignments) {
         if (!env_variable_allowed(name, key_variable)) continue;
         if (std::getenv(name.c_str()) != nullptr) continue;
-        if (::setenv(name.c_str(), value.c_str(), 0) == 0) ++set;
+        if (set_variable(name, value)) ++set;
     }
     // The configuration was loaded before the key could be in the
     // environment: the key is a secret of the log from here on.

@@ -7,6 +7,21 @@ inline constexpr std::string_view zh_hant = R"toml(
 [meta]
 name = "繁體中文"
 
+[page]
+input = "輸入"
+candidates = "候選"
+language = "輸入法切換"
+appearance = "外觀"
+shortcuts = "快捷鍵"
+phrases = "自訂短語"
+dictionaries = "詞庫"
+cloud = "雲服務"
+stats = "統計"
+vocabulary = "生詞本"
+advanced = "進階"
+experimental = "實驗功能"
+about = "關於"
+
 [numbers]
 thousands_separator = ","
 decimal_separator = "."
@@ -339,6 +354,7 @@ section_text = "文字"
 animations = "過渡動畫"
 section_motion = "動效"
 [common]
+window_title = "嵐棲輸入法設定"
 app_name = "嵐棲"
 system_font = "系統字型"
 [sidebar]
