@@ -91,6 +91,15 @@ tessaline::ui::Message AppMessages::select_model(std::optional<LocalModelKind> k
     return to_ui(msg::SelectModel{kind});
 }
 tessaline::ui::Message AppMessages::add_excluded_app() const { return to_ui(msg::AddExcludedApp{}); }
+tessaline::ui::Message AppMessages::import_dictionaries(std::uint8_t kind) const {
+    return to_ui(msg::ImportDictionaries{kind});
+}
+tessaline::ui::Message AppMessages::remove_dictionary(std::string name, std::uint8_t kind) const {
+    return to_ui(msg::RemoveDictionary{std::move(name), kind});
+}
+tessaline::ui::Message AppMessages::export_dictionary(std::string name) const {
+    return to_ui(msg::ExportDictionary{std::move(name)});
+}
 
 RecordedTrigger recorded_trigger(const tessaline::ui::KeyInput& key) {
     RecordedTrigger t;

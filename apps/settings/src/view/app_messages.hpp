@@ -49,6 +49,9 @@ public:
     tessaline::ui::Message remove_model(LocalModelKind kind) const override;
     tessaline::ui::Message select_model(std::optional<LocalModelKind> kind) const override;
     tessaline::ui::Message add_excluded_app() const override;
+    tessaline::ui::Message import_dictionaries(std::uint8_t kind) const override;
+    tessaline::ui::Message remove_dictionary(std::string name, std::uint8_t kind) const override;
+    tessaline::ui::Message export_dictionary(std::string name) const override;
 };
 
 // The recorder's key event as the message carries it.

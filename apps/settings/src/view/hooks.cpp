@@ -1,5 +1,6 @@
 #include "view/hooks.hpp"
 
+#include "library/library.hpp"
 #include "stats/figures.hpp"
 #include "view/pages/phrases/transfer_actions.hpp"
 #include "view/pages/shortcuts/slots.hpp"
@@ -23,6 +24,7 @@ void install_page_hooks(PageHooks& hooks) {
     };
     hooks.load_vocabulary = pages::vocabulary::load;
     hooks.vocabulary_message = pages::vocabulary::apply;
+    hooks.scan_library = [](App& app) { app.library = std::make_shared<library::Library>(library::scan()); };
     hooks.load_stats = [](App& app) {
         app.stats = std::make_shared<stats::StatsFigures>(stats::StatsFigures{stats::load_figures(app.config)});
     };

@@ -83,6 +83,12 @@ public:
     // None: no local model.
     virtual tessaline::ui::Message select_model(std::optional<LocalModelKind> kind) const = 0;
     virtual tessaline::ui::Message add_excluded_app() const = 0;
+
+    // The dictionaries page; kind: 0 dictionaries, 1 code-scheme
+    // dictionaries, 2 auxiliary-code tables.
+    virtual tessaline::ui::Message import_dictionaries(std::uint8_t kind) const = 0;
+    virtual tessaline::ui::Message remove_dictionary(std::string name, std::uint8_t kind) const = 0;
+    virtual tessaline::ui::Message export_dictionary(std::string name) const = 0;
 };
 
 }  // namespace veltrana::settings::view

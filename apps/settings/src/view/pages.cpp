@@ -2,6 +2,7 @@
 
 #include "view/pages/about/page.hpp"
 #include "view/pages/appearance/page.hpp"
+#include "view/pages/dictionaries/page.hpp"
 #include "view/pages/experimental/page.hpp"
 #include "view/pages/phrases/page.hpp"
 #include "view/pages/shortcuts/page.hpp"
@@ -25,7 +26,8 @@ previews::Previewer* Pages::previewer() {
 
 bool Pages::builds(Page page) {
     return page == Page::Appearance || page == Page::Shortcuts || page == Page::About || page == Page::Stats ||
-           page == Page::Vocabulary || page == Page::Phrases || page == Page::Experimental;
+           page == Page::Vocabulary || page == Page::Phrases || page == Page::Experimental ||
+           page == Page::Dictionaries;
 }
 
 parts::Result<std::vector<parts::NodeId>> Pages::build(ui::FrameScene& f, const Look& look, const App& app,
@@ -73,6 +75,11 @@ parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, c
                                                        app.pending_model_removal, app.pending_action,
                                                        app.capture_slot};
             return pages::experimental::build(f, look, state, messages_);
+        }
+        case Page::Dictionaries: {
+            const bool importing = app.jobs.import && app.jobs.import->running.load();
+            const pages::dictionaries::PageState state{app.config, app.library.get(), importing, app.notice};
+            return pages::dictionaries::build(f, look, state, messages_);
         }
         default: break;
     }

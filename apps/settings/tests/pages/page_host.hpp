@@ -106,6 +106,13 @@ public:
         return said(k ? fmt::format("use model {}", static_cast<int>(*k)) : std::string("use no model"));
     }
     ui::Message add_excluded_app() const override { return said("add excluded app"); }
+    ui::Message import_dictionaries(std::uint8_t kind) const override {
+        return said(fmt::format("import dictionaries {}", kind));
+    }
+    ui::Message remove_dictionary(std::string name, std::uint8_t kind) const override {
+        return said(fmt::format("remove dictionary {} {}", name, kind));
+    }
+    ui::Message export_dictionary(std::string name) const override { return said("export dictionary " + name); }
 };
 
 using PageBuilder = std::function<Result<std::vector<NodeId>>(ui::FrameScene&, const Look&, const Messages&)>;

@@ -60,6 +60,10 @@ Result<NodeId> field(ui::FrameScene& f, const Look& look, const PageState& state
     if (!multiline) {
         options.rows = 1;
         options.max_rows = 1;
+    } else {
+        // A long text grows the field up to twelve lines; past them the
+        // field shows the lines around the caret.
+        options.max_rows = 12;
     }
     const Messages* m = &messages;
     std::optional<ui::Message> cancel;
