@@ -33,7 +33,7 @@ std::atomic<system::X11Clipboard*> running_clipboard{nullptr};
 // SIGTERM and SIGINT end the run in order, so that a record under way is
 // finished and the database is closed.
 void on_stop_signal(int) {
-    if (auto* clipboard = running_clipboard.load()) clipboard->stop();
+    if (auto* clipboard = running_clipboard.load()) clipboard->stop_from_signal();
 }
 
 // The tray and what its menu does. Its events come on the tray's own

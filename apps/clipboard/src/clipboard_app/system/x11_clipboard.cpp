@@ -132,6 +132,7 @@ struct X11Clipboard::State {
     };
     std::optional<WriteRequest> pending;
     bool stopping = false;
+    std::atomic<bool> signalled{false};
     bool tick_requested = false;
     // The grabbed shortcut: key code and modifiers.
     int hotkey_code = 0;
@@ -434,7 +435,7 @@ void X11Clipboard::run(const std::function<void(ClipboardContent&)>& on_change, 
         bool tick_now = false;
         {
             std::lock_guard lock(s.mutex);
-            if (s.stopping) return;
+            if (s.stopping || s.signalled) return;
             tick_now = std::exchange(s.tick_requested, false);
         }
         s.take_pending();
@@ -523,6 +524,11 @@ std::array<std::int32_t, 4> X11Clipboard::work_area() {
     Display* d = state_->display;
     const int screen = DefaultScreen(d);
     return {0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+}
+
+void X11Clipboard::stop_from_signal() {
+    state_->signalled = true;
+    state_->poke();
 }
 
 void X11Clipboard::request_tick() {

@@ -31,6 +31,8 @@ public:
              std::chrono::milliseconds tick = std::chrono::seconds(1));
     // From any thread; run() returns soon after.
     void stop();
+    // The same from a signal handler: only an atomic store and a write(2).
+    void stop_from_signal();
     // From any thread: the next round of the loop runs `on_tick` at once.
     void request_tick();
 
