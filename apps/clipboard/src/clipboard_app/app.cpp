@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "clipboard_app/text.hpp"
 #include "tessaline-i18n/catalog.hpp"
 #include "tessaline/image/png.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/overloaded.hpp"
+#include "veltrana-base/text/trim.hpp"
+#include "veltrana-clipboard-sync/stream.hpp"
 
 #define LOG_TARGET "veltrana_clipboard::app"
 
@@ -23,6 +26,10 @@ constexpr std::int64_t search_limit = 200;
 void warn(const char* message, const clipboard::ClipboardError& error) {
     if (log::enabled(log::Level::Warn, LOG_TARGET))
         log::write(log::Level::Warn, LOG_TARGET, message, {log::field("error", error.to_string())});
+}
+std::string text_of(std::string_view key, std::string name = {}) {
+    if (name.empty()) return std::string(tessaline::i18n::lookup_catalog_text(clipboard_catalog(), key));
+    return tessaline::i18n::catalog::text_with_args(clipboard_catalog(), key, {{"name", name}});
 }
 }  // namespace
 
@@ -46,7 +53,8 @@ App::App(RunInput input, std::function<std::int64_t()> now_ms, std::shared_ptr<J
       now_ms_(std::move(now_ms)),
       jobs_(std::move(jobs)),
       glow_(std::move(glow)),
-      link_(database_) {}
+      link_(database_),
+      config_path_(std::move(input.listener.config_path)) {}
 
 void App::start_services(SyncLink::Forward forward) {
     link_.set_forward(std::move(forward));
@@ -112,8 +120,14 @@ void App::on_sync(const clipboard_sync::Event& event) {
     namespace ev = clipboard_sync::event;
     std::visit(base::Overloaded{
                    [](const ev::DevicesChanged&) {},
-                   [](const ev::Paired&) {},
-                   [](const ev::PairingFailed&) {},
+                   [&](const ev::Paired& paired) {
+                       pairing_ = {};
+                       device_status_ = text_of("devices.paired_ok", paired.name);
+                   },
+                   [&](const ev::PairingFailed&) {
+                       pairing_ = {};
+                       device_status_ = text_of("devices.pair_failed");
+                   },
                    [&](const ev::TransferStarted&) { glow(NeonCommand::start()); },
                    [&](const ev::TransferProgress& p) { glow(NeonCommand::with_rate(p.rate)); },
                    [&](const ev::TransferFinished& finished) {
@@ -209,10 +223,23 @@ void App::paste_selected() {
     }
 }
 
+void App::close_devices() {
+    if (auto* handle = link_.handle()) {
+        handle->withdraw_pairing_code();
+        handle->set_scanning(false);
+    }
+    pairing_ = {};
+    devices_open_ = false;
+}
+
 void App::reset_view() {
     visible_ = false;
     context_menu_.reset();
     editor_.reset();
+    if (devices_open_) {
+        close_devices();
+        search();
+    }
     window_request_ = {WindowRequest::Kind::Hide, {}, {}};
 }
 
@@ -292,7 +319,70 @@ void App::handle_message(Message message) {
                 search();
             },
             [&](m::CancelEdit&) { editor_.reset(); },
+            [&](m::OpenDevices&) {
+                devices_open_ = true;
+                device_status_.clear();
+                if (auto* handle = link_.handle()) handle->set_scanning(true);
+            },
+            [&](m::CloseDevices&) {
+                close_devices();
+                search();
+            },
+            [&](m::SaveDeviceName& save) {
+                if (!config_path_) return;
+                const std::string name(base::text::trim(save.name));
+                if (auto written = clipboard::settings::write_device_name(*config_path_, name); !written)
+                    warn("cannot write device name", written.error());
+            },
+            [&](m::ShowPairingCode&) {
+                auto* handle = link_.handle();
+                if (!handle) return;
+                auto code = handle->offer_pairing_code();
+                if (!code) {
+                    if (log::enabled(log::Level::Warn, LOG_TARGET))
+                        log::write(log::Level::Warn, LOG_TARGET, "cannot make a pairing code",
+                                   {log::field("error", code.error().to_string())});
+                    return;
+                }
+                device_status_.clear();
+                pairing_ = {PairingForm::Kind::CodeShown, *code, {}};
+            },
+            [&](m::BeginPairing& begin) {
+                device_status_.clear();
+                pairing_ = {PairingForm::Kind::AddressEntry, {}, std::move(begin.address)};
+            },
+            [&](m::PairingFields& fields) {
+                if (pairing_.kind != PairingForm::Kind::AddressEntry) return;
+                pairing_.address = std::move(fields.address);
+                pairing_.code = std::move(fields.code);
+            },
+            [&](m::ConnectPairing&) {
+                auto* handle = link_.handle();
+                if (pairing_.kind != PairingForm::Kind::AddressEntry || !handle) return;
+                auto address = clipboard_sync::SocketAddress::parse(base::text::trim(pairing_.address));
+                if (!address) {
+                    device_status_ = text_of("devices.bad_address");
+                    return;
+                }
+                device_status_.clear();
+                handle->pair(*address, std::string(base::text::trim(pairing_.code)));
+            },
+            [&](m::CancelPairing&) {
+                if (auto* handle = link_.handle()) handle->withdraw_pairing_code();
+                pairing_ = {};
+            },
+            [&](m::Unpair& unpair) {
+                auto* handle = link_.handle();
+                if (!handle) return;
+                if (auto done = handle->unpair(unpair.device_id); !done && log::enabled(log::Level::Warn, LOG_TARGET))
+                    log::write(log::Level::Warn, LOG_TARGET, "cannot unpair", {log::field("error", done.error().to_string())});
+            },
             [&](m::HidePanel&) {
+                if (devices_open_) {
+                    close_devices();
+                    search();
+                    return;
+                }
                 if (context_menu_) {
                     context_menu_.reset();
                     return;

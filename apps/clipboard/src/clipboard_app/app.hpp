@@ -88,11 +88,33 @@ struct EditorText {
 struct SaveEdit {};
 struct CancelEdit {};
 struct HidePanel {};
+struct OpenDevices {};
+struct CloseDevices {};
+struct SaveDeviceName {
+    std::string name;
+};
+struct ShowPairingCode {};
+// The address entry, holding the given address (a nearby device's, or empty).
+struct BeginPairing {
+    std::string address;
+};
+struct PairingFields {
+    std::string address;
+    std::string code;
+};
+struct ConnectPairing {};
+struct CancelPairing {};
+struct Unpair {
+    std::string device_id;
+};
 }  // namespace message
 using Message = std::variant<message::SearchText, message::MoveSelection, message::ActivateSelection,
                              message::PasteItem, message::CopyItem, message::SetFilter, message::OpenMenu,
                              message::MenuAction, message::CloseMenu, message::EditorText, message::SaveEdit,
-                             message::CancelEdit, message::HidePanel>;
+                             message::CancelEdit, message::HidePanel, message::OpenDevices, message::CloseDevices,
+                             message::SaveDeviceName, message::ShowPairingCode, message::BeginPairing,
+                             message::PairingFields, message::ConnectPairing, message::CancelPairing,
+                             message::Unpair>;
 
 // The jobs that reach the clipboard and other windows; each returns at once.
 class Jobs {
@@ -111,6 +133,14 @@ struct ContextMenu {
 struct Editor {
     std::string id;
     std::string text;
+};
+// The pairing form of the devices page: a code offered to the other
+// device, or the other device's address and code typed here.
+struct PairingForm {
+    enum class Kind : std::uint8_t { None, CodeShown, AddressEntry };
+    Kind kind = Kind::None;
+    std::string code;     // the offered code, or the typed one
+    std::string address;  // typed
 };
 
 class App {
@@ -156,6 +186,9 @@ public:
     std::uint64_t list_generation() const { return list_generation_; }
     system::WindowId previous_window() const { return previous_window_; }
     SyncLink& link() { return link_; }
+    bool devices_open() const { return devices_open_; }
+    const std::string& device_status() const { return device_status_; }
+    const PairingForm& pairing() const { return pairing_; }
     // How many copies were recorded since the start.
     std::uint64_t recorded() const { return recorded_; }
 
@@ -166,6 +199,7 @@ private:
     void toggle(const Toggle& toggle);
     void glow(system::neon::NeonCommand command);
     void sync_now();
+    void close_devices();
     std::size_t last_row() const { return items_.empty() ? 0 : items_.size() - 1; }
 
     clipboard::store::Store store_;
@@ -192,6 +226,10 @@ private:
     WindowRequest window_request_;
     bool visible_ = false;
     std::uint64_t recorded_ = 0;
+    std::optional<std::filesystem::path> config_path_;
+    bool devices_open_ = false;
+    std::string device_status_;
+    PairingForm pairing_;
 };
 
 // The size text of a "file_size" format: decimal digits, one leading "+"

@@ -33,7 +33,7 @@ std::atomic<system::X11Clipboard*> running_clipboard{nullptr};
 // SIGTERM and SIGINT end the run in order, so that a record under way is
 // finished and the database is closed.
 void on_stop_signal(int) {
-    if (auto* clipboard = running_clipboard.load()) clipboard->stop();
+    if (auto* clipboard = running_clipboard.load()) clipboard->stop_from_signal();
 }
 
 // The tray and what its menu does. Its events come on the tray's own
@@ -200,6 +200,13 @@ base::Result<void, std::string> run(RunInput input) {
     });
     std::thread listener([&watched, &reload, &switched_off, &tray, &listener_done, sender = std::move(sender)]() mutable {
         ::pthread_setname_np(::pthread_self(), "clipboard-listen");
+        // The shortcut shows or hides the panel over the window in use.
+        const auto toggle = [&] {
+            const auto area = watched.work_area();
+            (void)sender.send(Signal{Toggle{std::nullopt, watched.active_window(), {area[0], area[1], area[2], area[3]}, 1}});
+        };
+        clipboard::Hotkey hotkey = reload.settings().hotkey;
+        watched.grab_hotkey(hotkey, toggle);
         watched.run(
             [&](system::ClipboardContent& content) {
                 auto capture = system::read_capture(content, &reload.settings(), system::own_writes());
@@ -211,6 +218,10 @@ base::Result<void, std::string> run(RunInput input) {
                                [](SettingsReload::Unchanged) {},
                                [&](SettingsReload::Changed& changed) {
                                    tray.settings_changed(changed.settings);
+                                   if (changed.settings.hotkey != hotkey) {
+                                       hotkey = changed.settings.hotkey;
+                                       watched.grab_hotkey(hotkey, toggle);
+                                   }
                                    (void)sender.send(Signal{SettingsChanged{std::move(changed.settings)}});
                                },
                                [&](SettingsReload::SwitchedOff) {

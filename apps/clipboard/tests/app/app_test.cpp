@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,47 @@ TEST(App, ReceivedItemGoesOnTheClipboardUnlessSwitchedOff) {
             EXPECT_TRUE(rig.jobs->done.empty());
         }
     }
+}
+
+TEST(App, DevicesPageNameAndPairingForm) {
+    Rig rig;
+    rig.show();
+    rig.app->handle_message(m::OpenDevices{});
+    EXPECT_TRUE(rig.app->devices_open());
+    rig.app->handle_message(m::BeginPairing{"192.168.1.5:53319"});
+    EXPECT_EQ(rig.app->pairing().kind, PairingForm::Kind::AddressEntry);
+    EXPECT_EQ(rig.app->pairing().address, "192.168.1.5:53319");
+    rig.app->handle_message(m::PairingFields{" 10.0.0.2:53319 ", "123456"});
+    EXPECT_EQ(rig.app->pairing().code, "123456");
+    // Without the sync service nothing is dialled.
+    rig.app->handle_message(m::ConnectPairing{});
+    EXPECT_TRUE(rig.app->device_status().empty());
+    rig.app->handle_message(m::CancelPairing{});
+    EXPECT_EQ(rig.app->pairing().kind, PairingForm::Kind::None);
+    // Hiding the panel closes the devices page too.
+    rig.app->handle_message(m::HidePanel{});
+    EXPECT_FALSE(rig.app->devices_open());
+    EXPECT_TRUE(rig.app->visible());
+    rig.app->handle_message(m::OpenDevices{});
+    rig.show();
+    EXPECT_FALSE(rig.app->devices_open());
+}
+
+TEST(App, SavedDeviceNameGoesIntoTheConfiguration) {
+    testing::ScratchDir dir;
+    const auto config = dir.path() / "config.toml";
+    { std::ofstream(config) << "# mine\n[general]\nui_language = \"en\"\n"; }
+    auto store = clipboard::store::Store::open(dir.path() / "history.db", 1000);
+    ASSERT_TRUE(store);
+    App app(RunInput{std::move(*store), dir.path() / "history.db", ListenerConfig{{}, config, false}, std::nullopt},
+            [] { return std::int64_t{5}; }, std::make_shared<FakeJobs>());
+    app.handle_message(m::SaveDeviceName{"  书房电脑 "});
+    std::ifstream in(config);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("# mine\n", 0), 0u) << text;
+    auto loaded = clipboard::settings::load(text);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->device_name, "书房电脑");
 }
 
 TEST(App, FileSizeDetails) {

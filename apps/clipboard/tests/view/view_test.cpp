@@ -129,8 +129,19 @@ TEST_F(Screens, HistorySearchAndEditor) {
     app_->handle_message(message::MenuAction{2});
     ASSERT_TRUE(app_->editor());
     shot("panel-editor");
-    view_->set_dark(true);
     app_->handle_message(message::CancelEdit{});
+    app_->handle_message(message::OpenMenu{2, 500, 120});
+    shot("panel-menu");
+    app_->handle_message(message::CloseMenu{});
+    app_->handle_message(message::OpenDevices{});
+    shot("panel-devices");
+    app_->handle_message(message::BeginPairing{""});
+    shot("panel-pairing");
+    // Escape on the devices page goes back to the list; the panel stays.
+    app_->handle_message(message::HidePanel{});
+    EXPECT_FALSE(app_->devices_open());
+    EXPECT_TRUE(app_->visible());
+    view_->set_dark(true);
     host_->state_changed = true;
     shot("panel-dark");
 }

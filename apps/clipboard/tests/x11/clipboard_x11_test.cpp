@@ -18,6 +18,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace veltrana::clipboard_app::system {
 namespace {
@@ -249,6 +251,46 @@ TEST_F(ClipboardX11, PasteTypesCtrlVIntoTheWindowThatHadFocus) {
 
     // A window that is gone takes no keys.
     EXPECT_EQ(paste({"x", {}, ClipKind::Text}, 0x7FFFFF, seams), PasteOutcome::FocusFailed);
+}
+
+}  // namespace
+}  // namespace veltrana::clipboard_app::system
+
+namespace veltrana::clipboard_app::system {
+namespace {
+
+TEST_F(ClipboardX11, TheShortcutIsGrabbedOnTheRootAndReportedOncePerPress) {
+    auto opened = X11Clipboard::open(display().c_str());
+    ASSERT_TRUE(opened) << opened.error();
+    X11Clipboard& clipboard = **opened;
+    std::atomic<int> presses{0};
+    ASSERT_TRUE(clipboard.grab_hotkey(clipboard::Hotkey{}, [&] { ++presses; }));
+    // A second client cannot take the same shortcut.
+    auto other = X11Clipboard::open(display().c_str());
+    ASSERT_TRUE(other);
+    EXPECT_FALSE((*other)->grab_hotkey(clipboard::Hotkey{}, [] {}));
+
+    std::thread loop([&] { clipboard.run([](ClipboardContent&) {}, [] {}, std::chrono::milliseconds(50)); });
+    Display* d = XOpenDisplay(display().c_str());
+    ASSERT_NE(d, nullptr);
+    const auto key = [&](KeySym sym, bool down) { XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down, CurrentTime); };
+    // Ctrl+Alt+V, the default shortcut; a plain V is not it.
+    key(XK_Control_L, true);
+    key(XK_Alt_L, true);
+    key(XK_v, true);
+    key(XK_v, false);
+    key(XK_Alt_L, false);
+    key(XK_Control_L, false);
+    key(XK_v, true);
+    key(XK_v, false);
+    XSync(d, False);
+    EXPECT_TRUE(t::eventually([&] { return presses == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(clipboard.work_area(), (std::array<std::int32_t, 4>{0, 0, 1024, 768}));
+    XCloseDisplay(d);
+    clipboard.stop();
+    loop.join();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "clipboard_app/system/x11_clipboard.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -76,7 +77,13 @@ std::optional<unsigned long> single_value(Display* display, Window window, Atom 
     return value;
 }
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+// The last error code, for the few requests whose refusal matters (a key
+// another client has grabbed).
+std::atomic<int> last_x_error{0};
+int ignore_x_error(Display*, XErrorEvent* error) {
+    last_x_error = error->error_code;
+    return 0;
+}
 
 }  // namespace
 
@@ -125,7 +132,12 @@ struct X11Clipboard::State {
     };
     std::optional<WriteRequest> pending;
     bool stopping = false;
+    std::atomic<bool> signalled{false};
     bool tick_requested = false;
+    // The grabbed shortcut: key code and modifiers.
+    int hotkey_code = 0;
+    unsigned hotkey_modifiers = 0;
+    std::function<void()> on_hotkey;
     bool change_seen = false;
 
     ~State() {
@@ -166,6 +178,13 @@ struct X11Clipboard::State {
             return;
         }
         switch (event.type) {
+        case KeyPress:
+            if (static_cast<int>(event.xkey.keycode) == hotkey_code &&
+                (event.xkey.state & (ControlMask | ShiftMask | Mod1Mask | Mod4Mask)) == hotkey_modifiers &&
+                on_hotkey) {
+                on_hotkey();
+            }
+            break;
         case SelectionRequest: answer(event.xselectionrequest); break;
         case SelectionClear:
             if (event.xselectionclear.selection == atoms.clipboard) {
@@ -416,7 +435,7 @@ void X11Clipboard::run(const std::function<void(ClipboardContent&)>& on_change, 
         bool tick_now = false;
         {
             std::lock_guard lock(s.mutex);
-            if (s.stopping) return;
+            if (s.stopping || s.signalled) return;
             tick_now = std::exchange(s.tick_requested, false);
         }
         s.take_pending();
@@ -447,6 +466,68 @@ void X11Clipboard::stop() {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
     }
+    state_->poke();
+}
+
+bool X11Clipboard::grab_hotkey(const clipboard::Hotkey& hotkey, std::function<void()> on_hotkey) {
+    State& s = *state_;
+    Display* d = s.display;
+    const Window root = DefaultRootWindow(d);
+    // Caps Lock and Num Lock must not make the shortcut another one.
+    const unsigned locks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+    if (s.hotkey_code != 0) {
+        for (unsigned lock : locks) XUngrabKey(d, s.hotkey_code, s.hotkey_modifiers | lock, root);
+        s.hotkey_code = 0;
+    }
+    const std::string name = hotkey.key == '.' ? "period" : std::string(1, hotkey.key);
+    const KeySym sym = XStringToKeysym(name.c_str());
+    const int code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+    unsigned modifiers = 0;
+    if (hotkey.control) modifiers |= ControlMask;
+    if (hotkey.shift) modifiers |= ShiftMask;
+    if (hotkey.alt) modifiers |= Mod1Mask;
+    if (hotkey.win) modifiers |= Mod4Mask;
+    if (code == 0) {
+        VLOG_WARN(LOG_TARGET, "clipboard hotkey is taken", log::field("error", "no key for it"),
+                  log::field("hotkey", name));
+        return false;
+    }
+    XSync(d, False);
+    last_x_error = 0;
+    for (unsigned lock : locks) XGrabKey(d, code, modifiers | lock, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    if (last_x_error != 0) {
+        for (unsigned lock : locks) XUngrabKey(d, code, modifiers | lock, root);
+        XSync(d, False);
+        VLOG_WARN(LOG_TARGET, "clipboard hotkey is taken", log::field("error", last_x_error.load()),
+                  log::field("hotkey", name));
+        return false;
+    }
+    s.hotkey_code = code;
+    s.hotkey_modifiers = modifiers;
+    s.on_hotkey = std::move(on_hotkey);
+    return true;
+}
+
+WindowId X11Clipboard::active_window() {
+    Display* d = state_->display;
+    if (auto active = single_value(d, DefaultRootWindow(d), state_->atoms.net_active_window, XA_WINDOW);
+        active && *active != 0)
+        return *active;
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focused, &revert);
+    return focused == PointerRoot || focused == None ? 0 : focused;
+}
+
+std::array<std::int32_t, 4> X11Clipboard::work_area() {
+    Display* d = state_->display;
+    const int screen = DefaultScreen(d);
+    return {0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+}
+
+void X11Clipboard::stop_from_signal() {
+    state_->signalled = true;
     state_->poke();
 }
 

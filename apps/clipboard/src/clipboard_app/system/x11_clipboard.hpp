@@ -7,6 +7,7 @@
 // loop, which takes the selection and serves it to whoever asks, for as
 // long as it stays the owner.
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "clipboard_app/system/clipboard_port.hpp"
 #include "veltrana-base/result.hpp"
+#include "veltrana-clipboard/settings.hpp"
 
 namespace veltrana::clipboard_app::system {
 
@@ -29,8 +31,21 @@ public:
              std::chrono::milliseconds tick = std::chrono::seconds(1));
     // From any thread; run() returns soon after.
     void stop();
+    // The same from a signal handler: only an atomic store and a write(2).
+    void stop_from_signal();
     // From any thread: the next round of the loop runs `on_tick` at once.
     void request_tick();
+
+    // On the loop's thread (in a callback, or before run): the global
+    // shortcut, grabbed on the root window whatever Caps Lock and Num Lock
+    // are; false (and a warning) when another client holds it. Each press
+    // calls `on_hotkey` in the loop.
+    bool grab_hotkey(const clipboard::Hotkey& hotkey, std::function<void()> on_hotkey);
+
+    // On the loop's thread: the window that has the focus now (0 for
+    // none), and the screen's work area (left, top, right, bottom).
+    WindowId active_window();
+    std::array<std::int32_t, 4> work_area();
 
     // From any thread but the loop's: the loop takes the selection with the
     // item; true when it owns it afterwards. Waits at most two seconds.

@@ -28,12 +28,17 @@ layout::Dimension len(float v) { return layout::Dimension::length(v); }
 
 // What a press on the panel means to the App, or to the view's own fields.
 struct ViewMessage {
-    enum class Kind { App, SearchEdit, EditorEdit };
+    enum class Kind { App, SearchEdit, EditorEdit, NameEdit, AddressEdit, CodeEdit };
     Kind kind = Kind::App;
     Message app{message::CloseMenu{}};
     text_field::TextEdit edit;
 };
 ui::Message to_app(Message m) { return ui::Message::of(ViewMessage{ViewMessage::Kind::App, std::move(m), {}}); }
+text_field::EditWrapper edits(ViewMessage::Kind kind) {
+    return [kind](text_field::TextEdit e) {
+        return ui::Message::of(ViewMessage{kind, message::CloseMenu{}, std::move(e)});
+    };
+}
 
 Color colour(std::uint32_t rgb) { return Color::rgba(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF); }
 
@@ -79,6 +84,26 @@ Result<NodeId> wrapped(ui::FrameScene& f, const UiMetrics& m, std::string text, 
     return f.scene.add_node(s, Content::text(std::move(text), style), {});
 }
 
+// A small button of the panel.
+Result<NodeId> panel_button(ui::FrameScene& f, const UiMetrics& m, std::string_view key, std::string label,
+                            ui::Message click, bool primary) {
+    const float s = m.scale;
+    auto text_node = parts::text(f, m, std::move(label), 13, primary ? 600 : 500,
+                                 primary ? Color::rgba(0xFF, 0xFF, 0xFF) : m.text_color);
+    if (!text_node) return text_node;
+    layout::Style button;
+    button.padding = {12 * s, 12 * s, 5 * s, 5 * s};
+    button.flex_shrink = 0;
+    auto node = f.scene.add_node(button, Content::box(parts::fill(primary ? m.accent_color : m.control_fill, 6 * s)),
+                                 {*text_node});
+    if (!node) return node;
+    ui::Interactive press;
+    press.click = std::move(click);
+    press.cursor = ui::CursorKind::Hand;
+    f.add_interactive(f.key(key), *node, std::move(press));
+    return node;
+}
+
 #define TRY_NODE(var, expr)      \
     auto var = (expr);           \
     if (!var) return var
@@ -95,6 +120,164 @@ std::uint32_t kind_colour(ClipKind kind, bool dark) {
     return 0x3F6F52;
 }
 
+Result<NodeId> PanelView::devices_page(ui::FrameScene& f, float scale) {
+    UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
+    m.scale = scale;
+    const float s = scale;
+    const Color muted = m.muted_text_color;
+    if (!devices_loaded_) {
+        device_name_.text = app_.link().running() ? app_.link().device_name() : app_.settings().device_name;
+        device_name_.caret = device_name_.anchor = device_name_.text.size();
+        devices_loaded_ = true;
+    }
+    std::vector<NodeId> column;
+    TRY_NODE(back, panel_button(f, m, "devices-back", "‹ " + text("devices.back"), to_app(message::CloseDevices{}), false));
+    TRY_NODE(title, parts::text(f, m, text("devices.title"), 15, 600, m.text_color));
+    layout::Style line;
+    line.gap = {10 * s, 10 * s};
+    line.align_items = layout::Align::Center;
+    line.flex_shrink = 0;
+    TRY_NODE(head, f.scene.add_node(line, Content::none(), {*back, *title}));
+    column.push_back(*head);
+
+    TRY_NODE(name_label, parts::text(f, m, text("devices.this_device"), 13, 400, m.text_color));
+    text_field::TextFieldOptions o;
+    o.state = &device_name_;
+    o.width = 220;
+    o.rows = 1;
+    TRY_NODE(name_field, text_field::text_field(f, o, m, "device-name", std::nullopt,
+                                                to_app(message::SaveDeviceName{device_name_.text}),
+                                                to_app(message::CloseDevices{}), edits(ViewMessage::Kind::NameEdit)));
+    TRY_NODE(save, panel_button(f, m, "device-name-save", text("devices.save_name"),
+                                to_app(message::SaveDeviceName{device_name_.text}), true));
+    TRY_NODE(name_line, f.scene.add_node(line, Content::none(), {*name_label, *name_field, *save}));
+    column.push_back(*name_line);
+
+    // Paired and nearby devices, as the running service knows them now.
+    std::vector<clipboard_sync::PairedDevice> paired;
+    std::vector<clipboard_sync::NearbyDevice> nearby;
+    if (auto* handle = app_.link().handle()) {
+        paired = handle->paired_devices();
+        nearby = handle->nearby_devices();
+    }
+    TRY_NODE(paired_title, parts::text(f, m, text("devices.paired"), 13, 600, m.text_color));
+    column.push_back(*paired_title);
+    for (const auto& device : paired) {
+        TRY_NODE(name, parts::text(f, m, device.peer.name, 13, 400, m.text_color));
+        TRY_NODE(unpair, panel_button(f, m, "unpair-" + device.peer.device_id, text("devices.unpair"),
+                                      to_app(message::Unpair{device.peer.device_id}), false));
+        TRY_NODE(row, f.scene.add_node(line, Content::none(), {*name, *unpair}));
+        column.push_back(*row);
+    }
+    TRY_NODE(nearby_title, parts::text(f, m, text("devices.nearby"), 13, 600, m.text_color));
+    column.push_back(*nearby_title);
+    if (nearby.empty()) {
+        TRY_NODE(none, parts::text(f, m, text("devices.none_nearby"), 12, 400, muted));
+        column.push_back(*none);
+    }
+    for (const auto& device : nearby) {
+        TRY_NODE(name, parts::text(f, m, device.name, 13, 400, m.text_color));
+        TRY_NODE(pair, panel_button(f, m, "pair-" + device.id, text("devices.pair"),
+                                    to_app(message::BeginPairing{device.address.to_string()}), false));
+        TRY_NODE(row, f.scene.add_node(line, Content::none(), {*name, *pair}));
+        column.push_back(*row);
+    }
+
+    // The pairing panel beside the lists.
+    std::vector<NodeId> pairing;
+    const PairingForm& form = app_.pairing();
+    if (form.kind == PairingForm::Kind::CodeShown) {
+        TRY_NODE(hint, parts::text(f, m, text("devices.code_hint"), 12, 400, muted));
+        TRY_NODE(code, parts::text(f, m, form.code, 28, 700, m.accent_color));
+        TRY_NODE(cancel, panel_button(f, m, "pair-cancel", text("devices.cancel"), to_app(message::CancelPairing{}), false));
+        pairing = {*hint, *code, *cancel};
+    } else if (form.kind == PairingForm::Kind::AddressEntry) {
+        if (address_.text != form.address) {
+            address_.text = form.address;
+            address_.caret = address_.anchor = address_.text.size();
+        }
+        text_field::TextFieldOptions a;
+        a.state = &address_;
+        a.width = 240;
+        a.rows = 1;
+        a.placeholder = text("devices.address");
+        TRY_NODE(address, text_field::text_field(f, a, m, "pair-address", std::nullopt, std::nullopt,
+                                                 to_app(message::CancelPairing{}), edits(ViewMessage::Kind::AddressEdit)));
+        text_field::TextFieldOptions c;
+        c.state = &code_;
+        c.width = 240;
+        c.rows = 1;
+        c.placeholder = text("devices.code");
+        TRY_NODE(code, text_field::text_field(f, c, m, "pair-code", std::nullopt, to_app(message::ConnectPairing{}),
+                                              to_app(message::CancelPairing{}), edits(ViewMessage::Kind::CodeEdit)));
+        TRY_NODE(connect, panel_button(f, m, "pair-connect", text("devices.connect"), to_app(message::ConnectPairing{}), true));
+        TRY_NODE(cancel, panel_button(f, m, "pair-cancel", text("devices.cancel"), to_app(message::CancelPairing{}), false));
+        TRY_NODE(buttons, f.scene.add_node(line, Content::none(), {*connect, *cancel}));
+        pairing = {*address, *code, *buttons};
+    } else {
+        TRY_NODE(show, panel_button(f, m, "pair-show-code", text("devices.show_code"), to_app(message::ShowPairingCode{}), true));
+        TRY_NODE(enter, panel_button(f, m, "pair-enter-address", text("devices.enter_address"),
+                                     to_app(message::BeginPairing{""}), false));
+        pairing = {*show, *enter};
+    }
+    if (!app_.device_status().empty()) {
+        TRY_NODE(status, parts::text(f, m, app_.device_status(), 12, 500, Color::rgba(0xC0, 0x39, 0x2B)));
+        pairing.push_back(*status);
+    }
+    layout::Style stack;
+    stack.flex_direction = layout::FlexDirection::Column;
+    stack.gap = {8 * s, 8 * s};
+    stack.flex_grow = 1;
+    TRY_NODE(lists, f.scene.add_node(stack, Content::none(), column));
+    layout::Style side = stack;
+    side.flex_grow = 0;
+    side.size.width = len(300 * s);
+    side.padding = {12 * s, 12 * s, 10 * s, 10 * s};
+    TRY_NODE(side_node, f.scene.add_node(side, Content::box(parts::fill(m.raised_fill, 8 * s)), pairing));
+    layout::Style page;
+    page.gap = {16 * s, 16 * s};
+    page.flex_grow = 1;
+    return f.scene.add_node(page, Content::none(), {*lists, *side_node});
+}
+
+Result<NodeId> PanelView::context_menu(ui::FrameScene& f, float scale) {
+    UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
+    m.scale = scale;
+    const float s = scale;
+    const auto& menu = *app_.context_menu();
+    std::vector<NodeId> entries;
+    const char* keys[] = {"menu.paste", "menu.copy", "menu.edit", "menu.delete"};
+    const bool editable = menu.row < app_.items().size() && app_.items()[menu.row].kind != ClipKind::Image &&
+                          app_.items()[menu.row].kind != ClipKind::Files;
+    for (std::uint64_t action = 0; action < 4; ++action) {
+        if (action == 2 && !editable) continue;
+        TRY_NODE(label, parts::text(f, m, text(keys[action]), 13, 400,
+                                    action == 3 ? Color::rgba(0xC0, 0x39, 0x2B) : m.text_color));
+        layout::Style entry;
+        entry.padding = {12 * s, 12 * s, 6 * s, 6 * s};
+        entry.flex_shrink = 0;
+        TRY_NODE(node, f.scene.add_node(entry, Content::none(), {*label}));
+        ui::Interactive press;
+        press.click = to_app(message::MenuAction{action});
+        f.add_interactive(ui::key::Builder(0).text("menu").number(action).finish(), *node, std::move(press));
+        entries.push_back(*node);
+    }
+    layout::Style card;
+    card.position = layout::Position::Absolute;
+    card.inset.left = len(menu.x);
+    card.inset.top = len(menu.y);
+    card.flex_direction = layout::FlexDirection::Column;
+    card.padding = {0, 0, 4 * s, 4 * s};
+    card.size.width = len(140 * s);
+    TRY_NODE(card_node, f.scene.add_node(card, Content::box(parts::fill(m.popup_fill, 8 * s)), entries));
+    tessaline::Shadow shadow;
+    shadow.offset_y = 2 * s;
+    shadow.blur = 10 * s;
+    shadow.color = m.shadow_color;
+    f.scene.set_shadows(*card_node, {shadow});
+    return card_node;
+}
+
 Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) {
     UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
     m.scale = scale;
@@ -106,7 +289,11 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
     const Color white = Color::rgba(0xFF, 0xFF, 0xFF);
     std::vector<NodeId> sections;
 
-    if (app_.editor()) {
+    if (!app_.devices_open()) devices_loaded_ = false;
+    if (app_.devices_open() && !app_.editor()) {
+        TRY_NODE(page, devices_page(f, scale));
+        sections.push_back(*page);
+    } else if (app_.editor()) {
         if (!editor_loaded_) {
             editor_.text = app_.editor()->text;
             editor_.caret = editor_.anchor = editor_.text.size();
@@ -172,7 +359,8 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                               static_cast<std::size_t>(app_.filter()),
                               false},
                              m, "filter", std::move(filters)));
-        std::vector<NodeId> bar_children{*field, *filter};
+        TRY_NODE(devices, panel_button(f, m, "devices", text("devices.button"), to_app(message::OpenDevices{}), false));
+        std::vector<NodeId> bar_children{*field, *filter, *devices};
         if (app_.paused()) {
             TRY_NODE(paused, parts::text(f, m, text("panel.paused"), 12, 500, muted));
             bar_children.push_back(*paused);
@@ -284,6 +472,10 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         sections.push_back(*list_node);
     }
 
+    if (app_.context_menu() && !app_.editor() && !app_.devices_open()) {
+        TRY_NODE(menu, context_menu(f, scale));
+        sections.push_back(*menu);
+    }
     layout::Style root;
     root.flex_direction = layout::FlexDirection::Column;
     root.size = {len(static_cast<float>(width)), len(static_cast<float>(height))};
@@ -304,6 +496,12 @@ bool PanelView::update(const ui::Message& message) {
     case ViewMessage::Kind::EditorEdit:
         text_field::edit::apply(editor_, m->edit);
         app_.handle_message(message::EditorText{editor_.text});
+        break;
+    case ViewMessage::Kind::NameEdit: text_field::edit::apply(device_name_, m->edit); break;
+    case ViewMessage::Kind::AddressEdit:
+    case ViewMessage::Kind::CodeEdit:
+        text_field::edit::apply(m->kind == ViewMessage::Kind::AddressEdit ? address_ : code_, m->edit);
+        app_.handle_message(message::PairingFields{address_.text, code_.text});
         break;
     }
     return true;

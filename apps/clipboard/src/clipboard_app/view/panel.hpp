@@ -30,6 +30,13 @@ private:
     std::function<std::int64_t()> now_ms_;
     tessaline::text_field::TextFieldState search_;
     tessaline::text_field::TextFieldState editor_;
+    tessaline::text_field::TextFieldState device_name_;
+    tessaline::text_field::TextFieldState address_;
+    tessaline::text_field::TextFieldState code_;
+    bool devices_loaded_ = false;
+
+    tessaline::Result<tessaline::NodeId> devices_page(tessaline::ui::FrameScene& scene, float scale);
+    tessaline::Result<tessaline::NodeId> context_menu(tessaline::ui::FrameScene& scene, float scale);
     bool editor_loaded_ = false;
     bool dark_ = false;
 };
