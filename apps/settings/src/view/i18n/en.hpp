@@ -322,7 +322,6 @@ base = "Base dictionary"
 size = "Size"
 update = "Update"
 needs_newer_app = "Update Veltrana first"
-import = "Import dictionary"
 [lists]
 broken = "The file is damaged and can't be opened"
 entries = "{n} entries"

@@ -322,7 +322,6 @@ base = "基础词库"
 size = "大小"
 update = "更新"
 needs_newer_app = "要先更新输入法"
-import = "导入词库"
 [lists]
 broken = "文件坏了，打不开"
 entries = "{n} 条"
