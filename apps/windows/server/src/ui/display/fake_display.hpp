@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace veltrana::server::ui::display {
 
@@ -27,11 +28,13 @@ public:
     void hide(WindowId window) override;
     ScreenRect work_area(Point at) const override;
     std::uint32_t dpi() const override { return dpi_value; }
+    Point pointer_position() const override { return pointer; }
     bool prefers_dark() const override { return dark; }
     std::vector<Event> take_events() override;
     void grab_pointer(WindowId window) override { grabbed = window; }
     void release_pointer() override { grabbed.reset(); }
     bool alive() const override { return true; }
+    bool take_appearance_change() override { return std::exchange(appearance_changed, false); }
 
     // The first window of a kind; none when there is none.
     const Window* find(WindowKind kind) const;
@@ -40,7 +43,9 @@ public:
     std::map<WindowId, Window> windows;
     std::vector<ScreenRect> monitors = {{0, 0, 1920, 1080}};
     std::uint32_t dpi_value = 96;
+    Point pointer;
     bool dark = false;
+    bool appearance_changed = false;
     std::vector<Event> pending;
     std::optional<WindowId> grabbed;
     // A window kind whose creation fails.
