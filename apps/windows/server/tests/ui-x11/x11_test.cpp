@@ -39,6 +39,8 @@ TEST_F(X11Test, APresentedPictureIsWhatTheScreenShowsThroughSharedMemoryOrTheCon
         };
         paint(tessaline::Color::rgba(255, 0, 0), tessaline::Color::rgba(0, 0, 255));
         ASSERT_TRUE(d.present(*window, {50, 60}, *picture));
+        // The segment was attached: the picture went the way asked for.
+        EXPECT_EQ(d.shares_memory(), shared);
         const auto shown = shown_window();
         ASSERT_TRUE(shown);
         XWindowAttributes a{};
