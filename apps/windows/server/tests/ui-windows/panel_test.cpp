@@ -180,6 +180,11 @@ TEST_F(SymbolPanelTest, WithoutACaretItOpensBelowThePointerAndStaysWhileOpen) {
     const FakeDisplay::Window* window = display.find(WindowKind::SymbolPanel);
     ASSERT_TRUE(window->shown);
     EXPECT_EQ(window->title, "岚栖符号面板");
+    // Only the content takes the pointer: the shadow lets clicks through.
+    ASSERT_TRUE(window->input_area);
+    EXPECT_EQ(window->input_area->right - window->input_area->left, panel->width());
+    EXPECT_EQ(window->input_area->left, panel->origin().x - window->at.x);
+    EXPECT_EQ(window->input_area->top, panel->origin().y - window->at.y);
     // Another tab, the pointer elsewhere: the panel does not move.
     display.pointer = {900, 100};
     PanelView other = symbols_view();

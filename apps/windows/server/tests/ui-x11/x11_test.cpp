@@ -239,6 +239,17 @@ TEST_F(X11Test, TheSymbolPanelShowsBelowTheCaretAndTakesClicksDoubleClicksDragsA
     ASSERT_TRUE(shown);
     const tessaline::Pixmap shot = screenshot(*shown);
     save(shot, "symbol-panel.png");
+    // The window takes the pointer over its content only, not its shadow.
+    int count = 0, ordering = 0;
+    XRectangle* input = XShapeGetRectangles(reader, *shown, ShapeInput, &count, &ordering);
+    ASSERT_EQ(count, 1);
+    XWindowAttributes panel_window{};
+    XGetWindowAttributes(reader, *shown, &panel_window);
+    EXPECT_EQ(input[0].x, panel->origin().x - panel_window.x);
+    EXPECT_EQ(input[0].y, panel->origin().y - panel_window.y);
+    EXPECT_EQ(input[0].width, panel->width());
+    EXPECT_EQ(input[0].height, panel->height());
+    XFree(input);
     std::size_t opaque = 0;
     for (std::uint32_t y = 0; y < shot.height(); ++y)
         for (std::uint32_t x = 0; x < shot.width(); ++x) opaque += (shot.pixel(x, y) >> 24) >= 200;

@@ -96,6 +96,10 @@ public:
     // window takes the picture's size and is raised above the others.
     virtual base::Result<void, std::string> present(WindowId window, Point at, const tessaline::Pixmap& picture) = 0;
     virtual void hide(WindowId window) = 0;
+    // Only `area` (window coordinates) of the window takes the pointer; the
+    // rest (a shadow) lets clicks through to what lies below. Where the
+    // display cannot shape input the whole window keeps taking it.
+    virtual void set_input_area(WindowId /*window*/, const ScreenRect& /*area*/) {}
     // The work area of the monitor that holds `at`, else of the nearest one.
     virtual ScreenRect work_area(Point at) const = 0;
     // Dots per inch the windows draw at, never below 96.

@@ -19,6 +19,7 @@ public:
         Point at;
         std::optional<tessaline::Pixmap> picture;
         std::uint64_t presents = 0;
+        std::optional<ScreenRect> input_area;
     };
 
     int connection_fd() const override { return -1; }
@@ -26,6 +27,9 @@ public:
     void destroy_window(WindowId window) override { windows.erase(window); }
     base::Result<void, std::string> present(WindowId window, Point at, const tessaline::Pixmap& picture) override;
     void hide(WindowId window) override;
+    void set_input_area(WindowId window, const ScreenRect& area) override {
+        if (auto found = windows.find(window); found != windows.end()) found->second.input_area = area;
+    }
     ScreenRect work_area(Point at) const override;
     std::uint32_t dpi() const override { return dpi_value; }
     Point pointer_position() const override { return pointer; }

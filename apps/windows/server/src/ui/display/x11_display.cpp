@@ -22,6 +22,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -103,6 +104,11 @@ public:
         if (randr_) XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
         XSelectInput(display_, root_, PropertyChangeMask);
         workarea_atom_ = XInternAtom(display_, "_NET_WORKAREA", False);
+        int shape_event = 0, shape_error = 0, shape_major = 0, shape_minor = 0;
+        // Input shapes came with version 1.1.
+        shape_ = XShapeQueryExtension(display_, &shape_event, &shape_error) != 0 &&
+                 XShapeQueryVersion(display_, &shape_major, &shape_minor) != 0 &&
+                 (shape_major > 1 || (shape_major == 1 && shape_minor >= 1));
         if (options.shared_memory && XShmQueryExtension(display_) != 0) {
             shm_ = true;
             shm_completion_ = XShmGetEventBase(display_) + ShmCompletion;
@@ -208,6 +214,17 @@ public:
         XFlush(display_);
         if (lost_) return base::err(std::string("the X connection is lost"));
         return {};
+    }
+
+    void set_input_area(WindowId handle, const ScreenRect& area) override {
+        auto found = windows_.find(handle);
+        if (found == windows_.end() || lost_ || !shape_) return;
+        XRectangle rect{static_cast<short>(std::clamp(area.left, 0, SHRT_MAX)),
+                        static_cast<short>(std::clamp(area.top, 0, SHRT_MAX)),
+                        static_cast<unsigned short>(std::clamp(area.right - area.left, 0, USHRT_MAX)),
+                        static_cast<unsigned short>(std::clamp(area.bottom - area.top, 0, USHRT_MAX))};
+        XShapeCombineRectangles(display_, found->second.id, ShapeInput, 0, 0, &rect, 1, ShapeSet, Unsorted);
+        XFlush(display_);
     }
 
     void hide(WindowId handle) override {
@@ -569,6 +586,7 @@ private:
     int randr_event_base_ = 0;
     bool shm_ = false;
     int shm_completion_ = 0;
+    bool shape_ = false;
     Atom workarea_atom_ = 0;
     std::vector<ScreenRect> monitors_;
     std::optional<ScreenRect> workarea_;

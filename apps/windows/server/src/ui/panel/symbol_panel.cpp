@@ -136,6 +136,10 @@ void SymbolPanel::show(const PanelView& view, const std::optional<ScreenRect>& a
         hide();
         return;
     }
+    // Clicks on the shadow go to the window below.
+    display_.set_input_area(window_, ScreenRect{frame->content_x, frame->content_y,
+                                                frame->content_x + frame->content_width,
+                                                frame->content_y + frame->content_height});
     origin_ = content;
     width_ = frame->content_width;
     height_ = frame->content_height;
