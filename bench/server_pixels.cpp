@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -169,6 +170,12 @@ void BM_KeystrokeToPixels12(benchmark::State& state) {
             round_trips.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
             if (!rig.wait_damage()) {
                 ++missed;
+                // Which key, and whether its picture is late or never comes:
+                // a late one is a slow window, a missing one a lost update.
+                const bool late = rig.wait_damage() || rig.wait_damage();
+                std::fprintf(stderr, "no picture within 2 s for key %zu ('%c') of a composition: %s\n",
+                             (round_trips.size() - 1) % composition.size(), c,
+                             late ? "it came later" : "none within 6 s");
                 continue;
             }
             pixels.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());

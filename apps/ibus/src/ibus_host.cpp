@@ -1,6 +1,7 @@
 #include "ibus_host.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -209,10 +210,27 @@ host::Status IbusContext::request_edit_session(bool, std::function<host::Status(
 
 // ------------------------------------------------------------- lookup table
 
+CandidateDrawer choose_candidate_drawer(const char* setting, const char* session_type, const char* wayland_display,
+                                        const char* x_display) {
+    auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
+    const bool x11 = set(x_display);
+    const std::string_view chosen = set(setting) ? std::string_view(setting) : std::string_view();
+    if (chosen == "panel") return CandidateDrawer::Panel;
+    if (chosen == "engine") return x11 ? CandidateDrawer::Engine : CandidateDrawer::Panel;
+    const bool wayland = (set(session_type) && std::string_view(session_type) == "wayland") || set(wayland_display);
+    return x11 && !wayland ? CandidateDrawer::Engine : CandidateDrawer::Panel;
+}
+
+CandidateDrawer candidate_drawer_from_environment() {
+    return choose_candidate_drawer(std::getenv("VELTRANA_IBUS_CANDIDATES"), std::getenv("XDG_SESSION_TYPE"),
+                                   std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+}
+
 host::Status LookupTable::begin_element(std::shared_ptr<host::CandidateElement> element, bool& show,
                                         std::uint32_t& id) {
-    // IBus's panel draws the candidates: the text service's own window not.
-    show = false;
+    // Shown: the text service reports the caret (IBus's cursor location) and
+    // the engine draws its window there; else IBus's panel draws them.
+    show = drawer == CandidateDrawer::Engine;
     element_ = std::move(element);
     id_ = next_id_++;
     id = id_;
@@ -237,6 +255,11 @@ void LookupTable::refresh() {
     auto context = target ? target() : nullptr;
     if (!context || context->engine() == nullptr || !element_) return;
     context->set_preedit_caret(element_->composition_cursor);
+    if (element_->shown) {
+        // The engine's window shows them: the panel's table stays hidden.
+        ibus_engine_hide_lookup_table(context->engine());
+        return;
+    }
     const auto& candidates = element_->candidates;
     // The engine pages: the table holds the one page it sent.
     const auto size = static_cast<guint>(std::clamp<std::size_t>(candidates.size(), 1, 16));
@@ -291,6 +314,7 @@ IbusHost::IbusHost() {
     view_window = {host::MenuWindow::Kind::Found, 1};
     thread_foreground_window = 1;
     table_.target = [this] { return focused_; };
+    table_.drawer = candidate_drawer_from_environment();
     the_host = this;
 }
 

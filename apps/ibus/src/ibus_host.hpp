@@ -90,12 +90,28 @@ private:
     std::optional<std::uint64_t> caret_;
 };
 
+// Who draws the candidates: the engine's own window, placed at the caret
+// rectangle IBus reports, or IBus's panel as its lookup table.
+enum class CandidateDrawer : std::uint8_t { Engine, Panel };
+
+// The drawer for a session. The setting ("engine" or "panel", from
+// VELTRANA_IBUS_CANDIDATES) wins where it can be honoured: the engine's
+// window needs an X display. Without it, the engine's window on an X11
+// session, IBus's panel on a Wayland one (whose clients report caret
+// rectangles the engine cannot place a window by) or without a display.
+// Null pointers stand for unset variables.
+CandidateDrawer choose_candidate_drawer(const char* setting, const char* session_type, const char* wayland_display,
+                                        const char* x_display);
+// The drawer from this process's environment.
+CandidateDrawer candidate_drawer_from_environment();
+
 // The candidate list the text service publishes, drawn by IBus's panel as
-// its lookup table.
+// its lookup table, or by the engine when it is the drawer.
 class LookupTable final : public tsf::host::UiElementManager {
 public:
     // The context whose engine shows the table; null shows nothing.
     std::function<std::shared_ptr<IbusContext>()> target;
+    CandidateDrawer drawer = CandidateDrawer::Panel;
 
     tsf::host::Status begin_element(std::shared_ptr<tsf::host::CandidateElement> element, bool& show,
                                     std::uint32_t& id) override;

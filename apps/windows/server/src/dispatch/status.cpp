@@ -75,6 +75,7 @@ void DispatchState::refresh_status_bar() {
     bar.traditional = options.traditional;
     bar.position = options.status_bar_position;
     bar.size = options.status_bar_size;
+    bar.appearance = options.appearance;
     status_ui->show_status_bar(bar);
 }
 

@@ -46,6 +46,8 @@ struct PanelDraftView {
 struct PanelView {
     // The group kinds in panel order, one entry per group.
     std::vector<std::uint8_t> visible_kinds;
+    // The shown group's place among them.
+    std::uint64_t current_group = 0;
     // The tabs of the current group and the current one among them.
     std::vector<std::string> tabs;
     std::uint64_t current_tab = 0;

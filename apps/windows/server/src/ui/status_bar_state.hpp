@@ -2,6 +2,8 @@
 // The status bar as the UI thread draws it, and what a click on it or a
 // drag of it reports back.
 
+#include "veltrana-platform/config/values.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +25,8 @@ struct StatusBarState {
     std::optional<std::pair<std::int32_t, std::int32_t>> position;
     // Percent, 60..150.
     std::uint8_t size = 100;
+    // The appearance setting: light, dark, or the desktop's.
+    platform::config::Appearance appearance = platform::config::Appearance::System;
     friend bool operator==(const StatusBarState&, const StatusBarState&) = default;
 };
 

@@ -37,6 +37,13 @@ base::Result<std::unique_ptr<ServerWindows>, std::string> ServerWindows::create(
     } else {
         VLOG_WARN("ui::candidate_editor", "候选编辑框窗口类注册失败", log::field("error", editor.error()));
     }
+    auto symbol_panel = panel::SymbolPanel::create(*windows->display_, windows->sinks_.symbol_panel,
+                                                   windows->renderer_.get());
+    if (symbol_panel) {
+        windows->panel_ = std::move(*symbol_panel);
+    } else {
+        VLOG_ERROR(LOG_TARGET, "建符号面板窗口失败，将不显示符号面板", log::field("error", symbol_panel.error()));
+    }
     auto bar = status::StatusBar::create(*windows->display_, windows->sinks_.status_bar,
                                          [] { launch_settings_program(settings_program); }, windows->renderer_.get());
     if (bar) {
@@ -71,6 +78,7 @@ void ServerWindows::start_tray() {
 ServerWindows::~ServerWindows() {
     tray_.reset();
     status_.reset();
+    panel_.reset();
     editor_.reset();
     menu_.reset();
     candidates_.reset();
@@ -109,6 +117,10 @@ void ServerWindows::handle(UiCommand command) {
                 if (menu_) menu_->hide();
             } else if constexpr (std::is_same_v<C, command::EditCandidate>) {
                 if (editor_) editor_->open(c.edit, plain_painter());
+            } else if constexpr (std::is_same_v<C, command::ShowSymbolPanel>) {
+                if (panel_) panel_->show(*c.view, c.anchor);
+            } else if constexpr (std::is_same_v<C, command::HideSymbolPanel>) {
+                if (panel_) panel_->hide();
             } else if constexpr (std::is_same_v<C, command::ShowStatusBar>) {
                 if (status_) status_->show(*c.state, plain_painter());
             } else if constexpr (std::is_same_v<C, command::HideStatusBar>) {
@@ -117,6 +129,7 @@ void ServerWindows::handle(UiCommand command) {
                 appearance_ = c.appearance;
                 // The windows use the new renderer from their next show.
                 renderer_->apply(appearance_);
+                if (panel_) panel_->reload_fonts();
             } else if constexpr (std::is_same_v<C, command::OpenSettings>) {
                 launch_settings_program(settings_program);
             } else if constexpr (std::is_same_v<C, command::OpenLegacySettings>) {
@@ -131,11 +144,21 @@ void ServerWindows::handle(UiCommand command) {
         command);
 }
 
+void ServerWindows::follow_desktop_appearance() {
+    const bool dark = display_->prefers_dark();
+    VLOG_INFO(LOG_TARGET, "桌面深浅色已变", log::field("dark", dark));
+    if (tray_) tray_->follow_appearance(dark);
+    if (status_ && status_->shown()) status_->repaint(plain_painter());
+    if (candidates_->shown()) candidates_->show(std::nullopt, plain_painter());
+}
+
 void ServerWindows::handle_events() {
+    if (display_->take_appearance_change()) follow_desktop_appearance();
     for (const display::Event& event : display_->take_events()) {
         if (editor_ && editor_->on_event(event)) continue;
         if (menu_ && menu_->on_event(event)) continue;
         if (candidates_->on_event(event)) continue;
+        if (panel_ && panel_->on_event(event)) continue;
         if (status_ && status_->on_event(event)) continue;
     }
 }

@@ -9,6 +9,7 @@
 #include "ui/display/display.hpp"
 #include "ui/painter/plain.hpp"
 #include "ui/painter/renderer_cell.hpp"
+#include "ui/panel/symbol_panel.hpp"
 #include "ui/status/status_bar.hpp"
 #include "ui/thread/ui_thread.hpp"
 #include "ui/tray/engine_tray.hpp"
@@ -30,6 +31,7 @@ public:
 
     void handle(UiCommand command) override;
     int event_fd() const override { return display_->connection_fd(); }
+    int second_event_fd() const override { return display_->appearance_fd(); }
     void handle_events() override;
     std::optional<UiClock::time_point> next_timer() const override;
     void run_timers(UiClock::time_point now) override;
@@ -40,6 +42,7 @@ public:
     status::StatusBar* status_bar() { return status_.get(); }
     candidates::CandidateMenuWindow* candidate_menu() { return menu_.get(); }
     CandidateEditor* candidate_editor() { return editor_.get(); }
+    panel::SymbolPanel* symbol_panel() { return panel_.get(); }
     const Appearance& appearance() const { return appearance_; }
     // The panel's tray icon, where the session has a bus with a watcher.
     void start_tray();
@@ -52,6 +55,9 @@ private:
     // The fonts of the plain drawing, loaded on first use; none when no
     // font can be loaded (the candidate window then shows nothing).
     painter::PlainPainter* plain_painter();
+    // The desktop turned light or dark: the tray's picture follows, and the
+    // shown windows that follow the desktop are painted again.
+    void follow_desktop_appearance();
 
     std::unique_ptr<display::Display> display_;
     EventSinks sinks_;
@@ -61,6 +67,7 @@ private:
     std::unique_ptr<status::StatusBar> status_;
     std::unique_ptr<candidates::CandidateMenuWindow> menu_;
     std::unique_ptr<CandidateEditor> editor_;
+    std::unique_ptr<panel::SymbolPanel> panel_;
     std::unique_ptr<tray::EngineTray> tray_;
     std::optional<painter::PlainPainter> plain_;
     bool plain_failed_ = false;

@@ -253,6 +253,10 @@ TEST(SidePanelView, CarriesTabsRowsHighlightAndPageLabel) {
     EXPECT_EQ(view.page_label, "2/3");
     EXPECT_EQ(view.appearance, options::Appearance::Dark);
     EXPECT_FALSE(view.draft.has_value());
+    // The shown group's place among the groups, for the window's pills.
+    EXPECT_EQ(view.current_group, 0u);
+    ASSERT_TRUE(rig.state.engine.panel->cycle_category(1));
+    EXPECT_EQ(panel::panel_view(rig.state).current_group, 1u);
 
     rig.state.panel_grid = grid_of(3, 4);
     EXPECT_FALSE(panel::panel_view(rig.state).page_label.has_value());

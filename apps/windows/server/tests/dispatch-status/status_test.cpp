@@ -111,6 +111,7 @@ TEST_F(StatusBar, RefreshShowsTheStateOrHides) {
 
     show();
     state.options.status_bar_size = 120;
+    state.options.appearance = platform::config::Appearance::Dark;
     state.options.traditional = true;
     state.options.full_width_punctuation = true;
     state.options.english_full_width_punctuation = false;
@@ -122,6 +123,7 @@ TEST_F(StatusBar, RefreshShowsTheStateOrHides) {
     EXPECT_TRUE(bar.full_width);
     EXPECT_TRUE(bar.traditional);
     EXPECT_EQ(bar.size, 120);
+    EXPECT_EQ(bar.appearance, platform::config::Appearance::Dark);
     EXPECT_FALSE(bar.position);
 
     state.english = true;

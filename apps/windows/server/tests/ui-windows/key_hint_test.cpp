@@ -108,17 +108,8 @@ TEST(KeyHintRows, AShuangpinLayoutShowsInitialsAndFinals) {
     EXPECT_EQ(u->state, KeyHintKey::State::Normal);
 }
 
-TEST(KeyHintWindow, ShowsBesideTheThemedWindowAndNeverBesideThePlainOne) {
-    if (!tessaline::FontLibrary::load("zh-CN")) GTEST_SKIP() << "no UI font";
-    auto fake = std::make_unique<display::FakeDisplay>();
-    display::FakeDisplay* shown = fake.get();
-    auto made = ServerWindows::create(
-        std::move(fake), EventSinks{},
-        std::make_unique<painter::RendererCell>([] { return std::optional<std::filesystem::path>(); }));
-    ASSERT_TRUE(made);
-    ServerWindows& windows = **made;
-    windows.handle(command::ApplyAppearance{Appearance{}});
-
+// One candidate beside a caret on the right, with a shuangpin hint.
+CandidatesView view_with_hint() {
     CandidatesView view;
     platform::pipe::protocol::Candidate candidate;
     candidate.text = "你好";
@@ -130,6 +121,21 @@ TEST(KeyHintWindow, ShowsBesideTheThemedWindowAndNeverBesideThePlainOne) {
     layout.add_final(U'k', {"ao"});
     hint.rows = dispatch::shuangpin_key_rows(layout, std::nullopt);
     view.key_hint = hint;
+    return view;
+}
+
+TEST(KeyHintWindow, ShowsBesideTheThemedWindowAndNeverBesideThePlainOne) {
+    if (!tessaline::FontLibrary::load("zh-CN")) GTEST_SKIP() << "no UI font";
+    auto fake = std::make_unique<display::FakeDisplay>();
+    display::FakeDisplay* shown = fake.get();
+    auto made = ServerWindows::create(
+        std::move(fake), EventSinks{},
+        std::make_unique<painter::RendererCell>([] { return std::optional<std::filesystem::path>(); }));
+    ASSERT_TRUE(made);
+    ServerWindows& windows = **made;
+    windows.handle(command::ApplyAppearance{Appearance{}});
+
+    const CandidatesView view = view_with_hint();
     windows.handle(command::ShowCandidates{std::make_unique<CandidatesView>(view)});
     const auto* window = shown->find(display::WindowKind::KeyHint);
     ASSERT_NE(window, nullptr);
@@ -151,6 +157,44 @@ TEST(KeyHintWindow, ShowsBesideTheThemedWindowAndNeverBesideThePlainOne) {
     windows.handle(command::ShowCandidates{std::make_unique<CandidatesView>(view)});
     EXPECT_TRUE(shown->find(display::WindowKind::Candidates)->shown);
     EXPECT_FALSE(shown->find(display::WindowKind::KeyHint)->shown);
+}
+
+
+TEST(KeyHintWindow, ItsFontsFollowTheFontSetting) {
+    if (!tessaline::FontLibrary::load("zh-CN")) GTEST_SKIP() << "no UI font";
+    std::vector<std::string> loads;
+    auto cell = std::make_unique<painter::RendererCell>(
+        [] { return std::optional<std::filesystem::path>(); },
+        [&](const std::string& font) -> base::Result<tessaline::FontLibrary, std::string> {
+            loads.push_back(font);
+            auto library = tessaline::FontLibrary::load("zh-CN");
+            if (!library) return base::err(library.error().describe());
+            return std::move(*library);
+        });
+    auto made = ServerWindows::create(std::make_unique<display::FakeDisplay>(), EventSinks{}, std::move(cell));
+    ASSERT_TRUE(made);
+    ServerWindows& windows = **made;
+    const CandidatesView view = view_with_hint();
+    auto show = [&] { windows.handle(command::ShowCandidates{std::make_unique<CandidatesView>(view)}); };
+
+    Appearance first;
+    first.font = "Noto Sans CJK SC";
+    windows.handle(command::ApplyAppearance{first});
+    show();
+    // The shared renderer's and the hint's own.
+    EXPECT_EQ(loads, (std::vector<std::string>{"Noto Sans CJK SC", "Noto Sans CJK SC"}));
+    // Another theme, the same font: nothing is loaded again.
+    Appearance theme = first;
+    theme.theme = "another";
+    windows.handle(command::ApplyAppearance{theme});
+    show();
+    EXPECT_EQ(loads.size(), 2u);
+    Appearance second = first;
+    second.font = "";
+    windows.handle(command::ApplyAppearance{second});
+    show();
+    EXPECT_EQ(loads, (std::vector<std::string>{"Noto Sans CJK SC", "Noto Sans CJK SC", "", ""}));
+    EXPECT_TRUE(windows.candidate_window().key_hint()->shown());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/display/fake_display.hpp"
 #include "ui/status/status_bar.hpp"
+#include "ui/windows.hpp"
 
 #include "tessaline/text/font_library.hpp"
 
@@ -97,6 +98,65 @@ TEST_F(StatusBarTest, ADragStaysInsideTheWorkArea) {
     press(PointerEvent::Kind::Release, -500, -500);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0], StatusBarAction::moved(0, 0));
+}
+
+
+TEST_F(StatusBarTest, TheAppearanceSettingDecidesLightOrDarkAndTheDesktopOnlyWhenFollowed) {
+    struct Case {
+        platform::config::Appearance appearance;
+        bool desktop_dark;
+        bool dark;
+    };
+    using platform::config::Appearance;
+    const Case cases[] = {
+        {Appearance::Dark, false, true},
+        {Appearance::Light, true, false},
+        {Appearance::System, true, true},
+        {Appearance::System, false, false},
+    };
+    for (const Case& c : cases) {
+        display.dark = c.desktop_dark;
+        StatusBarState state;
+        state.position = std::make_pair(100, 200);
+        state.appearance = c.appearance;
+        bar->show(state, &*painter);
+        const FakeDisplay::Window* window = display.find(WindowKind::StatusBar);
+        ASSERT_TRUE(window->picture);
+        // Inside the panel, left of the first text: the fill.
+        const std::uint32_t at = static_cast<std::uint32_t>(bar->position()->x - window->at.x + 2);
+        const std::uint32_t mid = window->picture->height() / 2;
+        const tessaline::Color fill = painter::PlainStyle::create(96, c.dark).background;
+        EXPECT_EQ(window->picture->pixel(at, mid), fill.value)
+            << static_cast<int>(c.appearance) << " desktop dark " << c.desktop_dark;
+    }
+}
+
+
+TEST(StatusBarDesktop, ADesktopTurningDarkPaintsTheBarFollowingItAgain) {
+    if (!tessaline::FontLibrary::load("zh-CN")) GTEST_SKIP() << "no UI font";
+    auto fake = std::make_unique<FakeDisplay>();
+    FakeDisplay* display = fake.get();
+    auto windows = ServerWindows::create(std::move(fake), EventSinks{},
+                                         std::make_unique<painter::RendererCell>(
+                                             [] { return std::optional<std::filesystem::path>(); }));
+    ASSERT_TRUE(windows);
+    StatusBarState state;
+    state.position = std::make_pair(100, 200);
+    (*windows)->handle(command::ShowStatusBar{std::make_unique<StatusBarState>(state)});
+    const FakeDisplay::Window* window = display->find(WindowKind::StatusBar);
+    ASSERT_TRUE(window->shown);
+    const std::uint64_t presents = window->presents;
+    const std::uint32_t x = static_cast<std::uint32_t>(100 - window->at.x + 2);
+    const std::uint32_t y = window->picture->height() / 2;
+    EXPECT_EQ(window->picture->pixel(x, y), painter::PlainStyle::create(96, false).background.value);
+    // Nothing changed: nothing is painted.
+    (*windows)->handle_events();
+    EXPECT_EQ(window->presents, presents);
+    display->dark = true;
+    display->appearance_changed = true;
+    (*windows)->handle_events();
+    EXPECT_EQ(window->presents, presents + 1);
+    EXPECT_EQ(window->picture->pixel(x, y), painter::PlainStyle::create(96, true).background.value);
 }
 
 }  // namespace

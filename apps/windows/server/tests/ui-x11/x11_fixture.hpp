@@ -15,6 +15,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 // Xlib's macros that clash with names of the libraries' headers included
 // after this one.
 #undef Bool

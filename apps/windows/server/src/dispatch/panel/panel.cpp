@@ -234,6 +234,10 @@ ui::PanelView panel_view(const DispatchState& state) {
     const core::engine::panel::State& side = *state.engine.panel;
     const PanelGrid& grid = *state.panel_grid;
     view.visible_kinds = side.visible_kinds();
+    const auto current_kind = std::find(view.visible_kinds.begin(), view.visible_kinds.end(), side.current_kind());
+    if (current_kind != view.visible_kinds.end()) {
+        view.current_group = static_cast<std::uint64_t>(current_kind - view.visible_kinds.begin());
+    }
     auto [tabs, current] = side.tabs();
     view.tabs = std::move(tabs);
     view.current_tab = current;

@@ -127,19 +127,17 @@ void KeyHintWindow::show(const std::optional<KeyHint>& hint, const std::optional
         hide();
         return;
     }
-    if (!text_) {
-        if (text_failed_) return;
-        auto library = painter::load_font_library(shared->font);
-        if (!library) {
-            text_failed_ = true;
-            VLOG_WARN(LOG_TARGET, "键位提示的字体库加载失败，不显示键位提示", log::field("error", library.error()));
-            return;
+    std::string error;
+    render::renderer::RenderedWindow* text = text_.get(*renderer_, *shared, true, &error);
+    if (text == nullptr) {
+        if (!error.empty()) {
+            VLOG_WARN(LOG_TARGET, "键位提示的字体库加载失败，不显示键位提示", log::field("error", error));
         }
-        text_.emplace(render::renderer::new_text_context(std::move(*library)));
-        render::renderer::load_theme_fonts(text_->fonts, shared->renderer);
+        hide();
+        return;
     }
     const float size = static_cast<float>(hint->size) / 100.0f;
-    auto frame = render::renderer::render_key_hint(*text_, layout_rows(hint->rows), shared->renderer.with_dark(dark),
+    auto frame = render::renderer::render_key_hint(*text, layout_rows(hint->rows), shared->renderer.with_dark(dark),
                                                    painter::window_scale(dpi), size);
     if (!frame) {
         VLOG_WARN(LOG_TARGET, "键位提示渲染失败", log::field("error", frame.error().describe()));

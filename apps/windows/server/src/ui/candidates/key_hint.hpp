@@ -75,10 +75,8 @@ private:
     display::Display& display_;
     display::WindowId window_;
     painter::RendererCell* renderer_;
-    // The hint's own text context, made at its first show; never retried
-    // once its fonts could not be loaded.
-    std::optional<render::renderer::RenderedWindow> text_;
-    bool text_failed_ = false;
+    // The hint's own text context, made at its first show.
+    painter::WindowTextContext text_;
     std::uint8_t side_ = no_side;
 };
 

@@ -30,19 +30,18 @@ base::Result<std::unique_ptr<CandidateMenuWindow>, std::string> CandidateMenuWin
 
 bool CandidateMenuWindow::present_themed(std::uint32_t dpi) {
     painter::SharedRenderer* shared = renderer_ != nullptr ? renderer_->get() : nullptr;
-    if (shared == nullptr || text_failed_) return false;
-    if (!text_) {
-        auto library = painter::load_font_library(shared->font);
-        if (!library) {
-            text_failed_ = true;
-            VLOG_WARN(LOG_TARGET, "右键菜单的字体库加载失败，菜单改用简单绘制", log::field("error", library.error()));
-            return false;
+    if (shared == nullptr) return false;
+    std::string error;
+    render::renderer::RenderedWindow* text = text_.get(*renderer_, *shared, false, &error);
+    if (text == nullptr) {
+        if (!error.empty()) {
+            VLOG_WARN(LOG_TARGET, "右键菜单的字体库加载失败，菜单改用简单绘制", log::field("error", error));
         }
-        text_.emplace(render::renderer::new_text_context(std::move(*library)));
+        return false;
     }
     std::vector<std::string> labels;
     for (const MenuEntry& entry : menu_->entries) labels.push_back(entry.label);
-    auto frame = render::renderer::render_candidate_menu(*text_, labels, hover_, dark_, painter::window_scale(dpi));
+    auto frame = render::renderer::render_candidate_menu(*text, labels, hover_, dark_, painter::window_scale(dpi));
     if (!frame) {
         VLOG_WARN(LOG_TARGET, "右键菜单渲染失败", log::field("error", frame.error().describe()));
         return false;

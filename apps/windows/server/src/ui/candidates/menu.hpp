@@ -55,10 +55,8 @@ private:
     CandidateSink sink_;
     painter::RendererCell* renderer_ = nullptr;
     // The menu's own text context, made at its first themed show, so that a
-    // menu never disturbs the candidate window's animation state; none
-    // when its fonts could not be loaded.
-    std::optional<render::renderer::RenderedWindow> text_;
-    bool text_failed_ = false;
+    // menu never disturbs the candidate window's animation state.
+    painter::WindowTextContext text_;
     std::optional<CandidateMenu> menu_;
     painter::PlainPainter* painter_ = nullptr;
     bool dark_ = false;

@@ -15,18 +15,22 @@ RoutedEvent route(const Event& event, WindowId window) {
 }
 
 std::vector<std::uint8_t> to_bgra_bytes(const tessaline::Pixmap& picture) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(std::size_t{picture.width()} * picture.height() * 4);
+    std::vector<std::uint8_t> bytes(std::size_t{picture.width()} * picture.height() * 4);
+    write_bgra_bytes(picture, bytes.data(), std::size_t{picture.width()} * 4);
+    return bytes;
+}
+
+void write_bgra_bytes(const tessaline::Pixmap& picture, std::uint8_t* out, std::size_t stride) {
     for (std::uint32_t y = 0; y < picture.height(); ++y) {
+        std::uint8_t* row = out + stride * y;
         for (std::uint32_t x = 0; x < picture.width(); ++x) {
             const std::uint32_t p = picture.pixel(x, y);  // red in the low byte
-            bytes.push_back(static_cast<std::uint8_t>(p >> 16));
-            bytes.push_back(static_cast<std::uint8_t>(p >> 8));
-            bytes.push_back(static_cast<std::uint8_t>(p));
-            bytes.push_back(static_cast<std::uint8_t>(p >> 24));
+            *row++ = static_cast<std::uint8_t>(p >> 16);
+            *row++ = static_cast<std::uint8_t>(p >> 8);
+            *row++ = static_cast<std::uint8_t>(p);
+            *row++ = static_cast<std::uint8_t>(p >> 24);
         }
     }
-    return bytes;
 }
 
 std::uint32_t dpi_from(std::string_view resources, std::int32_t pixels, std::int32_t millimetres) {

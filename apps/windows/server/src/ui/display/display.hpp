@@ -11,6 +11,7 @@
 #include "veltrana-base/result.hpp"
 #include "tessaline/pixmap.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,11 @@ struct PointerEvent {
     Button button = Button::None;
     Point at;
     Point screen;
+    // Whether Shift was held.
+    bool shift = false;
+    // The server's clock in milliseconds (it wraps); what tells a double
+    // click from two clicks.
+    std::uint32_t time = 0;
     friend bool operator==(const PointerEvent&, const PointerEvent&) = default;
 };
 
@@ -90,10 +96,16 @@ public:
     // window takes the picture's size and is raised above the others.
     virtual base::Result<void, std::string> present(WindowId window, Point at, const tessaline::Pixmap& picture) = 0;
     virtual void hide(WindowId window) = 0;
+    // Only `area` (window coordinates) of the window takes the pointer; the
+    // rest (a shadow) lets clicks through to what lies below. Where the
+    // display cannot shape input the whole window keeps taking it.
+    virtual void set_input_area(WindowId /*window*/, const ScreenRect& /*area*/) {}
     // The work area of the monitor that holds `at`, else of the nearest one.
     virtual ScreenRect work_area(Point at) const = 0;
     // Dots per inch the windows draw at, never below 96.
     virtual std::uint32_t dpi() const = 0;
+    // Where the mouse pointer is on the screen; (0, 0) when it cannot be told.
+    virtual Point pointer_position() const = 0;
     // Whether the desktop prefers dark windows; light when it cannot be read.
     virtual bool prefers_dark() const = 0;
     // Every event that has arrived, in order; never waits.
@@ -103,15 +115,32 @@ public:
     virtual void release_pointer() = 0;
     // Whether the connection still works; a lost one shows nothing more.
     virtual bool alive() const = 0;
+    // A second descriptor that turns readable when the desktop's light or
+    // dark preference changes; -1 when it is not followed.
+    virtual int appearance_fd() const { return -1; }
+    // True once after the desktop's preference has changed (prefers_dark()
+    // then tells the new one); never waits.
+    virtual bool take_appearance_change() { return false; }
+    // Whether pictures reach the display through memory shared with it
+    // rather than through the connection.
+    virtual bool shares_memory() const { return false; }
+};
+
+struct X11Options {
+    // Put pictures through MIT-SHM where the server offers it (a local
+    // server); else, or when attaching fails, through the connection.
+    bool shared_memory = true;
 };
 
 // The X server named by DISPLAY; an error when it is unset or cannot be
 // reached.
-base::Result<std::unique_ptr<Display>, std::string> open_x11_display();
+base::Result<std::unique_ptr<Display>, std::string> open_x11_display(X11Options options = {});
 
 // The bytes an X server with a 32-bit ARGB visual takes for a pixel row on a
 // little-endian client: blue, green, red, alpha, premultiplied.
 std::vector<std::uint8_t> to_bgra_bytes(const tessaline::Pixmap& picture);
+// The same into `out`, rows `stride` bytes apart (at least 4 x width).
+void write_bgra_bytes(const tessaline::Pixmap& picture, std::uint8_t* out, std::size_t stride);
 
 // The DPI of an Xft.dpi resource line set ("Xft.dpi:\t120\n..."), else of a
 // screen `pixels` wide and `millimetres` wide; at least 96.

@@ -7,7 +7,7 @@ namespace veltrana::server::ui::display {
 base::Result<WindowId, std::string> FakeDisplay::create_window(WindowKind kind, std::string_view title) {
     if (refuse == kind) return base::err(std::string("refused"));
     const WindowId id = next_++;
-    windows[id] = Window{kind, std::string(title), false, {}, std::nullopt, 0};
+    windows[id] = Window{kind, std::string(title), false, {}, std::nullopt, 0, std::nullopt};
     return id;
 }
 

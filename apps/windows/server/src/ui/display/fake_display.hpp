@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace veltrana::server::ui::display {
 
@@ -18,6 +19,7 @@ public:
         Point at;
         std::optional<tessaline::Pixmap> picture;
         std::uint64_t presents = 0;
+        std::optional<ScreenRect> input_area;
     };
 
     int connection_fd() const override { return -1; }
@@ -25,13 +27,18 @@ public:
     void destroy_window(WindowId window) override { windows.erase(window); }
     base::Result<void, std::string> present(WindowId window, Point at, const tessaline::Pixmap& picture) override;
     void hide(WindowId window) override;
+    void set_input_area(WindowId window, const ScreenRect& area) override {
+        if (auto found = windows.find(window); found != windows.end()) found->second.input_area = area;
+    }
     ScreenRect work_area(Point at) const override;
     std::uint32_t dpi() const override { return dpi_value; }
+    Point pointer_position() const override { return pointer; }
     bool prefers_dark() const override { return dark; }
     std::vector<Event> take_events() override;
     void grab_pointer(WindowId window) override { grabbed = window; }
     void release_pointer() override { grabbed.reset(); }
     bool alive() const override { return true; }
+    bool take_appearance_change() override { return std::exchange(appearance_changed, false); }
 
     // The first window of a kind; none when there is none.
     const Window* find(WindowKind kind) const;
@@ -40,7 +47,9 @@ public:
     std::map<WindowId, Window> windows;
     std::vector<ScreenRect> monitors = {{0, 0, 1920, 1080}};
     std::uint32_t dpi_value = 96;
+    Point pointer;
     bool dark = false;
+    bool appearance_changed = false;
     std::vector<Event> pending;
     std::optional<WindowId> grabbed;
     // A window kind whose creation fails.

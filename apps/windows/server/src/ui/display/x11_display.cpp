@@ -4,6 +4,11 @@
 // a compositor the server still draws it: translucent pixels then show
 // over black, not over what lies below.
 //
+// Pictures go through MIT-SHM where the server offers it: each window keeps
+// a shared segment of its picture's size, written only once the server has
+// finished reading the last put of it. A server that refuses the segment
+// (a remote one) gets the pictures through the connection.
+//
 // A lost connection never ends the process: Xlib's fatal I/O handler is
 // replaced by one that marks the display dead, after which the windows show
 // nothing and the engine goes on serving keys.
@@ -16,7 +21,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
 #include <X11/extensions/Xrandr.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <charconv>
@@ -34,7 +43,16 @@ namespace log = base::log;
 
 namespace {
 
+// The error of a request made while it was trapped (see trap_errors), on
+// the thread that made it.
+thread_local int trapped_error = 0;
+thread_local bool trapping = false;
+
 int on_x_error(::Display*, XErrorEvent* error) {
+    if (trapping) {
+        trapped_error = error->error_code;
+        return 0;
+    }
     // A request on a window that is gone and the like: logged, never fatal.
     VLOG_DEBUG(LOG_TARGET, "X request failed", log::field("code", static_cast<std::int64_t>(error->error_code)),
                log::field("request", static_cast<std::int64_t>(error->request_code)));
@@ -51,6 +69,15 @@ void install_error_handlers() {
     });
 }
 
+// A window's picture in memory shared with the server.
+struct SharedPicture {
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;
+    // A put the server may not have read yet: the segment is not written
+    // until it has.
+    bool in_flight = false;
+};
+
 struct XWindow {
     ::Window id = 0;
     WindowKind kind = WindowKind::Candidates;
@@ -62,11 +89,13 @@ struct XWindow {
     // The picture shown, as the server takes it: an uncovered part is put
     // again from here, since the server keeps no copy of a covered window.
     std::vector<std::uint8_t> bytes;
+    // Instead of `bytes` where the server shares memory.
+    std::unique_ptr<SharedPicture> shared;
 };
 
 class X11Display final : public Display {
 public:
-    X11Display(::Display* display, XVisualInfo visual) : display_(display), visual_(visual) {
+    X11Display(::Display* display, XVisualInfo visual, X11Options options) : display_(display), visual_(visual) {
         root_ = DefaultRootWindow(display_);
         XSetIOErrorExitHandler(display_, &X11Display::on_io_exit, this);
         colormap_ = XCreateColormap(display_, root_, visual_.visual, AllocNone);
@@ -75,9 +104,19 @@ public:
         if (randr_) XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
         XSelectInput(display_, root_, PropertyChangeMask);
         workarea_atom_ = XInternAtom(display_, "_NET_WORKAREA", False);
+        int shape_event = 0, shape_error = 0, shape_major = 0, shape_minor = 0;
+        // Input shapes came with version 1.1.
+        shape_ = XShapeQueryExtension(display_, &shape_event, &shape_error) != 0 &&
+                 XShapeQueryVersion(display_, &shape_major, &shape_minor) != 0 &&
+                 (shape_major > 1 || (shape_major == 1 && shape_minor >= 1));
+        if (options.shared_memory && XShmQueryExtension(display_) != 0) {
+            shm_ = true;
+            shm_completion_ = XShmGetEventBase(display_) + ShmCompletion;
+        }
         refresh_monitors();
         refresh_dpi();
         dark_ = read_prefers_dark();
+        watcher_ = AppearanceWatcher::start();
         XFlush(display_);
     }
 
@@ -87,6 +126,7 @@ public:
                 XFreeGC(display_, window.gc);
                 XDestroyWindow(display_, window.id);
             }
+            for (auto& [id, window] : windows_) release_shared(window);
             XFreeColormap(display_, colormap_);
         }
         XCloseDisplay(display_);
@@ -117,7 +157,7 @@ public:
         window.kind = kind;
         window.gc = XCreateGC(display_, id, 0, nullptr);
         const WindowId handle = next_id_++;
-        windows_.emplace(handle, window);
+        windows_.emplace(handle, std::move(window));
         by_xid_.emplace(id, handle);
         XFlush(display_);
         return handle;
@@ -131,6 +171,7 @@ public:
             XDestroyWindow(display_, found->second.id);
             XFlush(display_);
         }
+        release_shared(found->second);
         by_xid_.erase(found->second.id);
         windows_.erase(found);
     }
@@ -162,11 +203,28 @@ public:
         } else {
             XRaiseWindow(display_, window.id);
         }
-        window.bytes = to_bgra_bytes(picture);
+        if (SharedPicture* shared = shared_picture(window)) {
+            write_bgra_bytes(picture, reinterpret_cast<std::uint8_t*>(shared->image->data),
+                             static_cast<std::size_t>(shared->image->bytes_per_line));
+            window.bytes.clear();
+        } else {
+            window.bytes = to_bgra_bytes(picture);
+        }
         if (!put(window, 0, 0, width, height)) return base::err(std::string("XCreateImage failed"));
         XFlush(display_);
         if (lost_) return base::err(std::string("the X connection is lost"));
         return {};
+    }
+
+    void set_input_area(WindowId handle, const ScreenRect& area) override {
+        auto found = windows_.find(handle);
+        if (found == windows_.end() || lost_ || !shape_) return;
+        XRectangle rect{static_cast<short>(std::clamp(area.left, 0, SHRT_MAX)),
+                        static_cast<short>(std::clamp(area.top, 0, SHRT_MAX)),
+                        static_cast<unsigned short>(std::clamp(area.right - area.left, 0, USHRT_MAX)),
+                        static_cast<unsigned short>(std::clamp(area.bottom - area.top, 0, USHRT_MAX))};
+        XShapeCombineRectangles(display_, found->second.id, ShapeInput, 0, 0, &rect, 1, ShapeSet, Unsorted);
+        XFlush(display_);
     }
 
     void hide(WindowId handle) override {
@@ -205,6 +263,15 @@ public:
     }
 
     std::uint32_t dpi() const override { return dpi_; }
+
+    Point pointer_position() const override {
+        if (lost_) return {};
+        ::Window root = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        if (XQueryPointer(display_, root_, &root, &child, &x, &y, &wx, &wy, &mask) == 0) return {};
+        return {x, y};
+    }
     bool prefers_dark() const override { return dark_; }
 
     std::vector<Event> take_events() override {
@@ -232,11 +299,92 @@ public:
     }
 
     bool alive() const override { return !lost_; }
+    bool shares_memory() const override { return shm_; }
+    int appearance_fd() const override { return watcher_ ? watcher_->fd() : -1; }
+    bool take_appearance_change() override {
+        if (!watcher_) return false;
+        const std::optional<bool> dark = watcher_->take_change();
+        if (!dark || *dark == dark_) return false;
+        dark_ = *dark;
+        return true;
+    }
 
 private:
+    // The window's shared segment for a picture of its present size, ready
+    // to be written; null where the server shares no memory.
+    SharedPicture* shared_picture(XWindow& window) {
+        if (!shm_ || lost_) return nullptr;
+        if (window.shared && (static_cast<std::uint32_t>(window.shared->image->width) != window.width ||
+                              static_cast<std::uint32_t>(window.shared->image->height) != window.height)) {
+            release_shared(window);
+        }
+        if (window.shared) {
+            // The last put is read once the server has answered a request
+            // made after it.
+            if (window.shared->in_flight) XSync(display_, False);
+            window.shared->in_flight = false;
+            return window.shared.get();
+        }
+        auto shared = std::make_unique<SharedPicture>();
+        shared->image = XShmCreateImage(display_, visual_.visual, static_cast<unsigned>(visual_.depth), ZPixmap,
+                                        nullptr, &shared->segment, window.width, window.height);
+        if (shared->image == nullptr) return nullptr;
+        const std::size_t size =
+            static_cast<std::size_t>(shared->image->bytes_per_line) * static_cast<std::size_t>(shared->image->height);
+        shared->segment.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (shared->segment.shmid < 0) {
+            XDestroyImage(shared->image);
+            return nullptr;
+        }
+        void* address = shmat(shared->segment.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(shared->segment.shmid, IPC_RMID, nullptr);
+            XDestroyImage(shared->image);
+            return nullptr;
+        }
+        shared->segment.shmaddr = shared->image->data = static_cast<char*>(address);
+        shared->segment.readOnly = False;
+        trapping = true;
+        trapped_error = 0;
+        bool attached = XShmAttach(display_, &shared->segment) != 0;
+        if (attached) XSync(display_, False);
+        trapping = false;
+        // Gone once both sides have let go of it, whatever happens now.
+        shmctl(shared->segment.shmid, IPC_RMID, nullptr);
+        if (!attached || trapped_error != 0) {
+            shmdt(shared->segment.shmaddr);
+            shared->image->data = nullptr;
+            XDestroyImage(shared->image);
+            VLOG_INFO(LOG_TARGET, "X 服务器不共享内存，窗口图像改经连接传送",
+                      log::field("error", static_cast<std::int64_t>(trapped_error)));
+            shm_ = false;
+            return nullptr;
+        }
+        window.shared = std::move(shared);
+        return window.shared.get();
+    }
+
+    void release_shared(XWindow& window) {
+        if (!window.shared) return;
+        if (!lost_) {
+            XShmDetach(display_, &window.shared->segment);
+            // The server lets go of the segment before this side does.
+            XSync(display_, False);
+        }
+        shmdt(window.shared->segment.shmaddr);
+        window.shared->image->data = nullptr;
+        XDestroyImage(window.shared->image);
+        window.shared.reset();
+    }
+
     // Puts the part (x, y, w, h) of the window's picture; false when no
     // image could be made of it.
     bool put(XWindow& window, int x, int y, unsigned w, unsigned h) {
+        if (window.shared) {
+            XShmPutImage(display_, window.id, window.gc, window.shared->image, x, y, x, y, w, h, True);
+            window.shared->in_flight = true;
+            return true;
+        }
         if (window.bytes.size() != std::size_t{window.width} * window.height * 4) return false;
         XImage* image = XCreateImage(display_, visual_.visual, static_cast<unsigned>(visual_.depth), ZPixmap, 0,
                                      reinterpret_cast<char*>(window.bytes.data()), window.width, window.height, 32,
@@ -277,6 +425,15 @@ private:
             refresh_monitors();
             return;
         }
+        if (shm_completion_ != 0 && event.type == shm_completion_) {
+            const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
+            if (auto handle = by_xid_.find(done.drawable); handle != by_xid_.end()) {
+                if (auto found = windows_.find(handle->second); found != windows_.end() && found->second.shared) {
+                    found->second.shared->in_flight = false;
+                }
+            }
+            return;
+        }
         if (event.type == PropertyNotify && event.xproperty.window == root_) {
             if (event.xproperty.atom == workarea_atom_) refresh_monitors();
             if (event.xproperty.atom == XA_RESOURCE_MANAGER) refresh_dpi();
@@ -308,6 +465,8 @@ private:
                 pointer.button = static_cast<PointerEvent::Button>(button);
                 pointer.at = {event.xbutton.x, event.xbutton.y};
                 pointer.screen = {event.xbutton.x_root, event.xbutton.y_root};
+                pointer.shift = (event.xbutton.state & ShiftMask) != 0;
+                pointer.time = static_cast<std::uint32_t>(event.xbutton.time);
                 out.push_back(pointer);
                 return;
             }
@@ -319,6 +478,8 @@ private:
                 pointer.window = *window;
                 pointer.at = {event.xmotion.x, event.xmotion.y};
                 pointer.screen = {event.xmotion.x_root, event.xmotion.y_root};
+                pointer.shift = (event.xmotion.state & ShiftMask) != 0;
+                pointer.time = static_cast<std::uint32_t>(event.xmotion.time);
                 out.push_back(pointer);
                 return;
             }
@@ -423,6 +584,9 @@ private:
     Colormap colormap_ = 0;
     bool randr_ = false;
     int randr_event_base_ = 0;
+    bool shm_ = false;
+    int shm_completion_ = 0;
+    bool shape_ = false;
     Atom workarea_atom_ = 0;
     std::vector<ScreenRect> monitors_;
     std::optional<ScreenRect> workarea_;
@@ -432,11 +596,12 @@ private:
     WindowId next_id_ = 1;
     std::map<WindowId, XWindow> windows_;
     std::map<::Window, WindowId> by_xid_;
+    std::unique_ptr<AppearanceWatcher> watcher_;
 };
 
 }  // namespace
 
-base::Result<std::unique_ptr<Display>, std::string> open_x11_display() {
+base::Result<std::unique_ptr<Display>, std::string> open_x11_display(X11Options options) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return base::err(std::string("DISPLAY is not set"));
     install_error_handlers();
@@ -447,7 +612,7 @@ base::Result<std::unique_ptr<Display>, std::string> open_x11_display() {
         XCloseDisplay(display);
         return base::err(std::string("the display offers no 32-bit TrueColor visual"));
     }
-    return std::unique_ptr<Display>(std::make_unique<X11Display>(display, visual));
+    return std::unique_ptr<Display>(std::make_unique<X11Display>(display, visual, options));
 }
 
 }  // namespace veltrana::server::ui::display

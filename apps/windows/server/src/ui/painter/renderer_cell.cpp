@@ -53,6 +53,7 @@ RendererCell::RendererCell(ThemesFolder themes_folder, FontLoader fonts)
       fonts_(std::move(fonts)) {}
 
 void RendererCell::apply(const Appearance& appearance) {
+    ++generation_;
     if (appearance.renderer == platform::config::CandidateRenderer::System) {
         if (shared_) VLOG_INFO(LOG_TARGET, "候选窗口与状态条切回 GDI 绘制");
         shared_.reset();
@@ -85,6 +86,29 @@ void RendererCell::apply(const Appearance& appearance) {
                             .with_animations(appearance.animations);
     shared_->reverse_above = appearance.vertical_reverse_above;
     render::renderer::load_theme_fonts(shared_->text.fonts, shared_->renderer);
+}
+
+render::renderer::RenderedWindow* WindowTextContext::get(const RendererCell& cell, const SharedRenderer& shared,
+                                                         bool theme_fonts, std::string* error) {
+    if ((text_ || failed_) && font_ != shared.font) {
+        text_.reset();
+        failed_ = false;
+    }
+    if (failed_) return nullptr;
+    if (!text_) {
+        font_ = shared.font;
+        auto library = cell.load_fonts(shared.font);
+        if (!library) {
+            failed_ = true;
+            if (error != nullptr) *error = library.error();
+            return nullptr;
+        }
+        text_.emplace(render::renderer::new_text_context(std::move(*library)));
+        generation_ = cell.generation() - 1;
+    }
+    if (theme_fonts && generation_ != cell.generation()) render::renderer::load_theme_fonts(text_->fonts, shared.renderer);
+    generation_ = cell.generation();
+    return &*text_;
 }
 
 }  // namespace veltrana::server::ui::painter

@@ -53,12 +53,37 @@ public:
     SharedRenderer* get() { return shared_ ? &*shared_ : nullptr; }
     // How many font libraries have been loaded: for tests.
     std::uint64_t font_loads() const { return font_loads_; }
+    // Counts the applies: a window with a text context of its own loads the
+    // theme's fonts again when it changed.
+    std::uint64_t generation() const { return generation_; }
+    // The font library for a font setting, through the cell's loader.
+    base::Result<tessaline::FontLibrary, std::string> load_fonts(const std::string& font) const { return fonts_(font); }
 
 private:
     ThemesFolder themes_folder_;
     FontLoader fonts_;
     std::optional<SharedRenderer> shared_;
     std::uint64_t font_loads_ = 0;
+    std::uint64_t generation_ = 0;
+};
+
+// The text context of a window that draws apart from the candidate window
+// (so that it never disturbs that window's animation state): made from the
+// font setting of the cell, made anew when that setting changes, and given
+// the theme's fonts again after every apply of the cell.
+class WindowTextContext {
+public:
+    // Null when the fonts of the cell's font setting cannot be loaded; they
+    // are not tried again until that setting changes. `error` gets the
+    // reason on the attempt that failed.
+    render::renderer::RenderedWindow* get(const RendererCell& cell, const SharedRenderer& shared,
+                                          bool theme_fonts, std::string* error = nullptr);
+
+private:
+    std::optional<render::renderer::RenderedWindow> text_;
+    std::string font_;
+    std::uint64_t generation_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace veltrana::server::ui::painter

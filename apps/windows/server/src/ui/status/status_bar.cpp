@@ -49,7 +49,9 @@ void StatusBar::show(const StatusBarState& state, painter::PlainPainter* painter
     if (!position_ && state.position) position_ = display::Point{state.position->first, state.position->second};
     state_ = state;
     const std::uint32_t dpi = std::max<std::uint32_t>(display_.dpi(), 96);
-    const bool dark = display_.prefers_dark();
+    // The appearance setting decides; the desktop's only when it follows it.
+    const bool dark =
+        candidates::uses_dark_appearance(static_cast<std::uint8_t>(state.appearance), display_.prefers_dark());
     if (!paint_themed(state, dpi, dark) && (painter == nullptr || !paint_plain(state, *painter, dpi, dark))) {
         hide();
         return;

@@ -40,6 +40,10 @@ public:
     StatusBar& operator=(const StatusBar&) = delete;
 
     void show(const StatusBarState& state, painter::PlainPainter* painter);
+    // Paints the last state again (the desktop's appearance changed).
+    void repaint(painter::PlainPainter* painter) {
+        if (state_) show(StatusBarState(*state_), painter);
+    }
     void hide();
     bool on_event(const display::Event& event);
 

@@ -62,8 +62,11 @@ void run_loop(CommandQueue& queue, UiWindows& windows) {
         } catch (const std::exception& fault) {
             VLOG_ERROR(LOG_TARGET, "UI event failed", log::field("error", std::string(fault.what())));
         }
-        pollfd fds[2] = {{queue.wake_fd(), POLLIN, 0}, {windows.event_fd(), POLLIN, 0}};
-        const nfds_t count = windows.event_fd() >= 0 ? 2 : 1;
+        pollfd fds[3] = {{queue.wake_fd(), POLLIN, 0}};
+        nfds_t count = 1;
+        for (const int fd : {windows.event_fd(), windows.second_event_fd()}) {
+            if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+        }
         (void)::poll(fds, count, poll_timeout(windows, queue.wake_fd() >= 0));
     }
     VLOG_INFO(LOG_TARGET, "UI message loop stopped", log::field("reason", "closed"));

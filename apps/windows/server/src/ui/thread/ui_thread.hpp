@@ -38,6 +38,9 @@ public:
     // The descriptor that turns readable when the display has events; -1
     // when there is none.
     virtual int event_fd() const { return -1; }
+    // A second one, for what the desktop signals apart from the display;
+    // its readiness too calls handle_events.
+    virtual int second_event_fd() const { return -1; }
     // Handles every event the display has queued; never waits.
     virtual void handle_events() {}
     // When the earliest timer of a window is due; none when none runs.
