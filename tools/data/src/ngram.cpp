@@ -1,6 +1,9 @@
 // ngram: builds a ".ngram" trigram model file from n-gram lines
 // "w1[<TAB>w2[<TAB>w3]]<TAB>log10 score<TAB>log10 back-off" and opens the
-// result with the engine's reader.
+// result with the engine's reader. The file is in the compact form when the
+// scores fit it (8-bit quantised models do), in the plain form otherwise.
+// ngram-compact: writes a model file of either form again in the compact
+// form, with the same scores.
 #include "command.hpp"
 #include "common.hpp"
 
@@ -8,7 +11,9 @@
 #include "veltrana-lm/trigram/model.hpp"
 #include "veltrana-lm/trigram/writer.hpp"
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace veltrana::tools::data {
@@ -49,7 +54,25 @@ int run_ngram(std::span<const std::string_view> args) {
     return 0;
 }
 
+int run_ngram_compact(std::span<const std::string_view> args) {
+    if (args.size() != 2) return usage_error("ngram-compact IN.ngram OUT.ngram");
+    const std::filesystem::path in{std::string(args[0])};
+    const std::filesystem::path out{std::string(args[1])};
+    // No model of ours comes near this; the plain form of today's is 30 MB.
+    constexpr std::uint64_t max_model_bytes = std::uint64_t{1} << 31;
+    auto tables = lm::trigram::read_tables(in, max_model_bytes);
+    if (!tables.ok()) return fail("ngram-compact: %s: %s", in.c_str(), tables.error().to_string().c_str());
+    if (auto w = lm::trigram::write_ngram(out, *tables, lm::trigram::NgramForm::Compact); !w.ok())
+        return fail("ngram-compact: write %s: %s", out.c_str(), w.error().to_string().c_str());
+    auto model = lm::trigram::TrigramModel::map(out);
+    if (!model.ok()) return fail("ngram-compact: reopen %s: %s", out.c_str(), model.error().to_string().c_str());
+    std::printf("ngram-compact: %s: %llu bytes, %u contexts\n", out.c_str(),
+                static_cast<unsigned long long>(std::filesystem::file_size(out)), model->context_count());
+    return 0;
+}
+
 const CommandRegistration reg{{"ngram", "NGRAMS.tsv OUT.ngram", &run_ngram}};
+const CommandRegistration reg_compact{{"ngram-compact", "IN.ngram OUT.ngram", &run_ngram_compact}};
 
 }  // namespace
 }  // namespace veltrana::tools::data

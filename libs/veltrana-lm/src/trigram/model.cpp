@@ -1,6 +1,7 @@
-// The trigram model read in place. Opening costs a few header reads and
-// bounds checks whatever the file's size; afterwards every read is bounded
-// by the file, so a damaged file scores oddly but never faults.
+// The trigram model read in place, in the plain or the compact form.
+// Opening costs a few header reads and bounds checks whatever the file's
+// size; afterwards every read is bounded by the file, so a damaged file
+// scores oddly but never faults.
 
 #include "veltrana-lm/trigram/model.hpp"
 
@@ -9,6 +10,7 @@
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-format/hash/index.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -69,48 +71,131 @@ NgramLayout NgramLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, s
     return out;
 }
 
+std::uint64_t CompactLayout::index_slots(std::uint64_t v) { return format::hash::slot_count(v); }
+
+std::array<std::uint64_t, CompactLayout::section_count> CompactLayout::sizes(std::uint64_t v, std::uint64_t b,
+                                                                              std::uint64_t t, std::uint64_t c,
+                                                                              std::uint64_t l) {
+    const std::uint64_t marks = mark_words(b);
+    return {4 * (v + 1), l, 4 * index_slots(v), 2 * v, 2 * v, 4 * (v + 1), 4 * b, 3 * 2 * compact_codes,
+            8 * marks,   4 * marks, c, 4 * (c + 1), 4 * t};
+}
+
+CompactLayout CompactLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t c, std::uint64_t l) {
+    CompactLayout out;
+    const auto sizes = CompactLayout::sizes(v, b, t, c, l);
+    std::uint64_t pos = ngram_header_size;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        out.starts[i] = i == 0 ? pos : align8(pos);
+        pos = out.starts[i] + sizes[i];
+    }
+    out.end = pos;
+    return out;
+}
+
 Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path& path) {
     auto file = base::mmap::MappedFile::open(path);
     if (!file) return err(detail::map_error(file.error()));
     const std::uint64_t size = file->size();
-    if (size < ngram_header_size || file->text().substr(0, ngram_magic.size()) != ngram_magic) {
-        return err(LmLoadError::corrupt(not_ngram));
-    }
+    const std::string_view magic = size < ngram_header_size ? std::string_view() : file->text().substr(0, 8);
+    if (magic != ngram_magic && magic != compact_magic) return err(LmLoadError::corrupt(not_ngram));
+    const bool compact = magic == compact_magic;
 
     TrigramModel model;
     model.file_ = std::move(*file);
     model.vocab_size_ = model.read_u32(8);
     model.bigram_count_ = model.read_u32(12);
     model.trigram_count_ = model.read_u32(16);
+    if (model.vocab_size_ == 0) return err(LmLoadError::corrupt(empty_vocabulary));
+    // The text length sits at the end of the word offsets, so they must fit
+    // before the rest can be laid out.
+    if (size < ngram_header_size + 4 * (std::uint64_t{model.vocab_size_} + 1)) {
+        return err(LmLoadError::corrupt(too_short));
+    }
+    auto mapped = compact ? map_compact(std::move(model)) : map_plain(std::move(model));
+    if (!mapped) return mapped;
+    mapped->unknown_ = mapped->find_word(unknown_token);
+    mapped->unk_index_ = mapped->unknown_.value_or(0);
+    VLOG_DEBUG("veltrana_lm::trigram::model", "三元模型已映射", log::field("unigrams", mapped->vocab_size_),
+               log::field("bigrams", mapped->bigram_count_), log::field("trigrams", mapped->trigram_count_));
+    return mapped;
+}
+
+Result<TrigramModel, LmLoadError> TrigramModel::map_plain(TrigramModel model) {
+    const std::uint64_t size = model.file_.size();
     const std::uint64_t v = model.vocab_size_;
     const std::uint64_t b = model.bigram_count_;
     const std::uint64_t t = model.trigram_count_;
-    if (v == 0) return err(LmLoadError::corrupt(empty_vocabulary));
-
-    // The text length sits at the end of the word offsets, so they must fit
-    // before the rest can be laid out.
-    if (size < ngram_header_size + 4 * (v + 1)) return err(LmLoadError::corrupt(too_short));
     const std::uint64_t l = model.read_u32(ngram_header_size + 4 * v);
-    model.layout_ = NgramLayout::of(v, b, t, l);
-    auto sizes = NgramLayout::sizes(v, b, t, l);
+    const NgramLayout layout = NgramLayout::of(v, b, t, l);
+    const auto sizes = NgramLayout::sizes(v, b, t, l);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (model.layout_.starts[i] + sizes[i] > size) return err(LmLoadError::corrupt(too_short));
+        if (layout.starts[i] + sizes[i] > size) return err(LmLoadError::corrupt(too_short));
     }
-
-    if (model.read_u32(model.layout_.bigram_offsets() + 4 * v) != b ||
-        model.read_u32(model.layout_.trigram_offsets() + 4 * b) != t) {
+    if (model.read_u32(layout.bigram_offsets() + 4 * v) != b || model.read_u32(layout.trigram_offsets() + 4 * b) != t) {
         return err(LmLoadError::corrupt(inconsistent));
     }
+    Places& at = model.at_;
+    at.word_offsets = layout.word_offsets();
+    at.text = layout.text();
+    at.unigram_scores = layout.unigram_scores();
+    at.unigram_backoffs = layout.unigram_backoffs();
+    at.bigram_offsets = layout.bigram_offsets();
+    at.bigrams = layout.bigram_targets();
+    at.bigram_scores = layout.bigram_scores();
+    at.bigram_backoffs = layout.bigram_backoffs();
+    at.trigram_offsets = layout.trigram_offsets();
+    at.trigrams = layout.trigram_targets();
+    at.trigram_scores = layout.trigram_scores();
 
     // Sorted and unique words make the lowest equal index the only one, so
     // the index answers as a binary search of the words would.
     if (v < format::hash::empty_slot) {
         model.word_slots_ = format::hash::build(v, [&model](std::uint32_t i) { return model.word(i); });
     }
-    model.unknown_ = model.find_word(unknown_token);
-    model.unk_index_ = model.unknown_.value_or(0);
-    VLOG_DEBUG("veltrana_lm::trigram::model", "三元模型已映射", log::field("unigrams", v), log::field("bigrams", b),
-               log::field("trigrams", t));
+    return model;
+}
+
+Result<TrigramModel, LmLoadError> TrigramModel::map_compact(TrigramModel model) {
+    const std::uint64_t size = model.file_.size();
+    const std::uint64_t v = model.vocab_size_;
+    const std::uint64_t b = model.bigram_count_;
+    const std::uint64_t t = model.trigram_count_;
+    const std::uint64_t c = model.read_u32(20);
+    const std::uint64_t l = model.read_u32(ngram_header_size + 4 * v);
+    const CompactLayout layout = CompactLayout::of(v, b, t, c, l);
+    const auto sizes = CompactLayout::sizes(v, b, t, c, l);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (layout.starts[i] + sizes[i] > size) return err(LmLoadError::corrupt(too_short));
+    }
+    // The ranks of the last mark word plus its marks count every context.
+    const std::uint64_t marks = CompactLayout::mark_words(b);
+    const std::uint64_t counted =
+        marks == 0 ? 0
+                   : model.read_u32(layout.context_ranks() + 4 * (marks - 1)) +
+                         std::uint64_t(std::popcount(model.read_u64(layout.context_marks() + 8 * (marks - 1))));
+    if (c > b || counted != c || model.read_u32(layout.bigram_offsets() + 4 * v) != b ||
+        model.read_u32(layout.trigram_offsets() + 4 * c) != t) {
+        return err(LmLoadError::corrupt(inconsistent));
+    }
+    model.compact_ = true;
+    model.context_count_ = static_cast<std::uint32_t>(c);
+    Places& at = model.at_;
+    at.word_offsets = layout.word_offsets();
+    at.text = layout.text();
+    at.word_index = layout.word_index();
+    at.word_index_slots = CompactLayout::index_slots(v);
+    at.unigram_scores = layout.unigram_scores();
+    at.unigram_backoffs = layout.unigram_backoffs();
+    at.bigram_offsets = layout.bigram_offsets();
+    at.bigrams = layout.bigrams();
+    at.trigram_offsets = layout.trigram_offsets();
+    at.trigrams = layout.trigrams();
+    at.score_tables = layout.score_tables();
+    at.context_marks = layout.context_marks();
+    at.context_ranks = layout.context_ranks();
+    at.context_backoffs = layout.context_backoffs();
+    at.id_mask = compact_id_mask;
     return model;
 }
 
@@ -126,25 +211,43 @@ std::int16_t TrigramModel::read_i16(std::uint64_t pos) const {
     return v;
 }
 
+std::uint8_t TrigramModel::read_u8(std::uint64_t pos) const {
+    if (pos >= file_.size()) return 0;
+    return static_cast<std::uint8_t>(file_.data()[pos]);
+}
+
+std::uint64_t TrigramModel::read_u64(std::uint64_t pos) const {
+    if (pos > file_.size() || file_.size() - pos < 8) return 0;
+    std::uint64_t v;
+    std::memcpy(&v, file_.data() + pos, sizeof v);
+    return v;
+}
+
+std::int16_t TrigramModel::table_value(ScoreTable table, std::uint32_t packed) const {
+    const std::uint64_t code = packed >> compact_code_shift;
+    return read_i16(at_.score_tables + 2 * (compact_codes * static_cast<std::uint64_t>(table) + code));
+}
+
 std::string_view TrigramModel::word(std::uint32_t index) const {
-    const std::uint64_t at = layout_.word_offsets() + 4 * std::uint64_t{index};
-    const std::uint64_t begin = layout_.text() + read_u32(at);
-    const std::uint64_t end = layout_.text() + read_u32(at + 4);
+    const std::uint64_t at = at_.word_offsets + 4 * std::uint64_t{index};
+    const std::uint64_t begin = at_.text + read_u32(at);
+    const std::uint64_t end = at_.text + read_u32(at + 4);
     if (begin > end || end > file_.size()) return {};
     return file_.text().substr(begin, end - begin);
 }
 
 double TrigramModel::word_score(std::uint32_t index) const {
-    return read_i16(layout_.unigram_scores() + 2 * std::uint64_t{index}) * score_step;
+    return read_i16(at_.unigram_scores + 2 * std::uint64_t{index}) * score_step;
 }
 
 std::optional<std::uint32_t> TrigramModel::find_word(std::string_view text) const {
+    if (compact_) return find_word_indexed(text);
     if (!word_slots_.empty()) {
         // format::hash::lookup with word() written out: opening found the
         // word offsets inside the file, so only the text range is checked,
         // and the length before any bytes.
-        const std::byte* offsets = file_.data() + layout_.word_offsets();
-        const std::uint64_t text_at = layout_.text();
+        const std::byte* offsets = file_.data() + at_.word_offsets;
+        const std::uint64_t text_at = at_.text;
         const std::size_t mask = word_slots_.size() - 1;
         for (std::size_t p = static_cast<std::size_t>(format::hash::hash(text)) & mask;; p = (p + 1) & mask) {
             const std::uint32_t entry = word_slots_[p];
@@ -161,25 +264,73 @@ std::optional<std::uint32_t> TrigramModel::find_word(std::string_view text) cons
     return binary_find(0, vocab_size_, text, [this](std::uint32_t i) { return word(i); });
 }
 
+std::optional<std::uint32_t> TrigramModel::find_word_indexed(std::string_view text) const {
+    // The slots come from the file, so any of them may be damaged: a probe
+    // stops after one round, and an entry beyond the vocabulary is passed
+    // over (every read of it is bounded anyway).
+    const std::uint64_t slots = at_.word_index_slots;
+    const std::uint64_t mask = slots - 1;
+    std::uint64_t p = format::hash::hash(text) & mask;
+    for (std::uint64_t probes = 0; probes < slots; ++probes, p = (p + 1) & mask) {
+        const std::uint32_t entry = read_u32(at_.word_index + 4 * p);
+        if (entry == format::hash::empty_slot) return std::nullopt;
+        if (entry < vocab_size_ && word(entry) == text) return entry;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                                       std::uint32_t target) const {
+    const std::uint32_t mask = at_.id_mask;
     // A run wholly inside the file is read without a check per step.
     const std::uint64_t end = targets + 4 * std::uint64_t{last};
     if (first < last && end <= file_.size()) {
         const std::byte* base = file_.data() + targets;
-        return binary_find(first, last, target, [base](std::uint32_t i) { return load_u32(base + 4 * std::size_t{i}); });
+        return binary_find(first, last, target,
+                           [base, mask](std::uint32_t i) { return load_u32(base + 4 * std::size_t{i}) & mask; });
     }
-    return binary_find(first, last, target, [&](std::uint32_t i) { return read_u32(targets + 4 * std::uint64_t{i}); });
+    return binary_find(first, last, target,
+                       [&](std::uint32_t i) { return read_u32(targets + 4 * std::uint64_t{i}) & mask; });
 }
 
 std::optional<std::uint32_t> TrigramModel::find_bigram(std::uint32_t previous, std::uint32_t word) const {
-    const std::uint64_t at = layout_.bigram_offsets() + 4 * std::uint64_t{previous};
-    return search_run(layout_.bigram_targets(), read_u32(at), read_u32(at + 4), word);
+    const std::uint64_t at = at_.bigram_offsets + 4 * std::uint64_t{previous};
+    return search_run(at_.bigrams, read_u32(at), read_u32(at + 4), word);
+}
+
+double TrigramModel::bigram_value(std::uint32_t bigram) const {
+    if (compact_) {
+        return table_value(ScoreTable::BigramScore, read_u32(at_.bigrams + 4 * std::uint64_t{bigram})) * score_step;
+    }
+    return read_i16(at_.bigram_scores + 2 * std::uint64_t{bigram}) * score_step;
+}
+
+double TrigramModel::trigram_value(std::uint32_t trigram) const {
+    if (compact_) {
+        return table_value(ScoreTable::TrigramScore, read_u32(at_.trigrams + 4 * std::uint64_t{trigram})) * score_step;
+    }
+    return read_i16(at_.trigram_scores + 2 * std::uint64_t{trigram}) * score_step;
+}
+
+TrigramModel::Context TrigramModel::context(std::uint32_t bigram) const {
+    if (!compact_) {
+        const std::uint64_t at = at_.trigram_offsets + 4 * std::uint64_t{bigram};
+        return {read_i16(at_.bigram_backoffs + 2 * std::uint64_t{bigram}) * score_step, read_u32(at), read_u32(at + 4)};
+    }
+    const std::uint64_t word = bigram / marks_per_word;
+    const std::uint64_t marks = read_u64(at_.context_marks + 8 * word);
+    const std::uint64_t bit = std::uint64_t{1} << (bigram % marks_per_word);
+    // No context: no back-off and no trigrams, as the plain form stores it.
+    if ((marks & bit) == 0) return {};
+    const std::uint64_t rank = read_u32(at_.context_ranks + 4 * word) + std::uint64_t(std::popcount(marks & (bit - 1)));
+    const std::uint64_t at = at_.trigram_offsets + 4 * rank;
+    const std::uint32_t code = std::uint32_t{read_u8(at_.context_backoffs + rank)} << compact_code_shift;
+    return {table_value(ScoreTable::BigramBackoff, code) * score_step, read_u32(at), read_u32(at + 4)};
 }
 
 double TrigramModel::bigram_score(std::uint32_t previous, std::uint32_t word) const {
-    if (auto b = find_bigram(previous, word)) return read_i16(layout_.bigram_scores() + 2 * std::uint64_t{*b}) * score_step;
-    return read_i16(layout_.unigram_backoffs() + 2 * std::uint64_t{previous}) * score_step + word_score(word);
+    if (auto b = find_bigram(previous, word)) return bigram_value(*b);
+    return read_i16(at_.unigram_backoffs + 2 * std::uint64_t{previous}) * score_step + word_score(word);
 }
 
 double TrigramModel::score(std::optional<std::uint32_t> older, std::optional<std::uint32_t> previous,
@@ -187,16 +338,13 @@ double TrigramModel::score(std::optional<std::uint32_t> older, std::optional<std
     return score_after(previous, previous && older ? find_bigram(*older, *previous) : std::nullopt, word);
 }
 
-double TrigramModel::score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context,
+double TrigramModel::score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram,
                                  std::uint32_t word) const {
     if (!previous) return word_score(word);
-    if (!context) return bigram_score(*previous, word);
-    const std::uint64_t at = layout_.trigram_offsets() + 4 * std::uint64_t{*context};
-    if (auto t = search_run(layout_.trigram_targets(), read_u32(at), read_u32(at + 4), word)) {
-        return read_i16(layout_.trigram_scores() + 2 * std::uint64_t{*t}) * score_step;
-    }
-    return read_i16(layout_.bigram_backoffs() + 2 * std::uint64_t{*context}) * score_step +
-           bigram_score(*previous, word);
+    if (!context_bigram) return bigram_score(*previous, word);
+    const Context c = context(*context_bigram);
+    if (auto t = search_run(at_.trigrams, c.first, c.last, word)) return trigram_value(*t);
+    return c.backoff + bigram_score(*previous, word);
 }
 
 std::optional<double> TrigramModel::triple_score(std::optional<std::string_view> older,

@@ -6,11 +6,13 @@
 #include "trigram/replace_file.hpp"
 
 #include "veltrana-base/text/utf8.hpp"
+#include "veltrana-format/hash/index.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -96,18 +98,23 @@ std::string NgramWriteError::to_string() const {
     return (kind_ == Kind::Io ? "io error: " : "invalid n-gram tables: ") + message_;
 }
 
-Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& t) {
-    if (auto ok = check(t); !ok) return err(std::move(ok).error());
+namespace {
 
-    std::vector<std::uint32_t> word_offsets;
-    word_offsets.reserve(t.words.size() + 1);
-    std::string text;
+// The words' offsets into their concatenated text.
+std::vector<std::uint32_t> word_offsets_of(const NgramTables& t, std::string& text) {
+    std::vector<std::uint32_t> offsets;
+    offsets.reserve(t.words.size() + 1);
     for (const std::string& w : t.words) {
-        word_offsets.push_back(static_cast<std::uint32_t>(text.size()));
+        offsets.push_back(static_cast<std::uint32_t>(text.size()));
         text += w;
     }
-    word_offsets.push_back(static_cast<std::uint32_t>(text.size()));
+    offsets.push_back(static_cast<std::uint32_t>(text.size()));
+    return offsets;
+}
 
+std::vector<std::byte> encode_plain(const NgramTables& t) {
+    std::string text;
+    const std::vector<std::uint32_t> word_offsets = word_offsets_of(t, text);
     const auto v = static_cast<std::uint32_t>(t.words.size());
     const auto b = static_cast<std::uint32_t>(t.bigram_targets.size());
     const auto n = static_cast<std::uint32_t>(t.trigram_targets.size());
@@ -132,8 +139,115 @@ Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& 
     return image;
 }
 
-Result<void, NgramWriteError> write_ngram(const std::filesystem::path& path, const NgramTables& tables) {
-    auto image = encode_ngram(tables);
+// The distinct values of a score list in ascending order; none past 256.
+std::optional<std::vector<std::int16_t>> code_table(std::span<const std::int16_t> values) {
+    std::vector<bool> seen(std::size_t{1} << 16, false);
+    std::vector<std::int16_t> table;
+    for (std::int16_t value : values) {
+        const auto at = static_cast<std::size_t>(static_cast<std::uint16_t>(value));
+        if (seen[at]) continue;
+        seen[at] = true;
+        if (table.size() == compact_codes) return std::nullopt;
+        table.push_back(value);
+    }
+    std::sort(table.begin(), table.end());
+    return table;
+}
+
+std::uint32_t code_of(const std::vector<std::int16_t>& table, std::int16_t value) {
+    return static_cast<std::uint32_t>(std::lower_bound(table.begin(), table.end(), value) - table.begin());
+}
+
+std::vector<std::uint32_t> packed(std::span<const std::uint32_t> targets, std::span<const std::int16_t> scores,
+                                  const std::vector<std::int16_t>& table) {
+    std::vector<std::uint32_t> out(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        out[i] = targets[i] | code_of(table, scores[i]) << compact_code_shift;
+    }
+    return out;
+}
+
+struct CodeTables {
+    std::vector<std::int16_t> bigram_scores;
+    std::vector<std::int16_t> bigram_backoffs;
+    std::vector<std::int16_t> trigram_scores;
+};
+
+std::optional<CodeTables> code_tables_of(const NgramTables& t) {
+    if (t.words.size() > compact_id_mask) return std::nullopt;
+    auto bigram_scores = code_table(t.bigram_scores);
+    auto bigram_backoffs = code_table(t.bigram_backoffs);
+    auto trigram_scores = code_table(t.trigram_scores);
+    if (!bigram_scores || !bigram_backoffs || !trigram_scores) return std::nullopt;
+    return CodeTables{std::move(*bigram_scores), std::move(*bigram_backoffs), std::move(*trigram_scores)};
+}
+
+std::vector<std::byte> encode_compact(const NgramTables& t, const CodeTables& codes) {
+    std::string text;
+    const std::vector<std::uint32_t> word_offsets = word_offsets_of(t, text);
+    const std::size_t v = t.words.size();
+    const std::size_t b = t.bigram_targets.size();
+    const std::size_t n = t.trigram_targets.size();
+
+    // A bigram is a context when the plain form would store anything for
+    // it beyond its score: a back-off other than 0, or trigrams.
+    const std::size_t mark_words = CompactLayout::mark_words(b);
+    std::vector<std::uint64_t> marks(mark_words, 0);
+    std::vector<std::uint32_t> ranks(mark_words, 0);
+    std::vector<std::uint8_t> context_backoffs;
+    std::vector<std::uint32_t> trigram_offsets;
+    for (std::size_t j = 0; j < b; ++j) {
+        if (j % marks_per_word == 0) ranks[j / marks_per_word] = static_cast<std::uint32_t>(context_backoffs.size());
+        if (t.bigram_backoffs[j] == 0 && t.trigram_offsets[j] == t.trigram_offsets[j + 1]) continue;
+        marks[j / marks_per_word] |= std::uint64_t{1} << (j % marks_per_word);
+        context_backoffs.push_back(static_cast<std::uint8_t>(code_of(codes.bigram_backoffs, t.bigram_backoffs[j])));
+        trigram_offsets.push_back(t.trigram_offsets[j]);
+    }
+    // Runs of bigrams that are no context are empty, so the contexts' runs
+    // follow each other and the last one ends at T.
+    trigram_offsets.push_back(static_cast<std::uint32_t>(n));
+    const std::size_t c = context_backoffs.size();
+
+    const CompactLayout layout = CompactLayout::of(v, b, n, c, text.size());
+    std::vector<std::byte> image(layout.end);
+    std::memcpy(image.data(), compact_magic.data(), compact_magic.size());
+    const std::uint32_t counts[4] = {static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(b),
+                                     static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(c)};
+    put(image, 8, std::span<const std::uint32_t>(counts));
+    put(image, layout.word_offsets(), word_offsets);
+    put(image, layout.text(), std::span<const char>(text));
+    put(image, layout.word_index(),
+        format::hash::build(v, [&](std::uint32_t i) { return std::string_view(t.words[i]); }));
+    put(image, layout.unigram_scores(), t.unigram_scores);
+    put(image, layout.unigram_backoffs(), t.unigram_backoffs);
+    put(image, layout.bigram_offsets(), t.bigram_offsets);
+    put(image, layout.bigrams(), packed(t.bigram_targets, t.bigram_scores, codes.bigram_scores));
+    const std::vector<std::int16_t>* tables[] = {&codes.bigram_scores, &codes.bigram_backoffs, &codes.trigram_scores};
+    for (std::size_t k = 0; k < 3; ++k) put(image, layout.score_tables() + 2 * compact_codes * k, *tables[k]);
+    put(image, layout.context_marks(), marks);
+    put(image, layout.context_ranks(), ranks);
+    put(image, layout.context_backoffs(), context_backoffs);
+    put(image, layout.trigram_offsets(), trigram_offsets);
+    put(image, layout.trigrams(), packed(t.trigram_targets, t.trigram_scores, codes.trigram_scores));
+    return image;
+}
+
+}  // namespace
+
+bool fits_compact(const NgramTables& tables) { return code_tables_of(tables).has_value(); }
+
+Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& t, NgramForm form) {
+    if (auto ok = check(t); !ok) return err(std::move(ok).error());
+    if (form == NgramForm::Plain) return encode_plain(t);
+    auto codes = code_tables_of(t);
+    if (codes) return encode_compact(t, *codes);
+    if (form == NgramForm::Compact) return err(NgramWriteError::invalid("the scores do not fit the compact form"));
+    return encode_plain(t);
+}
+
+Result<void, NgramWriteError> write_ngram(const std::filesystem::path& path, const NgramTables& tables,
+                                          NgramForm form) {
+    auto image = encode_ngram(tables, form);
     if (!image) return err(std::move(image).error());
     return detail::replace_file(path, *image);
 }

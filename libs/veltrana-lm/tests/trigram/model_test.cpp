@@ -196,42 +196,45 @@ void rewrite(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 TEST(TrigramFile, TruncatedOrDamagedFilesNeverFault) {
-    const std::string good = image_of(small_builder().build());
-    veltrana::testing::ScratchDir dir;
-    const auto path = dir / "x.ngram";
-    // Every cut of the file is refused with a corruption error.
-    for (std::size_t size = 0; size < good.size(); ++size) {
-        rewrite(path, good.substr(0, size));
-        auto model = TrigramModel::map(path);
-        ASSERT_FALSE(model.ok()) << size;
-        EXPECT_EQ(model.error().kind(), LmLoadError::Kind::Corrupt) << size;
-    }
-    // A damaged byte anywhere is refused, or gives a model whose every read
-    // stays inside the file.
-    const std::vector<std::string> words = {"<s>", "<unk>", "北京", "天安门", "我", "爱", "无", ""};
-    const std::vector<std::string> texts = {"我爱北京", "天安门", "x", ""};
-    for (std::size_t at = 0; at < good.size(); ++at) {
-        for (const unsigned char value : {0x00, 0x7F, 0x80, 0xFF}) {
-            std::string image = good;
-            image[at] = static_cast<char>(value);
-            rewrite(path, image);
+    for (const auto form : {trigram::NgramForm::Plain, trigram::NgramForm::Compact}) {
+        SCOPED_TRACE(form == trigram::NgramForm::Plain ? "plain" : "compact");
+        const std::string good = image_of(small_builder().build(), form);
+        veltrana::testing::ScratchDir dir;
+        const auto path = dir / "x.ngram";
+        // Every cut of the file is refused with a corruption error.
+        for (std::size_t size = 0; size < good.size(); ++size) {
+            rewrite(path, good.substr(0, size));
             auto model = TrigramModel::map(path);
-            if (!model.ok()) {
-                EXPECT_EQ(model.error().kind(), LmLoadError::Kind::Corrupt) << at;
-                continue;
-            }
-            for (const std::string& w : words) {
-                for (const std::string& p : words) {
-                    (void)model->pair_score(p, w);
-                    for (const std::string& o : words) (void)model->triple_score(o, p, w);
+            ASSERT_FALSE(model.ok()) << size;
+            EXPECT_EQ(model.error().kind(), LmLoadError::Kind::Corrupt) << size;
+        }
+        // A damaged byte anywhere is refused, or gives a model whose every read
+        // stays inside the file.
+        const std::vector<std::string> words = {"<s>", "<unk>", "北京", "天安门", "我", "爱", "无", ""};
+        const std::vector<std::string> texts = {"我爱北京", "天安门", "x", ""};
+        for (std::size_t at = 0; at < good.size(); ++at) {
+            for (const unsigned char value : {0x00, 0x7F, 0x80, 0xFF}) {
+                std::string image = good;
+                image[at] = static_cast<char>(value);
+                rewrite(path, image);
+                auto model = TrigramModel::map(path);
+                if (!model.ok()) {
+                    EXPECT_EQ(model.error().kind(), LmLoadError::Kind::Corrupt) << at;
+                    continue;
                 }
+                for (const std::string& w : words) {
+                    for (const std::string& p : words) {
+                        (void)model->pair_score(p, w);
+                        for (const std::string& o : words) (void)model->triple_score(o, p, w);
+                    }
+                }
+                for (std::uint32_t i = 0; i < model->vocab_size() + 2; ++i) {
+                    (void)model->word(i);
+                    (void)model->word_score(i);
+                    for (std::uint32_t j = 0; j < model->vocab_size() + 2; ++j) (void)model->score(i, j, i);
+                }
+                EXPECT_EQ(model->score_continuations("我", texts).size(), texts.size());
             }
-            for (std::uint32_t i = 0; i < model->vocab_size() + 2; ++i) {
-                (void)model->word(i);
-                (void)model->word_score(i);
-                for (std::uint32_t j = 0; j < model->vocab_size() + 2; ++j) (void)model->score(i, j, i);
-            }
-            EXPECT_EQ(model->score_continuations("我", texts).size(), texts.size());
         }
     }
 }

@@ -46,8 +46,10 @@ inline trigram::TrigramModel write_and_map(const std::filesystem::path& path, co
     return map_file(path);
 }
 
-inline std::string image_of(const NgramTables& tables) {
-    auto bytes = trigram::encode_ngram(tables);
+// The plain form unless asked otherwise: the tests that patch bytes at
+// known places were written against it.
+inline std::string image_of(const NgramTables& tables, trigram::NgramForm form = trigram::NgramForm::Plain) {
+    auto bytes = trigram::encode_ngram(tables, form);
     EXPECT_TRUE(bytes.ok());
     if (!bytes.ok()) return {};
     return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());

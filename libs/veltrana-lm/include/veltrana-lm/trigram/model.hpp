@@ -1,8 +1,10 @@
 #pragma once
 // The back-off trigram model, read in place from a memory-mapped ".ngram"
-// file of quantised log10 scores.
+// file of quantised log10 scores, in either of two forms: the plain one
+// below and the compact one of trigram/compact_layout.hpp, which the data
+// build writes. Both give the same scores.
 //
-// File layout, all little-endian, V words, B bigrams, T trigrams; every
+// Plain layout, all little-endian, V words, B bigrams, T trigrams; every
 // section after the header starts at the next multiple of 8 (align8):
 //   0   "TVNGRAM1", V u32, B u32, T u32, 4 reserved bytes
 //   24  word offsets: V + 1 u32 into the text section (offset[V] = its length L)
@@ -15,14 +17,16 @@
 // Scores are i16 × 2^-11. Targets are sorted and unique within each run.
 //
 // Opening checks the header, that every section fits in the file and that
-// the last run boundaries equal B and T; nothing else. It also hashes the
-// vocabulary into an index held in memory (8 to 16 bytes per word), since
-// every score looks its words up by text. Every later read
-// that would lie beyond the end of the file yields 0, so a damaged file
-// gives odd scores but never a fault.
+// the last run boundaries equal B and T (and, in the compact form, that the
+// context ranks end at C); nothing else. A plain file's vocabulary is hashed
+// into an index held in memory (8 to 16 bytes per word), since every score
+// looks its words up by text; the compact form carries that index. Every
+// later read that would lie beyond the end of the file yields 0, so a
+// damaged file gives odd scores but never a fault.
 
 #include "veltrana-lm/error.hpp"
 #include "veltrana-lm/language_model.hpp"
+#include "veltrana-lm/trigram/compact_layout.hpp"
 #include "veltrana-lm/trigram/search.hpp"
 
 #include "veltrana-base/mmap/mapped_file.hpp"
@@ -105,8 +109,9 @@ public:
     std::string_view word(std::uint32_t index) const;
     // The unigram score, log10; 0 when unreadable.
     double word_score(std::uint32_t index) const;
-    // The word's index through the hash index built at opening; among
-    // equal words (a damaged file) the lowest.
+    // The word's index through the hash index (the compact file's, or the
+    // one built when a plain file is opened); among equal words (a damaged
+    // file) the lowest.
     std::optional<std::uint32_t> find_word(std::string_view word) const;
     // The index of "<unk>", if the vocabulary holds it; looked up once when
     // the file is opened.
@@ -115,34 +120,84 @@ public:
     std::uint32_t vocab_size() const { return vocab_size_; }
     std::uint32_t bigram_count() const { return bigram_count_; }
     std::uint32_t trigram_count() const { return trigram_count_; }
+    // The bigrams with a back-off other than 0 or with trigrams; 0 for a
+    // plain file, which does not count them.
+    std::uint32_t context_count() const { return context_count_; }
     // "<unk>"'s index, 0 when there is none: test unknown_word() before
     // taking it for a word.
     std::uint32_t unk_index() const { return unk_index_; }
-    const NgramLayout& layout() const { return layout_; }
+    // Whether the file is in the compact form.
+    bool is_compact() const { return compact_; }
 
 private:
     TrigramModel() = default;
 
+    // Where the reader finds each table, in either form. The plain form has
+    // scores beside its target arrays; the compact form packs them into the
+    // targets' top byte and keeps back-offs and trigram runs per context.
+    struct Places {
+        std::uint64_t word_offsets = 0;
+        std::uint64_t text = 0;
+        std::uint64_t word_index = 0;  // compact only
+        std::uint64_t word_index_slots = 0;
+        std::uint64_t unigram_scores = 0;
+        std::uint64_t unigram_backoffs = 0;
+        std::uint64_t bigram_offsets = 0;
+        std::uint64_t bigrams = 0;
+        std::uint64_t bigram_scores = 0;    // plain only
+        std::uint64_t bigram_backoffs = 0;  // plain only
+        std::uint64_t trigram_offsets = 0;
+        std::uint64_t trigrams = 0;
+        std::uint64_t trigram_scores = 0;  // plain only
+        std::uint64_t score_tables = 0;    // compact only, and the four below
+        std::uint64_t context_marks = 0;
+        std::uint64_t context_ranks = 0;
+        std::uint64_t context_backoffs = 0;
+        std::uint32_t id_mask = 0xFFFFFFFF;
+    };
+    // A bigram as the context of a trigram: its back-off (log10) and the
+    // run of trigrams that extend it.
+    struct Context {
+        double backoff = 0.0;
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+    };
+
+    static base::Result<TrigramModel, LmLoadError> map_plain(TrigramModel model);
+    static base::Result<TrigramModel, LmLoadError> map_compact(TrigramModel model);
+
     std::uint32_t read_u32(std::uint64_t pos) const;
     std::int16_t read_i16(std::uint64_t pos) const;
-    // Index of `target` among the u32 targets [first, last) of a run.
+    std::uint8_t read_u8(std::uint64_t pos) const;
+    std::uint64_t read_u64(std::uint64_t pos) const;
+    // The stored value of a compact score code.
+    std::int16_t table_value(ScoreTable table, std::uint32_t packed) const;
+    // Index of `target` among the targets [first, last) of a run, compared
+    // under the id mask.
     std::optional<std::uint32_t> search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                             std::uint32_t target) const;
     std::optional<std::uint32_t> find_bigram(std::uint32_t previous, std::uint32_t word) const;
-    // score() with the (older, previous) bigram already looked up: `context`
-    // is its index, none without an older word or when the pair is unknown.
-    double score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context,
+    double bigram_value(std::uint32_t bigram) const;
+    double trigram_value(std::uint32_t trigram) const;
+    Context context(std::uint32_t bigram) const;
+    std::optional<std::uint32_t> find_word_indexed(std::string_view word) const;
+    // score() with the (older, previous) bigram already looked up:
+    // `context_bigram` is its index, none without an older word or when the pair is unknown.
+    double score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram,
                        std::uint32_t word) const;
 
     base::mmap::MappedFile file_;
     std::uint32_t vocab_size_ = 0;
     std::uint32_t bigram_count_ = 0;
     std::uint32_t trigram_count_ = 0;
-    NgramLayout layout_;
+    std::uint32_t context_count_ = 0;
+    bool compact_ = false;
+    Places at_;
     std::optional<std::uint32_t> unknown_;
     std::uint32_t unk_index_ = 0;
-    // format::hash slots over word(i); empty only for a vocabulary too large
-    // to index, which is then searched by bytes.
+    // A plain file's format::hash slots over word(i), built when opened;
+    // empty for a compact file (its index is in the file) and for a
+    // vocabulary too large to index, which is then searched by bytes.
     std::vector<std::uint32_t> word_slots_;
 };
 

@@ -1,0 +1,130 @@
+// Reading a ".ngram" file of either form back into its tables, for the data
+// tools: converting a plain file to the compact form, and comparing both.
+
+#include "veltrana-lm/trigram/writer.hpp"
+#include "veltrana-lm/trigram/model.hpp"
+
+#include "veltrana-base/file/read.hpp"
+
+#include <bit>
+#include <cstring>
+
+namespace veltrana::lm::trigram {
+namespace {
+
+using base::err;
+using base::Result;
+
+constexpr std::string_view unreadable = "n-gram file is shorter than its counts";
+
+class Image {
+public:
+    explicit Image(std::string_view bytes) : bytes_(bytes) {}
+
+    template <class T>
+    bool read(std::vector<T>& out, std::uint64_t at, std::uint64_t n) const {
+        if (at > bytes_.size() || (bytes_.size() - at) / sizeof(T) < n) return false;
+        out.resize(n);
+        if (n > 0) std::memcpy(out.data(), bytes_.data() + at, n * sizeof(T));
+        return true;
+    }
+    std::uint32_t u32(std::uint64_t at) const {
+        std::uint32_t v = 0;
+        if (at <= bytes_.size() && bytes_.size() - at >= 4) std::memcpy(&v, bytes_.data() + at, sizeof v);
+        return v;
+    }
+    std::string_view bytes() const { return bytes_; }
+
+private:
+    std::string_view bytes_;
+};
+
+bool read_words(const Image& image, std::uint64_t offsets_at, std::uint64_t text_at, std::uint64_t v,
+                NgramTables& out) {
+    std::vector<std::uint32_t> offsets;
+    if (!image.read(offsets, offsets_at, v + 1)) return false;
+    out.words.reserve(v);
+    for (std::uint64_t i = 0; i < v; ++i) {
+        if (offsets[i] > offsets[i + 1] || text_at + offsets[i + 1] > image.bytes().size()) return false;
+        out.words.emplace_back(image.bytes().substr(text_at + offsets[i], offsets[i + 1] - offsets[i]));
+    }
+    return true;
+}
+
+Result<NgramTables, LmLoadError> plain_tables(const Image& image) {
+    const std::uint64_t v = image.u32(8), b = image.u32(12), t = image.u32(16);
+    const NgramLayout layout = NgramLayout::of(v, b, t, image.u32(ngram_header_size + 4 * v));
+    NgramTables out;
+    if (layout.end > image.bytes().size() || !read_words(image, layout.word_offsets(), layout.text(), v, out) ||
+        !image.read(out.unigram_scores, layout.unigram_scores(), v) ||
+        !image.read(out.unigram_backoffs, layout.unigram_backoffs(), v) ||
+        !image.read(out.bigram_offsets, layout.bigram_offsets(), v + 1) ||
+        !image.read(out.bigram_targets, layout.bigram_targets(), b) ||
+        !image.read(out.bigram_scores, layout.bigram_scores(), b) ||
+        !image.read(out.bigram_backoffs, layout.bigram_backoffs(), b) ||
+        !image.read(out.trigram_offsets, layout.trigram_offsets(), b + 1) ||
+        !image.read(out.trigram_targets, layout.trigram_targets(), t) ||
+        !image.read(out.trigram_scores, layout.trigram_scores(), t)) {
+        return err(LmLoadError::corrupt(unreadable));
+    }
+    return out;
+}
+
+Result<NgramTables, LmLoadError> compact_tables(const Image& image) {
+    const std::uint64_t v = image.u32(8), b = image.u32(12), t = image.u32(16), c = image.u32(20);
+    const CompactLayout layout = CompactLayout::of(v, b, t, c, image.u32(ngram_header_size + 4 * v));
+    NgramTables out;
+    std::vector<std::uint32_t> bigrams, trigrams, context_offsets, ranks;
+    std::vector<std::int16_t> codes;
+    std::vector<std::uint64_t> marks;
+    std::vector<std::uint8_t> backoff_codes;
+    const std::uint64_t mark_words = CompactLayout::mark_words(b);
+    if (layout.end > image.bytes().size() || !read_words(image, layout.word_offsets(), layout.text(), v, out) ||
+        !image.read(out.unigram_scores, layout.unigram_scores(), v) ||
+        !image.read(out.unigram_backoffs, layout.unigram_backoffs(), v) ||
+        !image.read(out.bigram_offsets, layout.bigram_offsets(), v + 1) || !image.read(bigrams, layout.bigrams(), b) ||
+        !image.read(codes, layout.score_tables(), 3 * compact_codes) ||
+        !image.read(marks, layout.context_marks(), mark_words) ||
+        !image.read(backoff_codes, layout.context_backoffs(), c) ||
+        !image.read(context_offsets, layout.trigram_offsets(), c + 1) || !image.read(trigrams, layout.trigrams(), t)) {
+        return err(LmLoadError::corrupt(unreadable));
+    }
+    auto value = [&](ScoreTable table, std::uint32_t code) {
+        return codes[compact_codes * static_cast<std::size_t>(table) + (code & 0xFF)];
+    };
+    for (std::uint32_t packed : bigrams) {
+        out.bigram_targets.push_back(packed & compact_id_mask);
+        out.bigram_scores.push_back(value(ScoreTable::BigramScore, packed >> compact_code_shift));
+    }
+    out.bigram_backoffs.assign(b, 0);
+    out.trigram_offsets.assign(b + 1, 0);
+    std::uint64_t context = 0;
+    for (std::uint64_t j = 0; j < b; ++j) {
+        out.trigram_offsets[j] = context < c + 1 ? context_offsets[context] : static_cast<std::uint32_t>(t);
+        if ((marks[j / marks_per_word] >> (j % marks_per_word) & 1) == 0) continue;
+        if (context >= c) return err(LmLoadError::corrupt("n-gram sections are inconsistent"));
+        out.bigram_backoffs[j] = value(ScoreTable::BigramBackoff, backoff_codes[context]);
+        ++context;
+    }
+    out.trigram_offsets[b] = static_cast<std::uint32_t>(t);
+    for (std::uint32_t packed : trigrams) {
+        out.trigram_targets.push_back(packed & compact_id_mask);
+        out.trigram_scores.push_back(value(ScoreTable::TrigramScore, packed >> compact_code_shift));
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<NgramTables, LmLoadError> read_tables(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto bytes = base::file::read_regular(path, max_bytes);
+    if (!bytes) return err(LmLoadError::io(bytes.error().describe()));
+    const Image image(*bytes);
+    const std::string_view magic = image.bytes().substr(0, ngram_magic.size());
+    if (image.bytes().size() < ngram_header_size || (magic != ngram_magic && magic != compact_magic)) {
+        return err(LmLoadError::corrupt("not a .ngram file"));
+    }
+    return magic == compact_magic ? compact_tables(image) : plain_tables(image);
+}
+
+}  // namespace veltrana::lm::trigram
