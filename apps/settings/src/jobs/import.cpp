@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include "jobs/download/unpack.hpp"
+#include "library/reference.hpp"
 #include "settings/system.hpp"
 #include "settings/text.hpp"
 #include "veltrana-base/log/log.hpp"
@@ -11,7 +13,6 @@
 #include "veltrana-dictionary/import/code_tables.hpp"
 #include "veltrana-dictionary/import/scel.hpp"
 #include "veltrana-dictionary/import/word_list.hpp"
-#include "veltrana-platform/resources.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
 #define LOG_TARGET "veltrana_settings::jobs::import"
@@ -71,6 +72,14 @@ std::optional<std::string> id_of(const fs::path& written) {
     return stem;
 }
 
+// A picked ".vtz" unpacks the way a downloaded one does: streamed, capped,
+// and proven to be a dictionary before the importer copies it.
+base::Result<void, format::file::FormatError> unpack_dictionary(const fs::path& source, const fs::path& target) {
+    auto unpacked = container::unpack_compressed(source, target, format::file::DataKind::Dictionary);
+    if (!unpacked) return base::err(std::move(unpacked).error());
+    return {};
+}
+
 struct Line {
     std::string text;
     std::optional<fs::path> written;
@@ -90,11 +99,11 @@ Line import_one(ImportKind kind, const fs::path& path, const Folders& folders, c
     }
     std::optional<DictionaryError> failed;
     if (kind == code_tables) {
-        auto done = dictionary::import::scel::import(path, folders.output);
+        auto done = dictionary::import::scel::import(path, folders.output, unpack_dictionary);
         if (done) return {imported_line(done->name, done->entries), done->path};
         failed = std::move(done).error();
     } else {
-        auto done = dictionary::import::import_dictionary_file(path, folders.output, references);
+        auto done = dictionary::import::import_dictionary_file(path, folders.output, references, unpack_dictionary);
         if (done) {
             std::string line = imported_line(done->dictionary.name, done->dictionary.entries);
             if (done->skipped && !done->skipped->empty()) line += skipped_text(*done->skipped);
@@ -123,19 +132,6 @@ std::optional<Folders> folders_for(ImportKind kind) {
     return Folders{custom / "dicts", tables};
 }
 
-std::vector<dictionary::Dictionary> reference_dictionaries() {
-    std::vector<dictionary::Dictionary> out;
-    auto path = platform::resources::data_path("data/generated/dict.vt");
-    if (!path) return out;
-    auto dict = dictionary::Dictionary::open_mapped(*path);
-    if (!dict) {
-        VLOG_WARN(LOG_TARGET, "内置词库打不开，无法推出读音", log::field("error", dict.error().fmt()));
-        return out;
-    }
-    out.push_back(std::move(*dict));
-    return out;
-}
-
 ImportResult run(ImportKind kind, const std::vector<fs::path>& paths, const Folders& folders,
                  const CodeScheme& scheme, std::span<const dictionary::Dictionary> references) {
     ImportResult report;
@@ -154,7 +150,7 @@ void thread_main(ImportKind kind, std::vector<fs::path> paths, Folders folders, 
                  std::shared_ptr<ImportJob> job, Waker waker) {
     // Loaded once for the whole run, and only when word lists may need it.
     const std::vector<dictionary::Dictionary> references =
-        kind == dictionaries ? reference_dictionaries() : std::vector<dictionary::Dictionary>{};
+        kind == dictionaries ? library::reference_dictionaries() : std::vector<dictionary::Dictionary>{};
     job->result.put(run(kind, paths, folders, scheme, references));
     if (waker) waker();
 }

@@ -36,10 +36,6 @@ struct Folders {
 // The folders of the user's imports of `kind`; none without user folders.
 std::optional<Folders> folders_for(ImportKind kind);
 
-// The bundled base dictionary, which word lists take their readings from;
-// empty when it cannot be opened.
-std::vector<dictionary::Dictionary> reference_dictionaries();
-
 // Blocks the window thread while the dialog is open. True when a worker was
 // started, false when nothing was picked; the failure text otherwise.
 base::Result<bool, std::string> pick_and_start(const std::shared_ptr<ImportJob>& job, System& system,

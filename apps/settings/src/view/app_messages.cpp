@@ -101,6 +101,12 @@ tessaline::ui::Message AppMessages::export_dictionary(std::string name) const {
     return to_ui(msg::ExportDictionary{std::move(name)});
 }
 
+tessaline::ui::Message AppMessages::commit_field(TextFieldId field) const { return to_ui(msg::CommitField{field}); }
+tessaline::ui::Message AppMessages::reset_field(TextFieldId field) const { return to_ui(msg::ResetField{field}); }
+tessaline::ui::Message AppMessages::test_cloud() const { return to_ui(msg::TestCloud{}); }
+tessaline::ui::Message AppMessages::import_config() const { return to_ui(msg::ImportConfig{}); }
+tessaline::ui::Message AppMessages::export_config() const { return to_ui(msg::ExportConfig{}); }
+
 RecordedTrigger recorded_trigger(const tessaline::ui::KeyInput& key) {
     RecordedTrigger t;
     t.key = key.key;

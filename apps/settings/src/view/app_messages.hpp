@@ -52,6 +52,11 @@ public:
     tessaline::ui::Message import_dictionaries(std::uint8_t kind) const override;
     tessaline::ui::Message remove_dictionary(std::string name, std::uint8_t kind) const override;
     tessaline::ui::Message export_dictionary(std::string name) const override;
+    tessaline::ui::Message commit_field(TextFieldId field) const override;
+    tessaline::ui::Message reset_field(TextFieldId field) const override;
+    tessaline::ui::Message test_cloud() const override;
+    tessaline::ui::Message import_config() const override;
+    tessaline::ui::Message export_config() const override;
 };
 
 // The recorder's key event as the message carries it.

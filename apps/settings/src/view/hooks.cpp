@@ -4,6 +4,7 @@
 #include "stats/figures.hpp"
 #include "view/pages/phrases/transfer_actions.hpp"
 #include "view/pages/shortcuts/slots.hpp"
+#include "view/pages/stats/sample.hpp"
 #include "view/pages/shortcuts/validate.hpp"
 #include "view/search_index.hpp"
 #include "view/pages/vocabulary/actions.hpp"
@@ -27,6 +28,13 @@ void install_page_hooks(PageHooks& hooks) {
     hooks.scan_library = [](App& app) { app.library = std::make_shared<library::Library>(library::scan()); };
     hooks.load_stats = [](App& app) {
         app.stats = std::make_shared<stats::StatsFigures>(stats::StatsFigures{stats::load_figures(app.config)});
+    };
+    // The tour's figures are dated like the loaded ones, so the charts end today.
+    hooks.sample_stats = [](App& app) {
+        if (!app.stats) return;
+        const auto& loaded = app.stats->figures;
+        app.stats = std::make_shared<stats::StatsFigures>(
+            stats::StatsFigures{offscreen::sample::usage_figures(loaded.today, loaded.hour)});
     };
 }
 

@@ -89,6 +89,14 @@ public:
     virtual tessaline::ui::Message import_dictionaries(std::uint8_t kind) const = 0;
     virtual tessaline::ui::Message remove_dictionary(std::string name, std::uint8_t kind) const = 0;
     virtual tessaline::ui::Message export_dictionary(std::string name) const = 0;
+
+    // The cloud and advanced pages: a text field's draft written or thrown
+    // away, the connection test, the settings file moved in or out.
+    virtual tessaline::ui::Message commit_field(TextFieldId field) const = 0;
+    virtual tessaline::ui::Message reset_field(TextFieldId field) const = 0;
+    virtual tessaline::ui::Message test_cloud() const = 0;
+    virtual tessaline::ui::Message import_config() const = 0;
+    virtual tessaline::ui::Message export_config() const = 0;
 };
 
 }  // namespace veltrana::settings::view

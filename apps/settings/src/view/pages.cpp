@@ -1,7 +1,9 @@
 #include "view/pages.hpp"
 
 #include "view/pages/about/page.hpp"
+#include "view/pages/advanced/page.hpp"
 #include "view/pages/appearance/page.hpp"
+#include "view/pages/cloud/page.hpp"
 #include "view/pages/dictionaries/page.hpp"
 #include "view/pages/experimental/page.hpp"
 #include "view/pages/phrases/page.hpp"
@@ -27,7 +29,7 @@ previews::Previewer* Pages::previewer() {
 bool Pages::builds(Page page) {
     return page == Page::Appearance || page == Page::Shortcuts || page == Page::About || page == Page::Stats ||
            page == Page::Vocabulary || page == Page::Phrases || page == Page::Experimental ||
-           page == Page::Dictionaries;
+           page == Page::Dictionaries || page == Page::Cloud || page == Page::Advanced;
 }
 
 parts::Result<std::vector<parts::NodeId>> Pages::build(ui::FrameScene& f, const Look& look, const App& app,
@@ -80,6 +82,15 @@ parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, c
             const bool importing = app.jobs.import && app.jobs.import->running.load();
             const pages::dictionaries::PageState state{app.config, app.library.get(), importing, app.notice};
             return pages::dictionaries::build(f, look, state, messages_);
+        }
+        case Page::Cloud: {
+            const bool testing = app.jobs.cloud_test && app.jobs.cloud_test->running.load();
+            const pages::cloud::PageState state{app.config, app.notice, app.text_fields, testing};
+            return pages::cloud::build(f, look, state, messages_);
+        }
+        case Page::Advanced: {
+            const pages::advanced::PageState state{app.config, app.notice, app.pending_action};
+            return pages::advanced::build(f, look, state, messages_);
         }
         default: break;
     }

@@ -113,6 +113,15 @@ public:
         return said(fmt::format("remove dictionary {} {}", name, kind));
     }
     ui::Message export_dictionary(std::string name) const override { return said("export dictionary " + name); }
+    ui::Message commit_field(TextFieldId field) const override {
+        return said(fmt::format("commit field {}", static_cast<int>(field)));
+    }
+    ui::Message reset_field(TextFieldId field) const override {
+        return said(fmt::format("reset field {}", static_cast<int>(field)));
+    }
+    ui::Message test_cloud() const override { return said("test cloud"); }
+    ui::Message import_config() const override { return said("import config"); }
+    ui::Message export_config() const override { return said("export config"); }
 };
 
 using PageBuilder = std::function<Result<std::vector<NodeId>>(ui::FrameScene&, const Look&, const Messages&)>;

@@ -129,9 +129,10 @@ base::Result<DictionaryImport, DictionaryError> write_dictionary(const Dictionar
 
 base::Result<WordListImport, DictionaryError> import_dictionary_file(const std::filesystem::path& path,
                                                                      const std::filesystem::path& output_dir,
-                                                                     std::span<const Dictionary> references) {
+                                                                     std::span<const Dictionary> references,
+                                                                     const Unpacker& unpack) {
     auto general = [&]() -> base::Result<WordListImport, DictionaryError> {
-        auto done = scel::import(path, output_dir);
+        auto done = scel::import(path, output_dir, unpack);
         if (!done) return base::err(std::move(done).error());
         return WordListImport{std::move(*done), std::nullopt};
     };

@@ -20,12 +20,7 @@
 
 namespace veltrana::dictionary::import::scel {
 
-// Unpacks the compressed container `source` into `target`, which must then
-// be a container of the expected kind. The importer has none of its own: the
-// caller that can unpack passes it, and without one a compressed file is
-// refused.
-using Unpacker = std::function<base::Result<void, format::file::FormatError>(
-    const std::filesystem::path& source, const std::filesystem::path& target)>;
+using import::Unpacker;
 
 base::Result<DictionaryImport, DictionaryError> import(const std::filesystem::path& path,
                                                        const std::filesystem::path& output_dir,

@@ -8,6 +8,7 @@
 #include "veltrana-dictionary/dictionary.hpp"
 #include "veltrana-dictionary/error.hpp"
 
+#include "veltrana-format/file/error.hpp"
 #include "veltrana-format/file/metadata.hpp"
 
 #include "veltrana-base/result.hpp"
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +24,13 @@
 #include <vector>
 
 namespace veltrana::dictionary::import {
+
+// Unpacks the compressed container `source` into `target`, which must then
+// be a container of the expected kind. The importer has none of its own: the
+// caller that can unpack passes it, and without one a compressed file is
+// refused.
+using Unpacker = std::function<base::Result<void, format::file::FormatError>(
+    const std::filesystem::path& source, const std::filesystem::path& target)>;
 
 struct DictionaryImport {
     std::filesystem::path path;
@@ -44,10 +53,12 @@ base::Result<DictionaryImport, DictionaryError> write_dictionary(const Dictionar
                                                                  const format::file::Metadata& metadata,
                                                                  const std::filesystem::path& target);
 
-// Imports one file picked as a dictionary into `output_dir`.
+// Imports one file picked as a dictionary into `output_dir`; a compressed
+// container goes through `unpack`.
 base::Result<WordListImport, DictionaryError> import_dictionary_file(const std::filesystem::path& path,
                                                                      const std::filesystem::path& output_dir,
-                                                                     std::span<const Dictionary> references);
+                                                                     std::span<const Dictionary> references,
+                                                                     const Unpacker& unpack = {});
 
 namespace word_list {
 

@@ -46,6 +46,14 @@ std::string amount_input(std::uint64_t v) {
     return v > 0 ? numbers::hanzi_count(v) : std::string(text("stats.no_input"));
 }
 
+// The characters committed on a day, 0 without a record.
+charts::DayValue input_value(const std::map<Day, settings::stats::InputHourRow>& days) {
+    return [&days](Day day) {
+        const auto it = days.find(day);
+        return it == days.end() ? std::uint64_t{0} : it->second.han_chars;
+    };
+}
+
 }  // namespace
 
 tessaline::Color heat_colour(const Look& look, float fraction) {
@@ -170,8 +178,8 @@ std::string date_text(Day day) {
                                     {"day", static_cast<unsigned>(day.day())}});
 }
 
-std::vector<std::optional<DayCell>> day_cells_input(std::span<const Day> week, Day today, std::uint64_t largest,
-                                                    const std::map<Day, settings::stats::InputHourRow>& days) {
+std::vector<std::optional<DayCell>> day_cells(std::span<const Day> week, Day today, std::uint64_t largest,
+                                              const DayValue& value, const DayAmount& amount) {
     std::vector<std::optional<DayCell>> out;
     out.reserve(week.size());
     for (const Day day : week) {
@@ -179,12 +187,11 @@ std::vector<std::optional<DayCell>> day_cells_input(std::span<const Day> week, D
             out.emplace_back();
             continue;
         }
-        const auto it = days.find(day);
-        const std::uint64_t v = it == days.end() ? 0 : it->second.han_chars;
+        const std::uint64_t v = value(day);
         DayCell cell;
         cell.tip = text_with("charts.day_tip", {{"date", date_text(day)},
                                                 {"weekday", weekday_name(std::chrono::weekday{std::chrono::sys_days{day}})},
-                                                {"amount", amount_input(v)}});
+                                                {"amount", amount(day, v)}});
         if (v > 0 && largest > 0) {
             cell.fraction = std::sqrt(static_cast<float>(static_cast<double>(v) / static_cast<double>(largest)));
         }
@@ -193,30 +200,37 @@ std::vector<std::optional<DayCell>> day_cells_input(std::span<const Day> week, D
     return out;
 }
 
-std::vector<HourBar> hour_bars_input(std::span<const std::uint64_t, 24> values, unsigned hour, std::uint64_t largest) {
+std::vector<std::optional<DayCell>> day_cells_input(std::span<const Day> week, Day today, std::uint64_t largest,
+                                                    const std::map<Day, settings::stats::InputHourRow>& days) {
+    return day_cells(week, today, largest, input_value(days), [](Day, std::uint64_t v) { return amount_input(v); });
+}
+
+std::vector<HourBar> hour_bars(std::span<const std::uint64_t, 24> values, unsigned hour, std::uint64_t largest,
+                               const HourAmount& amount) {
     const double top = static_cast<double>(std::max<std::uint64_t>(largest, 1));
     std::vector<HourBar> out;
     out.reserve(24);
     for (unsigned k = 0; k < 24; ++k) {
         const unsigned h = (hour + 1 + k) % 24;
         const std::string prefix = hour + k < 23 ? std::string(text("charts.yesterday")) : std::string();
-        out.push_back({fmt::format("{}{}:00–{}:00 · {}", prefix, h, h + 1, amount_input(values[k])),
+        out.push_back({fmt::format("{}{}:00–{}:00 · {}", prefix, h, h + 1, amount(k, values[k])),
                        static_cast<float>(static_cast<double>(values[k]) / top)});
     }
     return out;
 }
 
-YearGrid year_input(Day today, const std::map<Day, settings::stats::InputHourRow>& input_days, float width) {
+std::vector<HourBar> hour_bars_input(std::span<const std::uint64_t, 24> values, unsigned hour, std::uint64_t largest) {
+    return hour_bars(values, hour, largest, [](unsigned, std::uint64_t v) { return amount_input(v); });
+}
+
+YearGrid year(Day today, const DayValue& value, const DayAmount& amount, float width) {
     using namespace std::chrono;
     const sys_days now{today};
     const sys_days sunday = now - (weekday{now} - Sunday);
     const sys_days first = sunday - weeks{52};
-    const sys_days last = first + days{370};
 
     std::uint64_t largest = 0;
-    for (auto it = input_days.lower_bound(Day{first}); it != input_days.end() && !(Day{last} < it->first); ++it) {
-        largest = std::max(largest, it->second.han_chars);
-    }
+    for (int d = 0; d < 371; ++d) largest = std::max(largest, value(Day{first + days{d}}));
     if (largest == 0) largest = 1;
 
     YearGrid grid;
@@ -233,7 +247,7 @@ YearGrid year_input(Day today, const std::map<Day, settings::stats::InputHourRow
             }
             break;
         }
-        grid.columns.push_back(day_cells_input(week, today, largest, input_days));
+        grid.columns.push_back(day_cells(week, today, largest, value, amount));
     }
     grid.weekday_labels = {{1, std::string(text("charts.monday"))},
                            {3, std::string(text("charts.wednesday"))},
@@ -241,10 +255,14 @@ YearGrid year_input(Day today, const std::map<Day, settings::stats::InputHourRow
     return grid;
 }
 
-BarChart hours_input(unsigned hour, std::span<const std::uint64_t, 24> values, float width) {
+YearGrid year_input(Day today, const std::map<Day, settings::stats::InputHourRow>& input_days, float width) {
+    return year(today, input_value(input_days), [](Day, std::uint64_t v) { return amount_input(v); }, width);
+}
+
+BarChart hours(unsigned hour, std::span<const std::uint64_t, 24> values, float width, const HourAmount& amount) {
     BarChart chart;
     const std::uint64_t largest = *std::max_element(values.begin(), values.end());
-    chart.bars = hour_bars_input(values, hour, largest);
+    chart.bars = hour_bars(values, hour, largest, amount);
     for (unsigned k = 0; k < 24; ++k) {
         const unsigned h = (hour + 1 + k) % 24;
         const bool labelled = k == 0 || (k >= 3 && k <= 20 && h % 6 == 0);
@@ -255,6 +273,10 @@ BarChart hours_input(unsigned hour, std::span<const std::uint64_t, 24> values, f
     chart.width = width;
     chart.height = 96;
     return chart;
+}
+
+BarChart hours_input(unsigned hour, std::span<const std::uint64_t, 24> values, float width) {
+    return hours(hour, values, width, [](unsigned, std::uint64_t v) { return amount_input(v); });
 }
 
 Result<NodeId> chart_card(ui::FrameScene& f, const Look& look, NodeId chart) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -49,6 +50,12 @@ Result<NodeId> year_grid(ui::FrameScene& f, const Look& look, const YearGrid& gr
 
 namespace charts {
 
+// The charted value of a day (0 without a record), and the tooltip amount
+// of a day or of hour slot k with its value.
+using DayValue = std::function<std::uint64_t(Day)>;
+using DayAmount = std::function<std::string(Day, std::uint64_t)>;
+using HourAmount = std::function<std::string(unsigned slot, std::uint64_t)>;
+
 // "Sun" … "Sat" of the UI language.
 std::string weekday_name(std::chrono::weekday day);
 // "{year}年{month}月{day}日" / "{month}/{day}/{year}".
@@ -60,6 +67,14 @@ std::vector<std::optional<DayCell>> day_cells_input(std::span<const Day> week, D
 // Slot k is clock hour (hour + 1 + k) mod 24; the yesterday ones say so.
 std::vector<HourBar> hour_bars_input(std::span<const std::uint64_t, 24> values, unsigned hour,
                                      std::uint64_t largest);
+
+// The shared shapes of both tabs' charts, over any value and amount text.
+std::vector<std::optional<DayCell>> day_cells(std::span<const Day> week, Day today, std::uint64_t largest,
+                                              const DayValue& value, const DayAmount& amount);
+std::vector<HourBar> hour_bars(std::span<const std::uint64_t, 24> values, unsigned hour, std::uint64_t largest,
+                               const HourAmount& amount);
+YearGrid year(Day today, const DayValue& value, const DayAmount& amount, float width);
+BarChart hours(unsigned hour, std::span<const std::uint64_t, 24> values, float width, const HourAmount& amount);
 
 // The 53 weeks up to today's, their month labels and the three weekday labels.
 YearGrid year_input(Day today, const std::map<Day, settings::stats::InputHourRow>& days, float width);

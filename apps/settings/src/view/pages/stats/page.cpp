@@ -8,6 +8,7 @@
 #include "stats/days.hpp"
 #include "view/pages/stats/blocks.hpp"
 #include "view/pages/stats/charts.hpp"
+#include "view/pages/stats/cloud.hpp"
 #include "view/parts/controls.hpp"
 #include "view/parts/numbers.hpp"
 #include "view/texts.hpp"
@@ -62,25 +63,6 @@ Result<NodeId> vocabulary_block(ui::FrameScene& f, const Look& look, const Usage
         items.push_back(*t);
     }
     return parts::card(f, look, items);
-}
-
-Result<std::vector<NodeId>> cloud_tab(ui::FrameScene& f, const Look& look, const UsageFigures& figures) {
-    std::vector<NodeId> out;
-    VIEW_TRY_NODE(h, parts::section(f, look, own("stats.tab_cloud")));
-    out.push_back(*h);
-    std::vector<NodeId> items;
-    if (!figures.api_loaded) {
-        VIEW_TRY_NODE(p, paragraph(f, look, own("stats.usage_unreadable")));
-        items.push_back(*p);
-    } else {
-        VIEW_TRY_NODE(p, paragraph(f, look, cloud_counts(figures.api_totals)));
-        items.push_back(*p);
-        VIEW_TRY_NODE(t, token_counts(f, look, figures.api_totals));
-        items.push_back(*t);
-    }
-    VIEW_TRY_NODE(c, parts::card(f, look, items));
-    out.push_back(*c);
-    return out;
 }
 
 }  // namespace
@@ -213,7 +195,7 @@ Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const Pag
     // The selector keeps its own width instead of spanning the page.
     VIEW_TRY_NODE(tab_row, parts::gap_row(f, look, 0, {*tabs}));
     out.push_back(*tab_row);
-    auto rest = state.tab == 1 ? cloud_tab(f, look, state.figures->figures)
+    auto rest = state.tab == 1 ? cloud::build(f, look, state.figures->figures, state.content_width)
                                : input_tab(f, look, state.figures->figures, state.content_width);
     if (!rest) return veltrana::base::err(rest.error());
     out.insert(out.end(), rest->begin(), rest->end());
