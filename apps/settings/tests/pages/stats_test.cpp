@@ -2,6 +2,7 @@
 #include "stats/figures.hpp"
 #include "tessaline-i18n/catalog.hpp"
 #include "view/pages/stats/page.hpp"
+#include "view/pages/stats/sample.hpp"
 
 namespace veltrana::settings::view::testing {
 namespace {
@@ -76,6 +77,25 @@ TEST_F(StatsPage, TabsAskForTheirTab) {
     const ui::Interaction& seen = host.interaction();
     EXPECT_NE(seen.find_entry(ui::key::derive(0, "input-days")), nullptr);
     EXPECT_NE(seen.find_entry(ui::key::derive(0, "input-hours")), nullptr);
+}
+
+TEST_F(StatsPage, SampleFiguresFillBothTabs) {
+    figures = stats::StatsFigures{offscreen::sample::usage_figures(year{2025} / 3 / 8, 14)};
+    tab = 1;
+    frame();
+    const ui::Interaction& seen = host.interaction();
+    EXPECT_NE(seen.find_entry(ui::key::derive(0, "cloud-days")), nullptr);
+    EXPECT_NE(seen.find_entry(ui::key::derive(0, "cloud-hours")), nullptr);
+    shoot("stats-cloud-sample.png");
+    tab = 0;
+    frame();
+    shoot("stats-input-sample.png");
+    // The cloud tab when the usage file can't be read.
+    figures->figures.api_loaded = false;
+    tab = 1;
+    app->dark = true;
+    frame();
+    shoot("stats-cloud-unreadable-dark.png");
 }
 
 TEST_F(StatsPage, Pictures) {
