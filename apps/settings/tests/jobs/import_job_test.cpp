@@ -134,6 +134,42 @@ TEST(ImportJob, CodeTableImportThroughTheShellMakesTheLastTableTheScheme) {
     EXPECT_TRUE(fs::exists(rig.dir / "roaming" / "Veltrana" / "custom" / "codes" / "second.vt"));
 }
 
+// A word list's readings come from the library's reference dictionaries:
+// the base dictionary and the built-in domain dictionaries beside it, so a
+// word only a domain dictionary knows gets its reading too.
+TEST(ImportJob, WordListsTakeReadingsFromTheDomainDictionariesToo) {
+    Rig rig;
+    auto system = std::make_shared<PickingSystem>();
+    rig.app.system = system;
+    rig.env.set("APPDATA", (rig.dir / "roaming").string());
+    rig.env.set("LOCALAPPDATA", (rig.dir / "local").string());
+    rig.env.set("VELTRANA_RESOURCES", (rig.dir / "res").string());
+    rig.write("");
+    format::file::Metadata meta;
+    meta.name = "ref";
+    auto base = dictionary::Dictionary::parse_text("你\tni\t10\n好\thao\t10\n你好\tni hao\t20\n");
+    ASSERT_TRUE(base.ok());
+    fs::create_directories(rig.dir / "res" / "data" / "generated" / "dicts");
+    ASSERT_TRUE(base->write_container(rig.dir / "res" / "data" / "generated" / "dict.vt", meta).ok());
+    auto domain = dictionary::Dictionary::parse_text("纬创\twei chuang\t9\n");
+    ASSERT_TRUE(domain.ok());
+    ASSERT_TRUE(domain->write_container(rig.dir / "res" / "data" / "generated" / "dicts" / "brands.vt", meta).ok());
+    write_text(rig.dir / "mine.txt", "你好\n纬创\n");
+    system->picked = {rig.dir / "mine.txt"};
+    std::atomic<int> woken{0};
+    rig.app.waker = [&] { ++woken; };
+
+    app::update(rig.app, msg::ImportDictionaries{0});
+    for (int i = 0; i < 500 && woken == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(woken, 1);
+    EXPECT_TRUE(app::poll_jobs(rig.app));
+    ASSERT_TRUE(rig.app.notice.shown_at("dicts"));
+    EXPECT_EQ(*rig.app.notice.text, "已导入“mine”，2 条");
+    auto written = dictionary::Dictionary::open_mapped(rig.dir / "roaming" / "Veltrana" / "custom" / "dicts" / "mine.vt");
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(written->slot_count(), 2u);
+}
+
 TEST(ImportJob, NothingPickedChangesNothingAndNoFoldersSaysWhy) {
     Rig rig;
     rig.write("");
