@@ -98,5 +98,28 @@ TEST(SearchIndex, EveryPageAndTheRowsOfTheBuiltPages) {
     EXPECT_TRUE(hits.front().target);
 }
 
+// The cloud and advanced pages register their rows like every built page:
+// a title finds the row and opens it on its own page.
+TEST(SearchIndex, CloudAndAdvancedRowsAreFound) {
+    tessaline::i18n::catalog::set_locale("zh-Hans");
+    App app;
+    view::Pages pages{std::optional<view::previews::Previewer>{}};
+    const std::vector<SearchEntry> index = view::build_search_index(app, pages);
+    const struct {
+        const char* key;
+        Page page;
+    } cases[] = {
+        {"cloud.debounce", Page::Cloud},       {"cloud.api_key", Page::Cloud},
+        {"cloud.connection", Page::Cloud},     {"advanced.verbose_log", Page::Advanced},
+        {"advanced.transfer", Page::Advanced}, {"advanced.clear_input_log", Page::Advanced},
+    };
+    for (const auto& c : cases) {
+        const auto hits = search::find_hits(index, text(c.key));
+        ASSERT_FALSE(hits.empty()) << c.key;
+        EXPECT_EQ(hits.front().page, c.page) << c.key;
+        EXPECT_EQ(hits.front().title, text(c.key)) << c.key;
+    }
+}
+
 }  // namespace
 }  // namespace veltrana::settings
