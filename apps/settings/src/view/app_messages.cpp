@@ -53,6 +53,15 @@ tessaline::ui::Message AppMessages::select_stats_tab(std::uint8_t tab) const { r
 tessaline::ui::Message AppMessages::edit_field(TextFieldId field, tessaline::text_field::TextEdit edit) const {
     return to_ui(msg::EditText{std::move(edit), field});
 }
+tessaline::ui::Message AppMessages::commit_field(TextFieldId field) const { return to_ui(msg::CommitField{field}); }
+tessaline::ui::Message AppMessages::reset_field(TextFieldId field) const { return to_ui(msg::ResetField{field}); }
+tessaline::ui::Message AppMessages::select_page(Page page) const { return to_ui(msg::SelectPage{page}); }
+tessaline::ui::Message AppMessages::set_code_rule(std::string_view key, bool value) const {
+    return to_ui(msg::SetCodeRule{std::string(key), value});
+}
+tessaline::ui::Message AppMessages::set_system_ctrl_space(bool on) const {
+    return to_ui(msg::SetSystemCtrlSpace{static_cast<std::uint8_t>(on ? 1 : 0)});
+}
 tessaline::ui::Message AppMessages::vocabulary_view(std::uint8_t view) const { return to_ui(msg::VocabularyView{view}); }
 tessaline::ui::Message AppMessages::vocabulary_language(std::uint8_t language) const {
     return to_ui(msg::VocabularyLanguage{language});

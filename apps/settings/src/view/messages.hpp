@@ -53,6 +53,15 @@ public:
 
     // An edit of one of the window's text fields.
     virtual tessaline::ui::Message edit_field(TextFieldId field, tessaline::text_field::TextEdit edit) const = 0;
+    // Enter in a field stores its draft; Escape puts the stored text back.
+    virtual tessaline::ui::Message commit_field(TextFieldId field) const = 0;
+    virtual tessaline::ui::Message reset_field(TextFieldId field) const = 0;
+
+    virtual tessaline::ui::Message select_page(Page page) const = 0;
+    // A rule ("auto_commit", "top") of the current shape-code scheme.
+    virtual tessaline::ui::Message set_code_rule(std::string_view key, bool value) const = 0;
+    // The system's own Ctrl+Space input-method hot key.
+    virtual tessaline::ui::Message set_system_ctrl_space(bool on) const = 0;
 
     // The vocabulary page. view: 0 words, 1 timeline; language: 0 zh … 5 de;
     // day: days since 1970-01-01; format: 0 CSV, 1 Anki, 2 web page.
