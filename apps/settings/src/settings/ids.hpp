@@ -40,7 +40,18 @@ std::string_view page_slug(Page page);
 // menu of the sidebar; the others belong to the pages that open them.
 using MenuId = std::uint8_t;
 inline constexpr MenuId font_menu = 0;
+inline constexpr MenuId scheme_menu = 1;
+inline constexpr MenuId code_menu = 2;
+inline constexpr MenuId auto_phrase_length_menu = 3;
+inline constexpr MenuId learning_language_menu = 4;
+inline constexpr MenuId traditional_menu = 5;
+inline constexpr MenuId emoji_menu = 6;
+inline constexpr MenuId kaomoji_menu = 7;
+inline constexpr MenuId symbols_menu = 8;
+inline constexpr MenuId key_hint_menu = 9;
+inline constexpr MenuId aux_scheme_menu = 10;
 inline constexpr MenuId ui_language_menu = 11;
+inline constexpr MenuId third_input_menu = 12;
 // The byte that stands for "no menu" where a menu id is stored as one byte.
 inline constexpr std::uint8_t no_menu = 13;
 

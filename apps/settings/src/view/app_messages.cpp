@@ -53,6 +53,15 @@ tessaline::ui::Message AppMessages::select_stats_tab(std::uint8_t tab) const { r
 tessaline::ui::Message AppMessages::edit_field(TextFieldId field, tessaline::text_field::TextEdit edit) const {
     return to_ui(msg::EditText{std::move(edit), field});
 }
+tessaline::ui::Message AppMessages::commit_field(TextFieldId field) const { return to_ui(msg::CommitField{field}); }
+tessaline::ui::Message AppMessages::reset_field(TextFieldId field) const { return to_ui(msg::ResetField{field}); }
+tessaline::ui::Message AppMessages::select_page(Page page) const { return to_ui(msg::SelectPage{page}); }
+tessaline::ui::Message AppMessages::set_code_rule(std::string_view key, bool value) const {
+    return to_ui(msg::SetCodeRule{std::string(key), value});
+}
+tessaline::ui::Message AppMessages::set_system_ctrl_space(bool on) const {
+    return to_ui(msg::SetSystemCtrlSpace{static_cast<std::uint8_t>(on ? 1 : 0)});
+}
 tessaline::ui::Message AppMessages::vocabulary_view(std::uint8_t view) const { return to_ui(msg::VocabularyView{view}); }
 tessaline::ui::Message AppMessages::vocabulary_language(std::uint8_t language) const {
     return to_ui(msg::VocabularyLanguage{language});
@@ -101,8 +110,6 @@ tessaline::ui::Message AppMessages::export_dictionary(std::string name) const {
     return to_ui(msg::ExportDictionary{std::move(name)});
 }
 
-tessaline::ui::Message AppMessages::commit_field(TextFieldId field) const { return to_ui(msg::CommitField{field}); }
-tessaline::ui::Message AppMessages::reset_field(TextFieldId field) const { return to_ui(msg::ResetField{field}); }
 tessaline::ui::Message AppMessages::test_cloud() const { return to_ui(msg::TestCloud{}); }
 tessaline::ui::Message AppMessages::import_config() const { return to_ui(msg::ImportConfig{}); }
 tessaline::ui::Message AppMessages::export_config() const { return to_ui(msg::ExportConfig{}); }

@@ -27,6 +27,11 @@ public:
     tessaline::ui::Message toggle_sources() const override;
     tessaline::ui::Message select_stats_tab(std::uint8_t tab) const override;
     tessaline::ui::Message edit_field(TextFieldId field, tessaline::text_field::TextEdit edit) const override;
+    tessaline::ui::Message commit_field(TextFieldId field) const override;
+    tessaline::ui::Message reset_field(TextFieldId field) const override;
+    tessaline::ui::Message select_page(Page page) const override;
+    tessaline::ui::Message set_code_rule(std::string_view key, bool value) const override;
+    tessaline::ui::Message set_system_ctrl_space(bool on) const override;
     tessaline::ui::Message vocabulary_view(std::uint8_t view) const override;
     tessaline::ui::Message vocabulary_language(std::uint8_t language) const override;
     tessaline::ui::Message vocabulary_day(std::int32_t day) const override;
@@ -52,8 +57,6 @@ public:
     tessaline::ui::Message import_dictionaries(std::uint8_t kind) const override;
     tessaline::ui::Message remove_dictionary(std::string name, std::uint8_t kind) const override;
     tessaline::ui::Message export_dictionary(std::string name) const override;
-    tessaline::ui::Message commit_field(TextFieldId field) const override;
-    tessaline::ui::Message reset_field(TextFieldId field) const override;
     tessaline::ui::Message test_cloud() const override;
     tessaline::ui::Message import_config() const override;
     tessaline::ui::Message export_config() const override;

@@ -53,6 +53,15 @@ public:
 
     // An edit of one of the window's text fields.
     virtual tessaline::ui::Message edit_field(TextFieldId field, tessaline::text_field::TextEdit edit) const = 0;
+    // Enter in a field stores its draft; Escape puts the stored text back.
+    virtual tessaline::ui::Message commit_field(TextFieldId field) const = 0;
+    virtual tessaline::ui::Message reset_field(TextFieldId field) const = 0;
+
+    virtual tessaline::ui::Message select_page(Page page) const = 0;
+    // A rule ("auto_commit", "top") of the current shape-code scheme.
+    virtual tessaline::ui::Message set_code_rule(std::string_view key, bool value) const = 0;
+    // The system's own Ctrl+Space input-method hot key.
+    virtual tessaline::ui::Message set_system_ctrl_space(bool on) const = 0;
 
     // The vocabulary page. view: 0 words, 1 timeline; language: 0 zh … 5 de;
     // day: days since 1970-01-01; format: 0 CSV, 1 Anki, 2 web page.
@@ -90,10 +99,8 @@ public:
     virtual tessaline::ui::Message remove_dictionary(std::string name, std::uint8_t kind) const = 0;
     virtual tessaline::ui::Message export_dictionary(std::string name) const = 0;
 
-    // The cloud and advanced pages: a text field's draft written or thrown
-    // away, the connection test, the settings file moved in or out.
-    virtual tessaline::ui::Message commit_field(TextFieldId field) const = 0;
-    virtual tessaline::ui::Message reset_field(TextFieldId field) const = 0;
+    // The cloud and advanced pages: the connection test, the settings file
+    // moved in or out.
     virtual tessaline::ui::Message test_cloud() const = 0;
     virtual tessaline::ui::Message import_config() const = 0;
     virtual tessaline::ui::Message export_config() const = 0;

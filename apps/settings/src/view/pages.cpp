@@ -39,7 +39,7 @@ parts::Result<std::vector<parts::NodeId>> Pages::build(ui::FrameScene& f, const 
 
 parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, const Look& look, const App& app,
                                                             Page page, float content_width) {
-    switch (page) {
+    switch (page_from_byte(static_cast<std::uint8_t>(page))) {
         case Page::Appearance: {
             const pages::appearance::PageState state{app.config, app.system_dark, app.user_themes,
                                                      previewer(), content_width};
@@ -92,7 +92,10 @@ parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, c
             const pages::advanced::PageState state{app.config, app.notice, app.pending_action};
             return pages::advanced::build(f, look, state, messages_);
         }
-        default: break;
+        // Pages whose content is not built yet: the root shows their title.
+        case Page::Input:
+        case Page::Candidates:
+        case Page::Language: break;
     }
     return std::vector<parts::NodeId>{};
 }

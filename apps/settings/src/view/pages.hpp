@@ -27,7 +27,9 @@ public:
     // The page's children in order; none for a page this module does not build.
     parts::Result<std::vector<parts::NodeId>> build(ui::FrameScene& f, const Look& look, const App& app,
                                                     float content_width);
-    // The same for any page, shown or not (the search index builds them all).
+    // The same for any page, shown or not (the search index builds them
+    // all): the page's headings and cards in order, or the first error of
+    // its builder, unchanged. A byte outside the pages is the input page.
     parts::Result<std::vector<parts::NodeId>> build_page(ui::FrameScene& f, const Look& look, const App& app, Page page,
                                                          float content_width);
 

@@ -23,14 +23,14 @@ namespace {
 
 // One entry of the sidebar: the page list, a search hit or the language button.
 Result<NodeId> side_button(ui::FrameScene& f, const Look& look, ui::WidgetKey key, std::string label, bool selected,
-                           ui::Message message, icons::SideIcon icon) {
+                           ui::Message message, std::shared_ptr<const tessaline::Icon> icon) {
     const auto st = tessaline::widgets::WidgetState::of(f.interaction(), key);
     const Color ink = selected ? look.m.selected_row_text : look.m.text_color;
     VIEW_TRY_NODE(text, parts::text(f, look, std::move(label), look.m.font_size, selected ? 600 : 400, ink));
     layout::Style is;
     is.size = {parts::units(look, 16), parts::units(look, 16)};
     is.flex_shrink = 0;
-    VIEW_TRY_NODE(mark, f.scene.add_node(is, Content::icon(icons::side_icon(icon), 16 * look.s, ink), {}));
+    VIEW_TRY_NODE(mark, f.scene.add_node(is, Content::icon(std::move(icon), 16 * look.s, ink), {}));
     std::vector<NodeId> children;
     if (selected) {
         // The page marker: a short accent bar at the left edge of the selected entry.
@@ -131,7 +131,7 @@ Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
         for (std::uint8_t p = 0; p < page_count; ++p) {
             const Page page = static_cast<Page>(p);
             VIEW_TRY_NODE(b, side_button(f, look, nav_key(page), settings::text(page_title_key(page)), page == app.page,
-                                    to_ui(msg::SelectPage{page}), static_cast<icons::SideIcon>(p)));
+                                    to_ui(msg::SelectPage{page}), icons::page_icon(page)));
             list.push_back(*b);
         }
     } else if (app.search.hits.empty()) {
@@ -141,7 +141,7 @@ Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
         for (std::size_t i = 0; i < app.search.hits.size(); ++i) {
             const SearchHit& hit = app.search.hits[i];
             VIEW_TRY_NODE(b, side_button(f, look, ui::key::derive_indexed(0, "hits", i), hit.title, false,
-                                    to_ui(msg::ChooseHit{i}), static_cast<icons::SideIcon>(hit.page)));
+                                    to_ui(msg::ChooseHit{i}), icons::page_icon(hit.page)));
             list.push_back(*b);
         }
     }
@@ -158,7 +158,7 @@ Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
     column.push_back(*space);
     VIEW_TRY_NODE(language, side_button(f, look, ui::key::derive(0, "ui-language"),
                                    language_name(app.config.general.ui_language), false, to_ui(msg::OpenMenu{ui_language_menu}),
-                                   icons::SideIcon::Translate));
+                                   icons::side_icon(icons::SideIcon::Translate)));
     column.push_back(*language);
 
     layout::Style s;

@@ -70,6 +70,19 @@ public:
     ui::Message edit_field(TextFieldId field, tessaline::text_field::TextEdit) const override {
         return said(fmt::format("edit field {}", static_cast<int>(field)));
     }
+    ui::Message commit_field(TextFieldId field) const override {
+        return said(fmt::format("commit field {}", static_cast<int>(field)));
+    }
+    ui::Message reset_field(TextFieldId field) const override {
+        return said(fmt::format("reset field {}", static_cast<int>(field)));
+    }
+    ui::Message select_page(Page page) const override {
+        return said(fmt::format("select page {}", static_cast<int>(page)));
+    }
+    ui::Message set_code_rule(std::string_view key, bool value) const override {
+        return said(fmt::format("code rule {} = {}", key, value));
+    }
+    ui::Message set_system_ctrl_space(bool on) const override { return said(fmt::format("system ctrl space {}", on)); }
     ui::Message vocabulary_view(std::uint8_t v) const override { return said(fmt::format("vocabulary view {}", v)); }
     ui::Message vocabulary_language(std::uint8_t v) const override {
         return said(fmt::format("vocabulary language {}", v));
@@ -113,12 +126,6 @@ public:
         return said(fmt::format("remove dictionary {} {}", name, kind));
     }
     ui::Message export_dictionary(std::string name) const override { return said("export dictionary " + name); }
-    ui::Message commit_field(TextFieldId field) const override {
-        return said(fmt::format("commit field {}", static_cast<int>(field)));
-    }
-    ui::Message reset_field(TextFieldId field) const override {
-        return said(fmt::format("reset field {}", static_cast<int>(field)));
-    }
     ui::Message test_cloud() const override { return said("test cloud"); }
     ui::Message import_config() const override { return said("import config"); }
     ui::Message export_config() const override { return said("export config"); }

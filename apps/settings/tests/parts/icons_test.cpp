@@ -65,9 +65,13 @@ TEST(IconPen, PolylinesRectanglesAndCurves) {
 // Every icon draws something inside its box, and outlines are stroked
 // 1.5 units wide: 1.5 pixels at 16, 3 at 32.
 TEST(SideIcons, EveryIconDrawsInsideItsBox) {
-    for (std::uint8_t i = 0; i <= static_cast<std::uint8_t>(SideIcon::Translate); ++i) {
+    for (std::uint8_t i = 0; i < page_count + 2; ++i) {
         IconPen pen(0, 0, 32);
-        draw(static_cast<SideIcon>(i), pen);
+        if (i < page_count) {
+            draw(static_cast<Page>(i), pen);
+        } else {
+            draw(static_cast<SideIcon>(i), pen);
+        }
         EXPECT_FALSE(pen.strokes.empty() && pen.fills.empty()) << int(i);
         EXPECT_FLOAT_EQ(pen.unit() * 1.5f, 3);
         for (const auto* list : {&pen.strokes, &pen.fills}) {
@@ -79,11 +83,15 @@ TEST(SideIcons, EveryIconDrawsInsideItsBox) {
                 EXPECT_LE(b.bottom, 32) << int(i);
             }
         }
-        EXPECT_FALSE(side_icon(static_cast<SideIcon>(i))->name().empty());
+        const auto icon = i < page_count ? page_icon(static_cast<Page>(i)) : side_icon(static_cast<SideIcon>(i));
+        EXPECT_FALSE(icon->name().empty());
     }
+    EXPECT_EQ(side_icon(SideIcon::Search)->name(), "search");
+    EXPECT_EQ(side_icon(SideIcon::Translate)->name(), "translate");
     // A page byte beyond the pages gives the input page's icon.
-    EXPECT_EQ(page_icon(static_cast<Page>(40)), side_icon(SideIcon::Keyboard));
-    EXPECT_EQ(page_icon(Page::About), side_icon(SideIcon::About));
+    EXPECT_EQ(page_icon(static_cast<Page>(40)), page_icon(Page::Input));
+    EXPECT_EQ(page_icon(Page::About)->name(), "about");
+    EXPECT_EQ(page_icon(Page::Shortcuts)->name(), "command");
 }
 
 // The icon paints in the colour given, and only inside its box.
@@ -91,7 +99,7 @@ TEST(SideIcons, PaintInTheirColourInsideTheBox) {
     auto pixmap = tessaline::Pixmap::make(48, 48);
     ASSERT_TRUE(pixmap);
     tessaline::Canvas canvas(std::move(*pixmap));
-    side_icon(SideIcon::About)->paint(canvas, 8, 8, 32, tessaline::Color::rgba(255, 0, 0, 255));
+    page_icon(Page::About)->paint(canvas, 8, 8, 32, tessaline::Color::rgba(255, 0, 0, 255));
     const tessaline::Pixmap out = std::move(canvas).into_pixmap();
     std::size_t inked = 0, outside = 0;
     for (std::uint32_t y = 0; y < 48; ++y) {

@@ -1,6 +1,6 @@
 #pragma once
-// The sidebar's line icons: one per page (the icon of page p has the value
-// p), the search box's magnifier and the language button's sign.
+// The sidebar's line icons: one per page, the search box's magnifier and
+// the language button's sign.
 
 #include <cstdint>
 #include <memory>
@@ -11,25 +11,15 @@
 
 namespace veltrana::settings::view::icons {
 
+// The pages draw their own icons (page p the icon p); the sidebar has two
+// more, numbered after the pages.
 enum class SideIcon : std::uint8_t {
-    Keyboard = 0,
-    Candidates = 1,
-    Language = 2,
-    Appearance = 3,
-    Command = 4,
-    Phrases = 5,
-    Dictionary = 6,
-    Cloud = 7,
-    Stats = 8,
-    Vocabulary = 9,
-    Advanced = 10,
-    Experimental = 11,
-    About = 12,
-    Search = 13,
-    Translate = 14,
+    Search = page_count,
+    Translate = page_count + 1,
 };
 
 // The icon's paths drawn into `pen`.
+void draw(Page page, IconPen& pen);
 void draw(SideIcon icon, IconPen& pen);
 
 // A painter of the scene for the icon, shared and immutable.

@@ -201,23 +201,6 @@ Result<NodeId> row_with_notice(ui::FrameScene& f, const Look& look, RowSpec spec
     return f.scene.add_node(s, Content::none(), {*line, *message});
 }
 
-Result<NodeId> section(ui::FrameScene& f, const Look& look, std::string heading) {
-    auto label = text(f, look, std::move(heading), look.m.font_size + 1, 600, look.m.text_color);
-    if (!label) return label;
-    layout::Style s;
-    s.padding = {4 * look.s, 4 * look.s, 8 * look.s, 2 * look.s};
-    return f.scene.add_node(s, Content::none(), {*label});
-}
-
-Result<NodeId> card(ui::FrameScene& f, const Look& look, const std::vector<NodeId>& children) {
-    layout::Style s;
-    s.flex_direction = layout::FlexDirection::Column;
-    s.padding = {16 * look.s, 16 * look.s, 16 * look.s, 16 * look.s};
-    BoxContent box = solid(look.card_fill(), 1.5f * look.m.corner_radius * look.s);
-    box.border = tessaline::Border{look.s, look.m.border_color};
-    return f.scene.add_node(s, Content::box(std::move(box)), children);
-}
-
 Result<NodeId> gap_row(ui::FrameScene& f, const Look& look, float gap, const std::vector<NodeId>& children) {
     layout::Style s;
     s.gap = {gap * look.s, gap * look.s};

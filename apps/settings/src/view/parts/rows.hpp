@@ -1,8 +1,8 @@
 #pragma once
 // The smallest parts of a settings page: text leaves, the wrapping
 // information line, the focus ring, the search spot, and the settings row
-// (title, information line, badge, tip, controls) with its section heading
-// and card.
+// (title, information line, badge, tip, controls). The section heading and
+// the card around rows are in sections.hpp, which comes with this header.
 
 #include <optional>
 #include <string>
@@ -71,13 +71,12 @@ Result<NodeId> row_with_notice(ui::FrameScene& f, const Look& look, RowSpec spec
 ui::WidgetKey row_key(const ui::FrameScene& f, std::string_view title);
 Result<NodeId> row(ui::FrameScene& f, const Look& look, RowSpec spec);
 
-// A section heading (16 units, weight 600) over the cards of one topic.
-Result<NodeId> section(ui::FrameScene& f, const Look& look, std::string heading);
-// A card: the nodes as a column, 16 units padding, the card fill and border.
-Result<NodeId> card(ui::FrameScene& f, const Look& look, const std::vector<NodeId>& children);
 // A row of nodes `gap` units apart, items centred.
 Result<NodeId> gap_row(ui::FrameScene& f, const Look& look, float gap, const std::vector<NodeId>& children);
 // A column of nodes `gap` units apart.
 Result<NodeId> column(ui::FrameScene& f, const Look& look, float gap, const std::vector<NodeId>& children);
 
 }  // namespace veltrana::settings::view::parts
+
+// Every page that builds rows builds sections and cards around them.
+#include "view/parts/sections.hpp"

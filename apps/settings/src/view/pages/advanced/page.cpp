@@ -2,6 +2,7 @@
 
 #include "tessaline/widgets/controls.hpp"
 #include "view/parts/controls.hpp"
+#include "view/parts/sections.hpp"
 #include "view/texts.hpp"
 
 namespace veltrana::settings::view::pages::advanced {
@@ -15,7 +16,7 @@ std::string own(std::string_view key) { return std::string(text(key)); }
 
 Result<NodeId> config_card(ui::FrameScene& f, const Look& look, const PageState& state, const Messages& messages) {
     std::vector<NodeId> rows;
-    VIEW_TRY_NODE(open, action_buttons(f, look,
+    VIEW_TRY_NODE(open, parts::action_buttons(f, look,
                                        {{own("advanced.open_in_editor"), Action::OpenConfig},
                                         {own("advanced.open_data_dir"), Action::OpenDataDir}},
                                        messages));
@@ -52,7 +53,7 @@ Result<NodeId> logs_card(ui::FrameScene& f, const Look& look, const PageState& s
     VIEW_TRY_NODE(level_row, parts::row(f, look, std::move(level)));
     rows.push_back(*level_row);
 
-    VIEW_TRY_NODE(files, action_buttons(f, look,
+    VIEW_TRY_NODE(files, parts::action_buttons(f, look,
                                         {{own("advanced.open_log_dir"), Action::OpenLogDir},
                                          {own("advanced.export_logs"), Action::ExportLogs}},
                                         messages));
@@ -86,17 +87,6 @@ Result<NodeId> input_log_card(ui::FrameScene& f, const Look& look, const PageSta
 }
 
 }  // namespace
-
-Result<NodeId> action_buttons(ui::FrameScene& f, const Look& look,
-                              const std::vector<std::pair<std::string, Action>>& buttons, const Messages& messages) {
-    std::vector<NodeId> nodes;
-    for (const auto& [label, action] : buttons) {
-        VIEW_TRY_NODE(b, controls::button(f, look, {label, false, false}, ui::key::derive(f.seed, "action", label),
-                                          messages.run_action(action)));
-        nodes.push_back(*b);
-    }
-    return parts::gap_row(f, look, 8, nodes);
-}
 
 Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const PageState& state,
                                   const Messages& messages) {

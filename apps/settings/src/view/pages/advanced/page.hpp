@@ -26,9 +26,6 @@ struct PageState {
     std::optional<Action> pending_action;
 };
 
-// Buttons side by side, 8 units apart, each keyed ("action", label).
-Result<NodeId> action_buttons(ui::FrameScene& f, const Look& look,
-                              const std::vector<std::pair<std::string, Action>>& buttons, const Messages& messages);
 // Three headings and three cards: configuration, logs, input log.
 Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const PageState& state,
                                   const Messages& messages);
