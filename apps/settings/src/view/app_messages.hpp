@@ -52,6 +52,12 @@ public:
     tessaline::ui::Message import_dictionaries(std::uint8_t kind) const override;
     tessaline::ui::Message remove_dictionary(std::string name, std::uint8_t kind) const override;
     tessaline::ui::Message export_dictionary(std::string name) const override;
+    tessaline::ui::Message refresh_index() const override;
+    tessaline::ui::Message select_shelf(std::uint8_t tab) const override;
+    tessaline::ui::Message download_entry(std::string id) const override;
+    tessaline::ui::Message cancel_download(std::string id) const override;
+    tessaline::ui::Message remove_download(std::string id) const override;
+    tessaline::ui::Message open_link(std::string url) const override;
 };
 
 // The recorder's key event as the message carries it.

@@ -113,6 +113,12 @@ public:
         return said(fmt::format("remove dictionary {} {}", name, kind));
     }
     ui::Message export_dictionary(std::string name) const override { return said("export dictionary " + name); }
+    ui::Message refresh_index() const override { return said("refresh index"); }
+    ui::Message select_shelf(std::uint8_t tab) const override { return said(fmt::format("shelf {}", tab)); }
+    ui::Message download_entry(std::string id) const override { return said("download " + id); }
+    ui::Message cancel_download(std::string id) const override { return said("cancel " + id); }
+    ui::Message remove_download(std::string id) const override { return said("delete " + id); }
+    ui::Message open_link(std::string url) const override { return said("open " + url); }
 };
 
 using PageBuilder = std::function<Result<std::vector<NodeId>>(ui::FrameScene&, const Look&, const Messages&)>;
