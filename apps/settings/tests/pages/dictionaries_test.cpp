@@ -64,6 +64,11 @@ TEST(DictionaryTexts, CountsAndToggles) {
     EXPECT_EQ(dp::toggled({"b"}, "a"), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(dp::domain_label("岚栖领域词库：成语"), "成语");
     EXPECT_EQ(dp::domain_label("医学"), "医学");
+    // A bundled file whose title is only its id shows the catalog's name.
+    EXPECT_EQ(dp::bundled_title(LibraryEntry{"idioms", "idioms", "", "", 1, false}), "Idioms");
+    EXPECT_EQ(dp::bundled_title(LibraryEntry{"idioms", "", "", "", 1, false}), "Idioms");
+    EXPECT_EQ(dp::bundled_title(LibraryEntry{"law", "law", "", "", 1, false}), "law");
+    EXPECT_EQ(dp::bundled_title(LibraryEntry{"idioms", "岚栖领域词库：熟语", "", "", 1, false}), "熟语");
     tessaline::i18n::catalog::set_locale("zh-Hans");
 }
 

@@ -336,6 +336,8 @@ downloaded_hint = "Downloaded dictionaries appear under My dictionaries above, w
 third_party = "Third-party"
 author = "By"
 license = "License"
+domain_idioms = "Idioms"
+domain_general = "General"
 [lists]
 broken = "The file is damaged and can't be opened"
 entries = "{n} entries"

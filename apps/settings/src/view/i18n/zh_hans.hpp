@@ -336,6 +336,8 @@ downloaded_hint = "下载的词库装好后列在上面「我的词库」里，�
 third_party = "第三方"
 author = "作者"
 license = "许可"
+domain_idioms = "成语"
+domain_general = "通用"
 [lists]
 broken = "文件坏了，打不开"
 entries = "{n} 条"

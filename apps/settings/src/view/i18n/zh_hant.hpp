@@ -281,6 +281,8 @@ downloaded_hint = "下載的詞庫裝好後列在上面「我的詞庫」裡，�
 third_party = "第三方"
 author = "作者"
 license = "授權"
+domain_idioms = "成語"
+domain_general = "通用"
 [lists]
 broken = "檔案壞了，打不開"
 entries = "{n} 條"
