@@ -1,6 +1,10 @@
-// The settings window: one frame of the appearance page (the page with the
-// live candidate-window preview and six theme thumbnails, drawn by the
-// engine's renderer, cached between frames) rebuilt, laid out and painted
+// The settings window: its start to the first painted frame (the
+// configuration read and the settings model built, the fonts loaded, the
+// window made and its first page built, laid out and painted; headless, so
+// the program's own start and the display connection are not in it); one
+// frame of the appearance page (the page with the live candidate-window
+// preview and six theme thumbnails, drawn by the engine's renderer, cached
+// between frames) rebuilt, laid out and painted
 // as a hover or a click rebuilds it, at UI scale 1 and 2; and one edit of
 // the configuration as a click makes it: one key patched into the
 // commented default config.toml, written atomically and read back whole.
@@ -51,6 +55,30 @@ void BM_AppearanceFrame(benchmark::State& state) {
     report_percentiles(state, times);
 }
 BENCHMARK(BM_AppearanceFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    TemplateFile file;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        settings::App app = settings::load(file.path(), nullptr);
+        auto fonts = tessaline::FontLibrary::load("zh-CN");
+        if (!fonts) {
+            state.SkipWithError("no fonts");
+            return;
+        }
+        tessaline::host::Host host(std::make_unique<settings::SettingsWindow>(std::move(app)), std::move(*fonts));
+        auto frame = host.build_frame(1, 900, 680, std::chrono::steady_clock::now());
+        if (!frame) {
+            state.SkipWithError("the first page did not build");
+            return;
+        }
+        benchmark::DoNotOptimize(frame);
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    report_percentiles(state, times);
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ConfigWrite(benchmark::State& state) {
     TemplateFile file;

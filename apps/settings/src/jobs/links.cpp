@@ -28,13 +28,9 @@ bool is_plain_https_url(std::string_view url) {
     const std::string_view rest = url.substr(8);
     const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     if (authority.find('@') != std::string_view::npos) return false;
-    std::string_view host = authority;
-    if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
-        const std::string_view port = authority.substr(colon + 1);
-        bool digits = true;
-        for (char c : port) digits = digits && ascii_digit(c);
-        if (digits) host = authority.substr(0, colon);
-    }
+    // A port would let a link reach any service of a host.
+    if (authority.find(':') != std::string_view::npos) return false;
+    const std::string_view host = authority;
     std::string lowered(host);
     for (char& c : lowered) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -7,7 +7,7 @@
 #include "jobs/download/queue.hpp"
 #include "jobs/download/request.hpp"
 #include "jobs/restore/restore.hpp"
-#include "jobs/text.hpp"
+#include "settings/text.hpp"
 #include "library/export.hpp"
 #include "library/glossaries.hpp"
 #include "library/library.hpp"

@@ -31,6 +31,8 @@ void start_cloud_test(App& app) {
     }
 }
 
+void load_update_offer(App& app) { app.update_offer = update_check::stored_offer(app.config.update, app_version); }
+
 void start_update_check(App& app) {
     if (auto text_now = update_check::start(app.jobs.update_check, app.config.update, app.waker, app_version)) {
         app.notice.set("update", std::move(*text_now));

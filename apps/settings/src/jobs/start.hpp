@@ -16,5 +16,7 @@ void start_import(App& app, ImportKind kind);
 void start_cloud_test(App& app);
 // "Checking…" while the check runs, or why none started.
 void start_update_check(App& app);
+// The offer of the stored update state into the application state.
+void load_update_offer(App& app);
 
 }  // namespace veltrana::settings::jobs

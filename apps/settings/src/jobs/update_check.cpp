@@ -47,6 +47,15 @@ std::optional<fs::path> state_path() {
     return dirs->cache_dir() / "update.json";
 }
 
+std::optional<UpdateOffer> stored_offer(const platform::config::UpdateConfig& config, std::string_view version,
+                                        const std::optional<fs::path>& state_file) {
+    if (!state_file) return std::nullopt;
+    const update::UpdateState state = update::parse_state_file(*state_file);
+    auto offer = update::checker::available_from_state(state, version, settings_of(config));
+    if (!offer) return std::nullopt;
+    return UpdateOffer{offer->version, offer->notes};
+}
+
 std::optional<std::string> start(const std::shared_ptr<TextJob>& job, const platform::config::UpdateConfig& config,
                                  Waker waker, std::string_view version, std::optional<fs::path> state_file,
                                  update::checker::Environment env) {

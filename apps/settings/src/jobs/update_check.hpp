@@ -17,6 +17,11 @@ namespace veltrana::settings::jobs::update_check {
 // update.json in the local cache folder; none without user folders.
 std::optional<std::filesystem::path> state_path();
 
+// The newer release the state file offers to this version under these
+// settings; none for a missing or unreadable file or nothing newer.
+std::optional<UpdateOffer> stored_offer(const platform::config::UpdateConfig& config, std::string_view version,
+                                        const std::optional<std::filesystem::path>& state_file = state_path());
+
 // The notice text when no check starts: a development build is never
 // checked, and without user folders there is nowhere to keep the result.
 // Starts nothing while a check runs. `env` replaces the network in tests.

@@ -1,6 +1,6 @@
 #include "library/export.hpp"
 
-#include "jobs/text.hpp"
+#include "settings/text.hpp"
 #include "library/library.hpp"
 #include "settings/system.hpp"
 #include "veltrana-platform/fs_util.hpp"
@@ -53,11 +53,11 @@ base::Result<std::uint64_t, std::string> export_file(std::string_view id, const 
     auto found = find_file(LibraryKind::Dictionary, id);
     if (!found) return base::err(std::move(found).error());
     auto dict = dictionary::Dictionary::load(found->path);
-    if (!dict) return base::err(jobs::text("library.export_failed", {{"error", dict.error().to_string()}}));
+    if (!dict) return base::err(settings::text("library.export_failed", {{"error", dict.error().to_string()}}));
     std::uint64_t entries = 0;
     const std::string text = write_tsv(*dict, entries);
     if (auto written = platform::fs_util::write_atomically(target, text); !written) {
-        return base::err(jobs::text("library.export_failed", {{"error", written.error().to_string()}}));
+        return base::err(settings::text("library.export_failed", {{"error", written.error().to_string()}}));
     }
     return entries;
 }
@@ -65,14 +65,14 @@ base::Result<std::uint64_t, std::string> export_file(std::string_view id, const 
 void export_tsv(App& app, std::string_view id) {
     if (!app.system) return;
     SaveDialog dialog;
-    dialog.title = jobs::text("library.export_title");
+    dialog.title = settings::text("library.export_title");
     dialog.file_name = std::string(id) + ".tsv";
-    dialog.types = {FileType{jobs::text("library.tsv_filter"), "tsv"}};
+    dialog.types = {FileType{settings::text("library.tsv_filter"), "tsv"}};
     auto target = app.system->save_file(dialog);
     if (!target) return;
     auto written = export_file(id, *target);
     if (written) {
-        app.notice.set("dicts", jobs::text("library.exported", {{"n", *written}, {"path", target->string()}}));
+        app.notice.set("dicts", settings::text("library.exported", {{"n", *written}, {"path", target->string()}}));
     } else {
         app.notice.set("dicts", std::move(written).error());
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "jobs/text.hpp"
+#include "settings/text.hpp"
 #include "veltrana-platform/fs_util.hpp"
 
 namespace veltrana::settings::library::files {
@@ -63,12 +63,12 @@ bool is_inside(const std::filesystem::path& path, const std::filesystem::path& r
 base::Result<void, std::string> move_aside(const std::filesystem::path& file) {
     const std::filesystem::path removed = file.parent_path() / "removed";
     if (auto made = platform::fs_util::create_private_dirs(removed); !made) {
-        return base::err(jobs::text("library.remove_failed", {{"error", made.error().to_string()}}));
+        return base::err(settings::text("library.remove_failed", {{"error", made.error().to_string()}}));
     }
-    if (!file.has_filename()) return base::err(jobs::text("library.bad_name"));
+    if (!file.has_filename()) return base::err(settings::text("library.bad_name"));
     std::error_code ec;
     std::filesystem::rename(file, removed / file.filename(), ec);
-    if (ec) return base::err(jobs::text("library.remove_failed", {{"error", ec.message()}}));
+    if (ec) return base::err(settings::text("library.remove_failed", {{"error", ec.message()}}));
     return {};
 }
 

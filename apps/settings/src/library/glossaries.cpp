@@ -3,7 +3,6 @@
 #include <array>
 #include <system_error>
 
-#include "jobs/text.hpp"
 #include "library/files.hpp"
 #include "library/resources.hpp"
 #include "settings/text.hpp"
@@ -94,10 +93,10 @@ base::Result<void, std::string> remove(std::string_view id) {
     const std::filesystem::path folder = *downloads / "glossaries";
     for (const files::Listed& f : files::dictionary_files(folder)) {
         if (f.stem != id) continue;
-        if (!files::is_inside(f.path, *downloads)) return base::err(jobs::text("library.bad_name"));
+        if (!files::is_inside(f.path, *downloads)) return base::err(settings::text("library.bad_name"));
         return files::move_aside(f.path);
     }
-    return base::err(jobs::text("library.gone"));
+    return base::err(settings::text("library.gone"));
 }
 
 }  // namespace veltrana::settings::library::glossaries

@@ -3,12 +3,14 @@
 #include <set>
 #include <system_error>
 
-#include "jobs/text.hpp"
+#include "settings/text.hpp"
 #include "library/files.hpp"
 #include "library/glossaries.hpp"
 #include "library/resources.hpp"
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-core/emoji/builtin.hpp"
+#include "veltrana-core/panel/catalog.hpp"
 #include "veltrana-platform/aux_schemes.hpp"
 #include "veltrana-platform/code_schemes.hpp"
 #include "veltrana-platform/code_tables.hpp"
@@ -99,9 +101,24 @@ std::optional<std::filesystem::path> builtin_folder(std::string_view name) {
     return resources_dir("data/generated/" + std::string(name));
 }
 
-std::vector<LibraryEntry> dictionaries_in(const std::filesystem::path& folder) {
+// The bundled folder also holds the tables of the emoji and symbol-panel
+// features, which those features read in formats of their own: they are no
+// dictionaries one can switch, and opening them as such only fails.
+bool is_feature_table(const std::filesystem::path& path) {
+    namespace emoji = core::emoji;
+    const std::string name = path.filename().string();
+    for (std::string_view table : {core::panel::catalog_file, core::panel::keywords_file, emoji::builtin_emoji_file,
+                                   emoji::builtin_symbols_file, emoji::builtin_kaomoji_file, emoji::symbol_pinyin_file,
+                                   emoji::emoji_zh_file, emoji::emoji_en_file}) {
+        if (name == table) return true;
+    }
+    return false;
+}
+
+std::vector<LibraryEntry> dictionaries_in(const std::filesystem::path& folder, bool bundled = false) {
     std::vector<LibraryEntry> out;
     for (const files::Listed& f : files::dictionary_files(folder)) {
+        if (bundled && is_feature_table(f.path)) continue;
         out.push_back(open_dictionary(LibraryKind::Dictionary, f.stem, f.path));
     }
     return out;
@@ -229,7 +246,7 @@ Library scan() {
     if (auto base = resources_dir("data/generated/dict.vt")) {
         library.base = open_dictionary(LibraryKind::Dictionary, "base", *base);
     }
-    if (auto dicts = builtin_folder("dicts")) library.builtin = dictionaries_in(*dicts);
+    if (auto dicts = builtin_folder("dicts")) library.builtin = dictionaries_in(*dicts, true);
     for (const std::filesystem::path& folder : user_folders_of(LibraryKind::Dictionary, Scope::All)) {
         for (LibraryEntry& e : dictionaries_in(folder)) library.user.push_back(std::move(e));
     }
@@ -283,7 +300,7 @@ base::Result<FoundFile, std::string> find_file(LibraryKind kind, std::string_vie
             if (f.stem == id) return FoundFile{folder, f.path};
         }
     }
-    return base::err(jobs::text("library.gone"));
+    return base::err(settings::text("library.gone"));
 }
 
 base::Result<void, std::string> remove(LibraryKind kind, std::string_view id, Scope scope) {
@@ -294,7 +311,7 @@ base::Result<void, std::string> remove(LibraryKind kind, std::string_view id, Sc
         // linked folder does not take a removal elsewhere.
         auto dirs = platform::UserDirs::locate();
         if (!dirs || !files::is_inside(found->path, dirs->downloads_dir())) {
-            return base::err(jobs::text("library.bad_name"));
+            return base::err(settings::text("library.bad_name"));
         }
     }
     return files::move_aside(found->path);

@@ -138,6 +138,9 @@ struct App {
     render::theme::library::ThemeLibrary user_themes;
     // The emblem beside the name in the sidebar header; none draws the name alone.
     std::shared_ptr<const tessaline::SvgImage> logo;
+    // Read from the stored update state when the about page opens and after
+    // each check; none while no newer release is known.
+    std::optional<jobs::UpdateOffer> update_offer;
     std::shared_ptr<tessaline::FontLibrary> preview_fonts;
     std::map<TextFieldId, tessaline::text_field::TextFieldState> text_fields;
     PageSearch search;

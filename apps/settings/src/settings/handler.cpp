@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "jobs/start.hpp"
+#include "jobs/links.hpp"
 #include "jobs/shell.hpp"
 #include "settings/actions.hpp"
 #include "settings/config.hpp"
@@ -50,23 +51,6 @@ std::string slot_title(const App& app, ShortcutSlot slot) {
     return text(slot_info(slot).title_key);
 }
 
-bool is_plain_https_url(std::string_view url) {
-    // One https address with a plain ASCII host name: no user part, no
-    // port, no blanks or control characters anywhere, so that nothing a
-    // page shows can make the opener reach somewhere unexpected.
-    if (!base::text::to_ascii_lower(url.substr(0, 8)).starts_with("https://")) return false;
-    const std::string_view rest = url.substr(8);
-    const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-    if (host.empty() || host.front() == '.' || host.front() == '-') return false;
-    const bool host_ok = std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-    });
-    return host_ok && std::none_of(url.begin(), url.end(), [](char c) {
-               auto u = static_cast<unsigned char>(c);
-               return u <= 0x20 || u == 0x7f;
-           });
-}
-
 void select_page(App& app, Page page) {
     for (TextFieldId id : {TextFieldId::CloudBaseUrl, TextFieldId::CloudModel, TextFieldId::CloudApiKey,
                            TextFieldId::HalfWidthSymbols, TextFieldId::CustomFuzzyRules}) {
@@ -84,6 +68,7 @@ void select_page(App& app, Page page) {
             if (app.hooks.load_stats) app.hooks.load_stats(app);
             break;
         case Page::Vocabulary: load_vocabulary(app); break;
+        case Page::About: jobs::load_update_offer(app); break;
         default: break;
     }
 }
@@ -120,7 +105,7 @@ void run_action(App& app, Action action, std::optional<Action> armed) {
 }
 
 void open_link(App& app, const std::string& url, std::string_view row) {
-    if (!is_plain_https_url(url) || !app.system) return;
+    if (!links::is_plain_https_url(url) || !app.system) return;
     if (auto failed = app.system->open(url); failed && !row.empty()) app.notice.set(row, std::move(*failed));
 }
 
@@ -329,7 +314,7 @@ bool update(App& app, Message message) {
                     set_highlight(app, hit.target);
                 }
             } else if constexpr (std::is_same_v<M, msg::OpenDocs>) {
-                if (is_plain_https_url(m.url) && app.system) {
+                if (links::is_plain_https_url(m.url) && app.system) {
                     if (auto failed = app.system->open(m.url)) {
                         VLOG_WARN(LOG_TARGET, "打开文档失败", log::field("error", *failed), log::field("url", m.url));
                     }
@@ -376,6 +361,7 @@ bool poll_jobs(App& app) {
     if (jobs::shell::poll(app)) changed = true;
     if (auto result = jobs::take_finished(*app.jobs.update_check)) {
         app.notice.set("update", std::move(*result));
+        jobs::load_update_offer(app);
         changed = true;
     }
     return changed;

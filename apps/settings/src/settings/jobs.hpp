@@ -66,6 +66,15 @@ struct ImportJob {
     ResultSlot<ImportResult> result;
 };
 
+// A newer release that the stored update state offers for this version and
+// the [update] settings: its version and release-note lines.
+struct UpdateOffer {
+    std::string version;
+    std::vector<std::string> notes;
+
+    friend bool operator==(const UpdateOffer&, const UpdateOffer&) = default;
+};
+
 // A finished job's result, taken out of its slot; the job is no longer
 // running once its result has been taken. None while it runs.
 template <class Job>

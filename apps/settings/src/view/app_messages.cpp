@@ -109,6 +109,16 @@ tessaline::ui::Message AppMessages::remove_dictionary(std::string name, std::uin
 tessaline::ui::Message AppMessages::export_dictionary(std::string name) const {
     return to_ui(msg::ExportDictionary{std::move(name)});
 }
+tessaline::ui::Message AppMessages::refresh_index() const { return to_ui(msg::RefreshIndex{}); }
+tessaline::ui::Message AppMessages::select_shelf(std::uint8_t tab) const { return to_ui(msg::SelectShelf{tab}); }
+tessaline::ui::Message AppMessages::download_entry(std::string id) const { return to_ui(msg::DownloadEntry{std::move(id)}); }
+tessaline::ui::Message AppMessages::cancel_download(std::string id) const {
+    return to_ui(msg::CancelDownload{DownloadTarget{std::move(id)}});
+}
+tessaline::ui::Message AppMessages::remove_download(std::string id) const {
+    return to_ui(msg::RemoveDownload{std::move(id)});
+}
+tessaline::ui::Message AppMessages::open_link(std::string url) const { return to_ui(msg::OpenLink{std::move(url)}); }
 
 tessaline::ui::Message AppMessages::test_cloud() const { return to_ui(msg::TestCloud{}); }
 tessaline::ui::Message AppMessages::import_config() const { return to_ui(msg::ImportConfig{}); }

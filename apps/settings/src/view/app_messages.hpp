@@ -60,6 +60,12 @@ public:
     tessaline::ui::Message test_cloud() const override;
     tessaline::ui::Message import_config() const override;
     tessaline::ui::Message export_config() const override;
+    tessaline::ui::Message refresh_index() const override;
+    tessaline::ui::Message select_shelf(std::uint8_t tab) const override;
+    tessaline::ui::Message download_entry(std::string id) const override;
+    tessaline::ui::Message cancel_download(std::string id) const override;
+    tessaline::ui::Message remove_download(std::string id) const override;
+    tessaline::ui::Message open_link(std::string url) const override;
 };
 
 // The recorder's key event as the message carries it.

@@ -104,6 +104,14 @@ public:
     virtual tessaline::ui::Message test_cloud() const = 0;
     virtual tessaline::ui::Message import_config() const = 0;
     virtual tessaline::ui::Message export_config() const = 0;
+
+    // The download shelf; `id` is the index entry's id.
+    virtual tessaline::ui::Message refresh_index() const = 0;
+    virtual tessaline::ui::Message select_shelf(std::uint8_t tab) const = 0;
+    virtual tessaline::ui::Message download_entry(std::string id) const = 0;
+    virtual tessaline::ui::Message cancel_download(std::string id) const = 0;
+    virtual tessaline::ui::Message remove_download(std::string id) const = 0;
+    virtual tessaline::ui::Message open_link(std::string url) const = 0;
 };
 
 }  // namespace veltrana::settings::view

@@ -51,7 +51,8 @@ parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, c
         }
         case Page::About: {
             const bool checking = app.jobs.update_check && app.jobs.update_check->running.load();
-            const pages::about::PageState state{app.config, app.notice, checking, app.licence_expanded};
+            const pages::about::PageState state{app.config, app.notice, checking, app.licence_expanded, app.logo,
+                                                &app.update_offer};
             return pages::about::build(f, look, state, messages_);
         }
         case Page::Stats: {
@@ -80,7 +81,10 @@ parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, c
         }
         case Page::Dictionaries: {
             const bool importing = app.jobs.import && app.jobs.import->running.load();
-            const pages::dictionaries::PageState state{app.config, app.library.get(), importing, app.notice};
+            const jobs::dict_index::DictIndexState index = jobs::dict_index::current_state(*app.jobs.dict_index);
+            const pages::dictionaries::PageState state{
+                app.config, app.library.get(), importing, app.notice,
+                {&index, app.jobs.downloads.get(), app.shelf_tab, app.pending_download_removal}};
             return pages::dictionaries::build(f, look, state, messages_);
         }
         case Page::Cloud: {

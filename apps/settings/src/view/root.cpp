@@ -94,16 +94,8 @@ Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
     std::vector<NodeId> column;
     std::vector<NodeId> head_children;
     if (app.logo) {
-        // The emblem at the name's line height, in its own proportions.
-        const tessaline::Size logo = app.logo->size();
-        const float height = 30;
-        const float width = logo.height > 0 ? height * logo.width / logo.height : 0;
-        layout::Style ls;
-        ls.size = {parts::units(look, width), parts::units(look, height)};
-        ls.flex_shrink = 0;
-        tessaline::BoxContent box;
-        box.fill.value = tessaline::Fill::Svg{app.logo, false, 1, {}};
-        VIEW_TRY_NODE(emblem, f.scene.add_node(ls, Content::box(std::move(box)), {}));
+        // The emblem at the name's line height.
+        VIEW_TRY_NODE(emblem, parts::emblem(f, look, app.logo, 30));
         head_children.push_back(*emblem);
     }
     VIEW_TRY_NODE(name, parts::text(f, look, std::string(text("common.app_name")), 19, 700, look.m.text_color));

@@ -160,3 +160,30 @@ TEST_F(Library, ExportsADictionaryAsTsv) {
 
 }  // namespace
 }  // namespace veltrana::settings
+
+namespace veltrana::settings {
+namespace {
+
+// The bundled folder holds the emoji and symbol-panel tables beside the
+// domain dictionaries; only the dictionaries are listed, damaged ones too.
+TEST(BundledLibrary, SkipsTheFeatureTablesButNotDamagedDictionaries) {
+    veltrana::testing::ScratchDir dir;
+    const std::filesystem::path dicts = dir / "data/generated/dicts";
+    write_text(dicts / "panel-catalog.tsv", "符号\t常用\t，\n");
+    write_text(dicts / "panel-keywords.tsv", "1\t¹\n");
+    write_text(dicts / "builtin-emoji.tsv", "开心\t😀\n");
+    write_text(dicts / "symbol-pinyin.tsv", "开心\tkai xin\t300\n");
+    write_text(dicts / "law.tsv", rows);
+    write_text(dicts / "damaged.vt", "VELTRANA but nothing more");
+    veltrana::testing::ScopedEnv env;
+    env.set("VELTRANA_RESOURCES", dir.path().string());
+    const library::Library lib = library::scan();
+    ASSERT_EQ(lib.builtin.size(), 2u);
+    EXPECT_EQ(lib.builtin[0].id, "damaged");
+    EXPECT_TRUE(lib.builtin[0].broken);
+    EXPECT_EQ(lib.builtin[1].id, "law");
+    EXPECT_FALSE(lib.builtin[1].broken);
+}
+
+}  // namespace
+}  // namespace veltrana::settings

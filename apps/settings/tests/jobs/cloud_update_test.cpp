@@ -129,5 +129,29 @@ TEST(UpdateCheck, ChecksOnAThreadAndReportsTheOutcome) {
     EXPECT_THAT(capture.text(), HasSubstr("检查更新失败"));
 }
 
+// The about page's offer comes from the stored state: a newer release for
+// the configured channel, never one the running version already has, and
+// nothing from a missing or damaged file.
+TEST(UpdateCheck, TheStoredStateOffersOnlyANewerRelease) {
+    veltrana::testing::ScratchDir dir;
+    const fs::path file = dir / "update.json";
+    platform::config::UpdateConfig config;
+    EXPECT_EQ(jobs::update_check::stored_offer(config, "0.3.5", file), std::nullopt);
+    EXPECT_EQ(jobs::update_check::stored_offer(config, "0.3.5", std::nullopt), std::nullopt);
+    update::UpdateState state;
+    state.checked_at = 1;
+    state.channel = update::Channel::Stable;
+    state.available = update::Available{"0.4.0", "stable", "2026-12-01", {"**更快**", "修好崩溃"}};
+    ASSERT_TRUE(update::state::write(state, file));
+    EXPECT_EQ(jobs::update_check::stored_offer(config, "0.3.5", file),
+              (jobs::UpdateOffer{"0.4.0", {"**更快**", "修好崩溃"}}));
+    EXPECT_EQ(jobs::update_check::stored_offer(config, "0.4.0", file), std::nullopt);
+    config.check = false;
+    EXPECT_EQ(jobs::update_check::stored_offer(config, "0.3.5", file), std::nullopt);
+    veltrana::testing::write_text(file, "{ not json");
+    config.check = true;
+    EXPECT_EQ(jobs::update_check::stored_offer(config, "0.3.5", file), std::nullopt);
+}
+
 }  // namespace
 }  // namespace veltrana::settings

@@ -15,10 +15,11 @@ TEST(Links, PlainHttpsOnly) {
     };
     const Case cases[] = {
         {"https://example.com/author", true},
-        {"https://example.com:8443/author", true},
+        {"https://example.com:8443/author", false},
         {"https://example.com?x=1", true},
         {"https://example.com#top", true},
-        {"https://example.com:/", true},
+        {"https://example.com:/", false},
+        {"https://example.com:443/", false},
         {"https://a-b.example.org/p/q?r=s&t=%20", true},
         {"http://example.com/", false},
         {"HTTPS://example.com/", false},

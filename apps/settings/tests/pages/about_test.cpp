@@ -1,6 +1,7 @@
 #include "page_host.hpp"
 #include "tessaline-i18n/catalog.hpp"
 #include "veltrana-platform/config/file.hpp"
+#include "settings/logo.hpp"
 #include "view/pages/about/page.hpp"
 #include "view/texts.hpp"
 
@@ -14,12 +15,14 @@ struct AboutPage : PageTest {
     Notice notice;
     bool checking = false;
     bool expanded = false;
+    std::shared_ptr<const tessaline::SvgImage> logo;
+    std::optional<jobs::UpdateOffer> offer;
 
     void SetUp() override {
         tessaline::i18n::catalog::set_locale("zh-Hans");
         platform::catalog::set_locale("zh-Hans");
         app->build = [this](ui::FrameScene& f, const Look& look, const Messages& m) {
-            return ab::build(f, look, ab::PageState{config, notice, checking, expanded}, m);
+            return ab::build(f, look, ab::PageState{config, notice, checking, expanded, logo, &offer}, m);
         };
         height = 2000;
         frame();
@@ -55,7 +58,25 @@ TEST(AboutTexts, MarkupIsStrippedFromNoteLines) {
     EXPECT_EQ(text("common.app_name"), "岚栖");
 }
 
+TEST(AboutTexts, ReleaseNotesShowTheirFirstSixLines) {
+    const std::vector<std::string> eight{"**一**", "二", "三", "四", "五", "`六`", "七", "八"};
+    EXPECT_EQ(ab::release_notes_text(eight), "一\n二\n三\n四\n五\n六");
+    EXPECT_EQ(ab::release_notes_text({"**", "``"}), "");
+    EXPECT_EQ(ab::release_notes_text({}), "");
+}
+
+TEST_F(AboutPage, ANewerReleaseOffersItsDownload) {
+    EXPECT_EQ(host.interaction().find_entry(ui::key::derive(0, "download")), nullptr);
+    offer = jobs::UpdateOffer{"0.4.0", {"**更快** 的候选", "修好 [崩溃](https://x.example/1)"}};
+    frame();
+    click(ui::key::derive(0, "download"));
+    EXPECT_EQ(app->said, (std::vector<std::string>{"action 8"}));
+}
+
 TEST_F(AboutPage, Pictures) {
+    logo = parse_logo();
+    ASSERT_TRUE(logo);
+    offer = jobs::UpdateOffer{"0.4.0", {"**更快** 的候选", "修好 [崩溃](https://x.example/1)", "`vt` 格式 2"}};
     notice.set("update", "本地开发版，不检查更新");
     expanded = true;
     height = 2600;

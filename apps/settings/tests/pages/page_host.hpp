@@ -129,6 +129,12 @@ public:
     ui::Message test_cloud() const override { return said("test cloud"); }
     ui::Message import_config() const override { return said("import config"); }
     ui::Message export_config() const override { return said("export config"); }
+    ui::Message refresh_index() const override { return said("refresh index"); }
+    ui::Message select_shelf(std::uint8_t tab) const override { return said(fmt::format("shelf {}", tab)); }
+    ui::Message download_entry(std::string id) const override { return said("download " + id); }
+    ui::Message cancel_download(std::string id) const override { return said("cancel " + id); }
+    ui::Message remove_download(std::string id) const override { return said("delete " + id); }
+    ui::Message open_link(std::string url) const override { return said("open " + url); }
 };
 
 using PageBuilder = std::function<Result<std::vector<NodeId>>(ui::FrameScene&, const Look&, const Messages&)>;

@@ -76,6 +76,12 @@ public:
     NOT_USED(test_cloud())
     NOT_USED(import_config())
     NOT_USED(export_config())
+    NOT_USED(refresh_index())
+    NOT_USED(select_shelf(std::uint8_t))
+    NOT_USED(download_entry(std::string))
+    NOT_USED(cancel_download(std::string))
+    NOT_USED(remove_download(std::string))
+    NOT_USED(open_link(std::string))
 #undef NOT_USED
 };
 

@@ -63,6 +63,23 @@ TEST_F(Measure, AWrapWidthBreaksAtWordsAndAWordTooLongAtClusters) {
     EXPECT_LE(long_word.width, 40);
 }
 
+// Four ideographs fill the width; the punctuation after them may not start
+// the next line, so the fourth ideograph goes down with it and the widest
+// line holds three.
+TEST_F(Measure, ClosingPunctuationNeverStartsAWrappedLine) {
+    auto style = style_of(16, 20);
+    style.wrap = true;
+    for (std::string_view mark : {"。", "，", "、", "！", "？", "）", "」", "』", "》", "】", "；", "："}) {
+        const std::string text = "中文中文" + std::string(mark);
+        auto size = fonts().measure(text, style, 16 * 4 + 1);
+        EXPECT_EQ(size.height, 40) << mark;
+        EXPECT_NEAR(size.width, 16 * 3, 0.5) << mark;
+    }
+    // An opening bracket is a place to break before.
+    auto open = fonts().measure("中文中文（", style, 16 * 4 + 1);
+    EXPECT_NEAR(open.width, 16 * 4, 0.5);
+}
+
 TEST_F(Measure, TheCacheShapesOnceAndIgnoresColourAndGamma) {
     auto style = style_of(15, 18);
     auto first = fonts().measure("cache me", style);

@@ -230,6 +230,43 @@ TEST(TextFieldFlowLayout, LinesWrapBetweenUnits) {
     EXPECT_EQ(v.rect(v.flow.lines[1]), (Rect{0, 60, 60, 20}));
 }
 
+// A multi-line field's placeholder longer than the field wraps inside it
+// (texts 10 px a byte, wrapped at the width they are given); a one-line
+// field keeps it on one line.
+TEST(TextFieldFlowLayout, APlaceholderWrapsInAMultiLineField) {
+    const auto wrapping = [](std::string_view text, const TextStyle& style, std::optional<float> width) {
+        const float whole = 10.0f * static_cast<float>(text.size());
+        if (!style.wrap || !width || *width <= 0 || whole <= *width) return TextSize{whole, style.line_height, 0};
+        const float lines = std::ceil(whole / *width);
+        return TextSize{*width, lines * style.line_height, 0};
+    };
+    for (bool wrap : {true, false}) {
+        FlowInput in = field("");
+        in.focused = true;
+        in.caret = 0;
+        in.placeholder = "a placeholder";
+        in.wrap = wrap;
+        Scene scene;
+        Flow flow = build(scene, in).value();
+        layout::Style s;
+        s.flex_direction = layout::FlexDirection::Column;
+        s.size.width = Dimension::length(60);
+        const NodeId root = scene.add_node(s, Content::none(), flow.lines).value();
+        ASSERT_TRUE(scene.compute_layout(root, MeasureText(wrapping)).ok());
+        const Rect line = scene.offset_to_ancestor(flow.lines[0], root).value();
+        const NodeId text = scene.tree().children(flow.lines[0]).back();
+        const Rect shown = scene.offset_to_ancestor(text, root).value();
+        if (wrap) {
+            EXPECT_LE(shown.width, 60);
+            EXPECT_EQ(shown.height, 60);
+            EXPECT_EQ(line.width, 60);
+        } else {
+            EXPECT_EQ(shown.width, 130);
+            EXPECT_EQ(shown.height, 20);
+        }
+    }
+}
+
 TEST(TextFieldFlowLayout, CaretFollowsCompositionAndKeepsItsSizeInAnOverflowingLine) {
     FlowInput in = field("abcdef");
     in.wrap = false;

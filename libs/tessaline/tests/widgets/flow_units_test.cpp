@@ -50,6 +50,30 @@ TEST(WrapUnits, TableOfTexts) {
     for (const Case& c : cases) EXPECT_EQ(units_of(c.text), c.units) << c.name;
 }
 
+// A line never starts with a comma, a stop, ！ or ？ or a closing bracket:
+// they stay in the unit before them, so flex wrapping cannot move them alone.
+TEST(WrapUnits, ClosingPunctuationNeverStartsAUnit) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> units;
+    };
+    const std::vector<Case> cases = {
+        {"你好。", {"你", "好。"}},
+        {"好，吗？", {"好，", "吗？"}},
+        {"一、二", {"一、", "二"}},
+        {"真的！", {"真", "的！"}},
+        {"（好）", {"（", "好）"}},
+        {"「好」。", {"「", "好」。"}},
+        {"《书》，", {"《", "书》，"}},
+        {"等等……", {"等", "等……"}},
+        {"ab。", {"ab。"}},
+        {"好 。", {"好 。"}},
+        {"。开头", {"。", "开", "头"}},
+        {"“引”", {"“", "引”"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(units_of(c.text), c.units) << c.text;
+}
+
 TEST(WrapUnits, CoverTheTextWithoutGaps) {
     const std::vector<std::string> texts = {"hello world", "ab中cd", "  x  ", "e\u0301\u0301 ok", "a\xF0\x9F" "b"};
     for (const std::string& text : texts) {

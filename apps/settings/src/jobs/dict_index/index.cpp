@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "jobs/text.hpp"
+#include "settings/text.hpp"
 #include "veltrana-base/json/content.hpp"
 #include "veltrana-base/json/read.hpp"
 #include "veltrana-core/language/labels.hpp"

@@ -11,7 +11,7 @@
 #include "jobs/download/fetch.hpp"
 #include "jobs/fd.hpp"
 #include "jobs/download/sources.hpp"
-#include "jobs/text.hpp"
+#include "settings/text.hpp"
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-platform/fs_util.hpp"

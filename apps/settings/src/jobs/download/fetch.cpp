@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "jobs/download/sources.hpp"
-#include "jobs/text.hpp"
+#include "settings/text.hpp"
 #include "settings/version.hpp"
 #include "veltrana-base/log/log.hpp"
 

@@ -16,7 +16,7 @@
 #include "jobs/download/model_archive.hpp"
 #include "jobs/download/sources.hpp"
 #include "jobs/download/unpack.hpp"
-#include "jobs/text.hpp"
+#include "settings/text.hpp"
 #include "library/files.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-format/file/metadata.hpp"

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "jobs/download/install.hpp"
-#include "jobs/text.hpp"
 #include "settings/text.hpp"
 
 namespace veltrana::settings::jobs::download {

@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "jobs/text.hpp"
 #include "library/files.hpp"
 #include "settings/text.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"

@@ -66,6 +66,27 @@ Result<NodeId> download_progress(ui::FrameScene& f, const Look& look, float frac
     return column(f, look, 10, {*t, *bar});
 }
 
+DownloadRowState download_row_state(const std::optional<jobs::DownloadStatus>& status, bool installed, float& progress) {
+    using State = jobs::DownloadStatus::State;
+    progress = 0;
+    if (!status || status->state == State::Finished) {
+        return installed ? DownloadRowState::Installed : DownloadRowState::NotDownloaded;
+    }
+    switch (status->state) {
+        case State::Queued:
+        case State::Connecting: return DownloadRowState::InProgress;
+        case State::Downloading:
+            progress = status->total == 0 ? 0.0f
+                                          : static_cast<float>(status->done) / static_cast<float>(status->total);
+            return DownloadRowState::InProgress;
+        case State::Installing: return DownloadRowState::Installing;
+        case State::Failed:
+            return installed ? DownloadRowState::Installed : DownloadRowState::Failed;
+        case State::Finished: break;
+    }
+    return installed ? DownloadRowState::Installed : DownloadRowState::NotDownloaded;
+}
+
 Result<NodeId> download_row(ui::FrameScene& f, const Look& look, DownloadRowSpec spec) {
     namespace controls = parts::controls;
     std::optional<NodeId> details;

@@ -37,6 +37,11 @@ Result<NodeId> download_progress(ui::FrameScene& f, const Look& look, float frac
 
 enum class DownloadRowState : std::uint8_t { NotDownloaded = 0, InProgress = 1, Installing = 2, Failed = 3, Installed = 4 };
 
+// The row's state from the download's status and whether a copy is
+// installed; `progress` becomes the fraction done (0 unless downloading).
+// A failed update of an installed copy keeps showing the copy.
+DownloadRowState download_row_state(const std::optional<jobs::DownloadStatus>& status, bool installed, float& progress);
+
 struct DownloadTexts {
     std::string download;
     std::string cancel;

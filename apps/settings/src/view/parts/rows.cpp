@@ -69,6 +69,18 @@ Result<NodeId> indicator(ui::FrameScene& f, const Look& look, float radius) {
     return tessaline::widgets::parts::focus_ring(f, look.m, radius);
 }
 
+Result<NodeId> emblem(ui::FrameScene& f, const Look& look, std::shared_ptr<const tessaline::SvgImage> picture,
+                      float height) {
+    const tessaline::Size size = picture->size();
+    const float width = size.height > 0 ? height * size.width / size.height : 0;
+    layout::Style s;
+    s.size = {units(look, width), units(look, height)};
+    s.flex_shrink = 0;
+    tessaline::BoxContent box;
+    box.fill.value = tessaline::Fill::Svg{std::move(picture), false, 1, {}};
+    return f.scene.add_node(s, Content::box(std::move(box)), {});
+}
+
 Result<NodeId> search_spot(ui::FrameScene& f, const Look& look, ui::WidgetKey key, float v, float h) {
     layout::Style s;
     s.position = layout::Position::Absolute;

@@ -4,12 +4,14 @@
 // (title, information line, badge, tip, controls). The section heading and
 // the card around rows are in sections.hpp, which comes with this header.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "settings/ids.hpp"
+#include "tessaline/image/svg.hpp"
 #include "tessaline/interact/frame.hpp"
 #include "view/parts/look.hpp"
 
@@ -41,6 +43,10 @@ Result<NodeId> wrapping_text(ui::FrameScene& f, const Look& look, std::string te
 // A wrapping information line of 12.5 units, muted unless a colour is given.
 Result<NodeId> info_text(ui::FrameScene& f, const Look& look, std::string text, std::optional<Color> color = {});
 // The focus ring for a control whose corners have `radius` pixels.
+// A picture `height` units high in its own proportions (none for a picture
+// without height), never shrunk by its row.
+Result<NodeId> emblem(ui::FrameScene& f, const Look& look, std::shared_ptr<const tessaline::SvgImage> picture,
+                      float height);
 Result<NodeId> indicator(ui::FrameScene& f, const Look& look, float radius);
 // The highlight behind an element the page search points at, `v` units
 // inside at top and bottom and `h` units outside at the sides (negative

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "veltrana-base/numbers/round.hpp"
 #include "veltrana-base/text/properties.hpp"
@@ -27,6 +28,14 @@ bool joins_previous(char32_t c) {
            c == zero_width_joiner || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
            (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) ||
            (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// CJK punctuation that never starts a line (the line-start rule of Chinese
+// and Japanese typesetting): commas, stops, colons, ！ and ？, ellipses,
+// closing brackets and quotes. It stays with the character before it.
+bool never_starts_line(char32_t c) {
+    constexpr std::u32string_view closing = U"、。，．：；！？…‥）］｝〉》」』】〕〗〙〛〞”’｡｣､";
+    return closing.find(c) != std::u32string_view::npos;
 }
 
 bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
@@ -109,7 +118,13 @@ Result<Flow> build_empty(Scene& scene, const FlowInput& input) {
         flow.items.push_back({FlowItem::Caret{*caret}});
     }
     if (!input.placeholder.empty()) {
-        auto placeholder = text_node(scene, input.placeholder, input.placeholder_style);
+        // A wrapping field's placeholder wraps at the field's width like its
+        // text would; it may shrink below its one-line width for that.
+        TextStyle style = input.placeholder_style;
+        style.wrap = input.wrap;
+        layout::Style box;
+        if (input.wrap) box.min_size.width = layout::Dimension::length(0);
+        auto placeholder = scene.add_node(box, Content::text(input.placeholder, style), {});
         if (!placeholder) return err(std::move(placeholder).error());
         children.push_back(*placeholder);
     }
@@ -137,7 +152,7 @@ std::vector<ByteRange> split_units(std::string_view s) {
         const bool ascii = c < 0x80;
         // White space never starts a unit: it stays with the word before
         // it, so a wrapped row ends in its spaces instead of starting with them.
-        if (!(after_joiner || joins_previous(c) || pairs_indicator) && p != start && !space) {
+        if (!(after_joiner || joins_previous(c) || pairs_indicator || never_starts_line(c)) && p != start && !space) {
             // Latin words break at spaces and after 16 letters, every other
             // character is a unit of its own.
             if (last_not_ascii || space_seen || !ascii || ascii_count >= max_ascii_unit) {

@@ -114,6 +114,9 @@ Result<NodeId> text_field(ui::FrameScene& f, const TextFieldOptions& o, const Ui
     ls.flex_direction = layout::FlexDirection::Column;
     ls.flex_shrink = 0;
     ls.margin.top = len(-offset);
+    // A multi-line field's lines take the view's width, so that what they
+    // hold (a long placeholder too) wraps at it.
+    if (st.multiline) ls.align_self = layout::Align::Stretch;
     if (!st.multiline) {
         const bool at_end = fi.caret >= st.text.size();
         if (prev_line && prev_view && prev_line->rect.width > prev_view->rect.width && at_end) {

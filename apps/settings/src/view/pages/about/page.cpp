@@ -1,5 +1,6 @@
 #include "view/pages/about/page.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "veltrana-platform/config/file.hpp"
@@ -21,7 +22,7 @@ std::string own(std::string_view key) { return std::string(text(key)); }
 constexpr std::array<std::string_view, 9> sources{"dictionary", "lm",     "glossary", "emoji", "english",
                                                   "levels",     "wubi",   "chaizi",   "stroke"};
 
-Result<NodeId> header(ui::FrameScene& f, const Look& look, const Messages& messages) {
+Result<NodeId> header(ui::FrameScene& f, const Look& look, const PageState& state, const Messages& messages) {
     VIEW_TRY_NODE(name, parts::text(f, look, own("common.app_name"), 22, 700, look.m.text_color));
     VIEW_TRY_NODE(version, parts::text(f, look, text_with("about.version", {{"version", app_version}}),
                                   look.m.info_text_size, 400, look.m.muted_text_color));
@@ -30,7 +31,13 @@ Result<NodeId> header(ui::FrameScene& f, const Look& look, const Messages& messa
     id_style.gap = {14 * look.s, 14 * look.s};
     id_style.align_items = layout::Align::Center;
     id_style.flex_grow = 1;
-    VIEW_TRY_NODE(identity, f.scene.add_node(id_style, Content::none(), {*names}));
+    std::vector<NodeId> identity_items;
+    if (state.logo) {
+        VIEW_TRY_NODE(logo, parts::emblem(f, look, state.logo, 44));
+        identity_items.push_back(*logo);
+    }
+    identity_items.push_back(*names);
+    VIEW_TRY_NODE(identity, f.scene.add_node(id_style, Content::none(), identity_items));
     const std::string website = own("about.website");
     VIEW_TRY_NODE(site, controls::button(f, look, {website, false, false}, ui::key::derive(f.seed, "action", website),
                                     messages.run_action(Action::OpenWebsite)));
@@ -88,13 +95,24 @@ std::string strip_markup(std::string_view line) {
     return out;
 }
 
+std::string release_notes_text(const std::vector<std::string>& notes) {
+    std::string out;
+    const std::size_t shown = std::min<std::size_t>(notes.size(), 6);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i != 0) out += '\n';
+        out += strip_markup(notes[i]);
+    }
+    // Lines that were all markup leave only line ends: nothing to show.
+    return out.find_first_not_of('\n') == std::string::npos ? std::string{} : out;
+}
+
 std::string checking_text() { return own("about.checking"); }
 
 Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const PageState& state,
                                   const Messages& messages) {
     const auto& update = state.config.update;
     std::vector<NodeId> out;
-    VIEW_TRY_NODE(head, header(f, look, messages));
+    VIEW_TRY_NODE(head, header(f, look, state, messages));
     out.push_back(*head);
 
     VIEW_TRY_NODE(h1, parts::section(f, look, own("about.section_update")));
@@ -124,7 +142,22 @@ Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const Pag
     check_row.title = own("about.check_update");
     check_row.control = *check;
     VIEW_TRY_NODE(r_check, parts::row_with_notice(f, look, std::move(check_row), "update", state.notice));
-    VIEW_TRY_NODE(c1, parts::card(f, look, {*auto_check, *r_channel, *r_check}));
+    std::vector<NodeId> update_rows{*auto_check, *r_channel, *r_check};
+    if (state.offer && *state.offer) {
+        const jobs::UpdateOffer& offer = **state.offer;
+        VIEW_TRY_NODE(get, controls::button(f, look, {own("about.download"), true, false}, f.key("download"),
+                                            messages.run_action(Action::OpenDownload)));
+        parts::RowSpec offer_row;
+        offer_row.title = text_with("about.new_version", {{"version", offer.version}});
+        offer_row.control = *get;
+        VIEW_TRY_NODE(r_offer, parts::row(f, look, std::move(offer_row)));
+        update_rows.push_back(*r_offer);
+        if (std::string notes = release_notes_text(offer.notes); !notes.empty()) {
+            VIEW_TRY_NODE(block, text_block(f, look, std::nullopt, std::move(notes)));
+            update_rows.push_back(*block);
+        }
+    }
+    VIEW_TRY_NODE(c1, parts::card(f, look, update_rows));
     out.insert(out.end(), {*h1, *c1});
 
     VIEW_TRY_NODE(h2, parts::section(f, look, own("about.section_license")));

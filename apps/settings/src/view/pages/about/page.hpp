@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/ids.hpp"
+#include "settings/jobs.hpp"
 #include "settings/version.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "view/messages.hpp"
@@ -22,7 +23,15 @@ struct PageState {
     const Notice& notice;
     bool checking = false;
     bool sources_expanded = false;
+    // The emblem beside the name; none shows the texts alone.
+    std::shared_ptr<const tessaline::SvgImage> logo = nullptr;
+    // A newer release known from the stored update state.
+    const std::optional<jobs::UpdateOffer>* offer = nullptr;
 };
+
+// The first six note lines without markup, one per line; empty when they
+// hold nothing.
+std::string release_notes_text(const std::vector<std::string>& notes);
 
 // A heading (when given) over a wrapping muted body, 12 units above and below.
 parts::Result<parts::NodeId> text_block(ui::FrameScene& f, const Look& look, std::optional<std::string> heading,

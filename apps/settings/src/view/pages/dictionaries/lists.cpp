@@ -64,6 +64,15 @@ std::string domain_label(std::string_view title) {
     return std::string(title);
 }
 
+std::string bundled_title(const LibraryEntry& entry) {
+    if (entry.name.empty() || entry.name == entry.id) {
+        // A file that carries no display name of its own: the catalog may know it.
+        const std::string key = "dictionaries.domain_" + entry.id;
+        if (const std::string_view known = text(key); known != key) return std::string(known);
+    }
+    return domain_label(entry.name);
+}
+
 Result<NodeId> detail_text(ui::FrameScene& f, const Look& look, std::string body) {
     return parts::text(f, look, std::move(body), look.m.info_text_size, 400, look.m.muted_text_color);
 }
@@ -88,7 +97,7 @@ Result<NodeId> builtin_list(ui::FrameScene& f, const Look& look, const library::
             on = std::find(config.domains.begin(), config.domains.end(), entry.id) != config.domains.end();
             message = messages.set_list("dictionaries", "domains", toggled(config.domains, entry.id));
         }
-        VIEW_TRY_NODE(item, builtin_item(f, look, entry, domain_label(entry.name), on, entry_count_text(entry.entries),
+        VIEW_TRY_NODE(item, builtin_item(f, look, entry, bundled_title(entry), on, entry_count_text(entry.entries),
                                          std::move(message)));
         items.push_back(*item);
     }

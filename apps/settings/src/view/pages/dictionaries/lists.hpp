@@ -34,6 +34,9 @@ std::string entry_count_text(std::uint64_t count);
 std::vector<std::string> toggled(const std::vector<std::string>& list, std::string_view name);
 // The title without the bundled dictionaries' product prefix.
 std::string domain_label(std::string_view title);
+// A bundled dictionary's label: its title without that prefix, or, for a
+// file whose title is only its id, the catalog's name of that id.
+std::string bundled_title(const LibraryEntry& entry);
 
 Result<NodeId> detail_text(ui::FrameScene& f, const Look& look, std::string text);
 Result<NodeId> builtin_list(ui::FrameScene& f, const Look& look, const library::Library& library,

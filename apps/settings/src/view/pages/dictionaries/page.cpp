@@ -52,14 +52,14 @@ Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const Pag
     VIEW_TRY_NODE(mine_card, parts::card(f, look, rows));
     out.push_back(*mine_card);
 
-    // The download shelf is not part of this page yet: the heading stands
-    // only over a download notice, never alone.
+    VIEW_TRY_NODE(download_head, parts::section(f, look, own("dictionaries.section_download")));
+    out.push_back(*download_head);
     if (state.notice.shown_at("dicts_download")) {
-        VIEW_TRY_NODE(download_head, parts::section(f, look, own("dictionaries.section_download")));
-        out.push_back(*download_head);
         VIEW_TRY_NODE(n, parts::info_text(f, look, *state.notice.text));
         out.push_back(*n);
     }
+    VIEW_TRY_NODE(shelf, download_shelf(f, look, library, state.shelf, messages));
+    out.insert(out.end(), shelf->begin(), shelf->end());
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "library/library.hpp"
 #include "view/pages/dictionaries/lists.hpp"
+#include "view/pages/dictionaries/shelf.hpp"
 
 namespace veltrana::settings::view::pages::dictionaries {
 
@@ -15,6 +16,7 @@ struct PageState {
     const library::Library* library = nullptr;
     bool importing = false;
     const Notice& notice;
+    ShelfState shelf{};
 };
 
 Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const PageState& state,

@@ -32,27 +32,6 @@ bool in_use(const platform::config::Config& config, LocalModelKind kind) {
     return config.model.enabled && config.model.name == wanted;
 }
 
-parts::DownloadRowState row_state(const std::optional<jobs::DownloadStatus>& status, bool installed, float& progress) {
-    using State = jobs::DownloadStatus::State;
-    progress = 0;
-    if (!status || status->state == State::Finished) {
-        return installed ? parts::DownloadRowState::Installed : parts::DownloadRowState::NotDownloaded;
-    }
-    switch (status->state) {
-        case State::Queued:
-        case State::Connecting: return parts::DownloadRowState::InProgress;
-        case State::Downloading:
-            progress = status->total == 0 ? 0.0f
-                                          : static_cast<float>(status->done) / static_cast<float>(status->total);
-            return parts::DownloadRowState::InProgress;
-        case State::Installing: return parts::DownloadRowState::Installing;
-        case State::Failed:
-            return installed ? parts::DownloadRowState::Installed : parts::DownloadRowState::Failed;
-        case State::Finished: break;
-    }
-    return installed ? parts::DownloadRowState::Installed : parts::DownloadRowState::NotDownloaded;
-}
-
 Result<NodeId> model_block(ui::FrameScene& f, const Look& look, const PageState& state, LocalModelKind kind,
                            const Messages& messages, std::vector<NodeId>& out) {
     const ModelDescriptor model = model_descriptor(kind);
@@ -71,7 +50,7 @@ Result<NodeId> model_block(ui::FrameScene& f, const Look& look, const PageState&
                                messages.select_model(used ? std::nullopt : std::optional<LocalModelKind>(kind))));
         spec.extra_control = *use;
     }
-    spec.state = row_state(status, installed, spec.progress);
+    spec.state = parts::download_row_state(status, installed, spec.progress);
     spec.status_text = parts::download_status_text(status);
     spec.title = option(tavun ? "model.tavun" : "model.serradel");
     spec.info = own(tavun ? "experimental.tavun_description" : "experimental.serradel_description");
