@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <fstream>
 
@@ -144,6 +145,47 @@ TEST_F(Screens, HistorySearchAndEditor) {
     view_->set_dark(true);
     host_->state_changed = true;
     shot("panel-dark");
+}
+
+TEST_F(Screens, TheHeldHotKeyIsNotTypedAndLeftRightWalkTheCardsOfAnEmptyField) {
+    namespace in = tessaline::ui::input;
+    using tessaline::ui::Key;
+    bool held = true;
+    app_->set_key_state([&](std::uint32_t key) { return held && key == 'v'; });
+    // Opened again by the hot key, its "v" still down.
+    app_->handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+    app_->handle(Toggle{std::uint32_t{'v'}, 0, {0, 0, 1280, 720}, 1});
+    ASSERT_TRUE(app_->visible());
+    shot("panel-keys");  // the search field takes the focus
+    const auto key = [&](Key k) { host_->handle_event(in::KeyPressed{{k}}); };
+    const auto type = [&](const std::string& text) {
+        key(Key::character(text));
+        host_->handle_event(in::Text{{tessaline::ui::TextInputKind::Commit, text}});
+    };
+    // Table: the input, whether the hot key is down, the query and the
+    // selection after it.
+    const struct {
+        std::function<void()> input;
+        bool held;
+        std::string query;
+        std::size_t selected;
+    } steps[] = {
+        {[&] { type("v"); }, true, "", 0},           // the repeat of the held key
+        {[&] { key(Key::Right); }, true, "", 0},     // still held: dropped too
+        {[&] { key(Key::Right); }, false, "", 1},    // released: the next card
+        {[&] { key(Key::Right); }, false, "", 2},
+        {[&] { key(Key::Left); }, false, "", 1},
+        {[&] { type("v"); }, false, "v", 0},         // typed now; the search selects the first
+        {[&] { key(Key::Right); }, false, "v", 0},   // with a query Right moves the caret
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        held = step.held;
+        step.input();
+        EXPECT_EQ(app_->query(), step.query) << n;
+        EXPECT_EQ(app_->selected(), step.selected) << n;
+        ++n;
+    }
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ namespace {
 
 layout::Dimension len(float v) { return layout::Dimension::length(v); }
 
+ui::WidgetKey card_key(const std::string& id) { return ui::key::Builder(0).text("card").text(id).finish(); }
+
 // What a press on the panel means to the App, or to the view's own fields.
 struct ViewMessage {
     enum class Kind { App, SearchEdit, EditorEdit, NameEdit, AddressEdit, CodeEdit };
@@ -456,7 +458,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             ui::Interactive press;
             press.click = to_app(message::PasteItem{i});
             press.cursor = ui::CursorKind::Hand;
-            f.add_interactive(ui::key::Builder(0).text("card").text(item.id).finish(), *card_node, std::move(press));
+            f.add_interactive(card_key(item.id), *card_node, std::move(press));
             cards.push_back(*card_node);
         }
         if (cards.empty()) {
@@ -464,11 +466,30 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                                         muted));
             cards.push_back(*empty);
         }
+        // The cards side by side across a top or bottom panel, one above
+        // the other along a side, moved by the list's scroll offset. The
+        // key changes with each new search, which starts at the beginning.
+        const bool vertical = app_.edge() == clipboard::PanelEdge::Left || app_.edge() == clipboard::PanelEdge::Right;
+        const ui::WidgetKey list_key = ui::key::Builder(0).text("list").number(app_.list_generation()).finish();
+        const tessaline::Point offset = f.interaction().scroll_state(list_key).offset;
+        layout::Style rows;
+        rows.flex_direction = vertical ? layout::FlexDirection::Column : layout::FlexDirection::Row;
+        rows.gap = {10 * s, 10 * s};
+        rows.flex_shrink = 0;
+        rows.margin.left = len(-offset.x);
+        rows.margin.top = len(-offset.y);
+        TRY_NODE(rows_node, f.scene.add_node(rows, Content::none(), cards));
         layout::Style list;
-        list.gap = {10 * s, 10 * s};
+        list.flex_direction = vertical ? layout::FlexDirection::Column : layout::FlexDirection::Row;
         list.flex_grow = 1;
-        TRY_NODE(list_node, f.scene.add_node(list, Content::none(), cards));
+        list.flex_shrink = 1;
+        list.flex_basis = len(0);
+        list.min_size = {len(0), len(0)};
+        TRY_NODE(list_node, f.scene.add_node(list, Content::none(), {*rows_node}));
         f.scene.set_clip(*list_node, 0);
+        ui::Interactive scrolled;
+        scrolled.scroll_content = *rows_node;
+        f.add_interactive(list_key, *list_node, std::move(scrolled));
         sections.push_back(*list_node);
     }
 
@@ -484,15 +505,32 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
     return f.scene.add_node(root, Content::box(parts::fill(panel_fill, 0)), sections);
 }
 
+std::optional<ui::WidgetKey> PanelView::highlight() const {
+    if (app_.editor() || app_.devices_open() || app_.selected() >= app_.items().size()) return std::nullopt;
+    return card_key(app_.items()[app_.selected()].id);
+}
+
 bool PanelView::update(const ui::Message& message) {
     const ViewMessage* m = message.get<ViewMessage>();
     if (!m) return true;
     switch (m->kind) {
     case ViewMessage::Kind::App: app_.handle_message(m->app); break;
-    case ViewMessage::Kind::SearchEdit:
+    case ViewMessage::Kind::SearchEdit: {
+        // The hot key's letter repeating while still held is not typed.
+        if (app_.hot_key_held()) break;
+        // Across a top or bottom panel, Left and Right in an empty field
+        // walk the cards.
+        const auto* key = std::get_if<text_field::TextEdit::Key>(&m->edit.value);
+        const bool across = app_.edge() == clipboard::PanelEdge::Top || app_.edge() == clipboard::PanelEdge::Bottom;
+        if (key && across && search_.text.empty() && search_.preedit.empty() &&
+            (key->input.key.code == ui::Key::Left || key->input.key.code == ui::Key::Right)) {
+            app_.handle_message(message::MoveSelection{key->input.key.code == ui::Key::Right});
+            break;
+        }
         text_field::edit::apply(search_, m->edit);
         app_.handle_message(message::SearchText{search_.text});
         break;
+    }
     case ViewMessage::Kind::EditorEdit:
         text_field::edit::apply(editor_, m->edit);
         app_.handle_message(message::EditorText{editor_.text});

@@ -24,6 +24,9 @@ public:
     void set_system_theme(tessaline::host::Theme theme) override { dark_ = theme == tessaline::host::Theme::Dark; }
 
     void set_dark(bool dark) { dark_ = dark; }
+    // The selected card: the host scrolls it into view whenever the
+    // selection moves to another card.
+    std::optional<tessaline::ui::WidgetKey> highlight() const override;
 
 private:
     App& app_;
