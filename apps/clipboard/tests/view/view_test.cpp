@@ -7,6 +7,7 @@
 
 #include "clipboard_app/app.hpp"
 #include "clipboard_app/picture.hpp"
+#include "clipboard_app/view/code_preview.hpp"
 #include "clipboard_app/view/panel.hpp"
 #include "clipboard_app/view/relative_time.hpp"
 #include "tessaline-i18n/catalog.hpp"
@@ -145,6 +146,63 @@ TEST_F(Screens, HistorySearchAndEditor) {
     view_->set_dark(true);
     host_->state_changed = true;
     shot("panel-dark");
+}
+
+TEST_F(InUtc, PairedDevicesSayWhetherTheyAreReachable) {
+    using clipboard_sync::ContactState;
+    const std::int64_t now = march_10 + 12 * hour;
+    const struct {
+        ContactState state;
+        std::optional<std::int64_t> last_seen;
+        std::string caption;
+    } cases[] = {
+        {ContactState::Connected, now - 1000, "已连接"},
+        {ContactState::Connecting, std::nullopt, "正在连接…"},
+        {ContactState::Unreachable, std::nullopt, "连不上"},
+        {ContactState::Unreachable, now - 5 * minute, "连不上 · 上次同步：5 分钟前"},
+    };
+    for (const auto& c : cases) {
+        clipboard_sync::PairedDevice device;
+        device.peer.last_seen = c.last_seen;
+        device.state = c.state;
+        EXPECT_EQ(contact_caption(device, now), c.caption);
+    }
+}
+
+TEST(CodePreview, LinesAreColouredByTheHighlighterAndBounded) {
+    using K = code::HighlightKind;
+    using Span = CodeLine::Span;
+    const struct {
+        std::string text;
+        std::vector<CodeLine> lines;
+    } cases[] = {
+        {"", {}},
+        {"int x = 1;\n", {{"int x = 1;", {Span{0, 3, K::Keyword}, Span{8, 9, K::Number}}}}},
+        // Tabs become four spaces; "\r\n" ends a line; an empty line stays.
+        {"\tif\r\n\nx", {{"    if", {Span{4, 6, K::Keyword}}}, {"", {}}, {"x", {}}}},
+        // A comment running over two lines colours both.
+        {"/* a\nb */ 2", {{"/* a", {Span{0, 4, K::Comment}}}, {"b */ 2", {Span{0, 4, K::Comment}, Span{5, 6, K::Number}}}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(code_lines(c.text), c.lines) << c.text;
+
+    // At most 16 lines of at most 400 characters, whatever the size.
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "x\n";
+    EXPECT_EQ(code_lines(many).size(), 16u);
+    const std::string wide(100'000, 'y');
+    const auto one = code_lines(wide);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].text.size(), 400u);
+    // Characters, not bytes, and never half of one.
+    const auto cjk = code_lines(std::string(30'000, ' ') + "中");
+    EXPECT_EQ(cjk[0].text.size(), 400u);
+    EXPECT_EQ(code_lines("\t" + std::string(500, '\xE4')).size(), 1u);
+    const auto han = code_lines([] {
+        std::string s;
+        for (int i = 0; i < 500; ++i) s += "汉";
+        return s;
+    }());
+    EXPECT_EQ(han[0].text.size(), 400u * 3);
 }
 
 TEST_F(Screens, TheHeldHotKeyIsNotTypedAndLeftRightWalkTheCardsOfAnEmptyField) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "clipboard_app/text.hpp"
+#include "clipboard_app/view/code_preview.hpp"
 #include "clipboard_app/view/relative_time.hpp"
+#include "tessaline/text/font_library.hpp"
 #include "tessaline/widgets/controls.hpp"
 #include "tessaline/widgets/metrics.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
@@ -166,9 +168,15 @@ Result<NodeId> PanelView::devices_page(ui::FrameScene& f, float scale) {
     column.push_back(*paired_title);
     for (const auto& device : paired) {
         TRY_NODE(name, parts::text(f, m, device.peer.name, 13, 400, m.text_color));
+        const bool connected = device.state == clipboard_sync::ContactState::Connected;
+        TRY_NODE(caption, parts::text(f, m, contact_caption(device, now_ms_()), 11, 400,
+                                      connected ? m.accent_color : muted));
+        layout::Style who;
+        who.flex_direction = layout::FlexDirection::Column;
+        TRY_NODE(who_node, f.scene.add_node(who, Content::none(), {*name, *caption}));
         TRY_NODE(unpair, panel_button(f, m, "unpair-" + device.peer.device_id, text("devices.unpair"),
                                       to_app(message::Unpair{device.peer.device_id}), false));
-        TRY_NODE(row, f.scene.add_node(line, Content::none(), {*name, *unpair}));
+        TRY_NODE(row, f.scene.add_node(line, Content::none(), {*who_node, *unpair}));
         column.push_back(*row);
     }
     TRY_NODE(nearby_title, parts::text(f, m, text("devices.nearby"), 13, 600, m.text_color));
@@ -422,8 +430,13 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                 TRY_NODE(picture_node, f.scene.add_node(picture, Content::box(box), {}));
                 body_children.push_back(*picture_node);
             }
-            TRY_NODE(body_label, wrapped(f, m, body_text, 13, text_colour, 200 * s));
-            body_children.push_back(*body_label);
+            if (item.kind == ClipKind::Code) {
+                TRY_NODE(code_block, code_preview(f, m, item.text, mono_family_, text_colour, dark_, 200 * s));
+                body_children.push_back(*code_block);
+            } else {
+                TRY_NODE(body_label, wrapped(f, m, body_text, 13, text_colour, 200 * s));
+                body_children.push_back(*body_label);
+            }
             layout::Style body;
             body.flex_direction = layout::FlexDirection::Column;
             body.gap = {6 * s, 6 * s};
@@ -503,6 +516,30 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
     root.padding = {14 * s, 14 * s, 12 * s, 12 * s};
     root.gap = {10 * s, 10 * s};
     return f.scene.add_node(root, Content::box(parts::fill(panel_fill, 0)), sections);
+}
+
+std::string contact_caption(const clipboard_sync::PairedDevice& device, std::int64_t now_ms) {
+    switch (device.state) {
+    case clipboard_sync::ContactState::Connected: return text("devices.connected");
+    case clipboard_sync::ContactState::Connecting: return text("devices.connecting");
+    case clipboard_sync::ContactState::Unreachable: break;
+    }
+    if (!device.peer.last_seen) return text("devices.unreachable");
+    return text("devices.unreachable_since", {{"time", relative_time(now_ms, *device.peer.last_seen)}});
+}
+
+void PanelView::prepare(tessaline::Fonts& fonts) {
+    // The system library holds the UI faces only: the first code family
+    // installed is loaded here.
+    for (const std::string& family : mono_families()) {
+        const std::vector<std::string> files = tessaline::fonts::system_font_file(family);
+        if (files.empty()) continue;
+        fonts.load_font_files(files);
+        break;
+    }
+    auto table = std::make_shared<tessaline::FamilyTable>(tessaline::fonts::default_families());
+    mono_family_ = table->intern(mono_families());
+    fonts.set_family_chain(std::move(table));
 }
 
 std::optional<ui::WidgetKey> PanelView::highlight() const {
