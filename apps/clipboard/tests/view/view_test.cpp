@@ -169,6 +169,59 @@ TEST_F(InUtc, PairedDevicesSayWhetherTheyAreReachable) {
     }
 }
 
+TEST_F(Screens, ASecondaryPressOnACardOpensItsMenuWhereThePointerIs) {
+    namespace in = tessaline::ui::input;
+    shot("panel-cards");
+    // The second card from the left, below its header.
+    host_->handle_event(in::PointerMoved{330, 200});
+    host_->handle_event(in::SecondaryPressed{});
+    ASSERT_TRUE(app_->context_menu());
+    EXPECT_EQ(app_->context_menu()->row, 1u);
+    EXPECT_EQ(app_->context_menu()->x, 330);
+    EXPECT_EQ(app_->context_menu()->y, 200);
+    EXPECT_EQ(app_->selected(), 1u);
+    shot("panel-card-menu");
+}
+
+TEST_F(Screens, AClickOnAFilterDoesNotPasteDownAndEnterPasteTheNextCard) {
+    namespace in = tessaline::ui::input;
+    using tessaline::ui::Key;
+    shot("panel-filter");  // the search field has the focus
+    // The "文本" chip: the field gives up the focus, and nothing is pasted.
+    host_->handle_event(in::PointerMoved{366, 28});
+    host_->handle_event(in::PointerPressed{});
+    host_->handle_event(in::PointerReleased{});
+    EXPECT_TRUE(app_->visible());
+    EXPECT_EQ(app_->filter(), clipboard::store::KindFilter::Text);
+    shot("panel-filter-text");
+    host_->handle_event(in::KeyPressed{{Key::Down}});
+    EXPECT_EQ(app_->selected(), 1u);
+    host_->handle_event(in::KeyPressed{{Key::Up}});
+    host_->handle_event(in::KeyPressed{{Key::Down}});
+    EXPECT_EQ(app_->selected(), 1u);
+    host_->handle_event(in::KeyPressed{{Key::Enter}});
+    EXPECT_FALSE(app_->visible());
+}
+
+TEST_F(Screens, EscapeStepsBackWhereverTheFocusIs) {
+    namespace in = tessaline::ui::input;
+    using tessaline::ui::Key;
+    shot("panel-escape");
+    // The devices button takes the press, and the search field the focus
+    // no more; Escape still leaves the devices page, then the panel.
+    host_->handle_event(in::PointerMoved{587, 28});
+    host_->handle_event(in::PointerPressed{});
+    host_->handle_event(in::PointerReleased{});
+    ASSERT_TRUE(app_->devices_open());
+    shot("panel-escape-devices");
+    host_->handle_event(in::KeyPressed{{Key::Escape}});
+    EXPECT_FALSE(app_->devices_open());
+    EXPECT_TRUE(app_->visible());
+    shot("panel-escape-list");
+    host_->handle_event(in::KeyPressed{{Key::Escape}});
+    EXPECT_FALSE(app_->visible());
+}
+
 TEST(CodePreview, LinesAreColouredByTheHighlighterAndBounded) {
     using K = code::HighlightKind;
     using Span = CodeLine::Span;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_app/picture.hpp"
 #include "veltrana-clipboard/store.hpp"
 #include "tessaline/image/png.hpp"
 #include "tessaline/pixmap.hpp"
@@ -115,6 +116,30 @@ TEST_F(Program, RecordsCopiesKeepsOneInstanceAndLogsToADailyFile) {
     EXPECT_NE(log().find("clipboard history stopped recorded=2"), std::string::npos) << log();
 }
 
+// The panel window, driven by xdotool as a user would, over a window that
+// has the focus and stands for the program the user types into.
+class PanelWindow : public Program {
+protected:
+    void SetUp() override {
+        Program::SetUp();
+        if (IsSkipped()) return;
+        if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+        editor_.emplace(xvfb_->display());
+        ASSERT_TRUE(editor_->ok());
+        ASSERT_TRUE(t::eventually([&] { return editor_->viewable(); }));
+        editor_->pose_as_active(::getpid());
+        editor_->take_focus();
+    }
+    // Copies the text and waits until the history has one item more.
+    bool recorded(const std::string& text) {
+        const std::size_t before = texts().size();
+        copy(text);
+        return t::eventually([&] { return texts().size() == before + 1; });
+    }
+
+    std::optional<t::TestWindow> editor_;
+};
+
 // Written as a PNG when VELTRANA_CLIPBOARD_PNG_DIR names a folder.
 void keep_screenshot(t::TestWindow& screen, const t::TestWindow::Placement& at, const std::string& name) {
     const char* dir = std::getenv("VELTRANA_CLIPBOARD_PNG_DIR");
@@ -127,19 +152,12 @@ void keep_screenshot(t::TestWindow& screen, const t::TestWindow::Placement& at, 
     t::write_file(std::string(dir) + "/" + name + ".png", tessaline::image::encode_png(*pixmap));
 }
 
-TEST_F(Program, TheShortcutSlidesThePanelInAndAClickPastesTheItemIntoTheWindowThatHadFocus) {
-    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
-    t::TestWindow editor(xvfb_->display());
-    ASSERT_TRUE(editor.ok());
-    ASSERT_TRUE(t::eventually([&] { return editor.viewable(); }));
-    editor.pose_as_active(::getpid());
-    editor.take_focus();
+TEST_F(PanelWindow, TheShortcutSlidesThePanelInAndAClickPastesTheItemIntoTheWindowThatHadFocus) {
+    t::TestWindow& editor = *editor_;
     t::Child running = start({});
     ASSERT_TRUE(watching());
-    copy("older copy");
-    ASSERT_TRUE(t::eventually([&] { return texts().size() == 1; }));
-    copy("text from the panel");
-    ASSERT_TRUE(t::eventually([&] { return texts().size() == 2; }));
+    ASSERT_TRUE(recorded("older copy"));
+    ASSERT_TRUE(recorded("text from the panel"));
 
     // The default shortcut; the panel ends its slide at the bottom edge of
     // the 1024 x 768 screen, across its width.
@@ -179,6 +197,64 @@ TEST_F(Program, TheShortcutSlidesThePanelInAndAClickPastesTheItemIntoTheWindowTh
     ASSERT_TRUE(t::eventually(settled)) << seen << "\n" << log();
     editor.take_focus();
     EXPECT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
+
+    running.terminate();
+    EXPECT_EQ(running.wait(), 0) << log();
+}
+
+TEST_F(PanelWindow, ShowsTextCodeAndPicturesSearchesAndOpensTheDevicesPage) {
+    t::TestWindow& editor = *editor_;
+    t::Child running = start({});
+    ASSERT_TRUE(watching());
+    ASSERT_TRUE(recorded("会议改到周四下午三点 plain text"));
+    ASSERT_TRUE(recorded("for (int i = 0; i < n; ++i) {\n    total += values[i]; // sum\n}\n"));
+    // A picture of colour bands.
+    std::string rgba;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x) rgba += {static_cast<char>(x), static_cast<char>(y * 2), static_cast<char>(200), '\xFF'};
+    auto png = picture::encode(200, 120, rgba);
+    ASSERT_TRUE(png);
+    t::write_file((home_.path() / "bands.png").string(), png->png);
+    copies_.push_back(t::xclip_set(xvfb_->display(), (home_.path() / "bands.png").string(), "image/png"));
+    ASSERT_TRUE(t::eventually([&] { return texts().size() == 3; }));
+
+    const auto settled = [&] {
+        auto at = editor.find_shown("Veltrana Clipboard");
+        return at && at->y + static_cast<int>(at->height) == 768;
+    };
+    const auto hidden = [&] { return !editor.find_shown("Veltrana Clipboard"); };
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled)) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto panel = *editor.find_shown("Veltrana Clipboard");
+    keep_screenshot(editor, panel, "window-kinds");
+
+    // Typed into the focused search field, the query narrows the list;
+    // Enter pastes the one card left.
+    xdotool({"type", "plain"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    keep_screenshot(editor, panel, "window-search");
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(t::eventually(hidden)) << log();
+    ASSERT_TRUE(t::eventually([&] { return !editor.presses().empty(); })) << log();
+    EXPECT_EQ(t::xclip_get(xvfb_->display(), "UTF8_STRING", home_.path().string()), "会议改到周四下午三点 plain text");
+
+    // The devices button, right of the kind filter; Escape there goes back
+    // to the list, a second one hides the panel.
+    ASSERT_TRUE(t::eventually([&] { return editor.has_focus(); }));
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled)) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(editor.find_shown("Veltrana Clipboard").has_value()) << "before the click";
+    xdotool({"mousemove", std::to_string(panel.x + 587), std::to_string(panel.y + 28), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(editor.find_shown("Veltrana Clipboard").has_value()) << "after the click\n" << log();
+    keep_screenshot(editor, panel, "window-devices");
+    xdotool({"key", "Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(editor.find_shown("Veltrana Clipboard").has_value());
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(t::eventually(hidden)) << log();
 
     running.terminate();
     EXPECT_EQ(running.wait(), 0) << log();

@@ -354,7 +354,9 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         o.filled = true;
         o.autofocus = true;
         o.placeholder = text("panel.search");
-        TRY_NODE(field, text_field::text_field(f, o, m, "search", std::nullopt, to_app(message::ActivateSelection{}),
+        // No submit: the field would send it on losing the focus too (a
+        // click on a filter chip would paste); Enter reaches the root.
+        TRY_NODE(field, text_field::text_field(f, o, m, "search", std::nullopt, std::nullopt,
                                                to_app(message::HidePanel{}), [](text_field::TextEdit e) {
                                                    return ui::Message::of(
                                                        ViewMessage{ViewMessage::Kind::SearchEdit, message::CloseMenu{}, std::move(e)});
@@ -392,6 +394,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             TRY_NODE(time_label, parts::text(f, m, relative_time(now, item.updated_at), 12, 400, white));
             layout::Style left;
             left.flex_direction = layout::FlexDirection::Column;
+            left.flex_shrink = 0;
             TRY_NODE(left_group, f.scene.add_node(left, Content::none(), {*kind_label, *time_label}));
             std::vector<NodeId> right_children;
             if (const std::string name = program_name(item.source); !name.empty()) {
@@ -401,7 +404,12 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             layout::Style right;
             right.flex_direction = layout::FlexDirection::Column;
             right.align_items = layout::Align::End;
+            // A long program name is cut at the header's edge, never over the kind.
+            right.flex_shrink = 1;
+            right.min_size.width = len(0);
+            right.margin.left = len(8 * s);
             TRY_NODE(right_group, f.scene.add_node(right, Content::none(), right_children));
+            f.scene.set_clip(*right_group, 0);
             layout::Style header;
             header.padding = {10 * s, 10 * s, 6 * s, 6 * s};
             header.align_items = layout::Align::Center;
@@ -452,10 +460,21 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                                           ? text(kind_key(item.kind))
                                           : text("panel.characters", {{"count", std::to_string(chars)}})),
                                  11, 400, muted));
+            // Paste, or only copy: the two ways a card's item goes back.
+            TRY_NODE(paste_button, panel_button(f, m, "paste-" + item.id, text("menu.paste"),
+                                                to_app(message::PasteItem{i}), false));
+            TRY_NODE(copy_button, panel_button(f, m, "copy-" + item.id, text("menu.copy"), to_app(message::CopyItem{i}),
+                                               false));
+            layout::Style buttons;
+            buttons.gap = {4 * s, 4 * s};
+            buttons.flex_shrink = 0;
+            TRY_NODE(button_group, f.scene.add_node(buttons, Content::none(), {*paste_button, *copy_button}));
             layout::Style footer;
-            footer.padding = {10 * s, 10 * s, 6 * s, 8 * s};
+            footer.padding = {10 * s, 6 * s, 4 * s, 6 * s};
+            footer.align_items = layout::Align::Center;
+            footer.justify_content = layout::Distribute::SpaceBetween;
             footer.flex_shrink = 0;
-            TRY_NODE(foot, f.scene.add_node(footer, Content::none(), {*footer_label}));
+            TRY_NODE(foot, f.scene.add_node(footer, Content::none(), {*footer_label, *button_group}));
             layout::Style card;
             card.flex_direction = layout::FlexDirection::Column;
             card.size.width = len(220 * s);
@@ -470,6 +489,10 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             f.scene.set_clip(*card_node, 8 * s);
             ui::Interactive press;
             press.click = to_app(message::PasteItem{i});
+            // A secondary press opens the item's menu where it happened.
+            press.context_handler = [i](float x, float y) -> std::optional<ui::Message> {
+                return to_app(message::OpenMenu{i, x, y});
+            };
             press.cursor = ui::CursorKind::Hand;
             f.add_interactive(card_key(item.id), *card_node, std::move(press));
             cards.push_back(*card_node);
@@ -515,7 +538,25 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
     root.size = {len(static_cast<float>(width)), len(static_cast<float>(height))};
     root.padding = {14 * s, 14 * s, 12 * s, 12 * s};
     root.gap = {10 * s, 10 * s};
-    return f.scene.add_node(root, Content::box(parts::fill(panel_fill, 0)), sections);
+    TRY_NODE(root_node, f.scene.add_node(root, Content::box(parts::fill(panel_fill, 0)), sections));
+    // The keys no field took: Up and Down move the selection, Enter pastes
+    // it (the editor keeps those for its text), Escape closes the editor or
+    // steps back (menu, devices page, then the panel itself).
+    ui::Interactive keys;
+    const bool editing = app_.editor().has_value();
+    keys.key_handler = [editing](const ui::KeyInput& k) -> std::optional<ui::Message> {
+        if (k.key.code == ui::Key::Escape)
+            return editing ? to_app(message::CancelEdit{}) : to_app(message::HidePanel{});
+        if (editing) return std::nullopt;
+        switch (k.key.code) {
+        case ui::Key::Enter: return to_app(message::ActivateSelection{});
+        case ui::Key::Up: return to_app(message::MoveSelection{false});
+        case ui::Key::Down: return to_app(message::MoveSelection{true});
+        default: return std::nullopt;
+        }
+    };
+    f.add_interactive(ui::key::Builder(0).text("root").finish(), *root_node, std::move(keys));
+    return root_node;
 }
 
 std::string contact_caption(const clipboard_sync::PairedDevice& device, std::int64_t now_ms) {

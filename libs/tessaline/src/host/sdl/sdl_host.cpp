@@ -213,8 +213,9 @@ public:
     }
     void focus() override {
         SDL_RaiseWindow(window_);
-        // Without a window manager nobody hands the focus over: take it.
-        if (SDL_GetKeyboardFocus() != window_) SDL_SetWindowInputFocus(window_);
+        // Without a window manager nobody hands the focus over: take it,
+        // whatever SDL last heard (a hidden window's focus may be stale).
+        SDL_SetWindowInputFocus(window_);
     }
     veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> pixels, std::uint32_t w,
                                                       std::uint32_t h) override {
