@@ -297,6 +297,12 @@ TEST_F(Screens, TheHeldHotKeyIsNotTypedAndLeftRightWalkTheCardsOfAnEmptyField) {
         EXPECT_EQ(app_->selected(), step.selected) << n;
         ++n;
     }
+    // Opened again, the field starts empty as the query does.
+    app_->handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+    app_->handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+    shot("panel-reopened");
+    type("x");
+    EXPECT_EQ(app_->query(), "x");
 }
 
 }  // namespace

@@ -297,6 +297,12 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
     const Color text_colour = dark_ ? Color::rgba(0xE8, 0xEA, 0xED) : Color::rgba(0x1F, 0x23, 0x28);
     const Color muted = dark_ ? Color::rgba(0x9A, 0xA0, 0xA6) : Color::rgba(0x6B, 0x72, 0x80);
     const Color white = Color::rgba(0xFF, 0xFF, 0xFF);
+    // The App clears the query when the panel opens: the field follows.
+    if (search_.text != app_.query()) {
+        search_ = {};
+        search_.text = app_.query();
+        search_.caret = search_.anchor = search_.text.size();
+    }
     std::vector<NodeId> sections;
 
     if (!app_.devices_open()) devices_loaded_ = false;
