@@ -222,6 +222,32 @@ TEST_F(Screens, EscapeStepsBackWhereverTheFocusIs) {
     EXPECT_FALSE(app_->visible());
 }
 
+TEST_F(Screens, AFilesCardListsItsNamesAndTotalSize) {
+    const std::vector<std::string> paths{"/home/lan/文档/季度报告-二〇二六年第四季度-最终版本.pdf",
+                                         "/home/lan/图片/", "/home/lan/notes.txt"};
+    app_->handle(Captured{ClipContent::from_files(paths, "", "/usr/bin/nautilus", 1'234'567)});
+    app_->handle_message(message::SearchText{""});
+    ASSERT_EQ(app_->items().front().kind, clipboard::ClipKind::Files);
+    EXPECT_EQ(app_->details().at(app_->items().front().id), "1.2 MB");
+    shot("panel-files");
+}
+
+TEST(FilesPreview, NamesOfTheFirstSixteenPaths) {
+    const struct {
+        std::string paths;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"", {}},
+        {"/home/a/报告.pdf\n/home/a/photos/\n/\n/home/a/..\nC:\\Users\\a\\x.txt\r\n",
+         {"报告.pdf", "/home/a/photos/", "/", "/home/a/..", "x.txt"}},
+        {"a\n\nb", {"a", "", "b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(file_names(c.paths), c.names) << c.paths;
+    std::string many;
+    for (int i = 0; i < 30; ++i) many += "/tmp/f" + std::to_string(i) + "\n";
+    EXPECT_EQ(file_names(many).size(), 16u);
+}
+
 TEST(CodePreview, LinesAreColouredByTheHighlighterAndBounded) {
     using K = code::HighlightKind;
     using Span = CodeLine::Span;

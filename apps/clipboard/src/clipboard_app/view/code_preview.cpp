@@ -68,6 +68,22 @@ std::vector<CodeLine> code_lines(std::string_view full) {
     return lines;
 }
 
+std::vector<std::string> file_names(std::string_view paths) {
+    std::vector<std::string> names;
+    std::size_t pos = 0;
+    while (pos < paths.size() && names.size() < code_preview_lines) {
+        const std::size_t newline = paths.find('\n', pos);
+        std::string_view line = paths.substr(pos, newline == std::string_view::npos ? std::string_view::npos : newline - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::size_t slash = line.find_last_of("/\\");
+        const std::string_view name = slash == std::string_view::npos ? line : line.substr(slash + 1);
+        names.emplace_back(name.empty() || name == "." || name == ".." ? line : name);
+        if (newline == std::string_view::npos) break;
+        pos = newline + 1;
+    }
+    return names;
+}
+
 Color code_colour(code::HighlightKind kind, bool dark) {
     switch (kind) {
     case code::HighlightKind::Keyword: return dark ? Color::rgba(0xC5, 0x8A, 0xF9) : Color::rgba(0x77, 0x3A, 0xB5);

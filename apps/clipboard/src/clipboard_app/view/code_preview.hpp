@@ -2,7 +2,8 @@
 // The code card's preview: the first lines of a snippet in the monospace
 // family, painted by the highlighter's spans. Bounded whatever the item's
 // size: only the first 25,600 bytes are looked at, at most 16 lines of at
-// most 400 characters are laid out.
+// most 400 characters are laid out. The files card's list of names is cut
+// the same way.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,10 @@ inline constexpr std::size_t code_preview_lines = 16;
 inline constexpr std::size_t code_preview_columns = 400;
 
 std::vector<CodeLine> code_lines(std::string_view text);
+
+// The files card's lines: the file name of each of the first 16 paths (one
+// a line); a line without one (empty, a root, "..") as it is.
+std::vector<std::string> file_names(std::string_view paths);
 
 // The syntax colours of the light or dark palette.
 tessaline::Color code_colour(code::HighlightKind kind, bool dark);

@@ -427,7 +427,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             if (item.kind == ClipKind::Image || item.kind == ClipKind::Files) {
                 const auto detail = app_.details().find(item.id);
                 body_text = detail != app_.details().end() ? detail->second : std::string();
-                if (item.kind == ClipKind::Files) body_text = preview(item.text) + "\n" + body_text;
+
             } else {
                 body_text = preview(item.text);
             }
@@ -435,7 +435,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             if (const auto thumb = app_.thumbnails().find(item.id); thumb != app_.thumbnails().end()) {
                 // The thumbnail fitted into the card, never enlarged.
                 const float room_w = 200 * s, room_h = 150 * s;
-                const float k = std::min({room_w / thumb->second->width(), room_h / thumb->second->height(), 1.0f});
+                const float k = std::min({room_w / thumb->second->width(), room_h / thumb->second->height(), s});
                 layout::Style picture;
                 picture.size = {len(thumb->second->width() * k), len(thumb->second->height() * k)};
                 picture.flex_shrink = 0;
@@ -447,6 +447,26 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             if (item.kind == ClipKind::Code) {
                 TRY_NODE(code_block, code_preview(f, m, item.text, mono_family_, text_colour, dark_, 200 * s));
                 body_children.push_back(*code_block);
+            } else if (item.kind == ClipKind::Files) {
+                // One name a line, shortened with "…" when too wide; the
+                // total size below.
+                for (std::string& name : file_names(item.text)) {
+                    tessaline::TextStyle style;
+                    style.size = 13 * m.scale;
+                    style.point_size = 13;
+                    style.line_height = m.line_height_for(13);
+                    style.color = text_colour;
+                    style.weight = 500;
+                    style.family = m.family;
+                    style.ellipsize = true;
+                    layout::Style line;
+                    line.size.width = len(200 * s);
+                    line.flex_shrink = 0;
+                    TRY_NODE(name_node, f.scene.add_node(line, Content::text(std::move(name), style), {}));
+                    body_children.push_back(*name_node);
+                }
+                TRY_NODE(size_label, wrapped(f, m, body_text, 12, muted, 200 * s));
+                body_children.push_back(*size_label);
             } else {
                 TRY_NODE(body_label, wrapped(f, m, body_text, 13, text_colour, 200 * s));
                 body_children.push_back(*body_label);
