@@ -1,6 +1,7 @@
 #include "clipboard_app/run.hpp"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -42,8 +43,9 @@ void on_stop_signal(int) {
 // thread; the state they read is atomic or fixed at the start.
 class ClipboardTray {
 public:
-    ClipboardTray(system::X11Clipboard& clipboard, const ListenerConfig& config)
+    ClipboardTray(system::X11Clipboard& clipboard, const ListenerConfig& config, std::function<void()> open)
         : clipboard_(clipboard),
+          open_(std::move(open)),
           config_path_(config.config_path),
           managed_(config.managed),
           paused_(config.settings.paused),
@@ -52,7 +54,7 @@ public:
         if (program_) settings_program_ = system::tray::settings_program(*program_);
         tessaline::TraySpec spec{"veltrana-clipboard", text("tray.tip"), "edit-paste", "", text("tray.tip"),
                                  system::tray::menu(flags())};
-        tessaline::TrayEvents events{[] {}, [this](std::int32_t id) { chosen(system::tray::choice(id)); }};
+        tessaline::TrayEvents events{[this] { open_(); }, [this](std::int32_t id) { chosen(system::tray::choice(id)); }};
         auto started = tessaline::start_status_notifier(std::move(spec), std::move(events));
         std::lock_guard lock(mutex_);
         if (started) {
@@ -117,12 +119,13 @@ private:
             }
             clipboard_.stop();
             break;
-        case Choice::Open:
+        case Choice::Open: open_(); break;
         case Choice::None: break;
         }
     }
 
     system::X11Clipboard& clipboard_;
+    std::function<void()> open_;
     std::optional<std::filesystem::path> config_path_;
     bool managed_;
     std::atomic<bool> paused_;
@@ -233,7 +236,13 @@ base::Result<void, std::string> run(RunInput input) {
     SettingsReload reload(input.listener);
     std::atomic<bool> switched_off{false};
     system::X11Clipboard& watched = **clipboard;
-    ClipboardTray tray(watched, input.listener);
+    // The tray opens the panel as the shortcut does, on the listener's
+    // thread, which owns the connection that knows the window in use.
+    std::atomic<bool> open_requested{false};
+    ClipboardTray tray(watched, input.listener, [&watched, &open_requested] {
+        open_requested = true;
+        watched.request_tick();
+    });
     const ThemeOverride theme = input.theme;
     App app(std::move(input), unix_now_ms, std::make_shared<ThreadJobs>(watched),
             system::neon::start(glow_surface()));
@@ -245,15 +254,18 @@ base::Result<void, std::string> run(RunInput input) {
     if (keys) app.set_key_state([keys](std::uint32_t key) { return keys->character_key_down(key); });
 
     app.start_services([send](clipboard_sync::Event event) mutable { return send(Signal{SyncSignal{std::move(event)}}); });
-    std::thread listener([&watched, &reload, &switched_off, &tray, &listener_done, wake, send]() mutable {
+    std::thread listener([&watched, &reload, &switched_off, &tray, &listener_done, &open_requested, wake, send]() mutable {
         ::pthread_setname_np(::pthread_self(), "clipboard-listen");
         clipboard::Hotkey hotkey = reload.settings().hotkey;
         // The shortcut shows or hides the panel over the window in use.
-        const auto toggle = [&] {
+        // From the tray no key is held.
+        const auto show_or_hide = [&](bool by_key) {
             const auto area = watched.work_area();
-            const auto key = static_cast<std::uint32_t>(static_cast<unsigned char>(hotkey.key));
+            std::optional<std::uint32_t> key;
+            if (by_key) key = static_cast<std::uint32_t>(static_cast<unsigned char>(hotkey.key));
             (void)send(Signal{Toggle{key, watched.active_window(), {area[0], area[1], area[2], area[3]}, 1}});
         };
+        const auto toggle = [&] { show_or_hide(true); };
         watched.grab_hotkey(hotkey, toggle);
         watched.run(
             [&](system::ClipboardContent& content) {
@@ -261,6 +273,7 @@ base::Result<void, std::string> run(RunInput input) {
                 if (capture) (void)send(Signal{Captured{std::move(*capture)}});
             },
             [&] {
+                if (open_requested.exchange(false)) show_or_hide(false);
                 auto outcome = reload.poll();
                 std::visit(base::Overloaded{
                                [](SettingsReload::Unchanged) {},
