@@ -260,6 +260,35 @@ TEST_F(PanelWindow, ShowsTextCodeAndPicturesSearchesAndOpensTheDevicesPage) {
     EXPECT_EQ(running.wait(), 0) << log();
 }
 
+TEST_F(PanelWindow, TheMenuOfACardCopiesItWithoutPasting) {
+    t::TestWindow& editor = *editor_;
+    t::Child running = start({});
+    ASSERT_TRUE(watching());
+    ASSERT_TRUE(recorded("the older one"));
+    ASSERT_TRUE(recorded("the newest one"));
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually([&] { return editor.find_shown("Veltrana Clipboard").has_value(); })) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto panel = *editor.find_shown("Veltrana Clipboard");
+    // A right click on the second card opens its menu at the pointer; its
+    // second row copies.
+    xdotool({"mousemove", std::to_string(panel.x + 330), std::to_string(panel.y + 200), "click", "3"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keep_screenshot(editor, panel, "window-menu");
+    xdotool({"mousemove", std::to_string(panel.x + 360), std::to_string(panel.y + 250), "click", "1"});
+    ASSERT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
+    EXPECT_TRUE(t::eventually([&] {
+        return t::xclip_get(xvfb_->display(), "UTF8_STRING", home_.path().string()) == "the older one";
+    }));
+    // The focus goes back, and nothing is typed into the window.
+    EXPECT_TRUE(t::eventually([&] { return editor.has_focus(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(editor.presses().empty());
+
+    running.terminate();
+    EXPECT_EQ(running.wait(), 0) << log();
+}
+
 TEST_F(Program, ClearEmptiesTheHistory) {
     {
         auto store = Store::open(database(), 1000);
