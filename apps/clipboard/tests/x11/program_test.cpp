@@ -129,6 +129,13 @@ protected:
         ASSERT_TRUE(t::eventually([&] { return editor_->viewable(); }));
         editor_->pose_as_active(::getpid());
         editor_->take_focus();
+        running_.emplace(start({}));
+        ASSERT_TRUE(watching());
+    }
+    // SIGTERM ends the program with status 0.
+    void stops_cleanly() {
+        running_->terminate();
+        EXPECT_EQ(running_->wait(), 0) << log();
     }
     // Copies the text and waits until the history has one item more.
     bool recorded(const std::string& text) {
@@ -138,6 +145,7 @@ protected:
     }
 
     std::optional<t::TestWindow> editor_;
+    std::optional<t::Child> running_;
 };
 
 // Written as a PNG when VELTRANA_CLIPBOARD_PNG_DIR names a folder.
@@ -154,8 +162,6 @@ void keep_screenshot(t::TestWindow& screen, const t::TestWindow::Placement& at, 
 
 TEST_F(PanelWindow, TheShortcutSlidesThePanelInAndAClickPastesTheItemIntoTheWindowThatHadFocus) {
     t::TestWindow& editor = *editor_;
-    t::Child running = start({});
-    ASSERT_TRUE(watching());
     ASSERT_TRUE(recorded("older copy"));
     ASSERT_TRUE(recorded("text from the panel"));
 
@@ -198,14 +204,11 @@ TEST_F(PanelWindow, TheShortcutSlidesThePanelInAndAClickPastesTheItemIntoTheWind
     editor.take_focus();
     EXPECT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
 
-    running.terminate();
-    EXPECT_EQ(running.wait(), 0) << log();
+    stops_cleanly();
 }
 
 TEST_F(PanelWindow, ShowsTextCodeAndPicturesSearchesAndOpensTheDevicesPage) {
     t::TestWindow& editor = *editor_;
-    t::Child running = start({});
-    ASSERT_TRUE(watching());
     ASSERT_TRUE(recorded("会议改到周四下午三点 plain text"));
     ASSERT_TRUE(recorded("for (int i = 0; i < n; ++i) {\n    total += values[i]; // sum\n}\n"));
     // A picture of colour bands.
@@ -256,14 +259,11 @@ TEST_F(PanelWindow, ShowsTextCodeAndPicturesSearchesAndOpensTheDevicesPage) {
     xdotool({"key", "Escape"});
     EXPECT_TRUE(t::eventually(hidden)) << log();
 
-    running.terminate();
-    EXPECT_EQ(running.wait(), 0) << log();
+    stops_cleanly();
 }
 
 TEST_F(PanelWindow, TheMenuOfACardCopiesItWithoutPasting) {
     t::TestWindow& editor = *editor_;
-    t::Child running = start({});
-    ASSERT_TRUE(watching());
     ASSERT_TRUE(recorded("the older one"));
     ASSERT_TRUE(recorded("the newest one"));
     xdotool({"key", "ctrl+alt+v"});
@@ -285,8 +285,7 @@ TEST_F(PanelWindow, TheMenuOfACardCopiesItWithoutPasting) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(editor.presses().empty());
 
-    running.terminate();
-    EXPECT_EQ(running.wait(), 0) << log();
+    stops_cleanly();
 }
 
 TEST_F(Program, ClearEmptiesTheHistory) {
