@@ -167,6 +167,13 @@ void App::toggle(const Toggle& t) {
                        clipboard::panel::panel_rect(edge_, t.work_area, t.scale)};
 }
 
+bool App::hot_key_held() {
+    if (!held_key_) return false;
+    if (key_down_ && key_down_(*held_key_)) return true;
+    held_key_.reset();
+    return false;
+}
+
 void App::search() {
     auto found = store_.search(query_, filter_, search_limit);
     if (!found) warn("clipboard search failed", found.error());

@@ -165,6 +165,17 @@ public:
     void paste_selected();
     // The panel hides: menu, editor and devices page close.
     void reset_view();
+    // Another window took the focus: a shown panel hides, and the focus is
+    // not given back.
+    void focus_lost() {
+        if (visible_) reset_view();
+    }
+    // Whether a key (the hot key's character) is down right now; set by
+    // the run, none in tests that do not ask.
+    void set_key_state(std::function<bool(std::uint32_t key)> key_down) { key_down_ = std::move(key_down); }
+    // True while the hot key that opened the panel is still held: its
+    // repeats must not reach the search field. Forgotten once released.
+    bool hot_key_held();
     // The request for the host, taken once.
     WindowRequest take_window_request() { return std::exchange(window_request_, WindowRequest{}); }
 
@@ -222,6 +233,7 @@ private:
     std::optional<Editor> editor_;
     std::uint64_t list_generation_ = 0;
     std::optional<std::uint32_t> held_key_;
+    std::function<bool(std::uint32_t)> key_down_;
     system::WindowId previous_window_ = 0;
     WindowRequest window_request_;
     bool visible_ = false;

@@ -1,6 +1,7 @@
 #include "clipboard_app/run.hpp"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,8 @@
 #include "clipboard_app/system/reader.hpp"
 #include "clipboard_app/system/tray.hpp"
 #include "clipboard_app/text.hpp"
+#include "clipboard_app/view/panel_window.hpp"
+#include "tessaline/host/host.hpp"
 #include "clipboard_app/system/x11_clipboard.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/overloaded.hpp"
@@ -40,8 +43,9 @@ void on_stop_signal(int) {
 // thread; the state they read is atomic or fixed at the start.
 class ClipboardTray {
 public:
-    ClipboardTray(system::X11Clipboard& clipboard, const ListenerConfig& config)
+    ClipboardTray(system::X11Clipboard& clipboard, const ListenerConfig& config, std::function<void()> open)
         : clipboard_(clipboard),
+          open_(std::move(open)),
           config_path_(config.config_path),
           managed_(config.managed),
           paused_(config.settings.paused),
@@ -50,7 +54,7 @@ public:
         if (program_) settings_program_ = system::tray::settings_program(*program_);
         tessaline::TraySpec spec{"veltrana-clipboard", text("tray.tip"), "edit-paste", "", text("tray.tip"),
                                  system::tray::menu(flags())};
-        tessaline::TrayEvents events{[] {}, [this](std::int32_t id) { chosen(system::tray::choice(id)); }};
+        tessaline::TrayEvents events{[this] { open_(); }, [this](std::int32_t id) { chosen(system::tray::choice(id)); }};
         auto started = tessaline::start_status_notifier(std::move(spec), std::move(events));
         std::lock_guard lock(mutex_);
         if (started) {
@@ -115,12 +119,13 @@ private:
             }
             clipboard_.stop();
             break;
-        case Choice::Open:
+        case Choice::Open: open_(); break;
         case Choice::None: break;
         }
     }
 
     system::X11Clipboard& clipboard_;
+    std::function<void()> open_;
     std::optional<std::filesystem::path> config_path_;
     bool managed_;
     std::atomic<bool> paused_;
@@ -180,6 +185,40 @@ std::shared_ptr<system::neon::GlowSurface> glow_surface() {
     return std::make_shared<system::neon::NoGlow>();
 }
 
+// The host's waker once the event loop exists: signals sent before it
+// wait in the channel for the first wake-up.
+class WakeSlot {
+public:
+    void set(tessaline::host::Waker waker) {
+        std::lock_guard lock(mutex_);
+        waker_ = std::move(waker);
+    }
+    void wake() {
+        tessaline::host::Waker waker;
+        {
+            std::lock_guard lock(mutex_);
+            waker = waker_;
+        }
+        if (waker && *waker) (*waker)();
+    }
+
+private:
+    std::mutex mutex_;
+    tessaline::host::Waker waker_;
+};
+
+tessaline::host::WindowOptions panel_options() {
+    tessaline::host::WindowOptions options;
+    options.title = "Veltrana Clipboard";
+    options.locale = "zh-CN";
+    options.width = 420;
+    options.height = 360;
+    options.min_width = 1;
+    options.min_height = 1;
+    options.panel = true;
+    return options;
+}
+
 }  // namespace
 
 base::Result<void, std::string> run(RunInput input) {
@@ -187,32 +226,54 @@ base::Result<void, std::string> run(RunInput input) {
     if (!clipboard) return base::err("cannot watch the clipboard: " + clipboard.error());
 
     auto [sender, receiver] = base::channel::unbounded<Signal>();
+    auto wake = std::make_shared<WakeSlot>();
+    // Every signal wakes the UI thread's loop.
+    auto send = [wake, sender](Signal signal) mutable {
+        const bool sent = static_cast<bool>(sender.send(std::move(signal)));
+        wake->wake();
+        return sent;
+    };
     SettingsReload reload(input.listener);
     std::atomic<bool> switched_off{false};
     system::X11Clipboard& watched = **clipboard;
-    ClipboardTray tray(watched, input.listener);
+    // The tray opens the panel as the shortcut does, on the listener's
+    // thread, which owns the connection that knows the window in use.
+    std::atomic<bool> open_requested{false};
+    ClipboardTray tray(watched, input.listener, [&watched, &open_requested] {
+        open_requested = true;
+        watched.request_tick();
+    });
+    const ThemeOverride theme = input.theme;
     App app(std::move(input), unix_now_ms, std::make_shared<ThreadJobs>(watched),
             system::neon::start(glow_surface()));
     std::atomic<bool> listener_done{false};
+    // The UI thread's own connection for asking whether the hot key is
+    // still held.
+    std::shared_ptr<system::X11Input> keys;
+    if (auto opened = system::X11Input::open()) keys = std::move(*opened);
+    if (keys) app.set_key_state([keys](std::uint32_t key) { return keys->character_key_down(key); });
 
-    app.start_services([sender](clipboard_sync::Event event) mutable {
-        return static_cast<bool>(sender.send(Signal{SyncSignal{std::move(event)}}));
-    });
-    std::thread listener([&watched, &reload, &switched_off, &tray, &listener_done, sender = std::move(sender)]() mutable {
+    app.start_services([send](clipboard_sync::Event event) mutable { return send(Signal{SyncSignal{std::move(event)}}); });
+    std::thread listener([&watched, &reload, &switched_off, &tray, &listener_done, &open_requested, wake, send]() mutable {
         ::pthread_setname_np(::pthread_self(), "clipboard-listen");
-        // The shortcut shows or hides the panel over the window in use.
-        const auto toggle = [&] {
-            const auto area = watched.work_area();
-            (void)sender.send(Signal{Toggle{std::nullopt, watched.active_window(), {area[0], area[1], area[2], area[3]}, 1}});
-        };
         clipboard::Hotkey hotkey = reload.settings().hotkey;
+        // The shortcut shows or hides the panel over the window in use.
+        // From the tray no key is held.
+        const auto show_or_hide = [&](bool by_key) {
+            const auto area = watched.work_area();
+            std::optional<std::uint32_t> key;
+            if (by_key) key = static_cast<std::uint32_t>(static_cast<unsigned char>(hotkey.key));
+            (void)send(Signal{Toggle{key, watched.active_window(), {area[0], area[1], area[2], area[3]}, 1}});
+        };
+        const auto toggle = [&] { show_or_hide(true); };
         watched.grab_hotkey(hotkey, toggle);
         watched.run(
             [&](system::ClipboardContent& content) {
                 auto capture = system::read_capture(content, &reload.settings(), system::own_writes());
-                if (capture) (void)sender.send(Signal{Captured{std::move(*capture)}});
+                if (capture) (void)send(Signal{Captured{std::move(*capture)}});
             },
             [&] {
+                if (open_requested.exchange(false)) show_or_hide(false);
                 auto outcome = reload.poll();
                 std::visit(base::Overloaded{
                                [](SettingsReload::Unchanged) {},
@@ -222,7 +283,7 @@ base::Result<void, std::string> run(RunInput input) {
                                        hotkey = changed.settings.hotkey;
                                        watched.grab_hotkey(hotkey, toggle);
                                    }
-                                   (void)sender.send(Signal{SettingsChanged{std::move(changed.settings)}});
+                                   (void)send(Signal{SettingsChanged{std::move(changed.settings)}});
                                },
                                [&](SettingsReload::SwitchedOff) {
                                    VLOG_INFO(LOG_TARGET, "clipboard history switched off, leaving");
@@ -233,6 +294,7 @@ base::Result<void, std::string> run(RunInput input) {
                            outcome);
             });
         listener_done = true;
+        wake->wake();
     });
 
     running_clipboard = &watched;
@@ -242,17 +304,39 @@ base::Result<void, std::string> run(RunInput input) {
     ::sigaction(SIGINT, &action, nullptr);
 
     VLOG_INFO(LOG_TARGET, "clipboard history running", log::field("database", app.database().string()));
-    // The sync link's thread holds a sender too: the loop ends with the
-    // listener, not with the channel.
-    while (!listener_done) {
-        if (auto signal = receiver.recv_timeout(std::chrono::milliseconds(250))) app.handle(std::move(*signal));
-        app.drain(receiver);
+    auto panel = std::make_unique<view::PanelWindow>(app, receiver, unix_now_ms, theme, listener_done,
+                                                     [wake](tessaline::host::Waker waker) {
+                                                         wake->set(std::move(waker));
+                                                         // What came before the loop existed.
+                                                         wake->wake();
+                                                     });
+    auto shown = tessaline::host::run(std::move(panel), panel_options());
+    wake->set(nullptr);
+    std::optional<std::string> failure;
+    if (!shown) {
+        const auto kind = shown.error().kind;
+        if (!listener_done && (kind == tessaline::host::HostError::Kind::EventLoop ||
+                               kind == tessaline::host::HostError::Kind::WindowCreation)) {
+            // History keeps being recorded without a panel to show it.
+            VLOG_WARN(LOG_TARGET, "no panel window, recording only", log::field("error", shown.error().describe()));
+            // The sync link's thread holds a sender too: the loop ends with
+            // the listener, not with the channel.
+            while (!listener_done) {
+                if (auto signal = receiver.recv_timeout(std::chrono::milliseconds(250))) app.handle(std::move(*signal));
+                app.drain(receiver);
+            }
+        } else {
+            failure = shown.error().describe();
+        }
     }
+    // The window closed (or failed): the listener ends with it.
+    watched.stop();
     listener.join();
     app.link().stop();
     running_clipboard = nullptr;
     VLOG_INFO(LOG_TARGET, "clipboard history stopped", log::field("recorded", app.recorded()),
               log::field("switched_off", switched_off.load()));
+    if (failure) return base::err(*failure);
     return {};
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <fstream>
 
 #include "clipboard_app/app.hpp"
 #include "clipboard_app/picture.hpp"
+#include "clipboard_app/view/code_preview.hpp"
 #include "clipboard_app/view/panel.hpp"
 #include "clipboard_app/view/relative_time.hpp"
 #include "tessaline-i18n/catalog.hpp"
@@ -144,6 +146,189 @@ TEST_F(Screens, HistorySearchAndEditor) {
     view_->set_dark(true);
     host_->state_changed = true;
     shot("panel-dark");
+}
+
+TEST_F(InUtc, PairedDevicesSayWhetherTheyAreReachable) {
+    using clipboard_sync::ContactState;
+    const std::int64_t now = march_10 + 12 * hour;
+    const struct {
+        ContactState state;
+        std::optional<std::int64_t> last_seen;
+        std::string caption;
+    } cases[] = {
+        {ContactState::Connected, now - 1000, "已连接"},
+        {ContactState::Connecting, std::nullopt, "正在连接…"},
+        {ContactState::Unreachable, std::nullopt, "连不上"},
+        {ContactState::Unreachable, now - 5 * minute, "连不上 · 上次同步：5 分钟前"},
+    };
+    for (const auto& c : cases) {
+        clipboard_sync::PairedDevice device;
+        device.peer.last_seen = c.last_seen;
+        device.state = c.state;
+        EXPECT_EQ(contact_caption(device, now), c.caption);
+    }
+}
+
+TEST_F(Screens, ASecondaryPressOnACardOpensItsMenuWhereThePointerIs) {
+    namespace in = tessaline::ui::input;
+    shot("panel-cards");
+    // The second card from the left, below its header.
+    host_->handle_event(in::PointerMoved{330, 200});
+    host_->handle_event(in::SecondaryPressed{});
+    ASSERT_TRUE(app_->context_menu());
+    EXPECT_EQ(app_->context_menu()->row, 1u);
+    EXPECT_EQ(app_->context_menu()->x, 330);
+    EXPECT_EQ(app_->context_menu()->y, 200);
+    EXPECT_EQ(app_->selected(), 1u);
+    shot("panel-card-menu");
+}
+
+TEST_F(Screens, AClickOnAFilterDoesNotPasteDownAndEnterPasteTheNextCard) {
+    namespace in = tessaline::ui::input;
+    using tessaline::ui::Key;
+    shot("panel-filter");  // the search field has the focus
+    // The "文本" chip: the field gives up the focus, and nothing is pasted.
+    host_->handle_event(in::PointerMoved{366, 28});
+    host_->handle_event(in::PointerPressed{});
+    host_->handle_event(in::PointerReleased{});
+    EXPECT_TRUE(app_->visible());
+    EXPECT_EQ(app_->filter(), clipboard::store::KindFilter::Text);
+    shot("panel-filter-text");
+    host_->handle_event(in::KeyPressed{{Key::Down}});
+    EXPECT_EQ(app_->selected(), 1u);
+    host_->handle_event(in::KeyPressed{{Key::Up}});
+    host_->handle_event(in::KeyPressed{{Key::Down}});
+    EXPECT_EQ(app_->selected(), 1u);
+    host_->handle_event(in::KeyPressed{{Key::Enter}});
+    EXPECT_FALSE(app_->visible());
+}
+
+TEST_F(Screens, EscapeStepsBackWhereverTheFocusIs) {
+    namespace in = tessaline::ui::input;
+    using tessaline::ui::Key;
+    shot("panel-escape");
+    // The devices button takes the press, and the search field the focus
+    // no more; Escape still leaves the devices page, then the panel.
+    host_->handle_event(in::PointerMoved{587, 28});
+    host_->handle_event(in::PointerPressed{});
+    host_->handle_event(in::PointerReleased{});
+    ASSERT_TRUE(app_->devices_open());
+    shot("panel-escape-devices");
+    host_->handle_event(in::KeyPressed{{Key::Escape}});
+    EXPECT_FALSE(app_->devices_open());
+    EXPECT_TRUE(app_->visible());
+    shot("panel-escape-list");
+    host_->handle_event(in::KeyPressed{{Key::Escape}});
+    EXPECT_FALSE(app_->visible());
+}
+
+TEST_F(Screens, AFilesCardListsItsNamesAndTotalSize) {
+    const std::vector<std::string> paths{"/home/lan/文档/季度报告-二〇二六年第四季度-最终版本.pdf",
+                                         "/home/lan/图片/", "/home/lan/notes.txt"};
+    app_->handle(Captured{ClipContent::from_files(paths, "", "/usr/bin/nautilus", 1'234'567)});
+    app_->handle_message(message::SearchText{""});
+    ASSERT_EQ(app_->items().front().kind, clipboard::ClipKind::Files);
+    EXPECT_EQ(app_->details().at(app_->items().front().id), "1.2 MB");
+    shot("panel-files");
+}
+
+TEST(FilesPreview, NamesOfTheFirstSixteenPaths) {
+    const struct {
+        std::string paths;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"", {}},
+        {"/home/a/报告.pdf\n/home/a/photos/\n/\n/home/a/..\nC:\\Users\\a\\x.txt\r\n",
+         {"报告.pdf", "/home/a/photos/", "/", "/home/a/..", "x.txt"}},
+        {"a\n\nb", {"a", "", "b"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(file_names(c.paths), c.names) << c.paths;
+    std::string many;
+    for (int i = 0; i < 30; ++i) many += "/tmp/f" + std::to_string(i) + "\n";
+    EXPECT_EQ(file_names(many).size(), 16u);
+}
+
+TEST(CodePreview, LinesAreColouredByTheHighlighterAndBounded) {
+    using K = code::HighlightKind;
+    using Span = CodeLine::Span;
+    const struct {
+        std::string text;
+        std::vector<CodeLine> lines;
+    } cases[] = {
+        {"", {}},
+        {"int x = 1;\n", {{"int x = 1;", {Span{0, 3, K::Keyword}, Span{8, 9, K::Number}}}}},
+        // Tabs become four spaces; "\r\n" ends a line; an empty line stays.
+        {"\tif\r\n\nx", {{"    if", {Span{4, 6, K::Keyword}}}, {"", {}}, {"x", {}}}},
+        // A comment running over two lines colours both.
+        {"/* a\nb */ 2", {{"/* a", {Span{0, 4, K::Comment}}}, {"b */ 2", {Span{0, 4, K::Comment}, Span{5, 6, K::Number}}}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(code_lines(c.text), c.lines) << c.text;
+
+    // At most 16 lines of at most 400 characters, whatever the size.
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "x\n";
+    EXPECT_EQ(code_lines(many).size(), 16u);
+    const std::string wide(100'000, 'y');
+    const auto one = code_lines(wide);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].text.size(), 400u);
+    // Characters, not bytes, and never half of one.
+    const auto cjk = code_lines(std::string(30'000, ' ') + "中");
+    EXPECT_EQ(cjk[0].text.size(), 400u);
+    EXPECT_EQ(code_lines("\t" + std::string(500, '\xE4')).size(), 1u);
+    const auto han = code_lines([] {
+        std::string s;
+        for (int i = 0; i < 500; ++i) s += "汉";
+        return s;
+    }());
+    EXPECT_EQ(han[0].text.size(), 400u * 3);
+}
+
+TEST_F(Screens, TheHeldHotKeyIsNotTypedAndLeftRightWalkTheCardsOfAnEmptyField) {
+    namespace in = tessaline::ui::input;
+    using tessaline::ui::Key;
+    bool held = true;
+    app_->set_key_state([&](std::uint32_t key) { return held && key == 'v'; });
+    // Opened again by the hot key, its "v" still down.
+    app_->handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+    app_->handle(Toggle{std::uint32_t{'v'}, 0, {0, 0, 1280, 720}, 1});
+    ASSERT_TRUE(app_->visible());
+    shot("panel-keys");  // the search field takes the focus
+    const auto key = [&](Key k) { host_->handle_event(in::KeyPressed{{k}}); };
+    const auto type = [&](const std::string& text) {
+        key(Key::character(text));
+        host_->handle_event(in::Text{{tessaline::ui::TextInputKind::Commit, text}});
+    };
+    // Table: the input, whether the hot key is down, the query and the
+    // selection after it.
+    const struct {
+        std::function<void()> input;
+        bool held;
+        std::string query;
+        std::size_t selected;
+    } steps[] = {
+        {[&] { type("v"); }, true, "", 0},           // the repeat of the held key
+        {[&] { key(Key::Right); }, true, "", 0},     // still held: dropped too
+        {[&] { key(Key::Right); }, false, "", 1},    // released: the next card
+        {[&] { key(Key::Right); }, false, "", 2},
+        {[&] { key(Key::Left); }, false, "", 1},
+        {[&] { type("v"); }, false, "v", 0},         // typed now; the search selects the first
+        {[&] { key(Key::Right); }, false, "v", 0},   // with a query Right moves the caret
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        held = step.held;
+        step.input();
+        EXPECT_EQ(app_->query(), step.query) << n;
+        EXPECT_EQ(app_->selected(), step.selected) << n;
+        ++n;
+    }
+    // Opened again, the field starts empty as the query does.
+    app_->handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+    app_->handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+    shot("panel-reopened");
+    type("x");
+    EXPECT_EQ(app_->query(), "x");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "clipboard_app/system/reader.hpp"
 #include "clipboard_app/system/x11_clipboard.hpp"
 #include "clipboard_app/system/x11_input.hpp"
-#include "desktop.hpp"
 #include "tessaline/image/png.hpp"
 #include "veltrana-testing/scratch.hpp"
 
@@ -20,6 +19,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+// Last: it brings Xlib and its macros.
+#include "desktop.hpp"
 
 namespace veltrana::clipboard_app::system {
 namespace {
@@ -74,66 +75,7 @@ private:
     int changes_ = 0;
 };
 
-// A mapped window of the test, which can pose as the active window of a
-// program and report the keys it receives.
-class TestWindow {
-public:
-    explicit TestWindow(const std::string& display) {
-        display_ = XOpenDisplay(display.c_str());
-        if (!display_) return;
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | FocusChangeMask | ExposureMask);
-        XClassHint hint{const_cast<char*>("editor"), const_cast<char*>("TestEditor")};
-        XSetClassHint(display_, window_, &hint);
-        XMapWindow(display_, window_);
-        XSync(display_, False);
-    }
-    ~TestWindow() {
-        if (display_) XCloseDisplay(display_);
-    }
-    bool ok() const { return display_ != nullptr; }
-    WindowId id() const { return window_; }
-
-    // What a window manager would say: this window is active and belongs
-    // to process `pid`.
-    void pose_as_active(pid_t pid) {
-        const long value = pid;
-        XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
-        const Window w = window_;
-        XChangeProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_ACTIVE_WINDOW", False),
-                        XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&w), 1);
-        XSync(display_, False);
-    }
-    bool viewable() {
-        XWindowAttributes attributes;
-        return XGetWindowAttributes(display_, window_, &attributes) && attributes.map_state == IsViewable;
-    }
-    // The key presses received so far, as "ctrl+v" and the like.
-    std::vector<std::string> presses() {
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type != KeyPress) continue;
-            char text[8] = {};
-            KeySym sym = 0;
-            XKeyEvent key = event.xkey;
-            key.state &= ~(ControlMask | ShiftMask);
-            XLookupString(&key, text, sizeof text, &sym, nullptr);
-            if (IsModifierKey(sym)) continue;
-            std::string name = XKeysymToString(sym) ? XKeysymToString(sym) : "?";
-            if (event.xkey.state & ShiftMask) name = "shift+" + name;
-            if (event.xkey.state & ControlMask) name = "ctrl+" + name;
-            presses_.push_back(name);
-        }
-        return presses_;
-    }
-
-private:
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    std::vector<std::string> presses_;
-};
+using TestWindow = t::TestWindow;
 
 class ClipboardX11 : public ::testing::Test {
 protected:

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "desktop.hpp"
+#include "clipboard_app/picture.hpp"
 #include "veltrana-clipboard/store.hpp"
+#include "tessaline/image/png.hpp"
+#include "tessaline/pixmap.hpp"
 #include "veltrana-testing/scratch.hpp"
+// Last: it brings Xlib and its macros.
+#include "desktop.hpp"
 
 namespace veltrana::clipboard_app {
 namespace {
@@ -38,7 +42,10 @@ protected:
         return t::Child::start(args, "/dev/null", (home_.path() / "out").string(),
                                {"APPDATA=" + (home_.path() / "roaming").string(),
                                 "LOCALAPPDATA=" + (home_.path() / "local").string(),
-                                "XDG_RUNTIME_DIR=" + (home_.path() / "run").string(), "DISPLAY=" + xvfb_->display()});
+                                "XDG_RUNTIME_DIR=" + (home_.path() / "run").string(), "DISPLAY=" + xvfb_->display(),
+                                // The panel's window: the X libraries SDL loads keep a
+                                // few bytes to the end, which the leak check would count.
+                                "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
     }
     // The log of today, empty before there is one.
     std::string log() {
@@ -78,6 +85,14 @@ protected:
         copies_.push_back(t::xclip_set(xvfb_->display(), (home_.path() / "copied").string(), "UTF8_STRING"));
     }
 
+    // xdotool typing keys or moving and clicking the pointer, as a user would.
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"/usr/bin/xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        t::Child tool = t::Child::start(argv, "/dev/null", "/dev/null", {"DISPLAY=" + xvfb_->display()});
+        EXPECT_EQ(tool.wait(), 0) << args.front();
+    }
+
     veltrana::testing::ScratchDir home_;
     std::optional<veltrana::testing::Xvfb> xvfb_;
     std::vector<t::Child> copies_;
@@ -99,6 +114,178 @@ TEST_F(Program, RecordsCopiesKeepsOneInstanceAndLogsToADailyFile) {
     running.terminate();
     EXPECT_EQ(running.wait(), 0);
     EXPECT_NE(log().find("clipboard history stopped recorded=2"), std::string::npos) << log();
+}
+
+// The panel window, driven by xdotool as a user would, over a window that
+// has the focus and stands for the program the user types into.
+class PanelWindow : public Program {
+protected:
+    void SetUp() override {
+        Program::SetUp();
+        if (IsSkipped()) return;
+        if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+        editor_.emplace(xvfb_->display());
+        ASSERT_TRUE(editor_->ok());
+        ASSERT_TRUE(t::eventually([&] { return editor_->viewable(); }));
+        editor_->pose_as_active(::getpid());
+        editor_->take_focus();
+        running_.emplace(start({}));
+        ASSERT_TRUE(watching());
+    }
+    // SIGTERM ends the program with status 0.
+    void stops_cleanly() {
+        running_->terminate();
+        EXPECT_EQ(running_->wait(), 0) << log();
+    }
+    // Copies the text and waits until the history has one item more.
+    bool recorded(const std::string& text) {
+        const std::size_t before = texts().size();
+        copy(text);
+        return t::eventually([&] { return texts().size() == before + 1; });
+    }
+
+    std::optional<t::TestWindow> editor_;
+    std::optional<t::Child> running_;
+};
+
+// Written as a PNG when VELTRANA_CLIPBOARD_PNG_DIR names a folder.
+void keep_screenshot(t::TestWindow& screen, const t::TestWindow::Placement& at, const std::string& name) {
+    const char* dir = std::getenv("VELTRANA_CLIPBOARD_PNG_DIR");
+    if (!dir) return;
+    auto pixmap = tessaline::Pixmap::create(at.width, at.height);
+    if (!pixmap) return;
+    const std::vector<std::uint32_t> pixels = screen.grab(at);
+    if (pixels.size() != pixmap->words().size()) return;
+    std::copy(pixels.begin(), pixels.end(), pixmap->words().begin());
+    t::write_file(std::string(dir) + "/" + name + ".png", tessaline::image::encode_png(*pixmap));
+}
+
+TEST_F(PanelWindow, TheShortcutSlidesThePanelInAndAClickPastesTheItemIntoTheWindowThatHadFocus) {
+    t::TestWindow& editor = *editor_;
+    ASSERT_TRUE(recorded("older copy"));
+    ASSERT_TRUE(recorded("text from the panel"));
+
+    // The default shortcut; the panel ends its slide at the bottom edge of
+    // the 1024 x 768 screen, across its width.
+    std::string seen = "not shown";
+    const auto settled = [&] {
+        auto at = editor.find_shown("Veltrana Clipboard");
+        if (at)
+            seen = std::to_string(at->x) + "," + std::to_string(at->y) + " " + std::to_string(at->width) + "x" +
+                   std::to_string(at->height);
+        return at && at->y + static_cast<int>(at->height) == 768 && at->width == 1024;
+    };
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled)) << seen << "\n" << log();
+    // The first frame may still be on its way after the slide.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto panel = *editor.find_shown("Veltrana Clipboard");
+    keep_screenshot(editor, panel, "window-history");
+
+    // Escape hides it; the shortcut shows it again.
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
+    // The focus went back to the window that had it.
+    EXPECT_TRUE(t::eventually([&] { return editor.has_focus(); }));
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled)) << seen << "\n" << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // A click on the newest card, the first from the left.
+    xdotool({"mousemove", std::to_string(panel.x + 90), std::to_string(panel.y + 120), "click", "1"});
+    ASSERT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
+    ASSERT_TRUE(t::eventually([&] { return !editor.presses().empty(); })) << log();
+    EXPECT_EQ(editor.presses(), (std::vector<std::string>{"ctrl+v"}));
+    EXPECT_EQ(t::xclip_get(xvfb_->display(), "UTF8_STRING", home_.path().string()), "text from the panel");
+
+    // Another window taking the focus hides a shown panel.
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled)) << seen << "\n" << log();
+    editor.take_focus();
+    EXPECT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
+
+    stops_cleanly();
+}
+
+TEST_F(PanelWindow, ShowsTextCodeAndPicturesSearchesAndOpensTheDevicesPage) {
+    t::TestWindow& editor = *editor_;
+    ASSERT_TRUE(recorded("会议改到周四下午三点 plain text"));
+    ASSERT_TRUE(recorded("for (int i = 0; i < n; ++i) {\n    total += values[i]; // sum\n}\n"));
+    // A picture of colour bands.
+    std::string rgba;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x) rgba += {static_cast<char>(x), static_cast<char>(y * 2), static_cast<char>(200), '\xFF'};
+    auto png = picture::encode(200, 120, rgba);
+    ASSERT_TRUE(png);
+    t::write_file((home_.path() / "bands.png").string(), png->png);
+    copies_.push_back(t::xclip_set(xvfb_->display(), (home_.path() / "bands.png").string(), "image/png"));
+    ASSERT_TRUE(t::eventually([&] { return texts().size() == 3; }));
+
+    const auto settled = [&] {
+        auto at = editor.find_shown("Veltrana Clipboard");
+        return at && at->y + static_cast<int>(at->height) == 768;
+    };
+    const auto hidden = [&] { return !editor.find_shown("Veltrana Clipboard"); };
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled)) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto panel = *editor.find_shown("Veltrana Clipboard");
+    keep_screenshot(editor, panel, "window-kinds");
+
+    // Typed into the focused search field, the query narrows the list;
+    // Enter pastes the one card left.
+    xdotool({"type", "plain"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    keep_screenshot(editor, panel, "window-search");
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(t::eventually(hidden)) << log();
+    ASSERT_TRUE(t::eventually([&] { return !editor.presses().empty(); })) << log();
+    EXPECT_EQ(t::xclip_get(xvfb_->display(), "UTF8_STRING", home_.path().string()), "会议改到周四下午三点 plain text");
+
+    // The devices button, right of the kind filter; Escape there goes back
+    // to the list, a second one hides the panel.
+    ASSERT_TRUE(t::eventually([&] { return editor.has_focus(); }));
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled)) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(editor.find_shown("Veltrana Clipboard").has_value()) << "before the click";
+    xdotool({"mousemove", std::to_string(panel.x + 587), std::to_string(panel.y + 28), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(editor.find_shown("Veltrana Clipboard").has_value()) << "after the click\n" << log();
+    keep_screenshot(editor, panel, "window-devices");
+    xdotool({"key", "Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(editor.find_shown("Veltrana Clipboard").has_value());
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(t::eventually(hidden)) << log();
+
+    stops_cleanly();
+}
+
+TEST_F(PanelWindow, TheMenuOfACardCopiesItWithoutPasting) {
+    t::TestWindow& editor = *editor_;
+    ASSERT_TRUE(recorded("the older one"));
+    ASSERT_TRUE(recorded("the newest one"));
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually([&] { return editor.find_shown("Veltrana Clipboard").has_value(); })) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto panel = *editor.find_shown("Veltrana Clipboard");
+    // A right click on the second card opens its menu at the pointer; its
+    // second row copies.
+    xdotool({"mousemove", std::to_string(panel.x + 330), std::to_string(panel.y + 200), "click", "3"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keep_screenshot(editor, panel, "window-menu");
+    xdotool({"mousemove", std::to_string(panel.x + 360), std::to_string(panel.y + 250), "click", "1"});
+    ASSERT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
+    EXPECT_TRUE(t::eventually([&] {
+        return t::xclip_get(xvfb_->display(), "UTF8_STRING", home_.path().string()) == "the older one";
+    }));
+    // The focus goes back, and nothing is typed into the window.
+    EXPECT_TRUE(t::eventually([&] { return editor.has_focus(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(editor.presses().empty());
+
+    stops_cleanly();
 }
 
 TEST_F(Program, ClearEmptiesTheHistory) {

@@ -120,10 +120,52 @@ void Host::deliver_input(const ui::InputEvent& event) {
     const bool changed = handle_event(event);
     if (quit_) {
         if (window_) window_->end_loop();
-    } else if (changed && window_) {
-        window_->request_redraw();
+    } else {
+        if (changed && window_) window_->request_redraw();
+        apply_window_request();
     }
     update_cursor();
+}
+
+void Host::apply_window_request() {
+    while (std::optional<WindowRequest> request = app_->take_window_request()) {
+        dirty_ = true;
+        if (request->kind == WindowRequest::Kind::Hide) {
+            // A slide under way stops where it is.
+            slide_.reset();
+            interaction_.pressed.reset();
+            interaction_.focused.reset();
+            interaction_.pointer.reset();
+            interaction_.hover_path.clear();
+            hidden_ = true;
+            if (window_) window_->set_visible(false);
+            continue;
+        }
+        hidden_ = false;
+        if (!window_) continue;
+        window_->set_outer_position(request->start_x, request->start_y);
+        window_->set_inner_size(request->width, request->height);
+        paint_for_show(request->width, request->height);
+        window_->set_visible(true);
+        window_->focus();
+        window_->request_redraw();
+        slide_ = Slide{request->start_x, request->start_y, request->x, request->y, std::nullopt};
+    }
+}
+
+void Host::paint_for_show(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) return;
+    auto built = build_frame(window_->scale_factor(), width, height, now());
+    if (!built) {
+        // The window still shows, with the frame kept from before if any.
+        VLOG_WARN("tessaline::host::handler", "panel paint failed", log::field("error", built.error().describe()));
+        return;
+    }
+    presented_ = false;
+    if (auto presented = present(*built, width, height); !presented)
+        VLOG_WARN("tessaline::host::handler", "panel present failed", log::field("error", presented.error()));
+    stage_.return_picture(built->pixmap, fonts_);
+    kept_frame_ = std::move(*built);
 }
 
 void Host::keyboard(const window_event::KeyPressed& k) {
@@ -166,10 +208,12 @@ void Host::window_event(const WindowEvent& event) {
                    },
                    [&](const we::Focused& f) {
                        if (f.gained) app_->focused();
+                       else app_->focus_lost();
                        focused_ = f.gained;
                        last_input_ = now();
                        dirty_ = true;
                        if (window_) window_->request_redraw();
+                       apply_window_request();
                    },
                    [&](const we::KeyPressed& k) { keyboard(k); },
                    [&](const we::Modifiers& m) { modifiers_ = m; },
@@ -202,7 +246,13 @@ void Host::window_event(const WindowEvent& event) {
 void Host::wake_up() {
     const bool changed = app_->poll();
     dirty_ = dirty_ || changed;
+    if (app_->finished()) {
+        quit_ = true;
+        if (window_) window_->end_loop();
+        return;
+    }
     if (changed && window_) window_->request_redraw();
+    apply_window_request();
 }
 
 void Host::exit_with_error(HostError e) {
@@ -212,7 +262,8 @@ void Host::exit_with_error(HostError e) {
 }
 
 void Host::redraw() {
-    if (!window_) return;
+    // A hidden panel paints again when it is shown.
+    if (!window_ || hidden_) return;
     const std::uint32_t width = window_->width(), height = window_->height();
     if (width > 0 && height > 0) {
         const float scale = window_->scale_factor();

@@ -46,6 +46,20 @@ struct Page : host::Application {
     std::optional<ui::WidgetKey> highlighted;
     Color field_color = Color::rgba(255, 255, 255);
     std::optional<ui::WidgetKey> highlight() const override { return highlighted; }
+    // Window requests handed out one at a time, in order.
+    std::vector<host::WindowRequest> requests;
+    // Requests queued when the focus goes.
+    std::vector<host::WindowRequest> on_focus_lost;
+    bool done = false;
+    std::optional<host::WindowRequest> take_window_request() override {
+        if (requests.empty()) return std::nullopt;
+        host::WindowRequest r = requests.front();
+        requests.erase(requests.begin());
+        return r;
+    }
+    void focus_lost() override { requests.insert(requests.end(), on_focus_lost.begin(), on_focus_lost.end()); }
+    bool poll() override { return true; }
+    bool finished() const override { return done; }
 
     Result<NodeId> view(ui::FrameScene& f, float, std::uint32_t width, std::uint32_t height) override {
         const ui::WidgetKey area_key = ui::key::Builder(0).text("content").number(0).finish();
@@ -108,6 +122,8 @@ struct Recorder : host::Window {
     bool ended = false;
     std::optional<bool> ime;
     std::vector<std::uint32_t> last;
+    // Moves, sizes, presents, shows, hides and focus, in order.
+    std::vector<std::string> calls;
     std::uint32_t width() const override { return w; }
     std::uint32_t height() const override { return h; }
     float scale_factor() const override { return scale; }
@@ -115,10 +131,21 @@ struct Recorder : host::Window {
     void set_cursor(ui::CursorKind) override {}
     void set_ime_allowed(bool a) override { ime = a; }
     void set_ime_area(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
-    void set_outer_position(std::int32_t x, std::int32_t y) override { positions.emplace_back(x, y); }
-    veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> p, std::uint32_t,
-                                                      std::uint32_t) override {
+    void set_outer_position(std::int32_t x, std::int32_t y) override {
+        positions.emplace_back(x, y);
+        calls.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void set_inner_size(std::uint32_t width, std::uint32_t height) override {
+        w = width;
+        h = height;
+        calls.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void set_visible(bool visible) override { calls.push_back(visible ? "show" : "hide"); }
+    void focus() override { calls.push_back("focus"); }
+    veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> p, std::uint32_t pw,
+                                                      std::uint32_t ph) override {
         ++presents;
+        calls.push_back("present " + std::to_string(pw) + "x" + std::to_string(ph));
         last.assign(p.begin(), p.end());
         return {};
     }
@@ -396,6 +423,116 @@ TEST_F(Fixture, APanelSlidesEasedOutAndShowsItsKeptFrameOnTheWay) {
     window.positions.clear();
     host.about_to_wait(t0 + ms(200));
     EXPECT_TRUE(window.positions.empty());
+}
+
+}  // namespace
+}  // namespace tessaline
+
+namespace tessaline {
+namespace {
+
+host::WindowRequest show_at(std::int32_t from_x, std::int32_t x, std::uint32_t width = 400) {
+    return {host::WindowRequest::Kind::Show, from_x, 50, x, 50, width, 300};
+}
+const host::WindowRequest hide{host::WindowRequest::Kind::Hide};
+
+struct PanelFixture : Fixture {
+    void SetUp() override {
+        auto options = host::WindowOptions::make("panel", 420, 360);
+        options.panel = true;
+        host.attach_window(&window, options);
+    }
+};
+
+TEST_F(PanelFixture, AShowPaintsAtTheNewSizeBeforeTheWindowAppearsThenSlides) {
+    page->requests = {show_at(-400, 0)};
+    host.wake_up();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"move -400,50", "size 400x300", "present 400x300", "show", "focus"}));
+    EXPECT_FALSE(host.hidden());
+    // The slide moves from the start towards the target, showing the kept frame.
+    window.calls.clear();
+    const auto t0 = std::chrono::steady_clock::now();
+    host.about_to_wait(t0);
+    host.about_to_wait(t0 + std::chrono::milliseconds(200));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"move -400,50", "present 400x300", "move 0,50", "present 400x300"}));
+}
+
+TEST_F(PanelFixture, RequestsAreCarriedOutInTurnAndAHideStopsTheSlideWhereItIs) {
+    // Table: the requests one wake-up finds, what the window is asked, and
+    // whether the panel ends hidden.
+    const struct {
+        std::vector<host::WindowRequest> requests;
+        std::vector<std::string> calls;
+        bool hidden;
+    } cases[] = {
+        {{hide}, {"hide"}, true},
+        {{show_at(-400, 0), hide}, {"move -400,50", "size 400x300", "present 400x300", "show", "focus", "hide"}, true},
+        {{hide, show_at(10, 20, 200)}, {"hide", "move 10,50", "size 200x300", "present 200x300", "show", "focus"}, false},
+    };
+    for (const auto& c : cases) {
+        window.calls.clear();
+        page->requests = c.requests;
+        host.wake_up();
+        EXPECT_EQ(window.calls, c.calls);
+        EXPECT_EQ(host.hidden(), c.hidden);
+        if (c.hidden) {
+            // No slide left: the idle step moves nothing and waits for events.
+            window.calls.clear();
+            EXPECT_FALSE(host.about_to_wait(std::chrono::steady_clock::now()).has_value());
+            EXPECT_TRUE(window.calls.empty());
+        }
+    }
+}
+
+TEST_F(PanelFixture, AHiddenPanelForgetsPointerPressAndFocusAndPaintsNothing) {
+    host.window_event(we::RedrawRequested{});
+    host.window_event(we::PointerMoved{150, 150});
+    host.window_event(we::Button{we::Button::Left, true});
+    ASSERT_TRUE(host.interaction().pressed.has_value());
+    ASSERT_FALSE(host.interaction().hover_path.empty());
+    page->requests = {hide};
+    host.wake_up();
+    EXPECT_FALSE(host.interaction().pressed.has_value());
+    EXPECT_FALSE(host.interaction().focused.has_value());
+    EXPECT_FALSE(host.interaction().pointer.has_value());
+    EXPECT_TRUE(host.interaction().hover_path.empty());
+    const int presents = window.presents;
+    host.window_event(we::RedrawRequested{});
+    EXPECT_EQ(window.presents, presents);
+}
+
+TEST_F(PanelFixture, LosingTheFocusLetsTheApplicationHideThePanelAtOnce) {
+    page->on_focus_lost = {hide};
+    host.window_event(we::Focused{true});
+    EXPECT_TRUE(window.calls.empty());
+    host.window_event(we::Focused{false});
+    EXPECT_EQ(window.calls, std::vector<std::string>{"hide"});
+}
+
+TEST_F(PanelFixture, InputAppliesTheRequestsItsMessagesLeft) {
+    host.window_event(we::RedrawRequested{});
+    page->requests = {hide};
+    host.window_event(we::PointerMoved{150, 150});
+    EXPECT_EQ(window.calls.back(), "hide");
+}
+
+TEST_F(PanelFixture, AnApplicationFinishedOnAnotherThreadEndsTheRun) {
+    page->done = true;
+    host.wake_up();
+    EXPECT_TRUE(window.ended);
+    EXPECT_TRUE(host.quit());
+}
+
+TEST(HeadlessPanel, RequestsWithoutAWindowOnlyChangeTheState) {
+    auto* page = new Page;
+    Host host{std::unique_ptr<host::Application>(page), fonts()};
+    page->requests = {hide};
+    host.apply_window_request();
+    EXPECT_TRUE(host.hidden());
+    page->requests = {show_at(0, 0)};
+    host.apply_window_request();
+    EXPECT_FALSE(host.hidden());
+    EXPECT_TRUE(host.dirty());
 }
 
 }  // namespace

@@ -35,6 +35,16 @@ base::Result<std::unique_ptr<X11Input>, std::string> X11Input::open(const char* 
 X11Input::X11Input(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
 X11Input::~X11Input() = default;
 
+bool X11Input::character_key_down(std::uint32_t character) {
+    if (character == 0 || character > 0xFF) return false;
+    Display* d = connection_->display;
+    const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(character));
+    if (code == 0) return false;
+    char keys[32] = {};
+    XQueryKeymap(d, keys);
+    return (keys[code / 8] >> (code % 8)) & 1;
+}
+
 bool X11Input::focus(WindowId id) {
     Display* d = connection_->display;
     const Window window = static_cast<Window>(id);

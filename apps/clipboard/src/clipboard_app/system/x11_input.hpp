@@ -24,6 +24,8 @@ public:
     // The window that has the focus now: the window manager's active
     // window, else the input focus; 0 for none.
     WindowId active_window();
+    // Whether the key that types this Latin-1 character is down now.
+    bool character_key_down(std::uint32_t character);
 
 private:
     struct Connection;

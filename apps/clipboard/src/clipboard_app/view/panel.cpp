@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "clipboard_app/text.hpp"
+#include "clipboard_app/view/code_preview.hpp"
 #include "clipboard_app/view/relative_time.hpp"
+#include "tessaline/text/font_library.hpp"
 #include "tessaline/widgets/controls.hpp"
 #include "tessaline/widgets/metrics.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
@@ -25,6 +27,8 @@ using clipboard::ClipKind;
 namespace {
 
 layout::Dimension len(float v) { return layout::Dimension::length(v); }
+
+ui::WidgetKey card_key(const std::string& id) { return ui::key::Builder(0).text("card").text(id).finish(); }
 
 // What a press on the panel means to the App, or to the view's own fields.
 struct ViewMessage {
@@ -164,9 +168,15 @@ Result<NodeId> PanelView::devices_page(ui::FrameScene& f, float scale) {
     column.push_back(*paired_title);
     for (const auto& device : paired) {
         TRY_NODE(name, parts::text(f, m, device.peer.name, 13, 400, m.text_color));
+        const bool connected = device.state == clipboard_sync::ContactState::Connected;
+        TRY_NODE(caption, parts::text(f, m, contact_caption(device, now_ms_()), 11, 400,
+                                      connected ? m.accent_color : muted));
+        layout::Style who;
+        who.flex_direction = layout::FlexDirection::Column;
+        TRY_NODE(who_node, f.scene.add_node(who, Content::none(), {*name, *caption}));
         TRY_NODE(unpair, panel_button(f, m, "unpair-" + device.peer.device_id, text("devices.unpair"),
                                       to_app(message::Unpair{device.peer.device_id}), false));
-        TRY_NODE(row, f.scene.add_node(line, Content::none(), {*name, *unpair}));
+        TRY_NODE(row, f.scene.add_node(line, Content::none(), {*who_node, *unpair}));
         column.push_back(*row);
     }
     TRY_NODE(nearby_title, parts::text(f, m, text("devices.nearby"), 13, 600, m.text_color));
@@ -287,6 +297,12 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
     const Color text_colour = dark_ ? Color::rgba(0xE8, 0xEA, 0xED) : Color::rgba(0x1F, 0x23, 0x28);
     const Color muted = dark_ ? Color::rgba(0x9A, 0xA0, 0xA6) : Color::rgba(0x6B, 0x72, 0x80);
     const Color white = Color::rgba(0xFF, 0xFF, 0xFF);
+    // The App clears the query when the panel opens: the field follows.
+    if (search_.text != app_.query()) {
+        search_ = {};
+        search_.text = app_.query();
+        search_.caret = search_.anchor = search_.text.size();
+    }
     std::vector<NodeId> sections;
 
     if (!app_.devices_open()) devices_loaded_ = false;
@@ -344,7 +360,9 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         o.filled = true;
         o.autofocus = true;
         o.placeholder = text("panel.search");
-        TRY_NODE(field, text_field::text_field(f, o, m, "search", std::nullopt, to_app(message::ActivateSelection{}),
+        // No submit: the field would send it on losing the focus too (a
+        // click on a filter chip would paste); Enter reaches the root.
+        TRY_NODE(field, text_field::text_field(f, o, m, "search", std::nullopt, std::nullopt,
                                                to_app(message::HidePanel{}), [](text_field::TextEdit e) {
                                                    return ui::Message::of(
                                                        ViewMessage{ViewMessage::Kind::SearchEdit, message::CloseMenu{}, std::move(e)});
@@ -382,6 +400,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             TRY_NODE(time_label, parts::text(f, m, relative_time(now, item.updated_at), 12, 400, white));
             layout::Style left;
             left.flex_direction = layout::FlexDirection::Column;
+            left.flex_shrink = 0;
             TRY_NODE(left_group, f.scene.add_node(left, Content::none(), {*kind_label, *time_label}));
             std::vector<NodeId> right_children;
             if (const std::string name = program_name(item.source); !name.empty()) {
@@ -391,7 +410,12 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             layout::Style right;
             right.flex_direction = layout::FlexDirection::Column;
             right.align_items = layout::Align::End;
+            // A long program name is cut at the header's edge, never over the kind.
+            right.flex_shrink = 1;
+            right.min_size.width = len(0);
+            right.margin.left = len(8 * s);
             TRY_NODE(right_group, f.scene.add_node(right, Content::none(), right_children));
+            f.scene.set_clip(*right_group, 0);
             layout::Style header;
             header.padding = {10 * s, 10 * s, 6 * s, 6 * s};
             header.align_items = layout::Align::Center;
@@ -403,7 +427,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             if (item.kind == ClipKind::Image || item.kind == ClipKind::Files) {
                 const auto detail = app_.details().find(item.id);
                 body_text = detail != app_.details().end() ? detail->second : std::string();
-                if (item.kind == ClipKind::Files) body_text = preview(item.text) + "\n" + body_text;
+
             } else {
                 body_text = preview(item.text);
             }
@@ -411,7 +435,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             if (const auto thumb = app_.thumbnails().find(item.id); thumb != app_.thumbnails().end()) {
                 // The thumbnail fitted into the card, never enlarged.
                 const float room_w = 200 * s, room_h = 150 * s;
-                const float k = std::min({room_w / thumb->second->width(), room_h / thumb->second->height(), 1.0f});
+                const float k = std::min({room_w / thumb->second->width(), room_h / thumb->second->height(), s});
                 layout::Style picture;
                 picture.size = {len(thumb->second->width() * k), len(thumb->second->height() * k)};
                 picture.flex_shrink = 0;
@@ -420,8 +444,33 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                 TRY_NODE(picture_node, f.scene.add_node(picture, Content::box(box), {}));
                 body_children.push_back(*picture_node);
             }
-            TRY_NODE(body_label, wrapped(f, m, body_text, 13, text_colour, 200 * s));
-            body_children.push_back(*body_label);
+            if (item.kind == ClipKind::Code) {
+                TRY_NODE(code_block, code_preview(f, m, item.text, mono_family_, text_colour, dark_, 200 * s));
+                body_children.push_back(*code_block);
+            } else if (item.kind == ClipKind::Files) {
+                // One name a line, shortened with "…" when too wide; the
+                // total size below.
+                for (std::string& name : file_names(item.text)) {
+                    tessaline::TextStyle style;
+                    style.size = 13 * m.scale;
+                    style.point_size = 13;
+                    style.line_height = m.line_height_for(13);
+                    style.color = text_colour;
+                    style.weight = 500;
+                    style.family = m.family;
+                    style.ellipsize = true;
+                    layout::Style line;
+                    line.size.width = len(200 * s);
+                    line.flex_shrink = 0;
+                    TRY_NODE(name_node, f.scene.add_node(line, Content::text(std::move(name), style), {}));
+                    body_children.push_back(*name_node);
+                }
+                TRY_NODE(size_label, wrapped(f, m, body_text, 12, muted, 200 * s));
+                body_children.push_back(*size_label);
+            } else {
+                TRY_NODE(body_label, wrapped(f, m, body_text, 13, text_colour, 200 * s));
+                body_children.push_back(*body_label);
+            }
             layout::Style body;
             body.flex_direction = layout::FlexDirection::Column;
             body.gap = {6 * s, 6 * s};
@@ -437,10 +486,21 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                                           ? text(kind_key(item.kind))
                                           : text("panel.characters", {{"count", std::to_string(chars)}})),
                                  11, 400, muted));
+            // Paste, or only copy: the two ways a card's item goes back.
+            TRY_NODE(paste_button, panel_button(f, m, "paste-" + item.id, text("menu.paste"),
+                                                to_app(message::PasteItem{i}), false));
+            TRY_NODE(copy_button, panel_button(f, m, "copy-" + item.id, text("menu.copy"), to_app(message::CopyItem{i}),
+                                               false));
+            layout::Style buttons;
+            buttons.gap = {4 * s, 4 * s};
+            buttons.flex_shrink = 0;
+            TRY_NODE(button_group, f.scene.add_node(buttons, Content::none(), {*paste_button, *copy_button}));
             layout::Style footer;
-            footer.padding = {10 * s, 10 * s, 6 * s, 8 * s};
+            footer.padding = {10 * s, 6 * s, 4 * s, 6 * s};
+            footer.align_items = layout::Align::Center;
+            footer.justify_content = layout::Distribute::SpaceBetween;
             footer.flex_shrink = 0;
-            TRY_NODE(foot, f.scene.add_node(footer, Content::none(), {*footer_label}));
+            TRY_NODE(foot, f.scene.add_node(footer, Content::none(), {*footer_label, *button_group}));
             layout::Style card;
             card.flex_direction = layout::FlexDirection::Column;
             card.size.width = len(220 * s);
@@ -455,8 +515,12 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             f.scene.set_clip(*card_node, 8 * s);
             ui::Interactive press;
             press.click = to_app(message::PasteItem{i});
+            // A secondary press opens the item's menu where it happened.
+            press.context_handler = [i](float x, float y) -> std::optional<ui::Message> {
+                return to_app(message::OpenMenu{i, x, y});
+            };
             press.cursor = ui::CursorKind::Hand;
-            f.add_interactive(ui::key::Builder(0).text("card").text(item.id).finish(), *card_node, std::move(press));
+            f.add_interactive(card_key(item.id), *card_node, std::move(press));
             cards.push_back(*card_node);
         }
         if (cards.empty()) {
@@ -464,11 +528,30 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                                         muted));
             cards.push_back(*empty);
         }
+        // The cards side by side across a top or bottom panel, one above
+        // the other along a side, moved by the list's scroll offset. The
+        // key changes with each new search, which starts at the beginning.
+        const bool vertical = app_.edge() == clipboard::PanelEdge::Left || app_.edge() == clipboard::PanelEdge::Right;
+        const ui::WidgetKey list_key = ui::key::Builder(0).text("list").number(app_.list_generation()).finish();
+        const tessaline::Point offset = f.interaction().scroll_state(list_key).offset;
+        layout::Style rows;
+        rows.flex_direction = vertical ? layout::FlexDirection::Column : layout::FlexDirection::Row;
+        rows.gap = {10 * s, 10 * s};
+        rows.flex_shrink = 0;
+        rows.margin.left = len(-offset.x);
+        rows.margin.top = len(-offset.y);
+        TRY_NODE(rows_node, f.scene.add_node(rows, Content::none(), cards));
         layout::Style list;
-        list.gap = {10 * s, 10 * s};
+        list.flex_direction = vertical ? layout::FlexDirection::Column : layout::FlexDirection::Row;
         list.flex_grow = 1;
-        TRY_NODE(list_node, f.scene.add_node(list, Content::none(), cards));
+        list.flex_shrink = 1;
+        list.flex_basis = len(0);
+        list.min_size = {len(0), len(0)};
+        TRY_NODE(list_node, f.scene.add_node(list, Content::none(), {*rows_node}));
         f.scene.set_clip(*list_node, 0);
+        ui::Interactive scrolled;
+        scrolled.scroll_content = *rows_node;
+        f.add_interactive(list_key, *list_node, std::move(scrolled));
         sections.push_back(*list_node);
     }
 
@@ -481,7 +564,54 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
     root.size = {len(static_cast<float>(width)), len(static_cast<float>(height))};
     root.padding = {14 * s, 14 * s, 12 * s, 12 * s};
     root.gap = {10 * s, 10 * s};
-    return f.scene.add_node(root, Content::box(parts::fill(panel_fill, 0)), sections);
+    TRY_NODE(root_node, f.scene.add_node(root, Content::box(parts::fill(panel_fill, 0)), sections));
+    // The keys no field took: Up and Down move the selection, Enter pastes
+    // it (the editor keeps those for its text), Escape closes the editor or
+    // steps back (menu, devices page, then the panel itself).
+    ui::Interactive keys;
+    const bool editing = app_.editor().has_value();
+    keys.key_handler = [editing](const ui::KeyInput& k) -> std::optional<ui::Message> {
+        if (k.key.code == ui::Key::Escape)
+            return editing ? to_app(message::CancelEdit{}) : to_app(message::HidePanel{});
+        if (editing) return std::nullopt;
+        switch (k.key.code) {
+        case ui::Key::Enter: return to_app(message::ActivateSelection{});
+        case ui::Key::Up: return to_app(message::MoveSelection{false});
+        case ui::Key::Down: return to_app(message::MoveSelection{true});
+        default: return std::nullopt;
+        }
+    };
+    f.add_interactive(ui::key::Builder(0).text("root").finish(), *root_node, std::move(keys));
+    return root_node;
+}
+
+std::string contact_caption(const clipboard_sync::PairedDevice& device, std::int64_t now_ms) {
+    switch (device.state) {
+    case clipboard_sync::ContactState::Connected: return text("devices.connected");
+    case clipboard_sync::ContactState::Connecting: return text("devices.connecting");
+    case clipboard_sync::ContactState::Unreachable: break;
+    }
+    if (!device.peer.last_seen) return text("devices.unreachable");
+    return text("devices.unreachable_since", {{"time", relative_time(now_ms, *device.peer.last_seen)}});
+}
+
+void PanelView::prepare(tessaline::Fonts& fonts) {
+    // The system library holds the UI faces only: the first code family
+    // installed is loaded here.
+    for (const std::string& family : mono_families()) {
+        const std::vector<std::string> files = tessaline::fonts::system_font_file(family);
+        if (files.empty()) continue;
+        fonts.load_font_files(files);
+        break;
+    }
+    auto table = std::make_shared<tessaline::FamilyTable>(tessaline::fonts::default_families());
+    mono_family_ = table->intern(mono_families());
+    fonts.set_family_chain(std::move(table));
+}
+
+std::optional<ui::WidgetKey> PanelView::highlight() const {
+    if (app_.editor() || app_.devices_open() || app_.selected() >= app_.items().size()) return std::nullopt;
+    return card_key(app_.items()[app_.selected()].id);
 }
 
 bool PanelView::update(const ui::Message& message) {
@@ -489,10 +619,22 @@ bool PanelView::update(const ui::Message& message) {
     if (!m) return true;
     switch (m->kind) {
     case ViewMessage::Kind::App: app_.handle_message(m->app); break;
-    case ViewMessage::Kind::SearchEdit:
+    case ViewMessage::Kind::SearchEdit: {
+        // The hot key's letter repeating while still held is not typed.
+        if (app_.hot_key_held()) break;
+        // Across a top or bottom panel, Left and Right in an empty field
+        // walk the cards.
+        const auto* key = std::get_if<text_field::TextEdit::Key>(&m->edit.value);
+        const bool across = app_.edge() == clipboard::PanelEdge::Top || app_.edge() == clipboard::PanelEdge::Bottom;
+        if (key && across && search_.text.empty() && search_.preedit.empty() &&
+            (key->input.key.code == ui::Key::Left || key->input.key.code == ui::Key::Right)) {
+            app_.handle_message(message::MoveSelection{key->input.key.code == ui::Key::Right});
+            break;
+        }
         text_field::edit::apply(search_, m->edit);
         app_.handle_message(message::SearchText{search_.text});
         break;
+    }
     case ViewMessage::Kind::EditorEdit:
         text_field::edit::apply(editor_, m->edit);
         app_.handle_message(message::EditorText{editor_.text});

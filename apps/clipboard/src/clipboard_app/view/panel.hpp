@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "clipboard_app/app.hpp"
+#include "veltrana-clipboard-sync/peers.hpp"
 #include "tessaline/host/application.hpp"
 #include "tessaline/widgets/text_field/edit.hpp"
 
@@ -22,8 +24,13 @@ public:
                                               std::uint32_t height) override;
     bool update(const tessaline::ui::Message& message) override;
     void set_system_theme(tessaline::host::Theme theme) override { dark_ = theme == tessaline::host::Theme::Dark; }
+    // The family table with the code family.
+    void prepare(tessaline::Fonts& fonts) override;
 
     void set_dark(bool dark) { dark_ = dark; }
+    // The selected card: the host scrolls it into view whenever the
+    // selection moves to another card.
+    std::optional<tessaline::ui::WidgetKey> highlight() const override;
 
 private:
     App& app_;
@@ -38,8 +45,13 @@ private:
     tessaline::Result<tessaline::NodeId> devices_page(tessaline::ui::FrameScene& scene, float scale);
     tessaline::Result<tessaline::NodeId> context_menu(tessaline::ui::FrameScene& scene, float scale);
     bool editor_loaded_ = false;
+    std::uint16_t mono_family_ = 0;
     bool dark_ = false;
 };
+
+// A paired device's line under its name: connected, connecting, or not
+// reachable with when it was last seen (Unix milliseconds).
+std::string contact_caption(const clipboard_sync::PairedDevice& device, std::int64_t now_ms);
 
 // The card's header colour of a kind, light or dark.
 std::uint32_t kind_colour(clipboard::ClipKind kind, bool dark);

@@ -23,6 +23,16 @@ enum class Theme : std::uint8_t { Light, Dark };
 // Application::poll. Calling it after the loop ended does nothing.
 using Waker = std::shared_ptr<const std::function<void()>>;
 
+// What a panel application asks of its window: show it at width x height,
+// sliding in from the start point to the target, or hide it. Physical
+// screen pixels.
+struct WindowRequest {
+    enum class Kind : std::uint8_t { Show, Hide };
+    Kind kind = Kind::Hide;
+    std::int32_t start_x = 0, start_y = 0, x = 0, y = 0;
+    std::uint32_t width = 0, height = 0;
+};
+
 class Application {
 public:
     virtual ~Application() = default;
@@ -41,11 +51,19 @@ public:
     virtual bool poll() { return false; }
     // The window gained the keyboard focus.
     virtual void focused() {}
+    // The window lost the keyboard focus.
+    virtual void focus_lost() {}
     virtual void set_system_theme(Theme) {}
     // The node to scroll into view and draw highlighted.
     virtual std::optional<ui::WidgetKey> highlight() const { return std::nullopt; }
     // Scopes the key of the page's "content" scroll area for element lookup.
     virtual std::uint64_t current_page() const { return 0; }
+    // Taken after every input, wake-up and focus change until none is left;
+    // the host carries each out in turn.
+    virtual std::optional<WindowRequest> take_window_request() { return std::nullopt; }
+    // Asked after each poll: true ends the run (work on another thread ended
+    // the program).
+    virtual bool finished() const { return false; }
 };
 
 }  // namespace tessaline::host

@@ -104,6 +104,14 @@ public:
     std::optional<Instant> about_to_wait(Instant now);
     void exit_with_error(HostError error);
     void start_slide(Slide slide) { slide_ = slide; }
+    // Carries out the application's window requests until it has none: a
+    // hide forgets the pointer, press and focus, so a reopened panel shows
+    // nothing stale; a show paints the frame at the new size before the
+    // window appears, then slides it in. Without a window only the state
+    // changes.
+    void apply_window_request();
+    // After a hide request, until the next show.
+    bool hidden() const { return hidden_; }
 
     // Headless tour (frames of 1640 x 1240 at scale 2).
     veltrana::base::Result<void, TourError> hover_element(ui::WidgetKey key);
@@ -117,6 +125,8 @@ private:
     void deliver_input(const ui::InputEvent& event);
     void keyboard(const window_event::KeyPressed& key);
     void redraw();
+    // The frame a shown panel slides in with, painted before it is visible.
+    void paint_for_show(std::uint32_t width, std::uint32_t height);
     // Copies the frame into the surface (only its damage when the window
     // shows the frame before) and presents it.
     veltrana::base::Result<void, std::string> present(const RenderedImage& frame, std::uint32_t width,
@@ -134,6 +144,7 @@ private:
     bool dirty_ = true;
     bool quit_ = false;
     bool focused_ = true;
+    bool hidden_ = false;
     WindowOptions options_;
     std::optional<RenderedImage> kept_frame_;
     std::optional<HostError> error_;

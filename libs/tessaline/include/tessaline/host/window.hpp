@@ -30,6 +30,11 @@ public:
     virtual void set_ime_allowed(bool allowed) = 0;
     virtual void set_ime_area(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) = 0;
     virtual void set_outer_position(std::int32_t x, std::int32_t y) = 0;
+    // Physical pixels; a window system with other units rounds.
+    virtual void set_inner_size(std::uint32_t width, std::uint32_t height) = 0;
+    virtual void set_visible(bool visible) = 0;
+    // Raises the window and gives it the keyboard focus.
+    virtual void focus() = 0;
     // Pixels 0xAARRGGBB, rows top to bottom, width x height of them.
     virtual veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> pixels,
                                                               std::uint32_t width, std::uint32_t height) = 0;

@@ -199,6 +199,24 @@ public:
         SDL_SetTextInputRect(&r);
     }
     void set_outer_position(std::int32_t x, std::int32_t y) override { SDL_SetWindowPosition(window_, x, y); }
+    void set_inner_size(std::uint32_t w, std::uint32_t h) override {
+        // SDL sizes in its own units: physical pixels over the scale.
+        const float s = scale_factor();
+        const auto unit = [s](std::uint32_t v) {
+            return static_cast<int>(std::clamp(static_cast<float>(v) / (s > 0 ? s : 1.0f), 1.0f, 16384.0f));
+        };
+        SDL_SetWindowSize(window_, unit(w), unit(h));
+    }
+    void set_visible(bool visible) override {
+        if (visible) SDL_ShowWindow(window_);
+        else SDL_HideWindow(window_);
+    }
+    void focus() override {
+        SDL_RaiseWindow(window_);
+        // Without a window manager nobody hands the focus over: take it,
+        // whatever SDL last heard (a hidden window's focus may be stale).
+        SDL_SetWindowInputFocus(window_);
+    }
     veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> pixels, std::uint32_t w,
                                                       std::uint32_t h) override {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
