@@ -2,6 +2,7 @@
 #include "tessaline-i18n/catalog.hpp"
 #include "tessaline/interact/interaction.hpp"
 #include "veltrana-platform/config/file.hpp"
+#include "view/choice_menus.hpp"
 #include "view/pages/candidates/page.hpp"
 
 namespace veltrana::settings::view::testing {
@@ -27,9 +28,9 @@ struct CandidatesPage : PageTest {
 
 TEST(CandidatesTexts, LabelsAndTheMissingGlossary) {
     platform::catalog::set_locale("en");
-    EXPECT_EQ(cp::count_label(0), "Hidden");
-    EXPECT_EQ(cp::count_label(2), "Up to 2");
-    EXPECT_EQ(cp::translation_label("fr"), "fr");
+    EXPECT_EQ(menus::count_label(0), "Hidden");
+    EXPECT_EQ(menus::count_label(2), "Up to 2");
+    EXPECT_EQ(menus::translation_label("fr"), "fr");
     const std::vector<Language> english{Language::English};
     const struct {
         const char* stored;

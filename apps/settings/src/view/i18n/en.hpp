@@ -538,6 +538,7 @@ section_text = "Text"
 animations = "Transition animations"
 section_motion = "Motion"
 [common]
+config_error = "The configuration file has errors, so defaults are shown below.\n{error}"
 off = "Off"
 window_title = "Veltrana Settings"
 not_available = "Not available yet"

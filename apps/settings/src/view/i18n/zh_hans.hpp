@@ -538,6 +538,7 @@ section_text = "文字"
 animations = "过渡动画"
 section_motion = "动效"
 [common]
+config_error = "配置文件有错，下面显示的是默认值。\n{error}"
 off = "关"
 window_title = "岚栖输入法设置"
 not_available = "此功能在当前版本中尚不可用"

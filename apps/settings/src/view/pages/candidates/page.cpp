@@ -6,6 +6,7 @@
 #include "tessaline/widgets/controls.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/model.hpp"
+#include "view/choice_menus.hpp"
 #include "view/parts/fields.hpp"
 #include "view/texts.hpp"
 
@@ -20,9 +21,6 @@ using parts::Result;
 namespace {
 
 std::string own(std::string_view key) { return std::string(text(key)); }
-
-// The six translation languages of the menu, in its order.
-constexpr std::array<std::string_view, 6> translation_codes{"en", "ja", "es", "vi", "de", "off"};
 
 Result<NodeId> switch_row(ui::FrameScene& f, const Look& look, std::string_view title, std::optional<std::string> info,
                           std::string_view section, std::string_view key, bool checked, bool disabled,
@@ -52,8 +50,8 @@ Result<NodeId> stepper(ui::FrameScene& f, const Look& look, std::string_view id,
 Result<NodeId> translation_row(ui::FrameScene& f, const Look& look, const PageState& state, const Messages& messages) {
     const std::string& stored = state.config.general.learning_language;
     std::vector<std::string> choices;
-    for (std::string_view code : translation_codes) choices.push_back(platform_text("languages." + std::string(code)));
-    controls::MenuButtonSpec spec{120.0f, 260.0f, translation_label(stored), std::move(choices), false};
+    for (std::string_view code : menus::translation_codes()) choices.push_back(platform_text("languages." + std::string(code)));
+    controls::MenuButtonSpec spec{120.0f, 260.0f, menus::translation_label(stored), std::move(choices), false};
     VIEW_TRY_NODE(button, controls::menu_button(f, look, spec, "learning-language",
                                                 messages.open_menu(learning_language_menu)));
     std::optional<NodeId> missing;
@@ -68,7 +66,7 @@ Result<NodeId> translation_row(ui::FrameScene& f, const Look& look, const PageSt
 }
 
 Result<NodeId> traditional_row(ui::FrameScene& f, const Look& look, const PageState& state, const Messages& messages) {
-    static constexpr std::string_view variants[] = {"off", "taiwan", "hongkong", "standard"};
+    const auto& variants = menus::traditional_variants();
     const auto current = static_cast<std::size_t>(cfg::general::traditional_variant(state.config.general));
     std::vector<std::string> choices;
     for (std::string_view v : variants) choices.push_back(platform_text("traditional." + std::string(v)));
@@ -78,18 +76,6 @@ Result<NodeId> traditional_row(ui::FrameScene& f, const Look& look, const PageSt
 }
 
 }  // namespace
-
-std::string count_label(std::uint8_t count) {
-    if (count == 0) return platform_text("emoji_count.off");
-    return platform::catalog::text_with_args("emoji_count.at_most", {{"n", std::to_string(count)}});
-}
-
-std::string translation_label(std::string_view stored) {
-    for (std::string_view code : translation_codes) {
-        if (stored == code) return platform_text("languages." + std::string(code));
-    }
-    return std::string(stored);
-}
 
 std::optional<core::Language> missing_glossary(std::string_view stored, const std::vector<core::Language>& installed) {
     cfg::GeneralConfig probe;
@@ -124,8 +110,8 @@ Result<NodeId> extra_count_row(ui::FrameScene& f, const Look& look, MenuId menu,
     static constexpr std::string_view ids[] = {"emoji", "kaomoji", "symbols"};
     const std::size_t which = menu == kaomoji_menu ? 1 : menu == symbols_menu ? 2 : 0;
     std::vector<std::string> choices;
-    for (std::uint8_t n = 0; n <= 3; ++n) choices.push_back(count_label(n));
-    controls::MenuButtonSpec spec{120.0f, 260.0f, count_label(count), std::move(choices), false};
+    for (std::uint8_t n = 0; n <= 3; ++n) choices.push_back(menus::count_label(n));
+    controls::MenuButtonSpec spec{120.0f, 260.0f, menus::count_label(count), std::move(choices), false};
     VIEW_TRY_NODE(button, controls::menu_button(f, look, spec, ids[which], messages.open_menu(menu)));
     return control_row(f, look, title, info, *button);
 }

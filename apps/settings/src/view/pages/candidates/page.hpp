@@ -40,11 +40,6 @@ parts::Result<parts::NodeId> extra_count_row(ui::FrameScene& f, const Look& look
 // "direct" for true, "select" for false.
 ui::Message numpad_digit_message(bool direct, const Messages& messages);
 
-// "Hidden" for 0, "Up to n" otherwise.
-std::string count_label(std::uint8_t count);
-// The label of a stored translation language: the language's name for one
-// of the six codes, else the stored text itself.
-std::string translation_label(std::string_view stored);
 // The language whose glossary the download line asks for: the stored
 // language when it is not "off", parses, and has no glossary installed.
 std::optional<core::Language> missing_glossary(std::string_view stored, const std::vector<core::Language>& installed);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "veltrana-platform/config/fuzzy.hpp"
+#include "view/choice_menus.hpp"
 #include "view/pages/dictionaries/lists.hpp"
 #include "view/pages/input/page.hpp"
 #include "view/pages/shortcuts/page.hpp"
@@ -133,13 +134,8 @@ Result<std::vector<NodeId>> aux_and_code_tables(ui::FrameScene& f, const Look& l
     }
     const auto tables = library::unique_code_tables(library);
     std::vector<std::string> choices;
-    for (const library::LibraryEntry& t : tables) choices.push_back(t.name.empty() ? t.id : t.name);
-    std::string shown = own("input.no_code_table");
-    if (auto chosen = parts::pick_code_table(aux.scheme, aux.disabled, tables)) {
-        for (const library::LibraryEntry& t : tables) {
-            if (t.id == *chosen) shown = t.name.empty() ? t.id : t.name;
-        }
-    }
+    for (const library::LibraryEntry& t : tables) choices.push_back(menus::code_table_label(t));
+    const std::string shown = menus::chosen_code_table(aux, &library).value_or(own("input.no_code_table"));
     controls::MenuButtonSpec spec{160.0f, 260.0f, shown, choices, tables.empty() || off};
     VIEW_TRY_NODE(button, controls::menu_button(f, look, spec, "aux-scheme", messages.open_menu(aux_scheme_menu)));
     parts::RowSpec scheme_row;
