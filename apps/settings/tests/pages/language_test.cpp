@@ -96,6 +96,9 @@ TEST_F(LanguagePage, SwitchingOffDisablesTheModeRows) {
     click(ui::key::derive(0, "switch-key", "ctrl+alt+space"));
     EXPECT_EQ(app->said, (std::vector<std::string>{"set shortcut.switch_mode = [shift,ctrl+alt+space]"}));
     shoot("language-off.png");
+    app->dark = true;
+    frame();
+    shoot("language-dark.png");
 }
 
 }  // namespace

@@ -162,7 +162,20 @@ Result<std::vector<NodeId>> aux_and_code_tables(ui::FrameScene& f, const Look& l
                                                                          dictionaries::toggled(aux.disabled, entry.id))};
             VIEW_TRY_NODE(r, dictionaries::entry_rows(f, look, library::LibraryKind::AuxCodeTable, entry, toggle, removable,
                                                       messages));
-            rows.push_back(*r);
+            if (entry.id != "stroke" || removable) {
+                rows.push_back(*r);
+                continue;
+            }
+            // The stroke table is typed by its five keys: the legend says which.
+            VIEW_TRY_NODE(legend, parts::info_text(f, look, own("input.stroke_info")));
+            layout::Style tight = f.scene.tree().style(*r);
+            tight.padding.bottom = 2 * look.s;
+            f.scene.set_style(*r, tight);
+            layout::Style s;
+            s.flex_direction = layout::FlexDirection::Column;
+            s.padding.bottom = 10 * look.s;
+            VIEW_TRY_NODE(with_legend, f.scene.add_node(s, Content::none(), {*r, *legend}));
+            rows.push_back(*with_legend);
         }
         return {};
     };
