@@ -159,7 +159,7 @@ void read_schemes(Library& library) {
     }
     library.code_schemes.clear();
     for (const platform::code_schemes::SchemeEntry& s : platform::code_schemes::load_dir(custom, builtin)) {
-        library.code_schemes.push_back({s.id, s.name});
+        library.code_schemes.push_back({s.id, s.name, s.auto_commit, s.top});
     }
     library.shuangpin_schemes.clear();
     for (const platform::shuangpin_schemes::SchemeEntry& s : platform::shuangpin_schemes::load_dir(custom, builtin)) {

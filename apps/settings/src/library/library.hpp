@@ -40,6 +40,9 @@ struct LibraryEntry {
 struct SchemeName {
     std::string id;
     std::string name;
+    // A shape-code scheme's own rules, where the configuration sets none.
+    bool auto_commit = true;
+    bool top = true;
 
     friend bool operator==(const SchemeName&, const SchemeName&) = default;
 };

@@ -3,9 +3,12 @@
 #include "view/pages/about/page.hpp"
 #include "view/pages/advanced/page.hpp"
 #include "view/pages/appearance/page.hpp"
+#include "view/pages/candidates/page.hpp"
 #include "view/pages/cloud/page.hpp"
 #include "view/pages/dictionaries/page.hpp"
 #include "view/pages/experimental/page.hpp"
+#include "view/pages/input/page.hpp"
+#include "view/pages/language/page.hpp"
 #include "view/pages/phrases/page.hpp"
 #include "view/pages/shortcuts/page.hpp"
 #include "view/pages/stats/page.hpp"
@@ -26,11 +29,14 @@ previews::Previewer* Pages::previewer() {
     return previewer_ ? &*previewer_ : nullptr;
 }
 
-bool Pages::builds(Page page) {
-    return page == Page::Appearance || page == Page::Shortcuts || page == Page::About || page == Page::Stats ||
-           page == Page::Vocabulary || page == Page::Phrases || page == Page::Experimental ||
-           page == Page::Dictionaries || page == Page::Cloud || page == Page::Advanced;
+namespace {
+
+const tessaline::text_field::TextFieldState* draft(const App& app, TextFieldId id) {
+    const auto it = app.text_fields.find(id);
+    return it == app.text_fields.end() ? nullptr : &it->second;
 }
+
+}  // namespace
 
 parts::Result<std::vector<parts::NodeId>> Pages::build(ui::FrameScene& f, const Look& look, const App& app,
                                                        float content_width) {
@@ -87,6 +93,23 @@ parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, c
                 {&index, app.jobs.downloads.get(), app.shelf_tab, app.pending_download_removal}};
             return pages::dictionaries::build(f, look, state, messages_);
         }
+        case Page::Input: {
+            const bool importing = app.jobs.import && app.jobs.import->running.load();
+            const pages::input::PageState state{app.config,           app.library.get(), app.notice,
+                                                draft(app, TextFieldId::CustomFuzzyRules), app.capture_slot,
+                                                importing};
+            return pages::input::build(f, look, state, messages_);
+        }
+        case Page::Candidates: {
+            pages::candidates::PageState state{app.config, {}};
+            if (app.library) state.glossaries = app.library->glossary_languages;
+            return pages::candidates::build(f, look, state, messages_);
+        }
+        case Page::Language: {
+            const pages::language::PageState state{app.config, app.notice, app.switch_keys_on,
+                                                   draft(app, TextFieldId::HalfWidthSymbols)};
+            return pages::language::build(f, look, state, messages_);
+        }
         case Page::Cloud: {
             const bool testing = app.jobs.cloud_test && app.jobs.cloud_test->running.load();
             const pages::cloud::PageState state{app.config, app.notice, app.text_fields, testing};
@@ -96,10 +119,6 @@ parts::Result<std::vector<parts::NodeId>> Pages::build_page(ui::FrameScene& f, c
             const pages::advanced::PageState state{app.config, app.notice, app.pending_action};
             return pages::advanced::build(f, look, state, messages_);
         }
-        // Pages whose content is not built yet: the root shows their title.
-        case Page::Input:
-        case Page::Candidates:
-        case Page::Language: break;
     }
     return std::vector<parts::NodeId>{};
 }

@@ -22,9 +22,7 @@ public:
     Pages() = default;
     explicit Pages(std::optional<previews::Previewer> previewer);
 
-    // Whether `page` is one this module builds.
-    static bool builds(Page page);
-    // The page's children in order; none for a page this module does not build.
+    // The page's children in order.
     parts::Result<std::vector<parts::NodeId>> build(ui::FrameScene& f, const Look& look, const App& app,
                                                     float content_width);
     // The same for any page, shown or not (the search index builds them

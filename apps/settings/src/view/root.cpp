@@ -8,6 +8,7 @@
 #include "veltrana-base/text/trim.hpp"
 #include "view/hooks.hpp"
 #include "view/icons/page_icons.hpp"
+#include "view/menu_layer.hpp"
 #include "view/parts/scroll.hpp"
 #include "view/texts.hpp"
 
@@ -169,13 +170,8 @@ Result<NodeId> root(ui::FrameScene& f, const App& app, Pages& pages, float scale
 
     const float content_width = static_cast<float>(width) - 288 * scale;
     std::vector<NodeId> rows;
-    // The pages of this module open with their own first section; the others show their name meanwhile.
-    if (!Pages::builds(app.page)) {
-        VIEW_TRY_NODE(title, parts::text(f, look, settings::text(page_title_key(app.page)), 20, 600, look.m.text_color));
-        rows.push_back(*title);
-    }
     if (app.config_error) {
-        VIEW_TRY_NODE(banner, parts::info_text(f, look, *app.config_error, look.m.accent_color));
+        VIEW_TRY_NODE(banner, parts::info_text(f, look, text_with("common.config_error", {{"error", *app.config_error}})));
         rows.push_back(*banner);
     }
     VIEW_TRY_NODE(page, pages.build(f, look, app, content_width));
@@ -183,8 +179,8 @@ Result<NodeId> root(ui::FrameScene& f, const App& app, Pages& pages, float scale
 
     layout::Style content;
     content.flex_direction = layout::FlexDirection::Column;
-    content.gap = {12 * scale, 12 * scale};
-    content.padding = {36 * scale, 36 * scale, 24 * scale, 32 * scale};
+    content.gap = {10 * scale, 10 * scale};
+    content.padding = {36 * scale, 36 * scale, 12 * scale, 28 * scale};
     content.flex_shrink = 0;
     VIEW_TRY_NODE(content_node, f.scene.add_node(content, Content::none(), rows));
     layout::Style area;
@@ -194,7 +190,11 @@ Result<NodeId> root(ui::FrameScene& f, const App& app, Pages& pages, float scale
 
     layout::Style s;
     s.size = {layout::Dimension::length(static_cast<float>(width)), layout::Dimension::length(static_cast<float>(height))};
-    VIEW_TRY_NODE(frame, f.scene.add_node(s, Content::box(parts::solid(look.palette.page, 0)), {*side, *area_node}));
+    std::vector<NodeId> children{*side, *area_node};
+    auto menu = menu_layer(f, look, app, width, height);
+    if (!menu) return veltrana::base::err(menu.error());
+    if (*menu) children.push_back(**menu);
+    VIEW_TRY_NODE(frame, f.scene.add_node(s, Content::box(parts::solid(look.palette.page, 0)), children));
     ui::Interactive keys;
     keys.key_handler = window_keys(app.open_menu.has_value(), app.phrase_editor.has_value());
     f.add_interactive(ui::key::derive(0, "root"), *frame, std::move(keys));

@@ -26,7 +26,6 @@ std::vector<SearchEntry> build_search_index(const App& app, Pages& pages) {
         const Page page = static_cast<Page>(p);
         const std::string title = settings::text(page_title_key(page));
         index.push_back(SearchEntry{std::nullopt, title, {}, std::nullopt, page});
-        if (!Pages::builds(page)) continue;
         const ui::Interaction interaction;
         ui::FrameScene f(interaction);
         if (auto built = pages.build_page(f, look, app, page, index_width); !built) {

@@ -16,5 +16,8 @@ const tessaline::i18n::Catalog& view_catalog();
 std::string_view text(std::string_view key);
 // The text of `key` with each "{name}" filled.
 std::string text_with(std::string_view key, std::initializer_list<tessaline::i18n::catalog::Arg> args);
+// A text of the platform's or the engine's catalog (menu words such as
+// "key_hint.auto", language and variant names), in the same UI language.
+std::string platform_text(std::string_view key);
 
 }  // namespace veltrana::settings::view

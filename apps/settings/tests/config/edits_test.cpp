@@ -326,6 +326,32 @@ TEST(TextFields, FuzzyRules) {
     EXPECT_EQ(list.rejected, (std::vector<std::string>{"q=q"}));
 }
 
+// The input and language pages' worked examples.
+TEST(TextFields, WorkedExamplesOfTheInputSidePages) {
+    EXPECT_EQ(config::filter_half_width_symbols("《$$;a!"), "$;!");
+    const struct {
+        const char* typed;
+        std::vector<std::string> accepted;
+        std::vector<std::string> rejected;
+    } cases[] = {
+        {"ian = iang；fa＝hua", {"ian=iang", "fa=hua"}, {}},
+        {"zh = j，an=ang; zh=j", {"zh=j", "an=ang"}, {}},
+        {"ian=iang nothing xx=yy", {"ian=iang"}, {"nothing", "xx=yy"}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto list = config::parse_fuzzy_rule_list(c.typed);
+        EXPECT_EQ(list.accepted, c.accepted) << c.typed;
+        EXPECT_EQ(list.rejected, c.rejected) << c.typed;
+    }
+    // An empty commit replaces the configured rules by none.
+    Rig rig;
+    rig.write("[fuzzy]\ncustom = [\"zh=z\"]\n");
+    type_into(rig.app, TextFieldId::CustomFuzzyRules, "");
+    config::commit_text(rig.app, TextFieldId::CustomFuzzyRules);
+    EXPECT_TRUE(rig.app.config.fuzzy.custom.empty());
+}
+
 TEST(TextFields, MultilineState) {
     auto state = config::multiline_state("a\r\nb\rc");
     EXPECT_EQ(state.text, "a\nb\nc");

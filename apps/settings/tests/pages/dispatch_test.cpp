@@ -1,6 +1,7 @@
 #include "page_host.hpp"
 #include "settings/message.hpp"
 #include "tessaline-i18n/catalog.hpp"
+#include "tessaline/interact/interaction.hpp"
 #include "view/pages.hpp"
 
 namespace veltrana::settings::view::testing {
@@ -46,8 +47,26 @@ TEST_F(Dispatch, BuildsItsPagesAndSpeaksTheWindowsMessages) {
     ASSERT_NE(set, nullptr);
     ASSERT_TRUE(set->is<msg::SetValue>());
     EXPECT_EQ(set->get<msg::SetValue>()->key, "animations");
-    EXPECT_TRUE(Pages::builds(Page::Appearance));
-    EXPECT_FALSE(Pages::builds(Page::Input));
+}
+
+// Every page builds from a window state that has loaded nothing yet, and a
+// byte beyond the pages builds the input page.
+TEST_F(Dispatch, EveryPageBuildsFromAnEmptyState) {
+    const Look look = Look::make(false, 1);
+    std::vector<std::size_t> counts;
+    for (std::uint8_t p = 0; p <= page_count; ++p) {
+        const ui::Interaction interaction;
+        ui::FrameScene f(interaction);
+        auto built = pages.build_page(f, look, state, static_cast<Page>(p), 600);
+        ASSERT_TRUE(built.ok()) << int(p);
+        counts.push_back(built->size());
+    }
+    EXPECT_GT(counts[static_cast<std::size_t>(Page::Input)], 0u);
+    EXPECT_EQ(counts.back(), counts.front());
+    // Input, candidates and language: a heading and a card per section.
+    EXPECT_EQ(counts[0], 12u);
+    EXPECT_EQ(counts[1], 8u);
+    EXPECT_EQ(counts[2], 6u);
 }
 
 }  // namespace

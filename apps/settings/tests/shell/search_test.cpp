@@ -121,5 +121,39 @@ TEST(SearchIndex, CloudAndAdvancedRowsAreFound) {
     }
 }
 
+// The input side's pages are found by their headings, rows and info texts,
+// and a heading's hit marks the heading itself.
+TEST(SearchIndex, FindsTheInputCandidatesAndLanguageRows) {
+    tessaline::i18n::catalog::set_locale("zh-Hans");
+    App app;
+    view::Pages pages{std::optional<view::previews::Previewer>{}};
+    const std::vector<SearchEntry> index = view::build_search_index(app, pages);
+    const struct {
+        const char* query;
+        Page page;
+        const char* title;
+    } cases[] = {
+        {"模糊", Page::Input, "模糊音"},
+        {"z = zh", Page::Input, "z = zh"},
+        {"辅助码方案", Page::Input, "辅助码方案"},
+        {"每页候选", Page::Candidates, "每页候选数"},
+        {"颜文字", Page::Candidates, "颜文字"},
+        {"约等于", Page::Candidates, "符号"},
+        {"切换键", Page::Language, "切换键"},
+        {"书名号", Page::Language, "成对标点自动补全"},
+        {"状态栏大小", Page::Language, "状态栏大小"},
+    };
+    for (const auto& c : cases) {
+        const auto hits = search::find_hits(index, c.query);
+        ASSERT_FALSE(hits.empty()) << c.query;
+        EXPECT_EQ(hits.front().page, c.page) << c.query;
+        EXPECT_EQ(hits.front().title, c.title) << c.query;
+        EXPECT_TRUE(hits.front().target) << c.query;
+    }
+    const auto heading = search::find_hits(index, "模糊音");
+    ASSERT_FALSE(heading.empty());
+    EXPECT_EQ(heading.front().target, tessaline::ui::key::derive(0, "section", "模糊音"));
+}
+
 }  // namespace
 }  // namespace veltrana::settings

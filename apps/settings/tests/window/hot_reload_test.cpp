@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -41,8 +43,13 @@ struct Point {
 // Where the program draws the elements to click: the same window state built
 // headless over the same configuration, with the same fonts, gives the same
 // layout. Clicks go to the centre of each element in turn.
+// The headless clicks write too: they go to a copy of the configuration, so
+// that only the real window's clicks reach the file the engine reads.
 std::vector<Point> click_points(const fs::path& config, const std::vector<ui::WidgetKey>& keys) {
-    settings::App app = settings::load(config, nullptr);
+    const veltrana::testing::ScratchDir scratch;
+    const fs::path copy = scratch / "config.toml";
+    veltrana::testing::write_text(copy, veltrana::testing::read_text(config));
+    settings::App app = settings::load(copy, nullptr);
     auto fonts = tessaline::FontLibrary::load("zh-CN");
     EXPECT_TRUE(fonts);
     if (!fonts) return {};
@@ -64,6 +71,95 @@ std::string frame_theme(const std::optional<nlohmann::json>& reply) {
     const auto result = variant(reply, "KeyResult");
     if (!result.is_object() || !result.contains("frame")) return "";
     return result["frame"]["theme"].get<std::string>();
+}
+
+// The settings program started on the private display beside the engine,
+// and clicks with the real pointer at points of its window.
+class RunningWindow {
+public:
+    RunningWindow(Home& home, const veltrana::testing::Xvfb& x) : home_(home), display_(x.display()) {
+        std::vector<std::string> env;
+        for (std::string& e : home.environment()) {
+            // Set below: the first of two entries of a name wins.
+            bool ours = false;
+            for (std::string_view name :
+                 {"DISPLAY=", "SDL_VIDEODRIVER=", "DBUS_SESSION_BUS_ADDRESS=", "ASAN_OPTIONS=", "VELTRANA_DOWNLOAD_MIRROR="}) {
+                ours = ours || e.starts_with(name);
+            }
+            if (!ours) env.push_back(std::move(e));
+        }
+        env.push_back("DISPLAY=" + display_);
+        env.push_back("SDL_VIDEODRIVER=x11");
+        // No desktop bus: the appearance question gets no answer rather than
+        // starting a bus of its own.
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home.dir / "no-bus").string());
+        // SDL's X input method modules leave allocations the leak checker
+        // cannot name; the program's own code is leak-checked headless.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        // The dictionary index it fetches at start goes to a closed port on
+        // this machine, never to the makers' hosts.
+        env.push_back("VELTRANA_DOWNLOAD_MIRROR=http://127.0.0.1:9");
+        Launch launch;
+        launch.program = VELTRANA_SETTINGS_BIN;
+        launch.arguments = {"--config", home.config().string()};
+        launch.environment = env;
+        launch.output = home.dir / "settings.out";
+        window_.emplace(home, launch);
+    }
+
+    bool started() { return window_->started(); }
+    bool running() { return window_->running(); }
+    std::string output() const { return veltrana::testing::read_text(home_.dir / "settings.out"); }
+
+    // The window's id once it is mapped; empty when it never shows.
+    std::string find() {
+        for (int i = 0; i < 400 && id_.empty() && window_->running(); ++i) {
+            std::istringstream(xdotool({"search", "--pid", std::to_string(window_->pid())})) >> id_;
+            if (id_.empty()) std::this_thread::sleep_for(50ms);
+        }
+        // The first frame is painted once the window is mapped.
+        if (!id_.empty()) std::this_thread::sleep_for(1s);
+        return id_;
+    }
+    void click(const std::vector<Point>& points) {
+        for (const Point& p : points) {
+            xdotool({"mousemove", "--window", id_, std::to_string(p.x), std::to_string(p.y)});
+            std::this_thread::sleep_for(300ms);
+            xdotool({"click", "1"});
+            std::this_thread::sleep_for(700ms);
+        }
+    }
+
+private:
+    std::string xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "/usr/bin/xdotool");
+        const std::vector<std::string> env{"DISPLAY=" + display_};
+        return veltrana::testing::run_program(args, {env, false, true}).text;
+    }
+
+    Home& home_;
+    std::string display_;
+    std::optional<Server> window_;
+    std::string id_;
+};
+
+// Polls the engine until its log says the configuration was reloaded.
+bool wait_for_reload(Client& client, Home& home, std::chrono::steady_clock::time_point until) {
+    while (std::chrono::steady_clock::now() < until) {
+        if (home.log_text().find("配置已热加载") != std::string::npos) return true;
+        if (!variant(client.ask(protocol::ClientMessage{protocol::Poll{1}}), "Update").is_object()) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+std::string wait_for_change(const fs::path& file, const std::string& before, std::chrono::steady_clock::time_point until) {
+    std::string now = veltrana::testing::read_text(file);
+    while (std::chrono::steady_clock::now() < until && now == before) {
+        std::this_thread::sleep_for(50ms);
+        now = veltrana::testing::read_text(file);
+    }
+    return now;
 }
 
 TEST(SettingsWindow, AClickChangesOneKeyAndTheRunningEngineFollows) {
@@ -88,68 +184,62 @@ TEST(SettingsWindow, AClickChangesOneKeyAndTheRunningEngineFollows) {
     const std::vector<Point> points = click_points(home.config(), {nav, dark});
     ASSERT_EQ(points.size(), 2u);
 
-    std::vector<std::string> env;
-    for (std::string& e : home.environment()) {
-        // Set below: the first of two entries of a name wins.
-        bool ours = false;
-        for (std::string_view name : {"DISPLAY=", "SDL_VIDEODRIVER=", "DBUS_SESSION_BUS_ADDRESS=", "ASAN_OPTIONS="}) {
-            ours = ours || e.starts_with(name);
-        }
-        if (!ours) env.push_back(std::move(e));
-    }
-    env.push_back("DISPLAY=" + x->display());
-    env.push_back("SDL_VIDEODRIVER=x11");
-    // No desktop bus: the appearance question gets no answer rather than
-    // starting a bus of its own.
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home.dir / "no-bus").string());
-    // SDL's X input method modules leave allocations the leak checker
-    // cannot name; the program's own code is leak-checked headless.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    Launch launch;
-    launch.program = VELTRANA_SETTINGS_BIN;
-    launch.arguments = {"--config", home.config().string()};
-    launch.environment = env;
-    launch.output = home.dir / "settings.out";
-    Server window(home, launch);
+    RunningWindow window(home, *x);
     ASSERT_TRUE(window.started());
-
-    std::vector<std::string> tool_env{"DISPLAY=" + x->display()};
-    const auto xdotool = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), "/usr/bin/xdotool");
-        return veltrana::testing::run_program(args, {tool_env, false, true}).text;
-    };
-    std::string id;
-    for (int i = 0; i < 400 && id.empty() && window.running(); ++i) {
-        std::istringstream(xdotool({"search", "--pid", std::to_string(window.pid())})) >> id;
-        if (id.empty()) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_FALSE(id.empty()) << veltrana::testing::read_text(home.dir / "settings.out");
-    // The first frame is painted once the window is mapped.
-    std::this_thread::sleep_for(1s);
-    for (const Point& p : points) {
-        xdotool({"mousemove", "--window", id, std::to_string(p.x), std::to_string(p.y)});
-        std::this_thread::sleep_for(300ms);
-        xdotool({"click", "1"});
-        std::this_thread::sleep_for(700ms);
-    }
+    ASSERT_FALSE(window.find().empty()) << window.output();
+    window.click(points);
 
     // One key, appended to its table; the comment, the other keys and the
     // layout stay as they were.
     const std::string after = "# mine\n[general]\npage_size = 4\nappearance = \"dark\"\n\n[shortcut]\nexpression = \"v\"\n";
     const auto until = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < until && veltrana::testing::read_text(home.config()) == before) {
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(veltrana::testing::read_text(home.config()), after)
-        << veltrana::testing::read_text(home.dir / "settings.out");
+    EXPECT_EQ(wait_for_change(home.config(), before, until), after) << window.output();
 
     // The engine finds the change by the file's time and reloads it.
-    while (std::chrono::steady_clock::now() < until && home.log_text().find("配置已热加载") == std::string::npos) {
-        ASSERT_TRUE(variant(client.ask(protocol::ClientMessage{protocol::Poll{1}}), "Update").is_object());
-        std::this_thread::sleep_for(100ms);
-    }
+    ASSERT_TRUE(wait_for_reload(client, home, until)) << home.log_text();
     ASSERT_TRUE(variant(client.key(1, U'n'), "KeyResult").is_object());
     EXPECT_EQ(frame_theme(client.key(1, U'i')), "dark") << home.log_text();
+    EXPECT_TRUE(window.running());
+    EXPECT_EQ(engine.stop(), 0);
+}
+
+// The candidates page's page-size stepper, pressed with the real pointer:
+// the stored size drops by one and the engine's next frame shows that many
+// candidates, without a restart.
+TEST(SettingsWindow, ThePageSizeStepperChangesTheEnginesNextFrame) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    if (!veltrana::server::test_support::have_installation_data()) GTEST_SKIP() << "no installation data";
+    auto x = veltrana::testing::Xvfb::start();
+    if (!x) GTEST_SKIP() << "Xvfb is not installed or gave no display";
+
+    Home home;
+    const std::string before = "[general]\npage_size = 5\n";
+    veltrana::testing::write_text(home.config(), before);
+    Server engine(home);
+    Client client(connect_when_ready(engine, home.socket()));
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(variant(client.open(1), "SessionOpened").is_object());
+    ASSERT_TRUE(variant(client.key(1, U's'), "KeyResult").is_object());
+    const auto first = variant(client.key(1, U'h'), "KeyResult");
+    EXPECT_EQ(veltrana::server::test_support::shown_candidates(first), 5u);
+    ASSERT_TRUE(variant(client.ask(protocol::ClientMessage{protocol::Commit{1}}), "Committed").is_object());
+
+    const ui::WidgetKey nav = settings::nav_key(settings::Page::Candidates);
+    const ui::WidgetKey minus = ui::key::derive(ui::key::derive(0, "page-size"), "decrease");
+    const std::vector<Point> points = click_points(home.config(), {nav, minus});
+    ASSERT_EQ(points.size(), 2u);
+
+    RunningWindow window(home, *x);
+    ASSERT_TRUE(window.started());
+    ASSERT_FALSE(window.find().empty()) << window.output();
+    window.click(points);
+
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    EXPECT_EQ(wait_for_change(home.config(), before, until), "[general]\npage_size = 4\n") << window.output();
+    ASSERT_TRUE(wait_for_reload(client, home, until)) << home.log_text();
+    ASSERT_TRUE(variant(client.key(1, U's'), "KeyResult").is_object());
+    const auto next = variant(client.key(1, U'h'), "KeyResult");
+    EXPECT_EQ(veltrana::server::test_support::shown_candidates(next), 4u) << home.log_text();
     EXPECT_TRUE(window.running());
     EXPECT_EQ(engine.stop(), 0);
 }

@@ -195,7 +195,9 @@ Result<NodeId> row(ui::FrameScene& f, const Look& look, RowSpec spec) {
         }
     }
     if (!outer) return outer;
-    f.register_element(*outer, spec.title, spec.tip, scope, std::move(spec.search_words));
+    // The search matches the info line too, else the tip's text.
+    std::optional<std::string> described = spec.info ? spec.info : spec.tip;
+    f.register_element(*outer, spec.title, std::move(described), scope, std::move(spec.search_words));
     f.add_interactive(key, *outer, ui::Interactive{});
     return outer;
 }
