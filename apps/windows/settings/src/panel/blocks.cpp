@@ -63,8 +63,6 @@ Node page_frame(Ctx& c, std::string title, NodeId content) {
     const float margin = 28 * c.look.s;
     s.padding = {margin, margin, margin, margin};
     s.max_size.width = parts::units(c.look, 1000 + 56);
-    s.align_self = layout::Align::Start;
-    s.flex_grow = 1;
     return c.f.scene.add_node(s, Content::none(), {*heading, content});
 }
 
@@ -146,12 +144,14 @@ Node check_box(Ctx& c, std::string_view key, std::string label, bool checked, bo
 
 Node choice_control(Ctx& c, std::string_view key, const std::vector<std::string>& labels,
                     std::optional<std::size_t> current, bool enabled, const ChangeHandler<Choice>& handler) {
-    if (labels.size() <= 4) {
+    std::size_t text_bytes = 0;
+    for (const std::string& l : labels) text_bytes += l.size();
+    // Segments while they fit the control cell; longer lists step through their items.
+    if (labels.size() <= 4 && text_bytes <= 48) {
         std::vector<ui::Message> messages;
         for (std::size_t i = 0; i < labels.size(); ++i) messages.push_back(handler(Choice(i)));
         return parts::controls::segments(c.f, c.look, key, labels, current.value_or(0), std::move(messages), !enabled);
     }
-    // Longer lists step through their items.
     const std::size_t at = std::min(current.value_or(0), labels.empty() ? 0 : labels.size() - 1);
     tessaline::widgets::StepperValue value{labels.empty() ? std::string() : labels[at], at > 0,
                                            at + 1 < labels.size(), !enabled};

@@ -23,6 +23,11 @@ using tessaline::NodeId;
 using Node = tessaline::Result<NodeId>;
 namespace ui = tessaline::ui;
 
+// A node's result, or on failure the toolkit error returned from the caller.
+#define PANEL_TRY(name, expr) \
+    auto name = (expr);       \
+    if (!name) return name
+
 // What a page builds with: the frame scene and the look at its scale.
 struct Ctx {
     ui::FrameScene& f;

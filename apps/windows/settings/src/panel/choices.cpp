@@ -1,5 +1,9 @@
 #include "panel/choices.hpp"
 
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/model.hpp"
 #include "veltrana-platform/scheme/labels.hpp"
@@ -26,8 +30,46 @@ std::span<const ChoiceRow> scheme_list() {
     return rows;
 }
 
+namespace {
+
+struct ThemeCache {
+    std::mutex lock;
+    std::optional<std::filesystem::path> folder;
+    std::filesystem::file_time_type stamp{};
+    bool loaded = false;
+    std::shared_ptr<const render::theme::library::ThemeLibrary> library;
+};
+
+// The library as scanned, again when the folder or its modification time changed.
+std::shared_ptr<const render::theme::library::ThemeLibrary> current_library() {
+    static ThemeCache cache;
+    const auto folder = platform::user_dirs::custom_themes_dir();
+    std::error_code ec;
+    const auto stamp = folder ? std::filesystem::last_write_time(*folder, ec) : std::filesystem::file_time_type{};
+    std::lock_guard guard(cache.lock);
+    if (!cache.loaded || cache.folder != folder || cache.stamp != stamp) {
+        cache.library = std::make_shared<const render::theme::library::ThemeLibrary>(
+            render::theme::library::scan_user_themes(folder));
+        cache.folder = folder;
+        cache.stamp = stamp;
+        cache.loaded = true;
+    }
+    return cache.library;
+}
+
+}  // namespace
+
+std::optional<float> theme_font_size(std::string_view theme_id, std::string_view style) {
+    const auto library = current_library();
+    const render::Renderer theme = render::theme::library::resolve_theme(*library, theme_id, false);
+    auto entry = theme.text_style(style);
+    if (!entry || !(entry->size > 0)) return std::nullopt;
+    return entry->size;
+}
+
 std::vector<ChoiceRow> theme_list() {
-    const auto library = render::theme::library::scan_user_themes(platform::user_dirs::custom_themes_dir());
+    const auto shared = current_library();
+    const auto& library = *shared;
     std::vector<ChoiceRow> out;
     out.reserve(library.themes.size());
     for (const render::Renderer& theme : library.themes) {

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "panel/choices.hpp"
 #include "panel/log_file.hpp"
 #include "settings/linux_system.hpp"
 #include "veltrana-base/numbers/round.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/model.hpp"
-#include "veltrana-render/renderer/renderer.hpp"
-#include "veltrana-render/theme/library.hpp"
 
 namespace veltrana::panel {
 
@@ -33,16 +32,6 @@ bool is_ctrl_space(const std::optional<ToggleHotkey>& key) {
 std::int64_t rounded_in(double value, std::int64_t low, std::int64_t high) {
     const std::int64_t whole = base::numbers::round_to_int<std::int64_t>(value);
     return std::clamp(whole, low, high);
-}
-
-std::span<const std::string_view> default_english_programs() {
-    static constexpr std::string_view programs[] = {
-        "chrome.exe",   "msedge.exe",   "firefox.exe",  "brave.exe",   "opera.exe",   "vivaldi.exe",
-        "notepad.exe",  "WINWORD.EXE",  "POWERPNT.EXE", "OUTLOOK.EXE", "ONENOTE.EXE", "ms-teams.exe",
-        "wps.exe",      "wpp.exe",      "Weixin.exe",   "WeChat.exe",  "QQ.exe",      "WXWork.exe",
-        "DingTalk.exe", "Feishu.exe",   "Lark.exe",     "Telegram.exe", "Discord.exe", "slack.exe",
-        "thunderbird.exe", "Obsidian.exe", "Notion.exe", "Typora.exe"};
-    return programs;
 }
 
 std::vector<std::string> extra_page_key_names(std::uint8_t bits) {
@@ -147,10 +136,7 @@ void Settings::write_font_size(std::string_view prefix, std::optional<double> nu
     const float value = number && !std::isnan(*number) ? static_cast<float>(*number) : 0.0f;
     if (std::memcmp(&old, &value, sizeof value) == 0) return;
     if (automatic_font_size(old) && !automatic_font_size(value)) {
-        const auto library = render::theme::library::scan_user_themes(platform::user_dirs::custom_themes_dir());
-        const render::Renderer theme = render::theme::library::resolve_theme(library, pc::general::theme_id(config.general),
-                                                                             false);
-        if (auto style = theme.text_style(prefix); style && style->size == value) return;
+        if (auto theme = theme_font_size(pc::general::theme_id(config.general), prefix); theme && *theme == value) return;
     }
     write_float("general", std::string(prefix) + "_font_size", value);
 }

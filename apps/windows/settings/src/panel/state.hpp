@@ -112,8 +112,6 @@ std::optional<std::string> find_font(std::span<const std::string> families, std:
 
 // Half away from zero, NaN as 0, saturating, then clamped.
 std::int64_t rounded_in(double value, std::int64_t low, std::int64_t high);
-// The 28 programs in which English candidates are offered by default.
-std::span<const std::string_view> default_english_programs();
 // The pairs of the extra page key set, in order.
 std::vector<std::string> extra_page_key_names(std::uint8_t bits);
 // Modifier texts of the shortcut page (index 0 to 5).

@@ -10,6 +10,7 @@
 #include "panel/choices.hpp"
 #include "panel/export.hpp"
 #include "panel/state.hpp"
+#include "veltrana-platform/config/apps.hpp"
 #include "veltrana-platform/config/key_spec.hpp"
 #include "veltrana-update/checker.hpp"
 #include "veltrana-update/version.hpp"
@@ -169,12 +170,8 @@ void Settings::update(const SettingsMessage& m) {
             return;
         case Msg::EnglishCandidatesApps:
             if (auto on = flag(m)) {
-                std::vector<std::string> list;
-                if (*on) {
-                    for (std::string_view p : default_english_programs()) list.emplace_back(p);
-                } else {
-                    list.emplace_back("*");
-                }
+                const std::vector<std::string> list =
+                    *on ? pc::apps::default_english_candidates_on() : std::vector<std::string>{"*"};
                 write_list("apps", "english_candidates_on", list);
             }
             return;
