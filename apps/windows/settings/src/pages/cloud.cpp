@@ -36,7 +36,9 @@ Node cloud_page(Ctx& c, const Settings& s) {
     };
     const auto text_row = [&](std::string_view key, Msg kind, const std::string& v, std::string placeholder,
                               bool secret, std::string label, std::string help) {
-        return row(text_control(c, key, v, std::move(placeholder), 240, secret,
+        // At least 240 units; the key box's placeholder needs more.
+        const float width = placeholder.empty() ? 240 : 320;
+        return row(text_control(c, key, v, std::move(placeholder), width, secret,
                                 change_handler<std::string>(id(key), kind)),
                    std::move(label), std::move(help));
     };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tessaline/widgets/controls.hpp"
+#include "tessaline/widgets/text_field/text_field.hpp"
 #include "view/parts/controls.hpp"
 #include "view/parts/rows.hpp"
 
@@ -171,21 +172,41 @@ Node number_control(Ctx& c, std::string_view key, std::optional<double> value, d
 
 Node text_control(Ctx& c, std::string_view key, const std::string& value, const std::string& placeholder,
                   float min_width, bool secret, const ChangeHandler<std::string>& handler) {
-    (void)handler;
-    std::string shown = value.empty() ? placeholder : secret ? std::string(value.size(), '*') : value;
-    auto label = parts::text(c.f, c.look, std::move(shown), c.look.m.font_size - 1, 400,
-                             value.empty() ? c.look.m.muted_text_color : c.look.m.text_color);
-    if (!label) return label;
-    layout::Style s;
-    s.min_size.width = parts::units(c.look, min_width);
-    s.min_size.height = parts::units(c.look, c.look.m.control_height);
-    s.padding = {10 * c.look.s, 10 * c.look.s, 4 * c.look.s, 4 * c.look.s};
-    s.align_items = layout::Align::Center;
-    tessaline::BoxContent box =
-        parts::solid(c.look.m.field_fill, c.look.m.corner_radius * c.look.s, tessaline::Border{c.look.s, c.look.m.border_color});
-    auto node = c.f.scene.add_node(s, Content::box(std::move(box)), {*label});
-    if (node) c.f.register_element(*node, std::string(key), std::nullopt, {}, {});
-    return node;
+    tessaline::text_field::TextFieldState shown;
+    const tessaline::text_field::TextFieldState* state = &shown;
+    if (c.state) {
+        if (auto it = c.state->text_fields.find(key); it != c.state->text_fields.end()) state = &it->second;
+    }
+    if (state == &shown) {
+        shown.text = value;
+        shown.caret = shown.anchor = value.size();
+    }
+    tessaline::text_field::TextFieldOptions options;
+    options.state = state;
+    options.width = min_width;
+    options.placeholder = placeholder;
+    options.rows = 1;
+    options.max_rows = 1;
+    options.secret = secret;
+    options.filled = true;
+    const Msg kind = handler.message(std::string()).kind;
+    return tessaline::text_field::text_field(
+        c.f, options, c.look.m, key, std::nullopt, std::nullopt, std::nullopt,
+        [key = std::string(key), kind, initial = value](tessaline::text_field::TextEdit e) {
+            return ui::Message::of(FieldEdit{key, kind, initial, std::move(e)});
+        });
+}
+
+void apply_field_edit(Settings& state, const FieldEdit& e) {
+    auto [it, fresh] = state.text_fields.try_emplace(e.key);
+    tessaline::text_field::TextFieldState& field = it->second;
+    if (fresh) {
+        field.text = e.initial;
+        field.caret = field.anchor = e.initial.size();
+    }
+    const std::string before = field.text;
+    tessaline::text_field::edit::apply(field, e.edit);
+    if (field.text != before) state.update(SettingsMessage::text(e.kind, field.text));
 }
 
 Node button(Ctx& c, std::string_view key, std::string label, SettingsMessage message, bool primary) {

@@ -32,7 +32,19 @@ namespace ui = tessaline::ui;
 struct Ctx {
     ui::FrameScene& f;
     const settings::view::Look& look;
+    // The state the page is built from: the text boxes find their typed text here.
+    const Settings* state = nullptr;
 };
+
+// One edit of a text box: applied to the box's typed text, which then
+// goes to the update step as message `kind` (the box's handler's).
+struct FieldEdit {
+    std::string key;
+    Msg kind = Msg::BaseUrl;
+    std::string initial;
+    tessaline::text_field::TextEdit edit;
+};
+void apply_field_edit(Settings& state, const FieldEdit& edit);
 
 // A handler's identity: fixed per control of each page, the same in every
 // build, so two builds of one page give handlers that compare equal.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,6 +19,7 @@
 
 #include "panel/message.hpp"
 #include "panel/system.hpp"
+#include "tessaline/widgets/text_field/edit.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 #include "veltrana-update/state.hpp"
@@ -66,6 +68,9 @@ public:
     // Shared with the aux-code page's key-capture control.
     std::shared_ptr<std::optional<std::string>> capture_slot = std::make_shared<std::optional<std::string>>();
     bool update_running = false;
+    // The text boxes' contents as typed, by control key; a box without an
+    // entry shows the configuration's value.
+    std::map<std::string, tessaline::text_field::TextFieldState, std::less<>> text_fields;
     // Where the outside world is reached: the system hot key, programs,
     // background jobs. Never null.
     std::shared_ptr<System> system;

@@ -60,7 +60,7 @@ Node build_section_navigation(ui::FrameScene& f, const Settings& s, float scale,
                               std::uint32_t height) {
     const bool dark = platform::config::general::appearance(s.config.general) == platform::config::Appearance::Dark;
     const settings::view::Look look = settings::view::Look::make(dark, scale);
-    Ctx c{f, look};
+    Ctx c{f, look, &s};
     const float px = look.s;
 
     std::vector<NodeId> pane;
@@ -143,6 +143,7 @@ tessaline::Result<NodeId> LegacyWindow::view(ui::FrameScene& scene, float scale,
 
 bool LegacyWindow::update(const ui::Message& message) {
     if (const auto* m = message.get<SettingsMessage>()) state_.update(*m);
+    if (const auto* e = message.get<FieldEdit>()) apply_field_edit(state_, *e);
     return true;
 }
 

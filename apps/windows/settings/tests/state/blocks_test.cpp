@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
+#include "fixture.hpp"
 #include "panel/blocks.hpp"
 
 namespace veltrana::panel {
@@ -32,6 +35,28 @@ TEST(Blocks, HandlersCompareByIdentityAndMapTheirValue) {
     const auto* m = posted.get<SettingsMessage>();
     ASSERT_TRUE(m);
     EXPECT_EQ(*m, SettingsMessage::number(Msg::PageSize, std::nullopt));
+}
+
+}  // namespace
+}  // namespace veltrana::panel
+
+namespace veltrana::panel {
+namespace {
+
+FieldEdit typed(std::string key, Msg kind, std::string initial, std::string text) {
+    tessaline::ui::TextInput input{tessaline::ui::TextInputKind::Commit, std::move(text)};
+    return FieldEdit{std::move(key), kind, std::move(initial), tessaline::text_field::TextEdit{{tessaline::text_field::TextEdit::Text{input}}}};
+}
+
+TEST(TextBoxes, TypingWritesTheKeyAndKeepsTheTypedText) {
+    testing::Rig rig;
+    apply_field_edit(rig.state, typed("predict.model", Msg::PredictModel, "deepseek-flash", "-2"));
+    EXPECT_EQ(rig.state.config.predict.model, "deepseek-flash-2");
+    EXPECT_EQ(rig.state.text_fields.at("predict.model").text, "deepseek-flash-2");
+    // The key box starts empty, whatever is stored.
+    apply_field_edit(rig.state, typed("predict.api_key", Msg::ApiKey, "", "sk-abc"));
+    EXPECT_THAT(rig.read(), ::testing::Not(::testing::HasSubstr("sk-abc")));
+    EXPECT_THAT(veltrana::testing::read_text(rig.path().parent_path() / ".env"), ::testing::HasSubstr("sk-abc"));
 }
 
 }  // namespace
