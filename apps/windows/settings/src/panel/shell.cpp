@@ -69,7 +69,7 @@ base::Result<void, std::string> write_page_pngs(const fs::path& out) {
     if (ec) return base::err(out.string() + ": " + ec.message());
     auto fonts = tessaline::FontLibrary::load("zh-CN");
     if (!fonts) return base::err(fonts.error().describe());
-    auto window = std::make_unique<LegacyWindow>(load_state(std::make_shared<QuietSystem>(), platform::config::config_path()),
+    auto window = std::make_unique<LegacyWindow>(load_state(std::make_shared<QuietSystem>(), platform::config::config_path(), false),
                                                  std::make_shared<MessageQueue>());
     LegacyWindow& view = *window;
     tessaline::host::Host host(std::move(window), std::move(*fonts));

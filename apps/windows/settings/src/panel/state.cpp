@@ -78,11 +78,11 @@ std::optional<fs::path> update_state_path() {
     return std::nullopt;
 }
 
-Settings load_state(std::shared_ptr<System> system, std::optional<fs::path> config_path) {
+Settings load_state(std::shared_ptr<System> system, std::optional<fs::path> config_path, bool write_template) {
     Settings s;
     s.system = std::move(system);
     s.config_path = config_path.value_or(fs::path("config.toml"));
-    ensure_config_file(s.config_path);
+    if (write_template) ensure_config_file(s.config_path);
     // A file that cannot be read opens the window with the defaults; the
     // first write then reports why.
     if (auto loaded = pc::load(s.config_path)) s.config = std::move(*loaded);

@@ -101,9 +101,12 @@ private:
 };
 
 // The initial state for the configuration at `config_path` (none: the
-// roaming config.toml, else "config.toml").
+// roaming config.toml, else "config.toml"). A missing file is first written
+// as the commented default, unless `write_template` is false (a headless
+// drawing only reads).
 Settings load_state(std::shared_ptr<System> system,
-                    std::optional<std::filesystem::path> config_path = platform::config::config_path());
+                    std::optional<std::filesystem::path> config_path = platform::config::config_path(),
+                    bool write_template = true);
 
 // Writes the commented default when the file is missing; a failure is a
 // warning line of the log.
