@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "fixture.hpp"
 #include "panel/actions.hpp"
 #include "panel/cloud_job.hpp"
@@ -50,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"page size 0", M::number(Msg::PageSize, 0.0), "page_size = 1\n"},
         WriteCase{"page size 12", M::number(Msg::PageSize, 12.0), "page_size = 9\n"},
         WriteCase{"page size 4.5", M::number(Msg::PageSize, 4.5), "page_size = 5\n"},
+        WriteCase{"page size NaN", M::number(Msg::PageSize, std::nan("")), "page_size = 1\n"},
+        WriteCase{"page size huge", M::number(Msg::PageSize, 1e300), "page_size = 9\n"},
         WriteCase{"debounce 50", M::number(Msg::DebounceMs, 50.0), "debounce_ms = 100"},
         WriteCase{"debounce 250.5", M::number(Msg::DebounceMs, 250.5), "debounce_ms = 251"},
         WriteCase{"debounce 20000", M::number(Msg::DebounceMs, 20000.0), "debounce_ms = 10000"},
@@ -162,6 +166,16 @@ TEST(Update, KeysTheUserWroteSurviveEveryWrite) {
     rig.state.update(M::named(Msg::Fuzzy, "an_ang", true));
     rig.state.update(M::number(Msg::PageSize, 7.0));
     EXPECT_EQ(rig.read(), "# mine\n[fuzzy]\nz_zh = true\ncustom = [\"k=g\"]\nan_ang = true\n[general]\npage_size = 7 # five\n");
+}
+
+TEST(Update, EveryWriteReadsTheFileAfresh) {
+    Rig rig("[general]\npage_size = 5\n");
+    rig.state.update(M::toggle(Msg::Animations, false));
+    // The engine's menu changes another key meanwhile.
+    veltrana::testing::write_text(rig.path(), rig.read() + "[status_bar]\nenabled = true\n");
+    rig.state.update(M::toggle(Msg::Animations, true));
+    EXPECT_EQ(rig.read(), "[general]\npage_size = 5\nanimations = true\n[status_bar]\nenabled = true\n");
+    EXPECT_TRUE(rig.state.config.status_bar.enabled);
 }
 
 TEST(Update, FailedWriteIsLoggedAndKeepsTheState) {
