@@ -4,8 +4,10 @@
 // the interaction; and the small parts widgets share (text leaves, focus
 // rings, keyed transitions).
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessaline/color.hpp"
 #include "tessaline/interact/frame.hpp"
@@ -80,6 +82,17 @@ void state_transition(ui::FrameScene& f, NodeId node, ui::WidgetKey key, Duratio
 void transition_origin(ui::FrameScene& f, NodeId node);
 BoxContent fill(Color c, float radius);
 layout::Style covering();
+// The square − or + button of a stepper. Not `enabled`: greyed and inert;
+// `disabled` (the whole control, which greys itself): inert only.
+Result<NodeId> step_button(ui::FrameScene& f, const UiMetrics& m, ui::WidgetKey key, std::string_view sign,
+                           bool enabled, bool disabled, ui::Message message);
+// The accent bar down the left edge of a selected row, `inset` units from
+// its top and bottom.
+Result<NodeId> accent_bar(ui::FrameScene& f, const UiMetrics& m, float inset);
+// A bordered, shadowed panel placed at (left, top) in window pixels and
+// pushed to the overlay list, on top of the page.
+Result<NodeId> popup(ui::FrameScene& f, const UiMetrics& m, float left, float top, Edges padding,
+                     std::optional<float> max_width, Shadow shadow, std::vector<NodeId> children);
 
 }  // namespace parts
 }  // namespace tessaline::widgets
