@@ -1,0 +1,250 @@
+#include "panel/blocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tessaline/widgets/controls.hpp"
+#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
+
+namespace veltrana::panel {
+
+namespace layout = tessaline::layout;
+namespace parts = settings::view::parts;
+using tessaline::Color;
+using tessaline::Content;
+
+namespace {
+
+constexpr float hint_size = 13;
+constexpr float error_size = 12;
+constexpr float group_title_size = 16;
+
+Color faded(Color c, float opacity) {
+    return Color::rgba(c.red(), c.green(), c.blue(), static_cast<std::uint8_t>(std::lround(c.alpha() * opacity)));
+}
+
+ui::WidgetKey key_of(Ctx& c, std::string_view key) { return ui::key::derive(c.f.seed, "legacy", key); }
+
+// The critical colour of the theme, for error lines.
+Color critical(const Ctx& c) {
+    return c.look.m.text_color.red() > 0x80 ? Color::rgba(0xff, 0x99, 0xa4) : Color::rgba(0xc4, 0x2b, 0x1c);
+}
+
+}  // namespace
+
+HandlerId handler_id(std::string_view page, std::string_view control) {
+    const auto fnv = [](std::uint64_t h, std::string_view s) {
+        for (unsigned char ch : s) {
+            h ^= ch;
+            h *= 0x100000001b3ULL;
+        }
+        return h;
+    };
+    return {fnv(0xcbf29ce484222325ULL, page), fnv(0x84222325cbf29ce4ULL, control)};
+}
+
+Node text(Ctx& c, std::string t, float size, std::uint16_t weight) {
+    return parts::wrapping_text(c.f, c.look, std::move(t), size, weight, c.look.m.text_color);
+}
+
+Node stack(Ctx& c, float gap, const std::vector<NodeId>& children) { return parts::column(c.f, c.look, gap, children); }
+
+Node row_stack(Ctx& c, float gap, const std::vector<NodeId>& children) {
+    return parts::gap_row(c.f, c.look, gap, children);
+}
+
+Node page_frame(Ctx& c, std::string title, NodeId content) {
+    auto heading = parts::text(c.f, c.look, std::move(title), 28, 600, c.look.m.text_color);
+    if (!heading) return heading;
+    layout::Style s;
+    s.flex_direction = layout::FlexDirection::Column;
+    s.gap = {24 * c.look.s, 24 * c.look.s};
+    const float margin = 28 * c.look.s;
+    s.padding = {margin, margin, margin, margin};
+    s.max_size.width = parts::units(c.look, 1000 + 56);
+    s.align_self = layout::Align::Start;
+    s.flex_grow = 1;
+    return c.f.scene.add_node(s, Content::none(), {*heading, content});
+}
+
+Node hint_text(Ctx& c, std::string t) {
+    return parts::wrapping_text(c.f, c.look, std::move(t), hint_size, 400, faded(c.look.m.text_color, 0.7f));
+}
+
+Node setting_row(Ctx& c, std::string label, std::string help, NodeId control) {
+    const float s = c.look.s;
+    std::vector<NodeId> left;
+    auto title = parts::wrapping_text(c.f, c.look, label, c.look.m.font_size, 600, c.look.m.text_color);
+    if (!title) return title;
+    left.push_back(*title);
+    if (!help.empty()) {
+        auto h = hint_text(c, std::move(help));
+        if (!h) return h;
+        left.push_back(*h);
+    }
+    layout::Style ls;
+    ls.flex_direction = layout::FlexDirection::Column;
+    ls.gap = {6 * s, 6 * s};
+    ls.flex_grow = 1;
+    ls.flex_shrink = 1;
+    ls.flex_basis = layout::Dimension::length(0);
+    ls.min_size.width = layout::Dimension::length(0);
+    ls.justify_content = layout::Distribute::Center;
+    auto left_column = c.f.scene.add_node(ls, Content::none(), left);
+    if (!left_column) return left_column;
+    layout::Style cs;
+    cs.max_size.width = parts::units(c.look, 360);
+    cs.align_items = layout::Align::Center;
+    cs.flex_shrink = 0;
+    auto cell = c.f.scene.add_node(cs, Content::none(), {control});
+    if (!cell) return cell;
+    // The control's container carries the row's label, so the element can
+    // be found by it (tests, accessibility).
+    c.f.register_element(*cell, label, std::nullopt, {}, {});
+    layout::Style gs;
+    gs.gap = {24 * s, 24 * s};
+    gs.align_items = layout::Align::Center;
+    auto grid = c.f.scene.add_node(gs, Content::none(), {*left_column, *cell});
+    if (!grid) return grid;
+    layout::Style card;
+    card.padding = {16 * s, 16 * s, 16 * s, 16 * s};
+    card.flex_direction = layout::FlexDirection::Column;
+    tessaline::BoxContent box = parts::solid(c.look.card_fill(), 8 * s, tessaline::Border{s, c.look.m.border_color});
+    return c.f.scene.add_node(card, Content::box(std::move(box)), {*grid});
+}
+
+Node inline_row(Ctx& c, std::string label, NodeId element) {
+    auto l = parts::wrapping_text(c.f, c.look, std::move(label), c.look.m.font_size, 400, c.look.m.text_color);
+    if (!l) return l;
+    layout::Style ls;
+    ls.flex_grow = 1;
+    ls.flex_shrink = 1;
+    ls.min_size.width = layout::Dimension::length(0);
+    ls.align_items = layout::Align::Center;
+    auto left = c.f.scene.add_node(ls, Content::none(), {*l});
+    if (!left) return left;
+    layout::Style gs;
+    gs.gap = {24 * c.look.s, 24 * c.look.s};
+    gs.align_items = layout::Align::Center;
+    return c.f.scene.add_node(gs, Content::none(), {*left, element});
+}
+
+Node switch_control(Ctx& c, std::string_view key, bool on, bool enabled, const ChangeHandler<bool>& handler) {
+    return tessaline::widgets::switch_control(c.f, on, !enabled, c.look.m, key, handler(!on));
+}
+
+Node check_box(Ctx& c, std::string_view key, std::string label, bool checked, bool enabled,
+               const ChangeHandler<bool>& handler, std::optional<float> width) {
+    parts::controls::CheckboxSpec spec{std::move(label), checked, !enabled};
+    auto box = parts::controls::checkbox(c.f, c.look, spec, key_of(c, key), handler(!checked));
+    if (!box || !width) return box;
+    layout::Style s;
+    s.size.width = parts::units(c.look, *width);
+    return c.f.scene.add_node(s, Content::none(), {*box});
+}
+
+Node choice_control(Ctx& c, std::string_view key, const std::vector<std::string>& labels,
+                    std::optional<std::size_t> current, bool enabled, const ChangeHandler<Choice>& handler) {
+    if (labels.size() <= 4) {
+        std::vector<ui::Message> messages;
+        for (std::size_t i = 0; i < labels.size(); ++i) messages.push_back(handler(Choice(i)));
+        return parts::controls::segments(c.f, c.look, key, labels, current.value_or(0), std::move(messages), !enabled);
+    }
+    // Longer lists step through their items.
+    const std::size_t at = std::min(current.value_or(0), labels.empty() ? 0 : labels.size() - 1);
+    tessaline::widgets::StepperValue value{labels.empty() ? std::string() : labels[at], at > 0,
+                                           at + 1 < labels.size(), !enabled};
+    return tessaline::widgets::stepper(c.f, value, c.look.m, key, handler(Choice(at == 0 ? 0 : at - 1)),
+                                       handler(Choice(std::min(at + 1, labels.size() - 1))));
+}
+
+Node number_control(Ctx& c, std::string_view key, std::optional<double> value, double min, double max, bool enabled,
+                    const ChangeHandler<Number>& handler) {
+    const double v = value.value_or(min);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", v);
+    tessaline::widgets::StepperValue stepper{value ? std::string(shown) : std::string(), v > min, v < max, !enabled};
+    return tessaline::widgets::stepper(c.f, stepper, c.look.m, key, handler(Number(std::max(min, v - 1))),
+                                       handler(Number(std::min(max, v + 1))));
+}
+
+Node text_control(Ctx& c, std::string_view key, const std::string& value, const std::string& placeholder,
+                  float min_width, bool secret, const ChangeHandler<std::string>& handler) {
+    (void)handler;
+    std::string shown = value.empty() ? placeholder : secret ? std::string(value.size(), '*') : value;
+    auto label = parts::text(c.f, c.look, std::move(shown), c.look.m.font_size - 1, 400,
+                             value.empty() ? c.look.m.muted_text_color : c.look.m.text_color);
+    if (!label) return label;
+    layout::Style s;
+    s.min_size.width = parts::units(c.look, min_width);
+    s.min_size.height = parts::units(c.look, c.look.m.control_height);
+    s.padding = {10 * c.look.s, 10 * c.look.s, 4 * c.look.s, 4 * c.look.s};
+    s.align_items = layout::Align::Center;
+    tessaline::BoxContent box =
+        parts::solid(c.look.m.field_fill, c.look.m.corner_radius * c.look.s, tessaline::Border{c.look.s, c.look.m.border_color});
+    auto node = c.f.scene.add_node(s, Content::box(std::move(box)), {*label});
+    if (node) c.f.register_element(*node, std::string(key), std::nullopt, {}, {});
+    return node;
+}
+
+Node button(Ctx& c, std::string_view key, std::string label, SettingsMessage message, bool primary) {
+    parts::controls::ButtonSpec spec{std::move(label), primary, false};
+    return parts::controls::button(c.f, c.look, spec, key_of(c, key), ui::Message::of(std::move(message)));
+}
+
+Node section(Ctx& c, std::string title, const std::vector<NodeId>& elements) {
+    auto heading = parts::text(c.f, c.look, std::move(title), group_title_size, 600, c.look.m.text_color);
+    if (!heading) return heading;
+    auto body = stack(c, 8, elements);
+    if (!body) return body;
+    return stack(c, 8, {*heading, *body});
+}
+
+Node section_list(Ctx& c, std::string title, const std::vector<NodeId>& elements) {
+    return section(c, std::move(title), elements);
+}
+
+Node notice(Ctx& c, const NoticeSlot& slot) {
+    std::vector<NodeId> lines;
+    if (slot.note) {
+        auto n = hint_text(c, *slot.note);
+        if (!n) return n;
+        c.f.register_element(*n, "notice-note", std::nullopt, {}, {});
+        lines.push_back(*n);
+    }
+    if (slot.error) {
+        auto e = parts::wrapping_text(c.f, c.look, *slot.error, error_size, 400, critical(c));
+        if (!e) return e;
+        c.f.register_element(*e, "notice-error", std::nullopt, {}, {});
+        lines.push_back(*e);
+    }
+    return stack(c, 4, lines);
+}
+
+Node check_row(Ctx& c, const CheckRowSpec& spec) {
+    const ChangeHandler<bool> handler(handler_id("list", spec.key), [kind = spec.list, name = spec.name](bool on) {
+        return SettingsMessage::named(kind, name, on);
+    });
+    // Keyed by the item, so a rebuilt list keeps each row bound to its own name.
+    auto box = check_box(c, "row:" + spec.key, spec.summary, spec.ticked, !spec.broken, handler);
+    if (!box || !spec.remove) return box;
+    auto remove = button(c, "remove:" + spec.key, "移除", *spec.remove);
+    if (!remove) return remove;
+    return row_stack(c, 12, {*box, *remove});
+}
+
+std::string item_summary(std::string_view name, std::uint64_t entries, std::string_view licence, bool built_in,
+                         bool broken) {
+    if (broken) return std::string(name) + "（文件损坏）";
+    std::string out = std::string(name) + " · " + std::to_string(entries) + " 条";
+    if (built_in) {
+        out += " · 随包";
+    } else if (!licence.empty()) {
+        out += " · ";
+        out += licence;
+    }
+    return out;
+}
+
+}  // namespace veltrana::panel
