@@ -16,6 +16,25 @@ Node choice_setting(Ctx& c, std::string_view page, std::string_view key, std::st
     return setting_row(c, std::move(label), std::move(help), *box);
 }
 
+CheckRowSpec file_row(settings::library::LibraryKind kind, const std::string& id, const std::filesystem::path& path,
+                      bool built_in) {
+    const auto info = settings::library::open_dictionary(kind, id, path);
+    CheckRowSpec spec;
+    spec.key = (built_in ? "builtin:" : "imported:") + path.string();
+    spec.name = id;
+    spec.broken = info.broken;
+    spec.summary = item_summary(info.broken ? id : info.name, info.entries, info.license, built_in, info.broken);
+    return spec;
+}
+
+Node import_row(Ctx& c, std::string_view key, std::string label, Msg kind, std::string hint) {
+    auto b = button(c, key, std::move(label), SettingsMessage::button(kind));
+    if (!b) return b;
+    auto h = hint_text(c, std::move(hint));
+    if (!h) return h;
+    return row_stack(c, 12, {*b, *h});
+}
+
 Node finish_stack(Ctx& c, float gap, std::vector<Node> parts) {
     std::vector<NodeId> nodes;
     for (Node& n : parts) {
