@@ -145,6 +145,15 @@ Node vocabulary_block(Ctx& c, const Settings& s, const fs::path& records, usage_
 
 }  // namespace
 
+std::optional<Language> vocabulary_language(const platform::config::GeneralConfig& general) {
+    if (platform::config::general::learning_language_off(general)) return std::nullopt;
+    return core::language::parse(general.learning_language).value_or(Language::English);
+}
+
+std::string vocabulary_heading(std::optional<Language> language) {
+    return "词汇（" + (language ? language_label(*language) : std::string("学习语言已关")) + "）";
+}
+
 std::string group_thousands(std::uint64_t n) {
     std::string digits = std::to_string(n), out;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -177,10 +186,7 @@ std::string book_ratio_text(double ratio) {
 Node usage_page(Ctx& c, const Settings& s) {
     const fs::path records = user_dirs(s).records_dir();
     const usage_stats::LocalDate today = usage_stats::local_today();
-    std::optional<Language> language;
-    if (!platform::config::general::learning_language_off(s.config.general)) {
-        language = core::language::parse(s.config.general.learning_language).value_or(Language::English);
-    }
+    const std::optional<Language> language = vocabulary_language(s.config.general);
     const auto summary = usage_stats::UsageStats::load(records).compute_summary(today);
 
     std::vector<Node> parts;
@@ -208,7 +214,7 @@ Node usage_page(Ctx& c, const Settings& s) {
                                                           {*summary.first_day, std::to_string(summary.days)})
                                                     : std::string("还没有记录，打几个字再来看。")));
     parts.push_back(hint_text(c, "数的是上屏的文字：选一个词算一个中文词，整句按词切开数；英文候选、回车原样上屏的英文词与英文译词算英文词。只在这台电脑上数，与输入日志无关。"));
-    parts.push_back(plain(c, fill("词汇（{}）", {language ? language_label(*language) : std::string("学习语言已关")}), 600));
+    parts.push_back(plain(c, vocabulary_heading(language), 600));
     parts.push_back(vocabulary_block(c, s, records, today, language));
     return rows::finish_page(c, "统计", 12, std::move(parts));
 }

@@ -7,10 +7,17 @@
 #include <string>
 
 #include "panel/blocks.hpp"
+#include "veltrana-core/language/labels.hpp"
 
 namespace veltrana::panel {
 
 Node usage_page(Ctx& c, const Settings& s);
+
+// None when general.learning_language is "off" in any letter case, as the
+// engine decides it; an unknown language counts as English.
+std::optional<core::Language> vocabulary_language(const platform::config::GeneralConfig& general);
+// "词汇（日语）", "词汇（学习语言已关）".
+std::string vocabulary_heading(std::optional<core::Language> language);
 
 // 1,234,567; 999; 0.
 std::string group_thousands(std::uint64_t n);

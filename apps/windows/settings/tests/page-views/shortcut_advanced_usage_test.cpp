@@ -40,6 +40,17 @@ TEST(UsagePage, CountTexts) {
     EXPECT_EQ(one_decimal(1.5), "1.5");
 }
 
+TEST(UsagePage, LearningLanguageHeading) {
+    for (auto [value, heading] : std::vector<std::pair<const char*, const char*>>{
+             // The engine's own rule: blanks around "off" are not off, and then English.
+             {"  OFF ", "词汇（英语）"}, {"OFF", "词汇（学习语言已关）"}, {"off", "词汇（学习语言已关）"}, {"jp", "词汇（日语）"},
+             {"japanese", "词汇（日语）"}, {"fr", "词汇（英语）"}, {"de", "词汇（德语）"}, {"zh", "词汇（中文）"}}) {
+        pc::GeneralConfig g;
+        g.learning_language = value;
+        EXPECT_EQ(vocabulary_heading(vocabulary_language(g)), heading) << value;
+    }
+}
+
 TEST(ShortcutPage, ModifierAndTraditionalChoices) {
     const auto mods = modifier_labels();
     ASSERT_EQ(mods.size(), modifier_values().size());
@@ -116,7 +127,7 @@ TEST(AdvancedPage, SwitchesShowTheFileAndButtonsSendTheirActions) {
 }
 
 TEST(UsagePage, EmptyAndFilledRecords) {
-    Rig rig("[general]\nlearning_language = \"  OFF \"\n");
+    Rig rig("[general]\nlearning_language = \"Off\"\n");
     {
         PageView view(usage_page, rig.state);
         view.frame();
