@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <tuple>
 
 namespace tessaline::widgets {
 using veltrana::base::err;
@@ -78,7 +77,6 @@ ui::Handler<const ui::KeyInput&> number_box_keys(const NumberBoxOptions& o, Numb
 
 Result<NodeId> number_box(ui::FrameScene& f, const NumberBoxOptions& o, const UiMetrics& m, std::string_view key_text,
                           NumberMessage change, text_field::EditWrapper edit) {
-    const float s = m.scale;
     const ui::WidgetKey k = f.key(key_text);
     const std::optional<double> value = value_of(o);
     const std::string_view typed = o.state ? std::string_view(o.state->text) : std::string_view();
@@ -92,21 +90,10 @@ Result<NodeId> number_box(ui::FrameScene& f, const NumberBoxOptions& o, const Ui
     auto field = text_field::text_field(f, fo, m, key_text, std::nullopt,
                                         commit, std::nullopt, std::move(edit));
     if (!field) return field;
-    std::vector<NodeId> row{*field};
-    for (auto [name, sign, direction, enabled] :
-         {std::tuple{"decrease", "\u2212", -1, !value || *value > o.minimum},
-          std::tuple{"increase", "+", 1, !value || *value < o.maximum}}) {
-        // The field greys itself when disabled; the buttons grey alone.
-        auto button = parts::step_button(f, m, ui::key::derive(k, name), sign, enabled && !o.disabled, o.disabled,
-                                         change(stepped_number(value, o, direction)));
-        if (!button) return button;
-        row.push_back(*button);
-    }
-    layout::Style rs;
-    rs.gap = {4 * s, 4 * s};
-    rs.align_items = layout::Align::Center;
-    rs.flex_shrink = 0;
-    auto node = f.scene.add_node(rs, Content::none(), row);
+    // The field greys itself when disabled; the buttons grey alone.
+    auto node = parts::step_row(f, m, k, *field, (!value || *value > o.minimum) && !o.disabled,
+                                (!value || *value < o.maximum) && !o.disabled, o.disabled,
+                                change(stepped_number(value, o, -1)), change(stepped_number(value, o, 1)));
     if (!node) return node;
     // The keys of the focused field rise to here when the field leaves them.
     ui::Interactive r;

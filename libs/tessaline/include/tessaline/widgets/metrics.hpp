@@ -82,10 +82,11 @@ void state_transition(ui::FrameScene& f, NodeId node, ui::WidgetKey key, Duratio
 void transition_origin(ui::FrameScene& f, NodeId node);
 BoxContent fill(Color c, float radius);
 layout::Style covering();
-// The square − or + button of a stepper. Not `enabled`: greyed and inert;
-// `disabled` (the whole control, which greys itself): inert only.
-Result<NodeId> step_button(ui::FrameScene& f, const UiMetrics& m, ui::WidgetKey key, std::string_view sign,
-                           bool enabled, bool disabled, ui::Message message);
+// A stepper's value with its square − and + buttons (keys "decrease" and
+// "increase" under `key`) in a row. A button that cannot step is greyed and
+// inert; `disabled` (the whole control, which greys itself) only stops input.
+Result<NodeId> step_row(ui::FrameScene& f, const UiMetrics& m, ui::WidgetKey key, NodeId value, bool can_decrease,
+                        bool can_increase, bool disabled, ui::Message decrease, ui::Message increase);
 // The accent bar down the left edge of a selected row, `inset` units from
 // its top and bottom.
 Result<NodeId> accent_bar(ui::FrameScene& f, const UiMetrics& m, float inset);
