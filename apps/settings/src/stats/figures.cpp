@@ -4,13 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "stats/level_table.hpp"
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
-#include "veltrana-learning/encounter_log.hpp"
 #include "veltrana-learning/usage_stats/usage_stats.hpp"
 #include "veltrana-platform/config/model.hpp"
 #include "veltrana-platform/fs_util.hpp"
+#include "veltrana-translate/level_table_text.hpp"
 #include "vocabulary/timeline.hpp"
 
 #define LOG_TARGET "veltrana_settings::stats"
@@ -24,9 +23,6 @@ namespace vocabulary_book = learning::vocabulary_book;
 
 namespace {
 
-// The shipped tables are a few hundred kilobytes; anything far past that is
-// not one of ours.
-constexpr std::size_t max_level_table_bytes = std::size_t{16} << 20;
 // The hourly cloud file is compacted past a quarter megabyte; a file many
 // times that size is damaged or not ours.
 constexpr std::size_t max_api_hourly_bytes = std::size_t{16} << 20;
@@ -35,19 +31,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-class TableLevels final : public vocabulary_book::LevelClassifier {
-public:
-    explicit TableLevels(translate::LevelTable table) : table_(std::move(table)) {
-        sizes_.assign(table_.level_sizes.begin(), table_.level_sizes.end());
-    }
-    std::span<const std::string> levels() const override { return table_.levels; }
-    std::span<const std::uint64_t> level_sizes() const override { return sizes_; }
-    std::optional<std::size_t> level_of(std::string_view word) const override { return table_.level_of(word); }
-
-private:
-    translate::LevelTable table_;
-    std::vector<std::uint64_t> sizes_;
-};
+using translate::level_table::TableLevels;
 
 fs::path in_records(const vocabulary::Folders& folders, std::string_view name) {
     return folders.records ? *folders.records / name : fs::path(name);
@@ -57,12 +41,8 @@ fs::path in_records(const vocabulary::Folders& folders, std::string_view name) {
 // the counts are still worth showing.
 std::shared_ptr<const TableLevels> level_table(const vocabulary::Folders& folders, core::Language language) {
     if (!folders.resources) return nullptr;
-    auto text = base::file::read_regular(*folders.resources / "assets" / "levels" / level_table_name(language),
-                                         max_level_table_bytes);
-    if (!text) return nullptr;
-    auto table = level_table::parse(*text);
-    if (!table) return nullptr;
-    return std::make_shared<const TableLevels>(std::move(*table));
+    return translate::level_table::read_table_levels(*folders.resources / "assets" / "levels" /
+                                                     translate::level_table::file_name(language));
 }
 
 void load_input(UsageFigures& out, const vocabulary::Folders& folders, Day yesterday) {
@@ -131,10 +111,6 @@ void ApiHourRow::add(const ApiHourRow& other) {
     input_tokens = saturating_add(input_tokens, other.input_tokens);
     output_tokens = saturating_add(output_tokens, other.output_tokens);
     total_tokens = saturating_add(total_tokens, other.total_tokens);
-}
-
-std::string level_table_name(core::Language language) {
-    return "levels-" + std::string(learning::encounter_log::language_code(language)) + ".tsv";
 }
 
 UsageFigures load_figures(const platform::config::Config& config, const vocabulary::Folders& folders, Day today,

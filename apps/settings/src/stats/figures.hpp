@@ -78,9 +78,6 @@ std::array<Row, 24> past_day(std::span<const Row, 24> yesterday, std::span<const
     return out;
 }
 
-// "levels-" code ".tsv" under "assets/levels/" of the resource folder.
-std::string level_table_name(core::Language language);
-
 // Never fails: each unreadable source leaves its part empty (logged).
 UsageFigures load_figures(const platform::config::Config& config, const vocabulary::Folders& folders, Day today,
                           unsigned hour);

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "stats/figures.hpp"
-#include "stats/level_table.hpp"
+#include "veltrana-translate/level_table_text.hpp"
 #include "tessaline-i18n/catalog.hpp"
 #include "veltrana-testing/scratch.hpp"
 
 namespace stats = veltrana::settings::stats;
 namespace voc = veltrana::settings::vocabulary;
-namespace level_table = veltrana::settings::stats::level_table;
+namespace level_table = veltrana::translate::level_table;
 using namespace std::chrono;
 
 namespace {
@@ -161,7 +161,7 @@ TEST_F(Figures, Vocabulary) {
     EXPECT_EQ(vi.vocabulary->stats.total, 1u);
     EXPECT_EQ(vi.vocabulary->stats.used, 1u);
     EXPECT_TRUE(vi.vocabulary->stats.levels.empty());
-    EXPECT_EQ(stats::level_table_name(veltrana::core::Language::Vietnamese), "levels-vi.tsv");
+    EXPECT_EQ(level_table::file_name(veltrana::core::Language::Vietnamese), "levels-vi.tsv");
 
     // A table that does not parse is left out without a message.
     write("resources/assets/levels/levels-en.tsv", "apple\tA1\nbroken line\n");

@@ -1,6 +1,7 @@
 #include "tessaline/widgets/controls.hpp"
 
 #include <cmath>
+#include <tuple>
 
 namespace tessaline::widgets {
 using veltrana::base::err;
@@ -14,6 +15,32 @@ Shadow drop(const UiMetrics& m) {
     s.blur = 2 * m.scale;
     s.color = m.shadow_color;
     return s;
+}
+
+Result<NodeId> step_button(ui::FrameScene& f, const UiMetrics& m, ui::WidgetKey bk, std::string_view sign_text,
+                                 bool enabled, bool disabled, ui::Message message) {
+    const float s = m.scale;
+    const WidgetState bs = WidgetState::of(f.interaction(), bk);
+    Color fill = m.control_fill;
+    if (!enabled) disabled = true;
+    else if (bs.pressed && !disabled) fill = Color::over(m.control_fill, m.pressed_fill);
+    else if (bs.hovered && !disabled) fill = m.control_hover_fill;
+    auto sign = parts::text(f, m, std::string(sign_text), m.font_size, 500, m.text_color);
+    if (!sign) return sign;
+    layout::Style bstyle;
+    bstyle.size = {len(m.control_height * s), len(m.control_height * s)};
+    bstyle.flex_shrink = 0;
+    bstyle.align_items = layout::Align::Center;
+    bstyle.justify_content = layout::Distribute::Center;
+    auto button = f.scene.add_node(bstyle, Content::box(parts::fill(fill, m.corner_radius * s)), {*sign});
+    if (!button) return button;
+    if (!enabled) f.scene.set_opacity(*button, 0.4f);
+    parts::state_transition(f, *button, bk, m.state_transition);
+    ui::Interactive r;
+    r.click = std::move(message);
+    r.disabled = disabled;
+    f.add_interactive(bk, *button, std::move(r));
+    return button;
 }
 
 }  // namespace
@@ -116,6 +143,34 @@ Result<NodeId> switch_control(ui::FrameScene& f, bool on, bool disabled, const U
     return t;
 }
 
+
+Result<NodeId> parts::step_row(ui::FrameScene& f, const UiMetrics& m, ui::WidgetKey key, NodeId value,
+                               bool can_decrease, bool can_increase, bool disabled, ui::Message decrease,
+                               ui::Message increase) {
+    std::vector<NodeId> row{value};
+    for (auto [name, sign, enabled, message] : {std::tuple{"decrease", "\u2212", can_decrease, &decrease},
+                                                std::tuple{"increase", "+", can_increase, &increase}}) {
+        auto button = step_button(f, m, ui::key::derive(key, name), sign, enabled, disabled, std::move(*message));
+        if (!button) return button;
+        row.push_back(*button);
+    }
+    layout::Style rs;
+    rs.gap = {4 * m.scale, 4 * m.scale};
+    rs.align_items = layout::Align::Center;
+    rs.flex_shrink = 0;
+    return f.scene.add_node(rs, Content::none(), row);
+}
+
+Result<NodeId> parts::accent_bar(ui::FrameScene& f, const UiMetrics& m, float inset) {
+    layout::Style bar;
+    bar.position = layout::Position::Absolute;
+    bar.inset.left = len(0);
+    bar.inset.top = len(inset * m.scale);
+    bar.inset.bottom = len(inset * m.scale);
+    bar.size.width = len(3 * m.scale);
+    return f.scene.add_node(bar, Content::box(parts::fill(m.accent_color, 1.5f * m.scale)), {});
+}
+
 ui::Handler<const ui::KeyInput&> stepper_keys(std::optional<ui::Message> decrease, std::optional<ui::Message> increase) {
     return [decrease = std::move(decrease), increase = std::move(increase)](const ui::KeyInput& k) -> std::optional<ui::Message> {
         if (k.key.code == ui::Key::Up) return increase;
@@ -144,44 +199,7 @@ Result<NodeId> stepper(ui::FrameScene& f, const StepperValue& v, const UiMetrics
     frame.border = Border{s, m.border_color};
     auto value_box = f.scene.add_node(box, Content::box(frame), box_children);
     if (!value_box) return value_box;
-    std::vector<NodeId> row{*value_box};
-    struct Button {
-        const char* key;
-        const char* sign;
-        bool enabled;
-        ui::Message* message;
-    };
-    for (const Button& b : {Button{"decrease", "\u2212", v.can_decrease, &decrease},
-                            Button{"increase", "+", v.can_increase, &increase}}) {
-        const ui::WidgetKey bk = ui::key::derive(k, b.key);
-        const WidgetState bs = WidgetState::of(f.interaction(), bk);
-        Color fill = m.control_fill;
-        bool disabled = v.disabled;
-        if (!b.enabled) disabled = true;
-        else if (bs.pressed && !v.disabled) fill = Color::over(m.control_fill, m.pressed_fill);
-        else if (bs.hovered && !v.disabled) fill = m.control_hover_fill;
-        auto sign = parts::text(f, m, b.sign, m.font_size, 500, m.text_color);
-        if (!sign) return sign;
-        layout::Style bstyle;
-        bstyle.size = {len(m.control_height * s), len(m.control_height * s)};
-        bstyle.flex_shrink = 0;
-        bstyle.align_items = layout::Align::Center;
-        bstyle.justify_content = layout::Distribute::Center;
-        auto button = f.scene.add_node(bstyle, Content::box(parts::fill(fill, m.corner_radius * s)), {*sign});
-        if (!button) return button;
-        if (!b.enabled) f.scene.set_opacity(*button, 0.4f);
-        parts::state_transition(f, *button, bk, m.state_transition);
-        ui::Interactive r;
-        r.click = *b.message;
-        r.disabled = disabled;
-        f.add_interactive(bk, *button, std::move(r));
-        row.push_back(*button);
-    }
-    layout::Style rs;
-    rs.gap = {4 * s, 4 * s};
-    rs.align_items = layout::Align::Center;
-    rs.flex_shrink = 0;
-    auto r_node = f.scene.add_node(rs, Content::none(), row);
+    auto r_node = parts::step_row(f, m, k, *value_box, v.can_decrease, v.can_increase, v.disabled, decrease, increase);
     if (!r_node) return r_node;
     if (v.disabled) f.scene.set_opacity(*r_node, 0.4f);
     ui::Interactive r;

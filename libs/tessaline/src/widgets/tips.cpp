@@ -37,7 +37,9 @@ TextStyle info_style(const UiMetrics& m, Color c) {
     return t;
 }
 
-Result<NodeId> popup(ui::FrameScene& f, const UiMetrics& m, float left, float top, Edges padding,
+}  // namespace
+
+Result<NodeId> parts::popup(ui::FrameScene& f, const UiMetrics& m, float left, float top, Edges padding,
                      std::optional<float> max_width, Shadow shadow, std::vector<NodeId> children) {
     layout::Style s;
     s.position = layout::Position::Absolute;
@@ -53,8 +55,6 @@ Result<NodeId> popup(ui::FrameScene& f, const UiMetrics& m, float left, float to
     f.overlays.push_back(*node);
     return node;
 }
-
-}  // namespace
 
 void InfoMark::paint(Canvas& canvas, float x, float y, float size, Color color) const {
     const float cx = x + size / 2;
@@ -131,7 +131,7 @@ Result<NodeId> info_tip(ui::FrameScene& f, const UiMetrics& m, std::string_view 
     shadow.offset_y = 4 * s;
     shadow.blur = 12 * s;
     shadow.color = m.shadow_color;
-    auto p = popup(f, m, at->rect.x - 10 * s, at->rect.y + at->rect.height + 6 * s, {10 * s, 7 * s, 10 * s, 7 * s},
+    auto p = parts::popup(f, m, at->rect.x - 10 * s, at->rect.y + at->rect.height + 6 * s, {10 * s, 7 * s, 10 * s, 7 * s},
                    280 * s, shadow, {*col});
     if (!p) return p;
     return icon;
@@ -153,7 +153,7 @@ Result<void> tooltip(ui::FrameScene& f, const UiMetrics& m, ui::WidgetKey refere
     shadow.offset_y = 3 * s;
     shadow.blur = 10 * s;
     shadow.color = m.shadow_color;
-    auto p = popup(f, m, left, a->rect.y - 34 * s, {8 * s, 5 * s, 8 * s, 5 * s}, std::nullopt, shadow, {*node});
+    auto p = parts::popup(f, m, left, a->rect.y - 34 * s, {8 * s, 5 * s, 8 * s, 5 * s}, std::nullopt, shadow, {*node});
     if (!p) return err(p.error());
     return {};
 }

@@ -6,6 +6,7 @@
 // or synchronous one in its place.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "panel/message.hpp"
+#include "settings/linux_system.hpp"
 
 namespace veltrana::panel {
 
@@ -41,6 +43,12 @@ public:
     // Runs `work` off the window's thread; its message is handed back
     // through the window's queue.
     virtual void run_job(std::function<SettingsMessage()> work) = 0;
+    // A file-open dialog that may return several files, in the dialog's
+    // order; empty when cancelled or when there is no dialog.
+    virtual std::vector<std::filesystem::path> open_files(const settings::OpenDialog& dialog) {
+        (void)dialog;
+        return {};
+    }
 };
 
 // This desktop: there is no system-wide Ctrl+Space input-method toggle (it
@@ -57,6 +65,10 @@ public:
     std::optional<std::string> start_program(const std::string& program,
                                              const std::vector<std::string>& arguments) override;
     void run_job(std::function<SettingsMessage()> work) override;
+    // zenity, as the main settings program asks.
+    std::vector<std::filesystem::path> open_files(const settings::OpenDialog& dialog) override {
+        return settings::LinuxSystem().open_files(dialog);
+    }
 
 private:
     std::function<void(SettingsMessage)> post_;

@@ -4,8 +4,10 @@
 // the interaction; and the small parts widgets share (text leaves, focus
 // rings, keyed transitions).
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessaline/color.hpp"
 #include "tessaline/interact/frame.hpp"
@@ -80,6 +82,18 @@ void state_transition(ui::FrameScene& f, NodeId node, ui::WidgetKey key, Duratio
 void transition_origin(ui::FrameScene& f, NodeId node);
 BoxContent fill(Color c, float radius);
 layout::Style covering();
+// A stepper's value with its square − and + buttons (keys "decrease" and
+// "increase" under `key`) in a row. A button that cannot step is greyed and
+// inert; `disabled` (the whole control, which greys itself) only stops input.
+Result<NodeId> step_row(ui::FrameScene& f, const UiMetrics& m, ui::WidgetKey key, NodeId value, bool can_decrease,
+                        bool can_increase, bool disabled, ui::Message decrease, ui::Message increase);
+// The accent bar down the left edge of a selected row, `inset` units from
+// its top and bottom.
+Result<NodeId> accent_bar(ui::FrameScene& f, const UiMetrics& m, float inset);
+// A bordered, shadowed panel placed at (left, top) in window pixels and
+// pushed to the overlay list, on top of the page.
+Result<NodeId> popup(ui::FrameScene& f, const UiMetrics& m, float left, float top, Edges padding,
+                     std::optional<float> max_width, Shadow shadow, std::vector<NodeId> children);
 
 }  // namespace parts
 }  // namespace tessaline::widgets

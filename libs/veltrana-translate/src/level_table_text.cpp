@@ -1,8 +1,20 @@
-#include "stats/level_table.hpp"
+#include "veltrana-translate/level_table_text.hpp"
 
 #include <algorithm>
 
-namespace veltrana::settings::stats::level_table {
+#include "veltrana-base/file/read.hpp"
+#include "veltrana-learning/encounter_log.hpp"
+
+namespace veltrana::translate::level_table {
+
+namespace {
+
+// The shipped tables are a few hundred kilobytes; anything far past that is
+// not one of ours.
+constexpr std::size_t max_level_table_bytes = std::size_t{16} << 20;
+
+}  // namespace
+
 
 base::Result<translate::LevelTable, ParseError> parse(std::string_view text) {
     translate::LevelTable table;
@@ -43,4 +55,16 @@ base::Result<translate::LevelTable, ParseError> parse(std::string_view text) {
     return table;
 }
 
-}  // namespace veltrana::settings::stats::level_table
+std::string file_name(core::Language language) {
+    return "levels-" + std::string(learning::encounter_log::language_code(language)) + ".tsv";
+}
+
+std::shared_ptr<const TableLevels> read_table_levels(const std::filesystem::path& file) {
+    auto text = base::file::read_regular(file, max_level_table_bytes);
+    if (!text) return nullptr;
+    auto table = parse(*text);
+    if (!table) return nullptr;
+    return std::make_shared<const TableLevels>(std::move(*table));
+}
+
+}  // namespace veltrana::translate::level_table
