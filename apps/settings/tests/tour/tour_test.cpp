@@ -6,6 +6,13 @@
 namespace veltrana::settings {
 namespace {
 
+// The user folders of a home inside the scratch folder: the tour reads
+// learning files and logs from there.
+void isolate_home(veltrana::testing::ScopedEnv& env, const veltrana::testing::ScratchDir& dir) {
+    env.set("HOME", (dir / "home").string());
+    for (const char* name : {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) env.set(name, std::nullopt);
+}
+
 TEST(Tour, RefusesTheConfigurationFolder) {
     veltrana::testing::ScratchDir dir;
     veltrana::testing::write_text(dir / "config.toml", "[general]\npage_size = 6\n");
@@ -24,8 +31,7 @@ TEST(Tour, RefusesTheConfigurationFolder) {
 TEST(Tour, WritesThirtyThreeShotsAndLeavesTheRealFileAlone) {
     veltrana::testing::ScratchDir dir;
     veltrana::testing::ScopedEnv env;
-    env.set("HOME", (dir / "home").string());
-    for (const char* name : {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) env.set(name, std::nullopt);
+    isolate_home(env, dir);
     std::filesystem::create_directory(dir / "conf");
     const std::string text = "# mine\n[general]\npage_size = 6\n";
     veltrana::testing::write_text(dir / "conf" / "config.toml", text);
@@ -52,8 +58,7 @@ TEST(Tour, WritesThirtyThreeShotsAndLeavesTheRealFileAlone) {
 TEST(Tour, WithoutAConfigurationAStaleCopyGoesAndTheClicksAreKept) {
     veltrana::testing::ScratchDir dir;
     veltrana::testing::ScopedEnv env;
-    env.set("HOME", (dir / "home").string());
-    for (const char* name : {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) env.set(name, std::nullopt);
+    isolate_home(env, dir);
     std::filesystem::create_directory(dir / "out");
     veltrana::testing::write_text(dir / "out" / "config.toml", "[general]\npage_size = 6\n");
     ::testing::internal::CaptureStdout();
