@@ -15,7 +15,6 @@
 #include "jobs/dict_index/job.hpp"
 #include "jobs/download/queue.hpp"
 #include "library/library.hpp"
-#include "tessaline-i18n/catalog.hpp"
 #include "typing/typist.hpp"
 
 namespace veltrana::settings {
@@ -45,7 +44,6 @@ std::vector<std::string> candidates_for(Typist& typist) {
 }
 
 TEST(DownloadedWord, TheRunningEngineOffersTheWordOnceTheDownloadIsInstalled) {
-    tessaline::i18n::catalog::set_locale("en");
     Desk desk;
     testing::Mirror mirror;
     // This process is the settings program of the engine's user: the same
@@ -100,7 +98,6 @@ TEST(DownloadedWord, TheRunningEngineOffersTheWordOnceTheDownloadIsInstalled) {
     EXPECT_THAT(shown, Contains(std::string(word))) << desk.home.log_text();
     EXPECT_THAT(desk.home.log_text(), ::testing::HasSubstr("附加词库已热重装"));
     EXPECT_EQ(desk.server->stop(), 0);
-    tessaline::i18n::catalog::set_locale("zh-Hans");
 }
 
 }  // namespace
