@@ -37,7 +37,7 @@ constexpr std::string_view sample_phrase_part =
 
 class Tour {
 public:
-    Tour(Host& host, SettingsWindow& window) : host_(host), window_(window) {}
+    Tour(Host& host, SettingsWindow& window) : host_(host), window_(window) { host_.full_repaint = true; }
 
     using Step = base::Result<void, std::string>;
 
@@ -47,17 +47,25 @@ public:
         }
         return {};
     }
-    // Elements the shell itself draws must be there; those of the pages may
-    // not have landed yet, and a tour that stops at the first one shows
-    // nothing of the rest.
-    Step click(ui::WidgetKey key, std::string_view what, bool required = false) {
+    // A missing element ends the tour: pictures of a script that went
+    // astray document nothing. Only the input page's scheme menu may be
+    // absent while that page has not landed; its two shots then show the
+    // page as it is.
+    Step click(ui::WidgetKey key, std::string_view what, bool required = true) {
         if (auto c = host_.click_element(key); !c) return missing(c.error(), what, required);
         return {};
     }
-    Step hover(ui::WidgetKey key, std::string_view what, bool required = false) {
-        if (auto c = host_.hover_element(key); !c) return missing(c.error(), what, required);
+    Step hover(ui::WidgetKey key, std::string_view what) {
+        if (auto c = host_.hover_element(key); !c) return missing(c.error(), what, true);
         return {};
     }
+    // Scrolled into view first, as a click would, but not pressed.
+    Step reveal_and_hover(ui::WidgetKey key, std::string_view what) {
+        if (auto c = host_.reveal_element(key); !c) return missing(c.error(), what, true);
+        return hover(key, what);
+    }
+    // The script changed the window's state behind the host's back.
+    void changed() { host_.state_changed = true; }
     Step capture(std::string_view caption) {
         if (auto settled = settle(); !settled) return settled;
         if (auto c = host_.screenshot_region(counter_, caption); !c) return base::err(tessaline::host::describe(c.error()));
@@ -119,23 +127,23 @@ Tour::Step run_script(Tour& t, const std::vector<std::string>& theme_ids) {
     for (std::uint8_t p = 0; p < page_count; ++p) {
         const Page page = static_cast<Page>(p);
         const std::string title = text(page_title_key(page));
-        TOUR_TRY(t.click(nav_key(page), "nav", true));
+        TOUR_TRY(t.click(nav_key(page), "nav"));
         TOUR_TRY(t.capture(title));
         if (page == Page::About) TOUR_TRY(t.click(ui::key::derive(0, "sources"), "sources"));
         if (page == Page::Input || page == Page::About) {
-            TOUR_TRY(t.hover(content_key(page), "content", true));
+            TOUR_TRY(t.hover(content_key(page), "content"));
             t.wheel(5000);
             TOUR_TRY(t.capture(title + "：滚到底"));
         }
     }
-    TOUR_TRY(t.click(nav_key(Page::Input), "nav", true));
-    TOUR_TRY(t.hover(content_key(Page::Input), "content", true));
+    TOUR_TRY(t.click(nav_key(Page::Input), "nav"));
+    TOUR_TRY(t.hover(content_key(Page::Input), "content"));
     t.wheel(-5000);
-    TOUR_TRY(t.click(ui::key::derive(0, "scheme"), "scheme"));
+    TOUR_TRY(t.click(ui::key::derive(0, "scheme"), "scheme", false));
     TOUR_TRY(t.capture("输入：点拼音下拉框"));
-    TOUR_TRY(t.click(ui::key::derive_indexed(0, "menu", 1), "menu 1"));
+    TOUR_TRY(t.click(ui::key::derive_indexed(0, "menu", 1), "menu 1", false));
     TOUR_TRY(t.capture("选小鹤双拼：多出「输入框显示按键」"));
-    TOUR_TRY(t.click(nav_key(Page::Phrases), "nav", true));
+    TOUR_TRY(t.click(nav_key(Page::Phrases), "nav"));
     TOUR_TRY(t.click(ui::key::derive(0, "add-phrase"), "add-phrase"));
     TOUR_TRY(t.capture("自定义短语：点「新增」弹出编辑卡片"));
     TOUR_TRY(t.click(ui::key::derive(0, "phrase-save"), "phrase-save"));
@@ -146,10 +154,10 @@ Tour::Step run_script(Tour& t, const std::vector<std::string>& theme_ids) {
     t.type(std::move(phrase));
     TOUR_TRY(t.capture("长短语：按框宽折行，超过 12 行时露出光标那几行"));
     TOUR_TRY(t.click(ui::key::derive(0, "phrase-cancel"), "phrase-cancel"));
-    TOUR_TRY(t.click(nav_key(Page::Advanced), "nav", true));
+    TOUR_TRY(t.click(nav_key(Page::Advanced), "nav"));
     TOUR_TRY(t.click(ui::key::derive(0, "clear-input-log"), "clear-input-log"));
     TOUR_TRY(t.capture("高级：点一下清空，按钮变成确认"));
-    TOUR_TRY(t.click(search_key(), "search", true));
+    TOUR_TRY(t.click(search_key(), "search"));
     t.type("模糊");
     TOUR_TRY(t.capture("搜索「模糊」：侧栏换成结果"));
     t.key(ui::Key::Enter);
@@ -159,39 +167,43 @@ Tour::Step run_script(Tour& t, const std::vector<std::string>& theme_ids) {
     TOUR_TRY(t.capture("搜索「英语」：控件上的字也搜得到"));
     t.key(ui::Key::Escape);
     TOUR_TRY(t.frame());
-    TOUR_TRY(t.click(nav_key(Page::Appearance), "nav", true));
+    TOUR_TRY(t.click(nav_key(Page::Appearance), "nav"));
     if (!theme_ids.empty()) TOUR_TRY(t.click(ui::key::derive(0, "themes", theme_ids.back()), "themes"));
     // The segmented control keys its chips by position under its own key.
     TOUR_TRY(t.click(ui::key::child_at(ui::key::derive(0, "appearance"), 2), "深色"));
     TOUR_TRY(t.capture("外观：最后一个主题、深色"));
     t.app().system_dark = true;
+    t.changed();
     TOUR_TRY(t.capture("系统深色：设置窗口自己也换深色"));
-    TOUR_TRY(t.click(nav_key(Page::Language), "nav", true));
+    TOUR_TRY(t.click(nav_key(Page::Language), "nav"));
     TOUR_TRY(t.capture("中英文（深色）"));
     t.app().system_dark = false;
+    t.changed();
 
     // The statistics stage, on sample figures when the page provides them.
-    TOUR_TRY(t.click(nav_key(Page::Stats), "nav", true));
+    TOUR_TRY(t.click(nav_key(Page::Stats), "nav"));
     if (t.app().hooks.sample_stats && t.app().stats) t.app().hooks.sample_stats(t.app());
+    t.changed();
     TOUR_TRY(t.frame());
     struct Tab {
         std::string_view name, days, hours;
     };
     for (const Tab& tab : {Tab{"输入", "input-days", "input-hours"}, Tab{"云服务", "cloud-days", "cloud-hours"}}) {
         t.app().stats_tab = tab.name == "云服务" ? 1 : 0;
+        t.changed();
         TOUR_TRY(t.frame());
         const ui::WidgetKey grid = ui::key::derive(0, tab.days);
         TOUR_TRY(t.hover(ui::key::child_at(grid, 50, 2), "day cell"));
         TOUR_TRY(t.frame());
         TOUR_TRY(t.capture("统计·" + std::string(tab.name) + "（样例数据）：悬停一格"));
         const ui::WidgetKey bar = ui::key::child_at(ui::key::derive(0, tab.hours), 10);
-        TOUR_TRY(t.hover(bar, "hour bar"));
+        TOUR_TRY(t.reveal_and_hover(bar, "hour bar"));
         TOUR_TRY(t.frame());
         TOUR_TRY(t.capture("统计·" + std::string(tab.name) + "：过去 24 小时，悬停第 11 根"));
-        TOUR_TRY(t.hover(content_key(Page::Stats), "content", true));
+        TOUR_TRY(t.hover(content_key(Page::Stats), "content"));
         t.wheel(5000);
         TOUR_TRY(t.capture("统计·" + std::string(tab.name) + "：滚到底"));
-        TOUR_TRY(t.hover(content_key(Page::Stats), "content", true));
+        TOUR_TRY(t.hover(content_key(Page::Stats), "content"));
         t.wheel(-5000);
     }
     return {};
