@@ -139,9 +139,9 @@ Tour::Step run_script(Tour& t, const std::vector<std::string>& theme_ids) {
     TOUR_TRY(t.click(nav_key(Page::Input), "nav"));
     TOUR_TRY(t.hover(content_key(Page::Input), "content"));
     t.wheel(-5000);
-    TOUR_TRY(t.click(ui::key::derive(0, "scheme"), "scheme", false));
+    TOUR_TRY(t.click(ui::key::derive(0, "scheme"), "scheme"));
     TOUR_TRY(t.capture("输入：点拼音下拉框"));
-    TOUR_TRY(t.click(ui::key::derive_indexed(0, "menu", 1), "menu 1", false));
+    TOUR_TRY(t.click(ui::key::derive_indexed(0, "menu", 1), "menu 1"));
     TOUR_TRY(t.capture("选小鹤双拼：多出「输入框显示按键」"));
     TOUR_TRY(t.click(nav_key(Page::Phrases), "nav"));
     TOUR_TRY(t.click(ui::key::derive(0, "add-phrase"), "add-phrase"));
