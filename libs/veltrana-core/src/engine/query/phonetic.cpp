@@ -458,7 +458,7 @@ bool tail_wins(Engine& engine, const TailMatch& match, std::string_view text) {
 }
 
 std::optional<std::string> first_aux_code(const Engine& engine, std::string_view word, std::string_view typed) {
-    for (const auto& table : engine.aux_code_tables) {
+    for (const auto& table : engine.aux_tables()) {
         if (table == nullptr) continue;
         if (auto code = table->code_with_prefix(word, typed)) return std::string(code->text());
     }
