@@ -5,11 +5,11 @@
 #include "child_run.hpp"
 #include "eval_set.hpp"
 #include "metrics.hpp"
+#include "options.hpp"
 #include "summary.hpp"
 #include "typist.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,13 +105,6 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-std::optional<std::size_t> parse_count(std::string_view text) {
-    std::size_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 100) return std::nullopt;
-    return value;
-}
-
 void remove_folder(const fs::path& folder) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -123,56 +116,19 @@ std::filesystem::path default_resources() {
 }
 
 int run(std::span<const std::string_view> args) {
-    bool peers = false, pipe = false;
-    std::optional<std::string> only, errors_path, json_path, set_path, child;
-    std::size_t runs = 1, jobs = 1, starts = 2;
-    TypistSetup setup;
-    setup.resources = default_resources();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size()) return std::nullopt;
-            return std::string(args[++i]);
-        };
-        if (a == "--help" || a == "-h") {
-            std::printf("%.*s%s%.*s", int(usage_text.size()), usage_text.data(), peer_names().c_str(),
-                        int(usage_tail.size()), usage_tail.data());
-            return 0;
-        } else if (a == "--peers") {
-            peers = true;
-        } else if (a == "--pipe") {
-            pipe = true;
-        } else if (a == "--verbose") {
-            setup.verbose = true;
-        } else if (a == "--server" || a == "--socket" || a == "--only" || a == "--resources" || a == "--errors" ||
-                   a == "--runs" || a == "--jobs" || a == "--starts" || a == "--json" || a == "--child" ||
-                   a == "--home") {
-            auto v = value();
-            if (!v) return usage_error(std::string(a) + " needs a value");
-            if (a == "--child") child = *v;
-            if (a == "--server") setup.server_program = *v;
-            if (a == "--socket") setup.socket = *v;
-            if (a == "--only") only = *v;
-            if (a == "--resources") setup.resources = *v;
-            if (a == "--errors") errors_path = *v;
-            if (a == "--json") json_path = *v;
-            if (a == "--home") setup.user_folder = *v;
-            if (a == "--runs" || a == "--jobs") {
-                auto n = parse_count(*v);
-                if (!n) return usage_error(std::string(a) + " takes a count from 1 to 100");
-                if (a == "--starts" && *n > 2) return usage_error("--starts takes 1 or 2");
-                (a == "--runs" ? runs : a == "--jobs" ? jobs : starts) = *n;
-            }
-        } else if (a.starts_with("-")) {
-            return usage_error("unknown option " + std::string(a));
-        } else if (set_path) {
-            return usage_error("one evaluation set only");
-        } else {
-            set_path = std::string(a);
-        }
+    auto parsed = parse_options(args, default_resources());
+    if (!parsed) return usage_error(parsed.error());
+    if (parsed->help) {
+        std::printf("%.*s%s%.*s", int(usage_text.size()), usage_text.data(), peer_names().c_str(),
+                    int(usage_tail.size()), usage_tail.data());
+        return 0;
     }
-    if (!set_path) return usage_error("no evaluation set given");
-    if ((setup.server_program || setup.socket) && !pipe) return usage_error("--server and --socket go with --pipe");
+    const bool pipe = parsed->pipe, peers = parsed->peers;
+    const std::size_t runs = parsed->runs, jobs = parsed->jobs, starts = parsed->starts;
+    const std::optional<std::string> only = parsed->only, errors_path = parsed->errors_path,
+                                     json_path = parsed->json_path, set_path = parsed->set_path,
+                                     child = parsed->child;
+    const TypistSetup& setup = parsed->setup;
 
     std::vector<EngineSpec> engines{{"veltrana", &make_veltrana_typist, true}};
     if (pipe) engines.push_back({"pipe", &make_pipe_typist, true});

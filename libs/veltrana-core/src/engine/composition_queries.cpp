@@ -108,7 +108,8 @@ bool Engine::composition_is_complete() const {
 }
 
 bool Engine::aux_key_starts_aux_code(char32_t key) const {
-    if (!aux_code_enabled || aux_code_tables.empty() || key != aux_code_key || aux_code_input || english_typing) {
+    // The tables are asked last: they are read on their first use.
+    if (!aux_code_enabled || key != aux_code_key || aux_code_input || english_typing || aux_tables().empty()) {
         return false;
     }
     if (key == U';' && semicolon_is_shuangpin_key()) return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace veltrana::core::engine {
 
@@ -107,12 +108,41 @@ void Engine::set_language_model(std::unique_ptr<lm::LanguageModel> model) {
 void Engine::set_aux_code_tables(std::vector<std::shared_ptr<const AuxCodeTable>> tables) {
     std::erase(tables, nullptr);
     aux_code_tables = std::move(tables);
+    pending_aux_tables = nullptr;
     // A code half typed against the old tables means nothing in the new ones.
     aux_code_input.reset();
 }
 
 void Engine::set_pronunciations(std::optional<WordList> pronunciations) {
     english_pronunciations = std::move(pronunciations);
+    pending_pronunciations = nullptr;
+}
+
+void Engine::set_aux_code_loader(std::function<std::vector<std::shared_ptr<const AuxCodeTable>>()> load) {
+    set_aux_code_tables({});
+    pending_aux_tables = std::move(load);
+}
+
+void Engine::set_pronunciations_loader(std::function<std::optional<WordList>()> load) {
+    set_pronunciations(std::nullopt);
+    pending_pronunciations = std::move(load);
+}
+
+// The engine is driven from one thread at a time, so a plain check is enough
+// to run a loader once; it is dropped before it runs, so a loader that fails
+// is not retried on every key.
+const std::vector<std::shared_ptr<const AuxCodeTable>>& Engine::aux_tables() const {
+    if (pending_aux_tables) {
+        auto load = std::exchange(pending_aux_tables, nullptr);
+        aux_code_tables = load();
+        std::erase(aux_code_tables, nullptr);
+    }
+    return aux_code_tables;
+}
+
+const WordList* Engine::pronunciation_list() const {
+    if (pending_pronunciations) english_pronunciations = std::exchange(pending_pronunciations, nullptr)();
+    return english_pronunciations ? &*english_pronunciations : nullptr;
 }
 
 void Engine::set_supplement_dictionary(std::optional<Dictionary> supplement) {

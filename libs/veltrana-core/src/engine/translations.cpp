@@ -52,11 +52,12 @@ TranslationCount Engine::attach_translations(std::vector<Candidate>& candidates)
             for (Sense& sense : c.translation->senses) sense.text = traditional.convert_text(sense.text);
         }
         if (show_english_pronunciation && c.translation->language == Language::English) {
+            const WordList* list = pronunciation_list();
             for (Sense& sense : c.translation->senses) {
                 sense.pronunciation.reset();
-                if (!english_pronunciations) continue;
+                if (list == nullptr) continue;
                 const std::string key = base::text::to_ascii_lower(base::text::trim(sense.text));
-                if (auto found = english_pronunciations->word_text(key)) sense.pronunciation = std::string(*found);
+                if (auto found = list->word_text(key)) sense.pronunciation = std::string(*found);
             }
         }
     }

@@ -26,7 +26,9 @@ Sources sources_of(const engine::Engine& engine) {
 }
 
 Pronunciations pronunciations_of(const engine::Engine& engine) {
-    return {engine.show_english_pronunciation, optional_list(engine.english_pronunciations)};
+    // The list is read on its first use: only once pronunciations are shown.
+    const bool shown = engine.show_english_pronunciation;
+    return {shown, shown ? engine.pronunciation_list() : nullptr};
 }
 
 void append_ranked(const engine::Engine& engine, std::size_t limit, std::string_view typed,

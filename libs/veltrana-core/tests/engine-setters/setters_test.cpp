@@ -1,8 +1,10 @@
 #include "veltrana-core/engine/config.hpp"
 #include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/english/candidate.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,87 @@ TEST(EngineSetters, LocalModels) {
     EXPECT_TRUE(e.choice_ranker());
     e.set_choice_model(nullptr);
     EXPECT_FALSE(e.choice_ranker());
+}
+
+}  // namespace
+
+namespace {
+
+using veltrana::dictionary::aux_code_table::AuxCodeTable;
+using veltrana::dictionary::word_list::WordList;
+
+std::vector<std::shared_ptr<const AuxCodeTable>> one_aux_table() {
+    auto table = AuxCodeTable::parse_text("你\tr\n");
+    EXPECT_TRUE(table.ok());
+    if (!table.ok()) return {};
+    return {nullptr, std::make_shared<const AuxCodeTable>(std::move(*table))};
+}
+
+TEST(EngineSetters, AuxTablesAreReadWhenAnAuxCodeFirstNeedsThem) {
+    Engine e = fresh();
+    int loads = 0;
+    e.set_aux_code_loader([&loads] {
+        ++loads;
+        return one_aux_table();
+    });
+    e.type_char('n');
+    e.type_char('i');
+    // Switched off, the aux key never asks for the tables.
+    e.aux_code_enabled = false;
+    EXPECT_FALSE(e.aux_key_starts_aux_code(e.aux_code_key));
+    EXPECT_EQ(loads, 0);
+    e.aux_code_enabled = true;
+    EXPECT_FALSE(e.aux_key_starts_aux_code(U'x'));
+    EXPECT_EQ(loads, 0);
+    EXPECT_TRUE(e.aux_key_starts_aux_code(e.aux_code_key));
+    EXPECT_EQ(loads, 1);
+    // Read once, null tables dropped as the eager setter drops them.
+    ASSERT_EQ(e.aux_tables().size(), 1u);
+    EXPECT_EQ(loads, 1);
+
+    // A loader that finds nothing is not asked again on every key.
+    int failed = 0;
+    e.set_aux_code_loader([&failed] {
+        ++failed;
+        return std::vector<std::shared_ptr<const AuxCodeTable>>{};
+    });
+    EXPECT_TRUE(e.aux_tables().empty());
+    EXPECT_FALSE(e.aux_key_starts_aux_code(e.aux_code_key));
+    EXPECT_EQ(failed, 1);
+
+    // Tables set outright replace a pending loader.
+    e.set_aux_code_loader([&loads] {
+        ++loads;
+        return one_aux_table();
+    });
+    e.set_aux_code_tables({});
+    EXPECT_TRUE(e.aux_tables().empty());
+    EXPECT_EQ(loads, 1);
+}
+
+TEST(EngineSetters, PronunciationsAreReadOnlyOnceShown) {
+    Engine e = fresh();
+    int loads = 0;
+    e.set_pronunciations_loader([&loads]() -> std::optional<WordList> {
+        ++loads;
+        return WordList::from_rows({{"hello", "həˈləʊ", 0}}, "too long", "pronunciations").value();
+    });
+    e.show_english_pronunciation = false;
+    EXPECT_EQ(english::pronunciations_of(e).list, nullptr);
+    EXPECT_EQ(english::pronunciation(english::pronunciations_of(e), "hello"), std::nullopt);
+    EXPECT_EQ(loads, 0);
+    e.show_english_pronunciation = true;
+    EXPECT_EQ(english::pronunciation(english::pronunciations_of(e), "Hello"), "həˈləʊ");
+    EXPECT_EQ(english::pronunciation(english::pronunciations_of(e), "hello"), "həˈləʊ");
+    EXPECT_EQ(loads, 1);
+
+    e.set_pronunciations_loader([&loads]() -> std::optional<WordList> {
+        ++loads;
+        return std::nullopt;
+    });
+    EXPECT_EQ(e.pronunciation_list(), nullptr);
+    EXPECT_EQ(e.pronunciation_list(), nullptr);
+    EXPECT_EQ(loads, 2);
 }
 
 }  // namespace

@@ -376,6 +376,9 @@ bool FrequencyLearner::undemote(std::string_view input, std::string_view text) {
 }
 
 std::uint32_t FrequencyLearner::demotion_count(std::string_view input, std::string_view text) const {
+    // Asked for every candidate of every key, nearly always with nothing
+    // demoted: the empty table answers before the input is hashed.
+    if (demotions_.empty()) return 0;
     auto outer = demotions_.find(input);
     if (outer == demotions_.end()) return 0;
     auto it = outer->second.find(text);

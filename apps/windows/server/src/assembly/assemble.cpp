@@ -237,7 +237,11 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
         aux_folders.user_codes = in.user_dirs->custom_codes_dir();
         aux_folders.custom = in.user_dirs->custom_dir();
     }
-    engine.set_aux_code_tables(engine_aux_tables(platform::code_tables::load_aux_table(aux_folders, in.aux_code)));
+    // Neither table serves plain pinyin typing: each is checked and read
+    // when first needed, with the same checks and messages as at start.
+    engine.set_aux_code_loader([aux_folders, config = in.aux_code] {
+        return engine_aux_tables(platform::code_tables::load_aux_table(aux_folders, config));
+    });
 
     if (in.english_words) {
         // A broken word list costs the English candidates, not the engine.
@@ -252,7 +256,9 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
         }
     }
 
-    if (in.english_pronunciations) engine.set_pronunciations(load_pronunciations(*in.english_pronunciations));
+    if (in.english_pronunciations) {
+        engine.set_pronunciations_loader([path = *in.english_pronunciations] { return load_pronunciations(path); });
+    }
 
     // The built-in emoji, symbol and kaomoji tables come with it, also
     // without any table file.

@@ -186,6 +186,49 @@ TEST(Assemble, BrokenOptionalFilesAreLoggedAndLeftOut) {
     EXPECT_THAT(capture.lines(), Contains(HasSubstr("language model failed to load")));
 }
 
+TEST(Assemble, OptionalTablesAreCheckedWhenFirstUsed) {
+    ScratchDir dir;
+    make_sample(dir.path());
+    write_text(dir / "codes" / "stroke.vt", "VELTRANA this is not a container");
+    write_text(dir / "english-ipa.vt", "VELTRANA this is not a container either");
+    AssemblyInputs in;
+    in.dictionary_path = sample_dictionary(dir.path());
+    in.generated_codes = dir / "codes";
+    in.english_pronunciations = dir / "english-ipa.vt";
+    base::log::ScopedCapture capture;
+    auto engine = assemble_learning_data(in);
+    ASSERT_TRUE(engine);
+    // Plain pinyin needs neither table: assembly leaves both unread.
+    EXPECT_THAT(capture.lines(), Not(Contains(HasSubstr("辅码码表读不了"))));
+    EXPECT_TRUE(engine->pending_aux_tables);
+    EXPECT_TRUE(engine->pending_pronunciations);
+    // The first use checks the file as assembly did and says what is wrong.
+    EXPECT_TRUE(engine->aux_tables().empty());
+    EXPECT_THAT(capture.lines(), Contains(HasSubstr("辅码码表读不了，辅码不生效 id=stroke")));
+    engine->show_english_pronunciation = true;
+    EXPECT_EQ(engine->pronunciation_list(), nullptr);
+    EXPECT_FALSE(engine->pending_pronunciations);
+}
+
+TEST(Assemble, ShippedOptionalTablesOpenOnFirstUse) {
+    const fs::path generated = fs::path(VELTRANA_SOURCE_DIR) / "data" / "generated";
+    if (!fs::exists(generated / "codes" / "stroke.vt") || !fs::exists(generated / "english-ipa.vt")) {
+        GTEST_SKIP() << "no generated data";
+    }
+    ScratchDir dir;
+    make_sample(dir.path());
+    AssemblyInputs in;
+    in.dictionary_path = sample_dictionary(dir.path());
+    in.generated_codes = generated / "codes";
+    in.english_pronunciations = generated / "english-ipa.vt";
+    auto engine = assemble_learning_data(in);
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(engine->aux_tables().size(), 1u);
+    EXPECT_GT(engine->aux_tables().front()->len(), 1000u);
+    ASSERT_NE(engine->pronunciation_list(), nullptr);
+    EXPECT_GT(engine->pronunciation_list()->entry_count(), 1000u);
+}
+
 TEST(Assemble, UserRecordsAndInputLog) {
     ScratchDir dir;
     make_sample(dir.path());

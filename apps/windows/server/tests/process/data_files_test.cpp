@@ -233,7 +233,9 @@ struct Place {
 
 // The places of one home: the configuration and .env each on their own (a
 // refused configuration leaves the defaults, which read fewer files), then
-// every data file and folder at once, under a configuration that shows tones.
+// every data file and folder at once, under a configuration that shows tones,
+// aux codes and English pronunciations, so that the tables opened on their
+// first use are opened too.
 std::vector<std::vector<Place>> place_cases(const Home& home) {
     const fs::path veltrana = home.roaming / "Veltrana";
     const fs::path generated = home.resources / "data" / "generated";
@@ -272,7 +274,8 @@ TEST(DataFiles, FifosAndEndlessFilesAreRefusedWhereverTheEngineReads) {
             if (n == cases.size()) break;
             SCOPED_TRACE(std::string(kind == Hostile::Fifo ? "FIFO" : "link to /dev/zero") + " at " +
                          cases[n].front().path.string());
-            testing::write_text(home.config(), "[general]\nshow_tones = true\n");
+            testing::write_text(home.config(),
+                                "[general]\nshow_tones = true\naux_code_show = true\nshow_english_pronunciation = true\n");
             for (const Place& p : cases[n]) make_hostile(p.path, kind);
             Server server(home);
             Client client(connect_when_ready(server, home.socket()));

@@ -311,6 +311,15 @@ public:
 
     void set_aux_code_tables(std::vector<std::shared_ptr<const AuxCodeTable>> tables);
     void set_pronunciations(std::optional<WordList> pronunciations);
+    // The same tables read on their first use: default pinyin typing needs
+    // neither, so they stay unread (and off the resident memory) until an aux
+    // code is typed or shown, or a pronunciation is shown. The loader runs
+    // once; what it reports about a bad file it reports then.
+    void set_aux_code_loader(std::function<std::vector<std::shared_ptr<const AuxCodeTable>>()> load);
+    void set_pronunciations_loader(std::function<std::optional<WordList>()> load);
+    // The tables, each read first when a loader stands in for it.
+    const std::vector<std::shared_ptr<const AuxCodeTable>>& aux_tables() const;
+    const WordList* pronunciation_list() const;
     // The supplement takes the main dictionary's base-entries switch.
     void set_supplement_dictionary(std::optional<Dictionary> supplement);
     void set_trigram_search(std::shared_ptr<const ContinuationScorer> scorer);
@@ -646,12 +655,16 @@ public:
     // Process-wide, not owned.
     const Dictionary* builtin_word_dictionary = nullptr;
     std::optional<WordList> english_words;
-    std::optional<WordList> english_pronunciations;
+    // Read through pronunciation_list(), which runs a pending loader first.
+    mutable std::optional<WordList> english_pronunciations;
+    mutable std::function<std::optional<WordList>()> pending_pronunciations;
     std::optional<emoji::Table> emoji_table;
     // Process-wide, not owned.
     const emoji::Table* kaomoji_table = nullptr;
     const emoji::Table* symbol_table = nullptr;
-    std::vector<std::shared_ptr<const AuxCodeTable>> aux_code_tables;
+    // Read through aux_tables(), which runs a pending loader first.
+    mutable std::vector<std::shared_ptr<const AuxCodeTable>> aux_code_tables;
+    mutable std::function<std::vector<std::shared_ptr<const AuxCodeTable>>()> pending_aux_tables;
     std::optional<CodeScheme> code_scheme;
     std::shared_ptr<const shuangpin::Layout> shuangpin_layout;
     fuzzy::FuzzyRules fuzzy_rules;

@@ -313,6 +313,9 @@ struct LookupState {
     bool multi = false;
     bool any_complete = false;
     std::vector<sentence::viterbi::ToneMark> tones;
+    // Whether any syllable carries a typed tone; without one every record's
+    // agreement is 0 and is not worked out per record.
+    bool any_tone = false;
     std::unordered_set<std::string> prefix_keys;
     UserWordSet user_words;
     std::vector<PhoneticCandidate> records;
@@ -394,7 +397,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         }
         record.last_exact = last_exact;
         record.inferior = inferior;
-        record.tone_agreement = tone_agreement(hit.word, hit.key, state.tones);
+        record.tone_agreement = state.any_tone ? tone_agreement(hit.word, hit.key, state.tones) : 0;
         state.records.push_back(std::move(record));
     }
 
@@ -441,7 +444,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 record.use_count = engine.user_data->use_count(hit.word);
                 record.last_exact = true;
                 record.inferior = inferior;
-                record.tone_agreement = tone_agreement(hit.word, hit.key, state.tones);
+                record.tone_agreement = state.any_tone ? tone_agreement(hit.word, hit.key, state.tones) : 0;
                 state.records.push_back(std::move(record));
             }
         }
@@ -458,7 +461,7 @@ bool tail_wins(Engine& engine, const TailMatch& match, std::string_view text) {
 }
 
 std::optional<std::string> first_aux_code(const Engine& engine, std::string_view word, std::string_view typed) {
-    for (const auto& table : engine.aux_code_tables) {
+    for (const auto& table : engine.aux_tables()) {
         if (table == nullptr) continue;
         if (auto code = table->code_with_prefix(word, typed)) return std::string(code->text());
     }
@@ -692,9 +695,11 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
     const Clock::time_point lookup_start = Clock::now();
     result.parse_time = lookup_start - started;
     LookupState state{engine, readings, reading_of, readings.size() >= 2,
-                      std::any_of(paths.begin(), paths.end(), all_complete), {}, {}, {}, {}};
+                      std::any_of(paths.begin(), paths.end(), all_complete), {}, false, {}, {}, {}};
     if (!readings.empty() && !correction && std::holds_alternative<zhuyin::ZhuyinParse>(readings.front())) {
         state.tones = reading_view::typed_tones(readings.front());
+        state.any_tone = std::any_of(state.tones.begin(), state.tones.end(),
+                                     [](const sentence::viterbi::ToneMark& t) { return t.present; });
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
