@@ -41,16 +41,31 @@ GlowWindows glow_windows(Display* d) {
     return found;
 }
 
-TEST(GlowX11, FourClickThroughStripsForAnEpisode) {
-    auto xvfb = veltrana::testing::Xvfb::start("1920x1080x24");
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
-    auto glow = X11Glow::open_display(xvfb->display().c_str());
-    if (!glow) GTEST_SKIP() << glow.error();
-    Display* d = XOpenDisplay(xvfb->display().c_str());
-    ASSERT_NE(d, nullptr);
+// A 1920 x 1080 display, the glow on it and a connection of the test's own.
+class GlowX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xvfb_ = veltrana::testing::Xvfb::start("1920x1080x24");
+        if (!xvfb_) GTEST_SKIP() << "Xvfb is not available";
+        auto opened = X11Glow::open_display(xvfb_->display().c_str());
+        if (!opened) GTEST_SKIP() << opened.error();
+        glow_ = std::move(*opened);
+        d = XOpenDisplay(xvfb_->display().c_str());
+        ASSERT_NE(d, nullptr);
+    }
+    void TearDown() override {
+        if (d) XCloseDisplay(d);
+    }
 
-    (*glow)->open();
-    (*glow)->present(base_colour, 0.5f, 1);
+    std::optional<veltrana::testing::Xvfb> xvfb_;
+    std::unique_ptr<X11Glow> glow_;
+    Display* d = nullptr;
+};
+
+TEST_F(GlowX11, FourClickThroughStripsForAnEpisode) {
+
+    glow_->open();
+    glow_->present(base_colour, 0.5f, 1);
     const GlowWindows shown = glow_windows(d);
     EXPECT_EQ(shown.count, 4);
     EXPECT_TRUE(shown.all_unmanaged);
@@ -65,21 +80,13 @@ TEST(GlowX11, FourClickThroughStripsForAnEpisode) {
     XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
     EXPECT_EQ(child, 0u);
 
-    (*glow)->close();
+    glow_->close();
     EXPECT_EQ(glow_windows(d).count, 0);
-    XCloseDisplay(d);
 }
 
-TEST(GlowX11, StripsForEveryRandrMonitor) {
-    auto xvfb = veltrana::testing::Xvfb::start("1920x1080x24");
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
-    auto glow = X11Glow::open_display(xvfb->display().c_str());
-    if (!glow) GTEST_SKIP() << glow.error();
-    Display* d = XOpenDisplay(xvfb->display().c_str());
-    ASSERT_NE(d, nullptr);
+TEST_F(GlowX11, StripsForEveryRandrMonitor) {
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XRRQueryExtension(d, &event, &error) || !XRRQueryVersion(d, &major, &minor) || major * 100 + minor < 105) {
-        XCloseDisplay(d);
         GTEST_SKIP() << "the X server has no RandR monitors";
     }
     // A second monitor of 960 x 1080 on the right half, as a user's
@@ -99,7 +106,7 @@ TEST(GlowX11, StripsForEveryRandrMonitor) {
     if (listed) XRRFreeMonitors(listed);
     ASSERT_GE(count, 2);
 
-    (*glow)->open();
+    glow_->open();
     const GlowWindows shown = glow_windows(d);
     EXPECT_EQ(shown.count, 4 * count);
     // The right monitor's top strip: its full width, 960 / 40 = 24 thick;
@@ -110,19 +117,12 @@ TEST(GlowX11, StripsForEveryRandrMonitor) {
     EXPECT_TRUE(has({960, 0, 960, 24}));
     EXPECT_TRUE(has({1920 - 24, 0, 24, 1080}));
     EXPECT_TRUE(has({960, 0, 24, 1080}));
-    (*glow)->close();
-    XCloseDisplay(d);
+    glow_->close();
 }
 
-TEST(GlowX11, AFullScreenActiveWindowKeepsTheGlowOff) {
-    auto xvfb = veltrana::testing::Xvfb::start("1920x1080x24");
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
-    auto glow = X11Glow::open_display(xvfb->display().c_str());
-    if (!glow) GTEST_SKIP() << glow.error();
-    Display* d = XOpenDisplay(xvfb->display().c_str());
-    ASSERT_NE(d, nullptr);
+TEST_F(GlowX11, AFullScreenActiveWindowKeepsTheGlowOff) {
     // No window manager, no active window: the glow shows.
-    EXPECT_FALSE((*glow)->suppressed());
+    EXPECT_FALSE(glow_->suppressed());
 
     // The properties a window manager keeps, set by the test as one would.
     const Window player = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
@@ -139,15 +139,14 @@ TEST(GlowX11, AFullScreenActiveWindowKeepsTheGlowOff) {
     XChangeProperty(d, DefaultRootWindow(d), active, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&active_window), 1);
     set_state({"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
-    EXPECT_FALSE((*glow)->suppressed());
+    EXPECT_FALSE(glow_->suppressed());
     set_state({"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN"});
-    EXPECT_TRUE((*glow)->suppressed());
+    EXPECT_TRUE(glow_->suppressed());
 
     // The active window gone: the glow shows again.
     XDestroyWindow(d, player);
     XSync(d, False);
-    EXPECT_FALSE((*glow)->suppressed());
-    XCloseDisplay(d);
+    EXPECT_FALSE(glow_->suppressed());
 }
 
 }  // namespace
