@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "clipboard_app/run.hpp"
-#include "clipboard_app/single_instance.hpp"
 #include "clipboard_app/startup.hpp"
 #include "clipboard_app/system/neon/x11_glow.hpp"
 #include "tessaline-i18n/catalog.hpp"
 #include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/init.hpp"
 #include "veltrana-base/log/log.hpp"
-#include "veltrana-platform/fs_util.hpp"
-#include "veltrana-platform/user_dirs/user_dirs.hpp"
+#include "veltrana-platform/process/instance_lock.hpp"
+#include "veltrana-platform/process/program_log.hpp"
 
 #define LOG_TARGET "veltrana_clipboard"
 
@@ -23,27 +22,15 @@ namespace {
 
 namespace log = veltrana::base::log;
 using namespace veltrana;
-
-// A daily file in the local logs folder, as the other programs keep; the
-// console only when there is no such folder.
-log::Guard start_logging() {
-    log::Options options;
-    options.program = "veltrana-clipboard";
-    options.file_suffix = "log";
-    options.keep_files = 7;
-    options.console = log::Console::None;
-    if (auto dir = platform::user_dirs::log_dir(); dir && platform::fs_util::create_private_dirs(*dir)) {
-        options.directory = *dir;
-    } else {
-        options.console = log::Console::Stderr;
-    }
-    return log::init(options);
-}
+using platform::process::InstanceLock;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    log::Guard log_guard = start_logging();
+    // A daily file in the local logs folder, as the other programs keep; the
+    // console only when there is no such folder.
+    log::Guard log_guard = platform::process::start_logging(
+        {.program = "veltrana-clipboard", .console = log::Console::None, .without_folder = log::Console::Stderr});
     log::set_fault_target("veltrana_clipboard");
     log::install_terminate_handler();
     log::install_fatal_signal_log();
@@ -51,7 +38,7 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-    std::optional<clipboard_app::InstanceLock> lock;
+    std::optional<InstanceLock> lock;
     clipboard_app::StartupHooks hooks;
     hooks.neon_demo = [](bool success) {
         std::shared_ptr<clipboard_app::system::neon::GlowSurface> surface;
@@ -64,17 +51,19 @@ int main(int argc, char** argv) {
         clipboard_app::system::neon::demonstrate(success, std::move(surface));
     };
     hooks.acquire_instance = [&lock] {
-        auto path = clipboard_app::instance_lock_path();
+        // <runtime folder>/VeltranaClipboard-<session>.lock.
+        auto path = platform::process::session_lock_path("VeltranaClipboard");
         if (!path) {
             VLOG_WARN(LOG_TARGET, "single-instance lock unavailable, leaving", log::field("error", path.error().to_string()));
             return false;
         }
-        lock.emplace(clipboard_app::InstanceLock::acquire(*path));
-        if (lock->outcome() == clipboard_app::InstanceLock::Outcome::Unavailable)
-            VLOG_WARN(LOG_TARGET, "single-instance lock unavailable, leaving", log::field("error", lock->error()));
-        if (lock->outcome() == clipboard_app::InstanceLock::Outcome::Taken)
+        lock.emplace(InstanceLock::acquire(*path));
+        if (lock->outcome() == InstanceLock::Outcome::Unavailable)
+            VLOG_WARN(LOG_TARGET, "single-instance lock unavailable, leaving",
+                      log::field("error", lock->error().to_string()));
+        if (lock->outcome() == InstanceLock::Outcome::Taken)
             VLOG_INFO(LOG_TARGET, "another clipboard history runs, leaving");
-        return lock->outcome() == clipboard_app::InstanceLock::Outcome::Held;
+        return lock->held();
     };
     hooks.set_locale = [](const std::string& tag) { tessaline::i18n::catalog::set_locale(tag); };
     hooks.run = [](clipboard_app::RunInput input) { return clipboard_app::run(std::move(input)); };

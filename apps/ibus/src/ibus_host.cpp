@@ -11,6 +11,8 @@
 #include "selection/selection.hpp"
 #include "veltrana-base/text/utf16.hpp"
 #include "veltrana-base/text/utf8.hpp"
+#include "veltrana-platform/config/file.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
 
 namespace veltrana::ibus_host {
 
@@ -221,9 +223,25 @@ CandidateDrawer choose_candidate_drawer(const char* setting, const char* session
     return x11 && !wayland ? CandidateDrawer::Engine : CandidateDrawer::Panel;
 }
 
+std::string candidate_setting(const char* variable, const std::optional<std::filesystem::path>& config_file) {
+    if (variable != nullptr && *variable != '\0') return variable;
+    if (!config_file) return {};
+    // A file that does not read gives the defaults, as everywhere else.
+    auto config = platform::config::load(*config_file);
+    if (!config) return {};
+    switch (config->general.ibus_candidates) {
+        case platform::config::IbusCandidates::Engine: return "engine";
+        case platform::config::IbusCandidates::Panel: return "panel";
+        case platform::config::IbusCandidates::Auto: break;
+    }
+    return {};
+}
+
 CandidateDrawer candidate_drawer_from_environment() {
-    return choose_candidate_drawer(std::getenv("VELTRANA_IBUS_CANDIDATES"), std::getenv("XDG_SESSION_TYPE"),
-                                   std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+    const std::string setting =
+        candidate_setting(std::getenv("VELTRANA_IBUS_CANDIDATES"), platform::config::config_path());
+    return choose_candidate_drawer(setting.c_str(), std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"),
+                                   std::getenv("DISPLAY"));
 }
 
 host::Status LookupTable::begin_element(std::shared_ptr<host::CandidateElement> element, bool& show,

@@ -7,6 +7,9 @@
 // state, compartments and preserved keys are kept as the memory host keeps
 // them; what IBus shows or does is mapped here.
 
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <ibus.h>
 
 #include <cstdint>
@@ -94,15 +97,21 @@ private:
 // rectangle IBus reports, or IBus's panel as its lookup table.
 enum class CandidateDrawer : std::uint8_t { Engine, Panel };
 
-// The drawer for a session. The setting ("engine" or "panel", from
-// VELTRANA_IBUS_CANDIDATES) wins where it can be honoured: the engine's
+// The setting's word: VELTRANA_IBUS_CANDIDATES when set and not empty (it
+// overrides the file), else the configuration's [general] ibus_candidates
+// ("engine", "panel", empty for "auto" or a file that cannot be read).
+std::string candidate_setting(const char* variable, const std::optional<std::filesystem::path>& config_file);
+
+// The drawer for a session. The setting ("engine" or "panel", see
+// candidate_setting) wins where it can be honoured: the engine's
 // window needs an X display. Without it, the engine's window on an X11
 // session, IBus's panel on a Wayland one (whose clients report caret
 // rectangles the engine cannot place a window by) or without a display.
 // Null pointers stand for unset variables.
 CandidateDrawer choose_candidate_drawer(const char* setting, const char* session_type, const char* wayland_display,
                                         const char* x_display);
-// The drawer from this process's environment.
+// The drawer from this process's environment and the user's configuration
+// file, read once.
 CandidateDrawer candidate_drawer_from_environment();
 
 // The candidate list the text service publishes, drawn by IBus's panel as

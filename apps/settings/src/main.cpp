@@ -17,7 +17,7 @@
 #include "tessaline/host/host.hpp"
 #include "veltrana-base/log/init.hpp"
 #include "veltrana-base/log/log.hpp"
-#include "veltrana-platform/fs_util.hpp"
+#include "veltrana-platform/process/program_log.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
 #define LOG_TARGET "veltrana_settings"
@@ -28,18 +28,6 @@ namespace fs = std::filesystem;
 namespace log = veltrana::base::log;
 using namespace veltrana;
 
-log::Guard start_logging() {
-    log::Options options;
-    options.program = "veltrana-settings";
-    options.file_suffix = "log";
-    options.keep_files = 7;
-    options.console = log::Console::Stdout;
-    if (auto dir = platform::user_dirs::log_dir(); dir && platform::fs_util::create_private_dirs(*dir)) {
-        options.directory = *dir;
-    }
-    return log::init(options);
-}
-
 int fail(const std::string& error) {
     VLOG_ERROR(LOG_TARGET, "设置程序退出", log::field("error", error));
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -49,7 +37,8 @@ int fail(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    log::Guard guard = start_logging();
+    log::Guard guard = platform::process::start_logging(
+        {.program = "veltrana-settings", .console = log::Console::Stdout, .without_folder = log::Console::Stdout});
     std::optional<fs::path> config_path = platform::config::config_path();
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "clipboard_app/picture.hpp"
+#include "clipboard_app/system/file_list.hpp"
+#include "clipboard_app/system/offers.hpp"
 #include "clipboard_app/system/paste.hpp"
 #include "clipboard_app/system/reader.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 namespace veltrana::clipboard_app::system {
 namespace {
@@ -114,6 +118,127 @@ TEST(Reader, LimitsAndFallBackToThePicture) {
     ASSERT_TRUE(capture);
     EXPECT_TRUE(capture->formats.empty());
     EXPECT_EQ(capture->kind, ClipKind::Text);
+}
+
+TEST(FileList, UriListsReadAndWritten) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> paths;  // empty: no file list
+    };
+    const std::vector<Case> cases = {
+        {"file:///home/a/x.txt\r\nfile:///home/a/y.txt\r\n", {"/home/a/x.txt", "/home/a/y.txt"}},
+        // Comments, a bare LF, localhost, an upper-case scheme, escapes.
+        {"# copied\nfile://localhost/tmp/a%20b\nFILE:///tmp/%E4%BD%A0.png", {"/tmp/a b", "/tmp/你.png"}},
+        // Other schemes and other computers are skipped, the rest kept.
+        {"https://example.org/x\r\nfile://server/share/x\r\nfile:///ok\r\n", {"/ok"}},
+        {"https://example.org/x\r\n", {}},
+        // Broken escapes, a NUL and a URI without a path are no paths.
+        {"file:///a%2\r\nfile:///a%zz\r\nfile:///a%00b\r\nfile://\r\n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        auto paths = parse_uri_list(c.bytes);
+        if (c.paths.empty()) {
+            EXPECT_FALSE(paths) << c.bytes;
+        } else {
+            ASSERT_TRUE(paths) << c.bytes;
+            EXPECT_EQ(*paths, c.paths) << c.bytes;
+        }
+    }
+    const std::vector<std::string> round = {"/tmp/a b#c%d", "/tmp/你好.txt", "/x/y-z_1.~"};
+    const std::string encoded = encode_uri_list(round);
+    EXPECT_EQ(encoded.substr(0, encoded.find("\r\n")), "file:///tmp/a%20b%23c%25d");
+    EXPECT_EQ(parse_uri_list(encoded), round);
+}
+
+TEST(FileList, SizeOfLocalRegularFilesOnly) {
+    testing::ScratchDir dir;
+    std::ofstream(dir / "a") << "12345";
+    std::ofstream(dir / "b") << "123";
+    std::filesystem::create_directory(dir / "folder");
+    const std::string a = (dir / "a").string(), b = (dir / "b").string();
+    EXPECT_EQ(file_list_size({}), 0u);
+    EXPECT_EQ(file_list_size({a, b}), 8u);
+    EXPECT_FALSE(file_list_size({a, (dir / "folder").string()}));
+    EXPECT_FALSE(file_list_size({a, (dir / "gone").string()}));
+    EXPECT_FALSE(file_list_size({"relative/a"}));
+    EXPECT_EQ(file_list_size(std::vector<std::string>(1000, a)), 5000u);
+    EXPECT_FALSE(file_list_size(std::vector<std::string>(1001, a)));
+}
+
+TEST(Reader, CopiedFiles) {
+    testing::ScratchDir dir;
+    std::ofstream(dir / "report.txt") << "twelve bytes";
+    const std::string path = (dir / "report.txt").string();
+    const std::string list = encode_uri_list({path});
+    OwnWrites own;
+
+    // A file manager offers the paths as text too: the files win.
+    FakeContent content;
+    content.offered = {{"text/uri-list", list}, {"UTF8_STRING", path}};
+    auto capture = read_capture(content, nullptr, own);
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->kind, ClipKind::Files);
+    EXPECT_EQ(capture->text, path);
+    ASSERT_EQ(capture->formats.size(), 2u);
+    EXPECT_EQ(capture->formats[0].name, "files");
+    EXPECT_EQ(capture->formats[0].data, list);
+    EXPECT_EQ(capture->formats[1].name, "file_size");
+    EXPECT_EQ(capture->formats[1].data, "12");
+
+    // A folder has no size.
+    content.offered = {{"text/uri-list", encode_uri_list({dir.path().string()})}};
+    capture = read_capture(content, nullptr, own);
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->formats.size(), 1u);
+
+    // A picture with its file: a picture item keeping the list.
+    content.offered = {{"text/uri-list", list}, {"image/png", png_file()}};
+    capture = read_capture(content, nullptr, own);
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->kind, ClipKind::Image);
+    ASSERT_EQ(capture->formats.size(), 3u);
+    EXPECT_EQ(capture->formats[2].name, "files");
+
+    // A list of web links only is no file list: the text is recorded.
+    content.offered = {{"text/uri-list", "https://example.org/\r\n"}, {"UTF8_STRING", "https://example.org/"}};
+    capture = read_capture(content, nullptr, own);
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->kind, ClipKind::Text);
+
+    // A list over the limit records nothing, even with text beside it.
+    content.offered = {{"text/uri-list", std::string(file_list_limit + 1, 'x')}, {"UTF8_STRING", "x"}};
+    EXPECT_FALSE(read_capture(content, nullptr, own));
+}
+
+TEST(Offers, WhatEachKindPutsOnTheClipboard) {
+    testing::ScratchDir dir;
+    std::ofstream(dir / "kept.png") << "x";
+    const std::string kept = encode_uri_list({(dir / "kept.png").string()});
+    const std::string gone = encode_uri_list({(dir / "gone.png").string()});
+    const auto targets = [](const std::vector<Offer>& offers) {
+        std::vector<std::string> names;
+        for (const Offer& o : offers) names.emplace_back(o.target);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+
+    ItemContent files{"/x", {{"files", kept}, {"file_size", "1"}}, ClipKind::Files};
+    auto offers = offers_for(files);
+    EXPECT_EQ(targets(offers), (Names{"text/uri-list", "x-special/gnome-copied-files"}));
+    EXPECT_EQ(offers[0].bytes, kept);
+    EXPECT_EQ(offers[1].bytes, "copy\n" + kept.substr(0, kept.size() - 2));
+
+    ItemContent text{"hi", {{"html", "<b>hi</b>"}}, ClipKind::Rich};
+    EXPECT_EQ(targets(offers_for(text)), (Names{"UTF8_STRING", "text/plain;charset=utf-8", "text/html"}));
+
+    ItemContent picture{"", {{"png", png_file()}, {"thumbnail", png_file()}, {"files", kept}}, ClipKind::Image};
+    EXPECT_EQ(targets(offers_for(picture)), (Names{"image/png", "text/uri-list", "x-special/gnome-copied-files"}));
+    // A file that went since: the picture alone.
+    picture.formats[2].data = gone;
+    EXPECT_EQ(targets(offers_for(picture)), (Names{"image/png"}));
+    picture.formats[0].data = "not a png";
+    EXPECT_TRUE(offers_for(picture).empty());
 }
 
 TEST(OwnWrites, OverlappingWritersKeepTheMarkUntilTheLastEnds) {

@@ -7,7 +7,6 @@
 
 #include "clipboard_app/command_line.hpp"
 #include "clipboard_app/settings_reload.hpp"
-#include "clipboard_app/single_instance.hpp"
 #include "clipboard_app/startup.hpp"
 #include "veltrana-testing/scratch.hpp"
 
@@ -209,18 +208,6 @@ TEST(Startup, SecondInstanceLeavesQuietlyAndRunFailureIsStatusOne) {
     rig.run_result = base::err(std::string("event loop failed: no display"));
     EXPECT_EQ(rig.start({}), 1);
     EXPECT_EQ(rig.errors, "Error: \"event loop failed: no display\"\n");
-}
-
-TEST(InstanceLock, SecondLockIsTakenUntilTheFirstGoes) {
-    testing::ScratchDir dir;
-    const fs::path path = dir.path() / "lock";
-    {
-        InstanceLock first = InstanceLock::acquire(path);
-        EXPECT_EQ(first.outcome(), InstanceLock::Outcome::Held);
-        EXPECT_EQ(InstanceLock::acquire(path).outcome(), InstanceLock::Outcome::Taken);
-    }
-    EXPECT_EQ(InstanceLock::acquire(path).outcome(), InstanceLock::Outcome::Held);
-    EXPECT_EQ(InstanceLock::acquire(dir.path() / "missing" / "lock").outcome(), InstanceLock::Outcome::Unavailable);
 }
 
 TEST(SettingsReload, ChangesBlanksAndTheManagedSwitchOff) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clipboard_app/picture.hpp"
+#include "clipboard_app/system/file_list.hpp"
 #include "clipboard_app/system/paste.hpp"
 #include "clipboard_app/system/reader.hpp"
 #include "clipboard_app/system/x11_clipboard.hpp"
@@ -172,6 +173,29 @@ TEST_F(ClipboardX11, WrittenItemsAreReadBackByXclipAndNotRecordedAgain) {
 
     // The program's own selection is never read as a copy.
     EXPECT_TRUE(listening.captures().empty());
+}
+
+TEST_F(ClipboardX11, FileListsFromXclipAndBackToIt) {
+    Listening listening(display());
+    ASSERT_TRUE(listening.error.empty()) << listening.error;
+    t::write_file(file("a report.txt"), "0123456789");
+    const std::string list = encode_uri_list({file("a report.txt")});
+    t::write_file(file("list"), list);
+    t::Child copied = t::xclip_set(display(), file("list"), "text/uri-list");
+    ASSERT_TRUE(t::eventually([&] { return listening.captures().size() == 1; }));
+    const ClipContent files = listening.captures()[0];
+    EXPECT_EQ(files.kind, ClipKind::Files);
+    EXPECT_EQ(files.text, file("a report.txt"));
+    ASSERT_EQ(files.formats.size(), 2u);
+    EXPECT_EQ(files.formats[0].data, list);
+    EXPECT_EQ(files.formats[1].data, "10");
+
+    ASSERT_TRUE(listening.clipboard().write({files.text, files.formats, files.kind}));
+    EXPECT_EQ(t::xclip_get(display(), "text/uri-list", scratch_.path().string()), list);
+    EXPECT_EQ(t::xclip_get(display(), "x-special/gnome-copied-files", scratch_.path().string()),
+              "copy\n" + list.substr(0, list.size() - 2));
+    // Only the files: no text to paste as the paths.
+    EXPECT_EQ(t::xclip_get(display(), "UTF8_STRING", scratch_.path().string()), "");
 }
 
 TEST_F(ClipboardX11, PasteTypesCtrlVIntoTheWindowThatHadFocus) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "veltrana-testing/scratch.hpp"
+
 namespace veltrana::ibus_host {
 namespace {
 
@@ -36,6 +38,38 @@ TEST(CandidateDrawer, TheSettingWinsWhereTheEngineCanPlaceItsWindow) {
             << (c.setting ? c.setting : "-") << " " << (c.session_type ? c.session_type : "-") << " "
             << (c.wayland_display ? c.wayland_display : "-") << " " << (c.x_display ? c.x_display : "-");
     }
+}
+
+TEST(CandidateDrawer, TheConfigurationKeyWithTheVariableAsOverride) {
+    testing::ScratchDir dir;
+    const std::filesystem::path file = dir / "config.toml";
+    struct Case {
+        const char* file_text;  // null: no file
+        const char* variable;
+        std::string setting;
+    };
+    const Case cases[] = {
+        {"[general]\nibus_candidates = \"panel\"\n", nullptr, "panel"},
+        {"[general]\nibus_candidates = \"engine\"\n", "", "engine"},
+        {"[general]\nibus_candidates = \"auto\"\n", nullptr, ""},
+        {"[general]\npage_size = 5\n", nullptr, ""},
+        // The variable wins over the file.
+        {"[general]\nibus_candidates = \"panel\"\n", "engine", "engine"},
+        // A file that does not read is the defaults.
+        {"[general]\nibus_candidates = \"Panel\"\n", nullptr, ""},
+        {nullptr, nullptr, ""},
+        {nullptr, "panel", "panel"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(file);
+        if (c.file_text) testing::write_text(file, c.file_text);
+        EXPECT_EQ(candidate_setting(c.variable, file), c.setting) << (c.file_text ? c.file_text : "-");
+    }
+    EXPECT_EQ(candidate_setting(nullptr, std::nullopt), "");
+    // On X11 the configured panel keeps IBus's own candidate list.
+    testing::write_text(file, "[general]\nibus_candidates = \"panel\"\n");
+    EXPECT_EQ(choose_candidate_drawer(candidate_setting(nullptr, file).c_str(), "x11", nullptr, ":0"),
+              CandidateDrawer::Panel);
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,24 +57,20 @@ SingleInstance SingleInstance::acquire(const fs::path& folder) {
         (st.st_mode & 0022) != 0) {
         return s;
     }
-    const fs::path lock_path = folder / "veltrana-settings.lock";
     s.socket_path_ = folder / "veltrana-settings.sock";
-    s.lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (s.lock_fd_ < 0) return s;
-    if (::flock(s.lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-        const bool taken = errno == EWOULDBLOCK;
-        ::close(s.lock_fd_);
-        s.lock_fd_ = -1;
-        if (!taken) return s;
-        s.outcome_ = send_raise(s.socket_path_) ? Outcome::Raised : Outcome::AlreadyRunning;
-        return s;
+    s.lock_.emplace(platform::process::InstanceLock::acquire(folder / "veltrana-settings.lock"));
+    switch (s.lock_->outcome()) {
+        case platform::process::InstanceLock::Outcome::Held: s.outcome_ = Outcome::First; break;
+        case platform::process::InstanceLock::Outcome::Taken:
+            s.outcome_ = send_raise(s.socket_path_) ? Outcome::Raised : Outcome::AlreadyRunning;
+            break;
+        case platform::process::InstanceLock::Outcome::Unavailable: break;
     }
-    s.outcome_ = Outcome::First;
     return s;
 }
 
 SingleInstance::SingleInstance(SingleInstance&& o) noexcept
-    : outcome_(o.outcome_), lock_fd_(std::exchange(o.lock_fd_, -1)), listen_fd_(std::exchange(o.listen_fd_, -1)),
+    : outcome_(o.outcome_), lock_(std::move(o.lock_)), listen_fd_(std::exchange(o.listen_fd_, -1)),
       socket_path_(std::move(o.socket_path_)), stop_(o.stop_), listener_(std::move(o.listener_)) {}
 
 SingleInstance::~SingleInstance() {
@@ -86,7 +80,6 @@ SingleInstance::~SingleInstance() {
         ::close(listen_fd_);
         ::unlink(socket_path_.c_str());
     }
-    if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 void SingleInstance::listen(std::function<void()> on_raise) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "veltrana-platform/process/instance_lock.hpp"
+
 namespace veltrana::settings {
 
 // The folder of the lock and the socket: $XDG_RUNTIME_DIR, else a private
@@ -39,7 +41,7 @@ public:
 private:
     SingleInstance() = default;
     Outcome outcome_ = Outcome::Unguarded;
-    int lock_fd_ = -1;
+    std::optional<platform::process::InstanceLock> lock_;
     int listen_fd_ = -1;
     std::filesystem::path socket_path_;
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);

@@ -22,7 +22,7 @@ const std::string_view field_names[field_count] = {
     "aux_code_keep_empty", "scheme", "shuangpin_raw_preedit", "shuangpin_raw_window", "shuangpin_full_pinyin",
     "hold_selections", "key_hint", "key_hint_opacity", "key_hint_size", "code", "wubi", "shuangpin", "zhuyin",
     "traditional_variant", "traditional", "last_traditional", "ui_language", "log_level", "input_log", "learning",
-    "system_text_replacements",
+    "system_text_replacements", "ibus_candidates",
 };
 
 namespace {
@@ -97,7 +97,8 @@ de::Status visit_field(GeneralConfig& g, std::size_t i, F&& f) {
         case 60: return f(g.log_level);
         case 61: return f(g.input_log);
         case 62: return f(g.learning);
-        default: return f(g.system_text_replacements);
+        case 63: return f(g.system_text_replacements);
+        default: return f(g.ibus_candidates);
     }
 }
 

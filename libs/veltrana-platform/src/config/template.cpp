@@ -35,6 +35,9 @@ grid_page_keys = false
 vertical_reverse_above = false
 # 候选窗口由谁来画："veltrana" 自带渲染器（各平台一样，主题经它生效）/ "system" 系统原生绘制（渲染器出问题时的备用），默认 "veltrana"
 renderer = "veltrana"
+# 在 IBus 下候选由谁来画："auto" 看会话（X11 上用自带候选窗，放在光标处；Wayland 上用 IBus 的候选面板）/ "engine" 自带候选窗（需要 X11）/ "panel" IBus 的候选面板。
+# 环境变量 VELTRANA_IBUS_CANDIDATES 设了时以它为准。仅 Linux，默认 "auto"
+ibus_candidates = "auto"
 # 候选窗口字体名；空表示系统字体，没装这个字体时也用系统字体。只对自带渲染器生效
 font = ""
 # 候选和译文的字号（磅），覆盖主题；0 用主题的字号。只对自带渲染器生效

@@ -74,7 +74,7 @@ TEST(DefaultTemplate, Layout) {
     ASSERT_TRUE(doc.ok());
     const toml::Node* general = doc->root().find("general");
     ASSERT_NE(general, nullptr);
-    EXPECT_EQ(general->entries().size(), 54u);
+    EXPECT_EQ(general->entries().size(), 55u);
     EXPECT_EQ(general->find("ui_language"), nullptr);
     EXPECT_EQ(doc->root().find("code"), nullptr);
     EXPECT_EQ(doc->root().find("custom_phrases"), nullptr);

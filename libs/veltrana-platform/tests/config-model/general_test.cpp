@@ -156,6 +156,7 @@ TEST(GeneralFields, NamesMatchExactly) {
     EXPECT_EQ(general::field_of("learning_language"), 0u);
     EXPECT_EQ(general::field_of("emoji"), 25u);
     EXPECT_EQ(general::field_of("system_text_replacements"), 63u);
+    EXPECT_EQ(general::field_of("ibus_candidates"), 64u);
     for (const char* other : {"Page_Size", "page_size ", "pagesize", "", "general"}) {
         EXPECT_EQ(general::field_of(other), general::other_field) << other;
     }
@@ -163,6 +164,9 @@ TEST(GeneralFields, NamesMatchExactly) {
 
     EXPECT_EQ(*general::variant_of<config::LogLevel>("debug"), config::LogLevel::Debug);
     EXPECT_FALSE(general::variant_of<config::LogLevel>("Debug").ok());
+    EXPECT_EQ(*general::variant_of<config::IbusCandidates>("panel"), config::IbusCandidates::Panel);
+    EXPECT_EQ(*general::variant_of<config::IbusCandidates>("engine"), config::IbusCandidates::Engine);
+    EXPECT_FALSE(general::variant_of<config::IbusCandidates>("window").ok());
 
     auto doc = *toml::parse("v = 'inline'");
     auto spanned = general::spanned_value_of<config::PreeditMode>(*doc.root().find("v"));

@@ -62,6 +62,28 @@ tessaline::Result<void> add_hit_region(const tessaline::Scene& scene, tessaline:
     return {};
 }
 
+namespace {
+
+void widen_candidate_rows(std::vector<HitRegion>& regions) {
+    const auto is_candidate = [](const HitRegion& r) {
+        return std::holds_alternative<HitTarget::Candidate>(r.target.value);
+    };
+    float left = INFINITY, right = -INFINITY;
+    for (const HitRegion& r : regions) {
+        if (!is_candidate(r)) continue;
+        left = std::fmin(left, r.x);
+        right = std::fmax(right, r.x + r.width);
+    }
+    if (!(left < right)) return;
+    for (HitRegion& r : regions) {
+        if (!is_candidate(r)) continue;
+        r.x = left;
+        r.width = right - left;
+    }
+}
+
+}  // namespace
+
 std::string encode_frame_png(const RenderedFrame& frame) {
     auto pixmap = tessaline::Pixmap::create(frame.width, frame.height);
     if (!pixmap || frame.pixels.size() != std::size_t{frame.width} * frame.height * 4) return {};
@@ -145,6 +167,10 @@ tessaline::Result<RenderedFrame> render_window(RenderedWindow& window, const Ren
         auto r = add_hit_region(scene, *root, regions, target, node);
         if (!r) return base::err(r.error());
     }
+    // A vertical list's rows are clicked anywhere across the list, not only
+    // on their label and text: each candidate's region spans the widest row.
+    // (Translations come first in the list, so they keep their clicks.)
+    if (layout == 0 && shown.columns == 0) widen_candidate_rows(regions);
     const float grow = 4 * scale;
     for (HitRegion& region : regions) {
         const bool action = std::any_of(state.hit_nodes.begin(), state.hit_nodes.end(),

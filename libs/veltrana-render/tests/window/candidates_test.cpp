@@ -52,6 +52,35 @@ TEST(CandidateWindow, EveryBuiltInThemePaintsTheSample) {
     }
 }
 
+TEST(CandidateWindow, AVerticalRowIsClickedAcrossTheWholeList) {
+    for (const Renderer& r : theme::library::builtin_renderers()) {
+        auto& window = shared_window();
+        window.stop_animations();
+        const RenderData data = preview_frame();
+        auto frame = render_window(window, data, 0, r, 1.0f, std::chrono::steady_clock::now());
+        ASSERT_TRUE(frame) << r.id() << ": " << frame.error().describe();
+        const HitRegion* first = region_of(*frame, HitTarget{HitTarget::Candidate{0}});
+        ASSERT_TRUE(first) << r.id();
+        float widest = 0;
+        for (std::size_t slot = 0; slot < 9; ++slot) {
+            const HitRegion* row = region_of(*frame, HitTarget{HitTarget::Candidate{slot}});
+            ASSERT_TRUE(row) << r.id() << " slot " << slot;
+            // Every row as wide as the widest, whatever the length of its text.
+            EXPECT_EQ(row->x, first->x) << r.id() << " slot " << slot;
+            EXPECT_EQ(row->width, first->width) << r.id() << " slot " << slot;
+            widest = std::max(widest, row->width);
+            // A click at the row's right end, past a short text, picks it.
+            const float y = row->y + row->height / 2;
+            const HitRegion* hit = hit_test(frame->regions, row->x + row->width - 1, y);
+            ASSERT_TRUE(hit) << r.id() << " slot " << slot;
+            if (std::holds_alternative<HitTarget::Candidate>(hit->target.value)) {
+                EXPECT_EQ(std::get<HitTarget::Candidate>(hit->target.value).slot, slot) << r.id();
+            }
+        }
+        EXPECT_LE(first->x + widest, static_cast<float>(frame->content_width) + 0.5f) << r.id();
+    }
+}
+
 TEST(CandidateWindow, PagerRegionsAreEnlarged) {
     const Renderer& r = theme::library::builtin_renderers().front();
     auto& window = shared_window();

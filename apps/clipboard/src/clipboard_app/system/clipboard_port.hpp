@@ -22,6 +22,8 @@ inline constexpr std::string_view utf8_string = "UTF8_STRING";
 inline constexpr std::string_view text_plain_utf8 = "text/plain;charset=utf-8";
 inline constexpr std::string_view html = "text/html";
 inline constexpr std::string_view png = "image/png";
+inline constexpr std::string_view uri_list = "text/uri-list";
+inline constexpr std::string_view gnome_copied_files = "x-special/gnome-copied-files";
 }  // namespace target
 
 // Targets whose mere presence keeps a content out of the history: password

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "clipboard_app/picture.hpp"
+#include "clipboard_app/system/file_list.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/properties.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -19,6 +20,16 @@ OwnWrites& own_writes() {
     static OwnWrites writes;
     return writes;
 }
+
+namespace {
+
+// The picture of fetched PNG bytes, when they are one.
+std::optional<picture::Picture> picture_of(Fetched png) {
+    if (png.outcome != Fetched::Outcome::Data) return {};
+    return picture::from_encoded(png.bytes);
+}
+
+}  // namespace
 
 bool has_visible_text(std::string_view text) {
     std::size_t at = 0;
@@ -42,6 +53,28 @@ std::optional<ClipContent> read_capture(ClipboardContent& content, const clipboa
     }
     std::string source = content.source_program();
     if (settings && !settings->should_record(source)) return std::nullopt;
+
+    // Copied files first: a file manager offers their paths as text too.
+    if (offers(target::uri_list)) {
+        Fetched list = content.fetch(target::uri_list, file_list_limit);
+        if (list.outcome == Fetched::Outcome::TooLarge) {
+            VLOG_INFO(LOG_TARGET, "clipboard content too large to record");
+            return std::nullopt;
+        }
+        if (list.outcome == Fetched::Outcome::Data) {
+            if (auto paths = parse_uri_list(list.bytes)) {
+                // A picture copied with its files keeps them beside it; a
+                // picture too large is left out and the files still count.
+                if (offers(target::png)) {
+                    if (auto made = picture_of(content.fetch(target::png, image_limit)))
+                        return ClipContent::from_image_file(std::move(made->png), std::move(made->thumbnail),
+                                                            std::move(source), std::move(list.bytes));
+                }
+                const auto size = file_list_size(*paths);
+                return ClipContent::from_files(*paths, std::move(list.bytes), std::move(source), size);
+            }
+        }
+    }
 
     Fetched text;
     for (std::string_view name : {target::utf8_string, target::text_plain_utf8}) {
@@ -73,10 +106,8 @@ std::optional<ClipContent> read_capture(ClipboardContent& content, const clipboa
             VLOG_INFO(LOG_TARGET, "clipboard content too large to record");
             return std::nullopt;
         }
-        if (png.outcome == Fetched::Outcome::Data) {
-            if (auto made = picture::from_encoded(png.bytes))
-                return ClipContent::from_image(std::move(made->png), std::move(made->thumbnail), std::move(source));
-        }
+        if (auto made = picture_of(std::move(png)))
+            return ClipContent::from_image(std::move(made->png), std::move(made->thumbnail), std::move(source));
     }
     return std::nullopt;
 }

@@ -14,7 +14,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "tessaline/image/png.hpp"
+#include "clipboard_app/system/offers.hpp"
 #include "veltrana-base/log/log.hpp"
 
 // Xlib's macros (None, Bool, Status) last, after every header of ours.
@@ -37,14 +37,27 @@ constexpr auto conversion_patience = std::chrono::seconds(2);
 constexpr std::size_t chunk_bytes = 256 * 1024;
 
 struct Atoms {
-    Atom clipboard, targets, incr, utf8, text_plain, html, png, property, atom_pair, net_wm_pid, net_active_window;
+    Atom clipboard, targets, incr, utf8, text_plain, html, png, property, atom_pair, net_wm_pid, net_active_window,
+        uri_list, gnome_copied_files;
+
+    // The atom of a target this program offers; None for another.
+    Atom offered(std::string_view name) const {
+        if (name == target::utf8_string) return utf8;
+        if (name == target::text_plain_utf8) return text_plain;
+        if (name == target::html) return html;
+        if (name == target::png) return png;
+        if (name == target::uri_list) return uri_list;
+        if (name == target::gnome_copied_files) return gnome_copied_files;
+        return None;
+    }
 };
 
 Atoms intern_atoms(Display* display) {
     const auto a = [display](const char* name) { return XInternAtom(display, name, False); };
     return Atoms{a("CLIPBOARD"),      a("TARGETS"),          a("INCR"),           a("UTF8_STRING"),
                  a("text/plain;charset=utf-8"), a("text/html"), a("image/png"),     a("VELTRANA_CLIPBOARD"),
-                 a("ATOM_PAIR"),      a("_NET_WM_PID"),      a("_NET_ACTIVE_WINDOW")};
+                 a("ATOM_PAIR"),      a("_NET_WM_PID"),      a("_NET_ACTIVE_WINDOW"), a("text/uri-list"),
+                 a("x-special/gnome-copied-files")};
 }
 
 std::string atom_name(Display* display, Atom atom) {
@@ -540,26 +553,10 @@ void X11Clipboard::request_tick() {
 }
 
 bool X11Clipboard::write(const ItemContent& item) {
-    const Atoms& atoms = state_->atoms;
     std::vector<State::Served> targets;
-    if (item.kind == clipboard::ClipKind::Image) {
-        const auto png = std::find_if(item.formats.begin(), item.formats.end(),
-                                      [](const clipboard::ClipFormat& f) { return f.name == clipboard::format_name::png; });
-        if (png == item.formats.end() || !tessaline::image::decode_png(png->data, {.max_file_bytes = 64u << 20,
-                                                                                   .max_side = 8192,
-                                                                                   .max_pixels = 40'000'000})) {
-            VLOG_WARN(LOG_TARGET, "clipboard image missing or unreadable");
-            return false;
-        }
-        targets.push_back({atoms.png, png->data});
-    } else {
-        if (item.kind != clipboard::ClipKind::Files) {
-            targets.push_back({atoms.utf8, item.text});
-            targets.push_back({atoms.text_plain, item.text});
-        }
-        for (const auto& format : item.formats) {
-            if (format.name == clipboard::format_name::html) targets.push_back({atoms.html, format.data});
-        }
+    for (Offer& offer : offers_for(item)) {
+        if (const Atom atom = state_->atoms.offered(offer.target); atom != None)
+            targets.push_back({atom, std::move(offer.bytes)});
     }
     if (targets.empty()) return false;
     std::future<bool> done;

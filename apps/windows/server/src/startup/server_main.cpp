@@ -12,7 +12,6 @@
 #include "options/engine_options.hpp"
 #include "startup/engine_settings.hpp"
 #include "startup/env_file.hpp"
-#include "startup/single_instance.hpp"
 #include "startup/stop_signals.hpp"
 #include "startup/theme_preview.hpp"
 #include "startup/ui_callbacks.hpp"
@@ -26,9 +25,10 @@
 #include "veltrana-core/shuangpin/layout.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/data_manifest.hpp"
-#include "veltrana-platform/fs_util.hpp"
 #include "veltrana-platform/memory.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
+#include "veltrana-platform/process/instance_lock.hpp"
+#include "veltrana-platform/process/program_log.hpp"
 #include "veltrana-platform/resources.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 #include "veltrana-translate/glossary.hpp"
@@ -49,6 +49,8 @@ namespace fs = std::filesystem;
 namespace cfg = platform::config;
 namespace log = base::log;
 namespace identity = platform::pipe::identity;
+namespace process = platform::process;
+using process::InstanceLock;
 
 // The target must be a literal for the log macros.
 #define LOG_TARGET "veltrana_server::startup"
@@ -83,22 +85,10 @@ LoadedConfig load_config() {
 }
 
 log::Guard start_logging(const cfg::Config& config, bool check) {
-    log::Options options;
-    options.program = "server";
-    options.file_suffix = "log";
-    options.keep_files = 7;
-    options.default_filter = config.general.log_level == cfg::LogLevel::Debug ? "debug" : "info";
-    options.console = check ? log::Console::Stdout : log::Console::None;
-    if (auto dir = platform::user_dirs::log_dir()) {
-        if (platform::fs_util::create_private_dirs(*dir)) {
-            options.directory = *dir;
-        } else {
-            options.console = log::Console::Stdout;
-        }
-    } else {
-        options.console = log::Console::Stdout;
-    }
-    return log::init(options);
+    return process::start_logging({.program = "server",
+                                   .console = check ? log::Console::Stdout : log::Console::None,
+                                   .without_folder = log::Console::Stdout,
+                                   .default_filter = config.general.log_level == cfg::LogLevel::Debug ? "debug" : "info"});
 }
 
 std::string page_keys_text(std::pair<char32_t, char32_t> keys) {
@@ -121,18 +111,21 @@ std::string labels_text(const std::vector<std::string>& labels) {
     return text;
 }
 
+// <runtime dir>/VeltranaServer-<session>.lock.
+constexpr std::string_view instance_lock_stem = "VeltranaServer";
+
 // The single-instance lock of this login session; Taken when another engine
 // holds it. Without a lock at all the process goes on unguarded (none, or
 // Unavailable): binding the pipe still refuses a second engine.
-std::optional<InstanceGuard> single_instance() {
-    auto path = instance_lock_path();
+std::optional<InstanceLock> single_instance() {
+    auto path = process::session_lock_path(instance_lock_stem);
     if (!path) {
         const std::string why = path.error().to_string();
         VLOG_WARN(LOG_TARGET, "single-instance lock unavailable, going on without it", log::field("error", why));
         return std::nullopt;
     }
-    InstanceGuard guard = InstanceGuard::acquire(*path);
-    if (guard.outcome() == InstanceGuard::Outcome::Unavailable) {
+    InstanceLock guard = InstanceLock::acquire(*path);
+    if (guard.outcome() == InstanceLock::Outcome::Unavailable) {
         const std::string why = guard.error().to_string();
         VLOG_WARN(LOG_TARGET, "single-instance lock unavailable, going on without it", log::field("error", why),
                   log::field("path", path->string()));
@@ -251,10 +244,10 @@ int server_main(std::span<const std::string_view> args) {
     }
 
     // A check serves nothing and may run beside a serving engine.
-    std::optional<InstanceGuard> instance;
+    std::optional<InstanceLock> instance;
     if (!check) {
         instance = single_instance();
-        if (instance && instance->outcome() == InstanceGuard::Outcome::Taken) {
+        if (instance && instance->outcome() == InstanceLock::Outcome::Taken) {
             VLOG_INFO(LOG_TARGET, "another veltrana-server is already running, exiting");
             return 0;
         }

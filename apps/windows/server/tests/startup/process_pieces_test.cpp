@@ -1,6 +1,5 @@
 #include "clipboard/clipboard_process.hpp"
 #include "startup/server_main.hpp"
-#include "startup/single_instance.hpp"
 #include "startup/theme_preview.hpp"
 #include "startup/ui_callbacks.hpp"
 
@@ -29,46 +28,6 @@ using clipboard_process::ClipboardLauncher;
 using ::testing::HasSubstr;
 using testing::ScratchDir;
 using namespace std::chrono_literals;
-
-TEST(SingleInstance, OneHolderAtATime) {
-    ScratchDir dir;
-    const fs::path lock = dir / "VeltranaServer-1.lock";
-    {
-        InstanceGuard first = InstanceGuard::acquire(lock);
-        EXPECT_EQ(first.outcome(), InstanceGuard::Outcome::Acquired);
-        struct stat st{};
-        ASSERT_EQ(::stat(lock.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-        // Another open of the file is another holder, as another process is.
-        EXPECT_EQ(InstanceGuard::acquire(lock).outcome(), InstanceGuard::Outcome::Taken);
-        InstanceGuard moved = std::move(first);
-        EXPECT_EQ(InstanceGuard::acquire(lock).outcome(), InstanceGuard::Outcome::Taken);
-    }
-    // Released with its holder; the file itself stays.
-    EXPECT_EQ(InstanceGuard::acquire(lock).outcome(), InstanceGuard::Outcome::Acquired);
-    EXPECT_TRUE(fs::exists(lock));
-
-    InstanceGuard nowhere = InstanceGuard::acquire(dir / "missing" / "x.lock");
-    EXPECT_EQ(nowhere.outcome(), InstanceGuard::Outcome::Unavailable);
-    EXPECT_TRUE(nowhere.error().is_not_found());
-
-    // A link planted at the name is not followed.
-    fs::create_symlink(dir / "elsewhere", dir / "link.lock");
-    EXPECT_EQ(InstanceGuard::acquire(dir / "link.lock").outcome(), InstanceGuard::Outcome::Unavailable);
-    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
-}
-
-TEST(SingleInstance, LockLivesInTheRuntimeFolder) {
-    ScratchDir dir;
-    testing::ScopedEnv env;
-    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace);
-    env.set("XDG_RUNTIME_DIR", dir.path().string());
-    auto path = instance_lock_path();
-    ASSERT_TRUE(path) << path.error().to_string();
-    EXPECT_EQ(path->parent_path(), dir.path());
-    EXPECT_TRUE(path->filename().string().starts_with("VeltranaServer-"));
-    EXPECT_EQ(path->extension(), ".lock");
-}
 
 TEST(ThemePreview, OnlyAsTheFirstArgument) {
     ::testing::internal::CaptureStderr();

@@ -99,6 +99,7 @@ struct GeneralConfig {
     bool input_log = true;
     bool learning = true;
     bool system_text_replacements = true;
+    IbusCandidates ibus_candidates = IbusCandidates::Auto;
 
     // The record a missing [general] gives (GeneralConfig::default);
     // GeneralConfig{} is the same.
@@ -111,7 +112,7 @@ namespace general {
 
 namespace de = base::toml::de;
 
-inline constexpr std::size_t field_count = 64;
+inline constexpr std::size_t field_count = 65;
 // The key names in field order.
 extern const std::string_view field_names[field_count];
 // Returned by field_of for a key that names no field.

@@ -30,6 +30,9 @@ enum class NumpadDigit : std::uint8_t { Select, Direct };
 enum class ThirdInputMethod : std::uint8_t { Off, Vietnamese };
 enum class KeyHintMode : std::uint8_t { Off, Auto, Always };
 enum class LogLevel : std::uint8_t { Info, Debug };
+// Who draws the candidates under IBus: chosen by the session (the engine's
+// window on X11, IBus's panel on Wayland), or always one of the two.
+enum class IbusCandidates : std::uint8_t { Auto, Engine, Panel };
 enum class HighlightKeys : std::uint8_t { UpDown, LeftRight };
 enum class LocalModel : std::uint8_t { Serradel, Tavun };
 enum class TavunTier : std::uint8_t { Saver, Balanced, Accurate };
@@ -62,6 +65,7 @@ VELTRANA_CONFIG_WORDS(NumpadDigit, "select", "direct");
 VELTRANA_CONFIG_WORDS(ThirdInputMethod, "off", "vietnamese");
 VELTRANA_CONFIG_WORDS(KeyHintMode, "off", "auto", "always");
 VELTRANA_CONFIG_WORDS(LogLevel, "info", "debug");
+VELTRANA_CONFIG_WORDS(IbusCandidates, "auto", "engine", "panel");
 VELTRANA_CONFIG_WORDS(HighlightKeys, "updown", "leftright");
 VELTRANA_CONFIG_WORDS(TavunTier, "saver", "balanced", "accurate");
 VELTRANA_CONFIG_WORDS(UpdateChannel, "stable", "beta");

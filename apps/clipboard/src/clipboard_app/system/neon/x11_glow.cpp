@@ -7,10 +7,56 @@
 // Xlib's macros last, after every header of ours.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
 namespace veltrana::clipboard_app::system::neon {
+
+namespace {
+
+struct Monitor {
+    int x, y, width, height;
+};
+
+// RandR's monitors, else the whole screen as one.
+std::vector<Monitor> monitors(Display* d) {
+    std::vector<Monitor> found;
+    int event = 0, error = 0;
+    if (XRRQueryExtension(d, &event, &error)) {
+        int count = 0;
+        XRRMonitorInfo* list = XRRGetMonitors(d, DefaultRootWindow(d), True, &count);
+        for (int i = 0; list && i < count; ++i) {
+            if (list[i].width > 0 && list[i].height > 0)
+                found.push_back({list[i].x, list[i].y, list[i].width, list[i].height});
+        }
+        if (list) XRRFreeMonitors(list);
+    }
+    if (found.empty()) found.push_back({0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))});
+    return found;
+}
+
+// Up to `count` values of a window property of 32-bit items.
+std::vector<unsigned long> property_values(Display* d, Window window, Atom property, Atom type, long count) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(d, window, property, 0, count, False, type, &actual, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        if (actual == type && format == 32) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            values.assign(longs, longs + items);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+}  // namespace
 
 struct X11Glow::State {
     Display* display = nullptr;
@@ -56,21 +102,42 @@ X11Glow::~X11Glow() = default;
 void X11Glow::open() {
     close();
     Display* d = state_->display;
-    // One monitor: the screen. The strips of each monitor would come from
-    // RandR's monitor list in the same way.
-    const int width = DisplayWidth(d, DefaultScreen(d));
-    const int height = DisplayHeight(d, DefaultScreen(d));
-    for (const Strip& strip : strips(width, height)) {
+    for (const Monitor& monitor : monitors(d)) {
+        for (const Strip& strip : strips(monitor.width, monitor.height))
+            open_strip(strip, monitor.x + strip.x, monitor.y + strip.y);
+    }
+    XSync(d, False);
+}
+
+bool X11Glow::suppressed() {
+    // The active window's state, as the window manager keeps it: a full-screen
+    // program (a game, a film, a presentation) is not to be lit over. Without
+    // a window manager to ask, the glow shows.
+    Display* d = state_->display;
+    const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    const Atom wm_state = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom fullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    const auto window = property_values(d, DefaultRootWindow(d), active, XA_WINDOW, 1);
+    if (window.empty() || window[0] == 0) return false;
+    for (unsigned long atom : property_values(d, static_cast<Window>(window[0]), wm_state, XA_ATOM, 64)) {
+        if (atom == fullscreen) return true;
+    }
+    return false;
+}
+
+void X11Glow::open_strip(const Strip& strip, int x, int y) {
+    Display* d = state_->display;
+    {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.colormap = state_->colormap;
         attributes.border_pixel = 0;
         attributes.background_pixel = 0;
         const Window window = XCreateWindow(
-            d, DefaultRootWindow(d), strip.x, strip.y, static_cast<unsigned>(strip.width),
+            d, DefaultRootWindow(d), x, y, static_cast<unsigned>(strip.width),
             static_cast<unsigned>(strip.height), 0, 32, InputOutput, state_->visual.visual,
             CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel, &attributes);
-        if (!window) continue;
+        if (!window) return;
         // An empty input region: clicks reach the windows below.
         const XserverRegion empty = XFixesCreateRegion(d, nullptr, 0);
         XFixesSetWindowShapeRegion(d, window, ShapeInput, 0, 0, empty);
@@ -80,7 +147,6 @@ void X11Glow::open() {
         state_->windows.push_back(
             {window, gc, strip, std::vector<std::uint8_t>(static_cast<std::size_t>(strip.width) * strip.height * 4)});
     }
-    XSync(d, False);
 }
 
 void X11Glow::present(Colour colour, float time, float intensity) {

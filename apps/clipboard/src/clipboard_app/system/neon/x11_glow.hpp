@@ -1,5 +1,6 @@
 #pragma once
-// The edge glow on an X display: for each monitor four strips as 32-bit
+// The edge glow on an X display: for each monitor (RandR's list, else the
+// screen) four strips as 32-bit
 // ARGB override-redirect windows that take no input (an empty input shape),
 // so that every click goes through to what lies below. They are made for an
 // episode and destroyed after it.
@@ -18,6 +19,8 @@ public:
     static base::Result<std::unique_ptr<X11Glow>, std::string> open_display(const char* display = nullptr);
     ~X11Glow() override;
 
+    // A full-screen active window, as the window manager marks it.
+    bool suppressed() override;
     void open() override;
     void present(Colour colour, float time, float intensity) override;
     void close() override;
@@ -25,6 +28,8 @@ public:
     struct State;
 
 private:
+    // At (x, y) on the screen.
+    void open_strip(const Strip& strip, int x, int y);
     explicit X11Glow(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
