@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "tessaline-i18n/catalog.hpp"
 #include "tessaline/host/host.hpp"
 #include "tessaline/image/png.hpp"
+#include "tessaline/text/fonts.hpp"
 #include "veltrana-testing/scratch.hpp"
 
 namespace veltrana::clipboard_app::view {
@@ -230,6 +232,75 @@ TEST_F(Screens, AFilesCardListsItsNamesAndTotalSize) {
     ASSERT_EQ(app_->items().front().kind, clipboard::ClipKind::Files);
     EXPECT_EQ(app_->details().at(app_->items().front().id), "1.2 MB");
     shot("panel-files");
+}
+
+// The laid-out text nodes of one frame of the panel, with where they are.
+struct LaidText {
+    std::string text;
+    tessaline::TextStyle style;
+    tessaline::Rect rect;
+};
+std::vector<LaidText> laid_texts(PanelView& view, tessaline::host::Host& host) {
+    tessaline::ui::FrameScene f(host.interaction());
+    auto root = view.view(f, 1.0f, 1280, 360);
+    EXPECT_TRUE(root);
+    if (!root) return {};
+    EXPECT_TRUE(f.scene.compute_layout(*root, host.fonts()));
+    std::vector<LaidText> out;
+    for (std::uint32_t slot = 0; slot < f.scene.tree().size(); ++slot) {
+        const tessaline::NodeId id = tessaline::NodeId::make(slot, root->version());
+        const auto* visual = f.scene.visual(id);
+        if (!visual) continue;
+        const auto rect = f.scene.offset_to_ancestor(id, *root);
+        if (!rect) continue;
+        if (const auto* t = std::get_if<tessaline::Content::Text>(&visual->content.value))
+            out.push_back({t->text, t->style, *rect});
+        else if (const auto* t = std::get_if<tessaline::Content::Spans>(&visual->content.value))
+            out.push_back({t->text, t->style, *rect});
+    }
+    return out;
+}
+
+TEST_F(Screens, ALongProgramNameEndsInAnEllipsisAndCodeLinesKeepTheCardsPadding) {
+    const std::string program = "VeltranaExtraordinarilyLongProgramNameForTesting";
+    const std::string line = "if (first_condition && second_condition || third_condition) { do_something_long(); }";
+    copy(ClipContent::from_text(line + "\n    return 0;\n}\n", "/opt/tools/bin/" + program, {}), 1000);
+    app_->handle_message(message::SearchText{""});
+    ASSERT_EQ(app_->items().front().kind, clipboard::ClipKind::Code);
+    shot("panel-long-names");
+    const auto texts = laid_texts(*view_, *host_);
+    const auto find = [&](const std::string& t) {
+        return std::find_if(texts.begin(), texts.end(), [&](const LaidText& l) { return l.text == t; });
+    };
+    const auto name = find(program);
+    const auto code = find(line);
+    ASSERT_NE(name, texts.end());
+    ASSERT_NE(code, texts.end());
+    // The first card: its body's text starts 10 px inside, the card is 220 wide.
+    const float card_left = code->rect.x - 10, card_right = card_left + 220;
+
+    // The name keeps inside the header's padding, after the kind, and what
+    // is drawn of it is its start and "…".
+    EXPECT_TRUE(name->style.ellipsize);
+    EXPECT_LE(name->rect.x + name->rect.width, card_right - 10 + 0.5f);
+    EXPECT_GT(name->rect.x, card_left + 10);
+    const std::string drawn = tessaline::text::ellipsize(host_->fonts(), name->text, name->style, name->rect.width);
+    EXPECT_LT(drawn.size(), program.size());
+    EXPECT_EQ(drawn.substr(0, 8), program.substr(0, 8));
+    EXPECT_EQ(drawn.substr(drawn.size() - 3), "…");
+
+    // Nothing of the long line is painted in the card's right padding.
+    auto frame = host_->build_frame(1.0f, 1280, 360, std::chrono::steady_clock::now());
+    ASSERT_TRUE(frame);
+    auto pixmap = tessaline::host::Host::window_region(*frame);
+    ASSERT_TRUE(pixmap);
+    const auto y0 = static_cast<std::uint32_t>(code->rect.y), y1 = static_cast<std::uint32_t>(code->rect.y + code->rect.height);
+    const auto blank = pixmap->pixel(static_cast<std::uint32_t>(card_left + 4), y0 + 2);
+    int inked = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (auto x = static_cast<std::uint32_t>(card_right - 9); x < static_cast<std::uint32_t>(card_right - 3); ++x)
+            inked += pixmap->pixel(x, y) != blank;
+    EXPECT_EQ(inked, 0);
 }
 
 TEST(FilesPreview, NamesOfTheFirstSixteenPaths) {

@@ -133,8 +133,12 @@ tessaline::Result<NodeId> code_preview(tessaline::ui::FrameScene& f, const tessa
     }
     layout::Style column;
     column.flex_direction = layout::FlexDirection::Column;
+    column.size.width = layout::Dimension::length(width);
     column.flex_shrink = 0;
-    return f.scene.add_node(column, Content::none(), rows);
+    // Long lines stop at the preview's own edge: the card keeps its padding.
+    auto node = f.scene.add_node(column, Content::none(), rows);
+    if (node) f.scene.set_clip(*node, 0);
+    return node;
 }
 
 }  // namespace veltrana::clipboard_app::view

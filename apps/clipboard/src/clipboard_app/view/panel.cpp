@@ -72,20 +72,43 @@ std::string program_name(const std::string& source) {
     return name;
 }
 
-// A block of text that wraps within `width` pixels.
-Result<NodeId> wrapped(ui::FrameScene& f, const UiMetrics& m, std::string text, float size, Color color, float width) {
+// The panel's text at `size` points.
+tessaline::TextStyle text_style(const UiMetrics& m, float size, std::uint16_t weight, Color color) {
     tessaline::TextStyle style;
     style.size = size * m.scale;
     style.point_size = size;
     style.line_height = m.line_height_for(size);
     style.color = color;
-    style.weight = 400;
+    style.weight = weight;
     style.family = m.family;
+    return style;
+}
+
+// A block of text that wraps within `width` pixels.
+Result<NodeId> wrapped(ui::FrameScene& f, const UiMetrics& m, std::string text, float size, Color color, float width) {
+    tessaline::TextStyle style = text_style(m, size, 400, color);
     style.wrap = true;
     layout::Style s;
     s.size.width = len(width);
     s.flex_shrink = 0;
     return f.scene.add_node(s, Content::text(std::move(text), style), {});
+}
+
+// One line that ends in "…" where it is cut: `width` pixels wide, or with
+// none as wide as its row leaves it (never wider than its text).
+Result<NodeId> one_line(ui::FrameScene& f, const UiMetrics& m, std::string text, float size, std::uint16_t weight,
+                        Color color, std::optional<float> width) {
+    tessaline::TextStyle style = text_style(m, size, weight, color);
+    style.ellipsize = true;
+    layout::Style line;
+    if (width) {
+        line.size.width = len(*width);
+        line.flex_shrink = 0;
+    } else {
+        line.min_size.width = len(0);
+        line.flex_shrink = 1;
+    }
+    return f.scene.add_node(line, Content::text(std::move(text), style), {});
 }
 
 // A small button of the panel.
@@ -404,18 +427,18 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             TRY_NODE(left_group, f.scene.add_node(left, Content::none(), {*kind_label, *time_label}));
             std::vector<NodeId> right_children;
             if (const std::string name = program_name(item.source); !name.empty()) {
-                TRY_NODE(program, parts::text(f, m, name, 12, 400, white));
+                TRY_NODE(program, one_line(f, m, name, 12, 400, white, std::nullopt));
                 right_children.push_back(*program);
             }
+            // The program name keeps to the room the kind leaves and ends in
+            // "…" there, its start readable.
             layout::Style right;
-            right.flex_direction = layout::FlexDirection::Column;
-            right.align_items = layout::Align::End;
-            // A long program name is cut at the header's edge, never over the kind.
+            right.justify_content = layout::Distribute::End;
+            right.align_items = layout::Align::Center;
             right.flex_shrink = 1;
             right.min_size.width = len(0);
             right.margin.left = len(8 * s);
             TRY_NODE(right_group, f.scene.add_node(right, Content::none(), right_children));
-            f.scene.set_clip(*right_group, 0);
             layout::Style header;
             header.padding = {10 * s, 10 * s, 6 * s, 6 * s};
             header.align_items = layout::Align::Center;
@@ -451,18 +474,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                 // One name a line, shortened with "…" when too wide; the
                 // total size below.
                 for (std::string& name : file_names(item.text)) {
-                    tessaline::TextStyle style;
-                    style.size = 13 * m.scale;
-                    style.point_size = 13;
-                    style.line_height = m.line_height_for(13);
-                    style.color = text_colour;
-                    style.weight = 500;
-                    style.family = m.family;
-                    style.ellipsize = true;
-                    layout::Style line;
-                    line.size.width = len(200 * s);
-                    line.flex_shrink = 0;
-                    TRY_NODE(name_node, f.scene.add_node(line, Content::text(std::move(name), style), {}));
+                    TRY_NODE(name_node, one_line(f, m, std::move(name), 13, 500, text_colour, 200 * s));
                     body_children.push_back(*name_node);
                 }
                 TRY_NODE(size_label, wrapped(f, m, body_text, 12, muted, 200 * s));
