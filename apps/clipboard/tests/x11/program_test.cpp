@@ -11,6 +11,8 @@
 #include "veltrana-testing/scratch.hpp"
 // Last: it brings Xlib and its macros.
 #include "desktop.hpp"
+#include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace veltrana::clipboard_app {
 namespace {
@@ -285,6 +287,77 @@ TEST_F(PanelWindow, TheMenuOfACardCopiesItWithoutPasting) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(editor.presses().empty());
 
+    stops_cleanly();
+}
+
+TEST_F(PanelWindow, TheShortcutOpensThePanelOnTheMonitorUnderThePointer) {
+    ::Display* d = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_NE(d, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(d, &event, &error) || !XRRQueryVersion(d, &major, &minor) || major * 100 + minor < 105) {
+        XCloseDisplay(d);
+        GTEST_SKIP() << "the X server has no RandR monitors";
+    }
+    // The screen as two monitors of 512 x 768 side by side (the left one
+    // takes the screen's output, which then lists no monitor of its own),
+    // and a window manager's work area that leaves a 28 px dock at the bottom.
+    XRRScreenResources* resources = XRRGetScreenResources(d, DefaultRootWindow(d));
+    ASSERT_TRUE(resources && resources->noutput >= 1);
+    RROutput output = resources->outputs[0];
+    XRRFreeScreenResources(resources);
+    XRRMonitorInfo left{};
+    left.name = XInternAtom(d, "VELTRANA-LEFT", False);
+    left.primary = True;
+    left.width = 512;
+    left.height = 768;
+    left.mwidth = 135;
+    left.mheight = 203;
+    left.noutput = 1;
+    left.outputs = &output;
+    XRRMonitorInfo right = left;
+    right.name = XInternAtom(d, "VELTRANA-RIGHT", False);
+    right.primary = False;
+    right.x = 512;
+    right.noutput = 0;
+    right.outputs = nullptr;
+    XRRSetMonitor(d, DefaultRootWindow(d), &left);
+    XRRSetMonitor(d, DefaultRootWindow(d), &right);
+    const long work_area[4] = {0, 0, 1024, 740};
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(work_area), 4);
+    XSync(d, False);
+    std::string monitors;
+    int count = 0;
+    XRRMonitorInfo* listed = XRRGetMonitors(d, DefaultRootWindow(d), True, &count);
+    for (int i = 0; listed && i < count; ++i)
+        monitors += std::to_string(listed[i].x) + "+" + std::to_string(listed[i].width) + " ";
+    if (listed) XRRFreeMonitors(listed);
+    XCloseDisplay(d);
+    ASSERT_EQ(monitors, "0+512 512+512 ");
+
+    t::TestWindow& editor = *editor_;
+    ASSERT_TRUE(recorded("on the right monitor"));
+    std::string seen = "not shown";
+    const auto settled_at = [&](int x) {
+        return [&, x] {
+            auto at = editor.find_shown("Veltrana Clipboard");
+            if (at)
+                seen = std::to_string(at->x) + "," + std::to_string(at->y) + " " + std::to_string(at->width) + "x" +
+                       std::to_string(at->height);
+            return at && at->x == x && at->width == 512 && at->y + static_cast<int>(at->height) == 740;
+        };
+    };
+    xdotool({"mousemove", "800", "300"});
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled_at(512))) << seen << "\n" << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keep_screenshot(editor, *editor.find_shown("Veltrana Clipboard"), "window-right-monitor");
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
+
+    xdotool({"mousemove", "100", "300"});
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled_at(0))) << seen << "\n" << log();
     stops_cleanly();
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "clipboard_app/system/offers.hpp"
+#include "clipboard_app/system/x11_screen.hpp"
 #include "veltrana-base/log/log.hpp"
 
 // Xlib's macros (None, Bool, Status) last, after every header of ours.
@@ -534,9 +535,8 @@ WindowId X11Clipboard::active_window() {
 }
 
 std::array<std::int32_t, 4> X11Clipboard::work_area() {
-    Display* d = state_->display;
-    const int screen = DefaultScreen(d);
-    return {0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+    const ScreenArea area = x11_pointer_work_area(state_->display);
+    return {area.left, area.top, area.right, area.bottom};
 }
 
 void X11Clipboard::stop_from_signal() {

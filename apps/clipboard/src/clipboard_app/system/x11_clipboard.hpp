@@ -43,7 +43,8 @@ public:
     bool grab_hotkey(const clipboard::Hotkey& hotkey, std::function<void()> on_hotkey);
 
     // On the loop's thread: the window that has the focus now (0 for
-    // none), and the screen's work area (left, top, right, bottom).
+    // none), and the work area (left, top, right, bottom) of the monitor
+    // the pointer is on.
     WindowId active_window();
     std::array<std::int32_t, 4> work_area();
 

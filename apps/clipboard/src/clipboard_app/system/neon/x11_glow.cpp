@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "clipboard_app/system/x11_clipboard.hpp"
+#include "clipboard_app/system/x11_screen.hpp"
 
 // Xlib's macros last, after every header of ours.
 #include <X11/Xlib.h>
@@ -15,27 +16,6 @@
 namespace veltrana::clipboard_app::system::neon {
 
 namespace {
-
-struct Monitor {
-    int x, y, width, height;
-};
-
-// RandR's monitors, else the whole screen as one.
-std::vector<Monitor> monitors(Display* d) {
-    std::vector<Monitor> found;
-    int event = 0, error = 0;
-    if (XRRQueryExtension(d, &event, &error)) {
-        int count = 0;
-        XRRMonitorInfo* list = XRRGetMonitors(d, DefaultRootWindow(d), True, &count);
-        for (int i = 0; list && i < count; ++i) {
-            if (list[i].width > 0 && list[i].height > 0)
-                found.push_back({list[i].x, list[i].y, list[i].width, list[i].height});
-        }
-        if (list) XRRFreeMonitors(list);
-    }
-    if (found.empty()) found.push_back({0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))});
-    return found;
-}
 
 // Up to `count` values of a window property of 32-bit items.
 std::vector<unsigned long> property_values(Display* d, Window window, Atom property, Atom type, long count) {
@@ -102,9 +82,9 @@ X11Glow::~X11Glow() = default;
 void X11Glow::open() {
     close();
     Display* d = state_->display;
-    for (const Monitor& monitor : monitors(d)) {
-        for (const Strip& strip : strips(monitor.width, monitor.height))
-            open_strip(strip, monitor.x + strip.x, monitor.y + strip.y);
+    for (const ScreenArea& monitor : x11_monitors(d)) {
+        for (const Strip& strip : strips(monitor.right - monitor.left, monitor.bottom - monitor.top))
+            open_strip(strip, monitor.left + strip.x, monitor.top + strip.y);
     }
     XSync(d, False);
 }
