@@ -9,6 +9,7 @@
 #include "clipboard_app/app.hpp"
 #include "clipboard_app/picture.hpp"
 #include "clipboard_app/view/code_preview.hpp"
+#include "clipboard_app/view/palette.hpp"
 #include "clipboard_app/view/panel.hpp"
 #include "clipboard_app/view/relative_time.hpp"
 #include "tessaline-i18n/catalog.hpp"
@@ -301,6 +302,54 @@ TEST_F(Screens, ALongProgramNameEndsInAnEllipsisAndCodeLinesKeepTheCardsPadding)
         for (auto x = static_cast<std::uint32_t>(card_right - 9); x < static_cast<std::uint32_t>(card_right - 3); ++x)
             inked += pixmap->pixel(x, y) != blank;
     EXPECT_EQ(inked, 0);
+}
+
+TEST(Palette, AppearanceAccentPairAndBackdrop) {
+    using tessaline::Color;
+    const Color a = Color::rgba(0x00, 0x5F, 0xB8), b = Color::rgba(0x60, 0xCD, 0xFF);
+    const std::uint64_t pair = std::uint64_t{a.value} | std::uint64_t{b.value} << 32;
+    struct Case {
+        bool dark, backdrop;
+        Color accent, on_accent, background, surface, keyword;
+    };
+    const Case cases[] = {
+        {false, false, a, Color::rgba(0xFF, 0xFF, 0xFF), Color::rgba(0xF3, 0xF3, 0xF3, 0xFF),
+         Color::rgba(0xFB, 0xFB, 0xFB), Color::rgba(0x77, 0x3A, 0xB5)},
+        {true, true, b, Color::rgba(0, 0, 0), Color::rgba(0x20, 0x20, 0x20, 0xC8), Color::rgba(0x2B, 0x2B, 0x2B),
+         Color::rgba(0xC5, 0x8A, 0xF9)},
+        {false, true, a, Color::rgba(0xFF, 0xFF, 0xFF), Color::rgba(0xF3, 0xF3, 0xF3, 0xC8),
+         Color::rgba(0xFB, 0xFB, 0xFB), Color::rgba(0x77, 0x3A, 0xB5)},
+        {true, false, b, Color::rgba(0, 0, 0), Color::rgba(0x20, 0x20, 0x20, 0xFF), Color::rgba(0x2B, 0x2B, 0x2B),
+         Color::rgba(0xC5, 0x8A, 0xF9)},
+    };
+    for (const Case& c : cases) {
+        const Palette p = palette(c.dark, pair, c.backdrop);
+        EXPECT_EQ(p.accent.value, c.accent.value) << c.dark;
+        EXPECT_EQ(p.on_accent.value, c.on_accent.value) << c.dark;
+        EXPECT_EQ(p.background.value, c.background.value) << c.dark << c.backdrop;
+        EXPECT_EQ(p.surface.value, c.surface.value) << c.dark;
+        EXPECT_EQ(p.code_keyword.value, c.keyword.value) << c.dark;
+    }
+    EXPECT_EQ(palette(false, 0, false).text.value, Color::rgba(0, 0, 0, 0xE4).value);
+    EXPECT_EQ(palette(true, 0, false).shadow.value, Color::rgba(0, 0, 0, 0x5A).value);
+    // The code card's colours are the palette's.
+    EXPECT_EQ(code_colour(code::HighlightKind::Number, true).value, palette(true, 0, false).code_number.value);
+}
+
+TEST_F(Screens, PrimaryButtonsTakeTheAccentOfThePair) {
+    const tessaline::Color light = tessaline::Color::rgba(0x00, 0x5F, 0xB8);
+    view_->set_accent_pair(std::uint64_t{light.value} | std::uint64_t{tessaline::Color::rgba(0x60, 0xCD, 0xFF).value} << 32);
+    host_->state_changed = true;
+    shot("panel-accent");
+    auto frame = host_->build_frame(1.0f, 1280, 360, std::chrono::steady_clock::now());
+    ASSERT_TRUE(frame);
+    auto pixmap = tessaline::host::Host::window_region(*frame);
+    ASSERT_TRUE(pixmap);
+    // The selected card's border is drawn in the accent.
+    bool found = false;
+    for (std::uint32_t y = 40; y < 360 && !found; ++y)
+        for (std::uint32_t x = 0; x < 260 && !found; ++x) found = pixmap->pixel(x, y) == light.premultiplied();
+    EXPECT_TRUE(found);
 }
 
 TEST(FilesPreview, NamesOfTheFirstSixteenPaths) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "clipboard_app/view/palette.hpp"
 #include "tessaline/widgets/text_field/edit.hpp"
 
 namespace veltrana::clipboard_app::view {
@@ -85,13 +86,14 @@ std::vector<std::string> file_names(std::string_view paths) {
 }
 
 Color code_colour(code::HighlightKind kind, bool dark) {
+    const Palette colours = palette(dark, 0, false);
     switch (kind) {
-    case code::HighlightKind::Keyword: return dark ? Color::rgba(0xC5, 0x8A, 0xF9) : Color::rgba(0x77, 0x3A, 0xB5);
-    case code::HighlightKind::String: return dark ? Color::rgba(0x8F, 0xCB, 0x9B) : Color::rgba(0x0F, 0x7B, 0x0F);
-    case code::HighlightKind::Comment: return dark ? Color::rgba(0x9A, 0x9A, 0x9A) : Color::rgba(0x6E, 0x6E, 0x6E);
-    case code::HighlightKind::Number: return dark ? Color::rgba(0xE8, 0xA8, 0x70) : Color::rgba(0xA8, 0x54, 0x12);
+    case code::HighlightKind::Keyword: return colours.code_keyword;
+    case code::HighlightKind::String: return colours.code_string;
+    case code::HighlightKind::Comment: return colours.code_comment;
+    case code::HighlightKind::Number: return colours.code_number;
     }
-    return dark ? Color::rgba(0xFF, 0xFF, 0xFF) : Color::rgba(0, 0, 0);
+    return colours.text;
 }
 
 std::vector<std::string> mono_families() {

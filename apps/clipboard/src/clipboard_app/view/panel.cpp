@@ -4,6 +4,7 @@
 
 #include "clipboard_app/text.hpp"
 #include "clipboard_app/view/code_preview.hpp"
+#include "clipboard_app/view/palette.hpp"
 #include "clipboard_app/view/relative_time.hpp"
 #include "tessaline/text/font_library.hpp"
 #include "tessaline/widgets/controls.hpp"
@@ -116,7 +117,7 @@ Result<NodeId> panel_button(ui::FrameScene& f, const UiMetrics& m, std::string_v
                             ui::Message click, bool primary) {
     const float s = m.scale;
     auto text_node = parts::text(f, m, std::move(label), 13, primary ? 600 : 500,
-                                 primary ? Color::rgba(0xFF, 0xFF, 0xFF) : m.text_color);
+                                 primary ? m.on_accent : m.text_color);
     if (!text_node) return text_node;
     layout::Style button;
     button.padding = {12 * s, 12 * s, 5 * s, 5 * s};
@@ -136,6 +137,17 @@ Result<NodeId> panel_button(ui::FrameScene& f, const UiMetrics& m, std::string_v
     if (!var) return var
 }  // namespace
 
+UiMetrics PanelView::metrics(float scale) const {
+    UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
+    m.scale = scale;
+    const Palette colours = palette(dark_, accent_pair_, false);
+    m.accent_color = colours.accent;
+    m.on_accent = colours.on_accent;
+    m.popup_fill = colours.menu;
+    m.shadow_color = colours.shadow;
+    return m;
+}
+
 std::uint32_t kind_colour(ClipKind kind, bool dark) {
     switch (kind) {
     case ClipKind::Text: return dark ? 0x2F5240 : 0x3F6F52;
@@ -148,8 +160,7 @@ std::uint32_t kind_colour(ClipKind kind, bool dark) {
 }
 
 Result<NodeId> PanelView::devices_page(ui::FrameScene& f, float scale) {
-    UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
-    m.scale = scale;
+    UiMetrics m = metrics(scale);
     const float s = scale;
     const Color muted = m.muted_text_color;
     if (!devices_loaded_) {
@@ -274,8 +285,7 @@ Result<NodeId> PanelView::devices_page(ui::FrameScene& f, float scale) {
 }
 
 Result<NodeId> PanelView::context_menu(ui::FrameScene& f, float scale) {
-    UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
-    m.scale = scale;
+    UiMetrics m = metrics(scale);
     const float s = scale;
     const auto& menu = *app_.context_menu();
     std::vector<NodeId> entries;
@@ -312,11 +322,11 @@ Result<NodeId> PanelView::context_menu(ui::FrameScene& f, float scale) {
 }
 
 Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) {
-    UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
-    m.scale = scale;
+    UiMetrics m = metrics(scale);
     const float s = scale;
-    const Color panel_fill = dark_ ? Color::rgba(0x20, 0x22, 0x26) : Color::rgba(0xF3, 0xF4, 0xF6);
-    const Color card_fill = dark_ ? Color::rgba(0x2C, 0x2F, 0x34) : Color::rgba(0xFF, 0xFF, 0xFF);
+    const Palette colours = palette(dark_, accent_pair_, false);
+    const Color panel_fill = colours.background;
+    const Color card_fill = colours.surface;
     const Color text_colour = dark_ ? Color::rgba(0xE8, 0xEA, 0xED) : Color::rgba(0x1F, 0x23, 0x28);
     const Color muted = dark_ ? Color::rgba(0x9A, 0xA0, 0xA6) : Color::rgba(0x6B, 0x72, 0x80);
     const Color white = Color::rgba(0xFF, 0xFF, 0xFF);
@@ -350,7 +360,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                                                    return ui::Message::of(
                                                        ViewMessage{ViewMessage::Kind::EditorEdit, message::CloseMenu{}, std::move(e)});
                                                }));
-        TRY_NODE(save, parts::text(f, m, text("editor.save"), 14, 600, white));
+        TRY_NODE(save, parts::text(f, m, text("editor.save"), 14, 600, m.on_accent));
         layout::Style button;
         button.padding = {14 * s, 14 * s, 6 * s, 6 * s};
         button.flex_shrink = 0;

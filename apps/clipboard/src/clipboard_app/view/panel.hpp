@@ -10,8 +10,10 @@
 #include <string>
 
 #include "clipboard_app/app.hpp"
+#include "clipboard_app/view/palette.hpp"
 #include "veltrana-clipboard-sync/peers.hpp"
 #include "tessaline/host/application.hpp"
+#include "tessaline/widgets/metrics.hpp"
 #include "tessaline/widgets/text_field/edit.hpp"
 
 namespace veltrana::clipboard_app::view {
@@ -28,6 +30,8 @@ public:
     void prepare(tessaline::Fonts& fonts) override;
 
     void set_dark(bool dark) { dark_ = dark; }
+    // The desktop's accent pair (light colour low, dark colour high).
+    void set_accent_pair(std::uint64_t pair) { accent_pair_ = pair; }
     // The selected card: the host scrolls it into view whenever the
     // selection moves to another card.
     std::optional<tessaline::ui::WidgetKey> highlight() const override;
@@ -47,6 +51,9 @@ private:
     bool editor_loaded_ = false;
     std::uint16_t mono_family_ = 0;
     bool dark_ = false;
+    std::uint64_t accent_pair_ = default_accent_pair();
+
+    tessaline::widgets::UiMetrics metrics(float scale) const;
 };
 
 // A paired device's line under its name: connected, connecting, or not

@@ -1,0 +1,27 @@
+#pragma once
+// The panel's colours of one appearance: every view of a frame draws from
+// the same set. The accent comes from an accent pair, the light colour in
+// the low 32 bits and the dark one in the high 32 bits (the toolkit's
+// colour values, red in the lowest byte).
+
+#include <cstdint>
+
+#include "tessaline/color.hpp"
+
+namespace veltrana::clipboard_app::view {
+
+struct Palette {
+    tessaline::Color code_keyword, code_string, code_comment, code_number;
+    tessaline::Color text, text_secondary, accent, on_accent;
+    tessaline::Color fill_subtle, fill_strong, control, text_strong;
+    tessaline::Color surface, menu, border, hover, pressed, fill_row;
+    tessaline::Color icon, icon_strong, contrast, button, shadow, background;
+};
+
+// With `backdrop` the background lets a translucent backdrop show through.
+Palette palette(bool dark, std::uint64_t accent_pair, bool backdrop);
+
+// The pair of the toolkit's own accent, for a desktop that names none.
+std::uint64_t default_accent_pair();
+
+}  // namespace veltrana::clipboard_app::view
