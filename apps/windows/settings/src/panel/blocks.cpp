@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tessaline/widgets/combo_box.hpp"
 #include "tessaline/widgets/controls.hpp"
+#include "tessaline/widgets/number_box.hpp"
+#include "tessaline/widgets/text_field/password_box.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
 #include "view/parts/controls.hpp"
 #include "view/parts/rows.hpp"
@@ -145,29 +148,42 @@ Node check_box(Ctx& c, std::string_view key, std::string label, bool checked, bo
 
 Node choice_control(Ctx& c, std::string_view key, const std::vector<std::string>& labels,
                     std::optional<std::size_t> current, bool enabled, const ChangeHandler<Choice>& handler) {
-    std::size_t text_bytes = 0;
-    for (const std::string& l : labels) text_bytes += l.size();
-    // Segments while they fit the control cell; longer lists step through their items.
-    if (labels.size() <= 4 && text_bytes <= 48) {
-        std::vector<ui::Message> messages;
-        for (std::size_t i = 0; i < labels.size(); ++i) messages.push_back(handler(Choice(i)));
-        return parts::controls::segments(c.f, c.look, key, labels, current.value_or(0), std::move(messages), !enabled);
-    }
-    const std::size_t at = std::min(current.value_or(0), labels.empty() ? 0 : labels.size() - 1);
-    tessaline::widgets::StepperValue value{labels.empty() ? std::string() : labels[at], at > 0,
-                                           at + 1 < labels.size(), !enabled};
-    return tessaline::widgets::stepper(c.f, value, c.look.m, key, handler(Choice(at == 0 ? 0 : at - 1)),
-                                       handler(Choice(std::min(at + 1, labels.size() - 1))));
+    tessaline::widgets::ComboBoxOptions options;
+    options.labels = labels;
+    options.current = current;
+    options.open = c.state && c.state->open_choice == key;
+    options.disabled = !enabled;
+    tessaline::widgets::ComboBoxMessages messages;
+    messages.toggle = ui::Message::of(ChoiceToggle{std::string(key), !options.open});
+    messages.close = ui::Message::of(ChoiceToggle{std::string(key), false});
+    for (std::size_t i = 0; i < labels.size(); ++i) messages.choose.push_back(handler(Choice(i)));
+    return tessaline::widgets::combo_box(c.f, options, c.look.m, key, std::move(messages));
 }
 
 Node number_control(Ctx& c, std::string_view key, std::optional<double> value, double min, double max, bool enabled,
                     const ChangeHandler<Number>& handler) {
-    const double v = value.value_or(min);
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%g", v);
-    tessaline::widgets::StepperValue stepper{value ? std::string(shown) : std::string(), v > min, v < max, !enabled};
-    return tessaline::widgets::stepper(c.f, stepper, c.look.m, key, handler(Number(std::max(min, v - 1))),
-                                       handler(Number(std::min(max, v + 1))));
+    const std::string stored = value ? tessaline::widgets::number_text(*value) : std::string();
+    tessaline::text_field::TextFieldState shown;
+    shown.text = stored;
+    shown.caret = shown.anchor = stored.size();
+    const tessaline::text_field::TextFieldState* state = &shown;
+    if (c.state) {
+        if (auto it = c.state->text_fields.find(key); it != c.state->text_fields.end()) state = &it->second;
+    }
+    tessaline::widgets::NumberBoxOptions options;
+    options.state = state;
+    options.minimum = min;
+    options.maximum = max;
+    options.disabled = !enabled;
+    const Msg kind = handler.message(Number()).kind;
+    const auto change = [key = std::string(key), handler](std::optional<double> v) {
+        // No number in the box writes nothing.
+        return ui::Message::of(NumberCommit{key, v ? std::optional(handler.message(v)) : std::nullopt});
+    };
+    return tessaline::widgets::number_box(
+        c.f, options, c.look.m, key, change, [key = std::string(key), kind, stored](tessaline::text_field::TextEdit e) {
+            return ui::Message::of(FieldEdit{key, kind, stored, std::move(e), false});
+        });
 }
 
 Node text_control(Ctx& c, std::string_view key, const std::string& value, const std::string& placeholder,
@@ -181,20 +197,26 @@ Node text_control(Ctx& c, std::string_view key, const std::string& value, const 
         shown.text = value;
         shown.caret = shown.anchor = value.size();
     }
+    const Msg kind = handler.message(std::string()).kind;
+    auto edit = [key = std::string(key), kind, initial = value](tessaline::text_field::TextEdit e) {
+        return ui::Message::of(FieldEdit{key, kind, initial, std::move(e)});
+    };
+    if (secret) {
+        tessaline::text_field::PasswordBoxOptions options;
+        options.state = state;
+        options.placeholder = placeholder;
+        options.width = min_width;
+        return tessaline::text_field::password_box(c.f, options, c.look.m, key, std::nullopt, std::move(edit));
+    }
     tessaline::text_field::TextFieldOptions options;
     options.state = state;
     options.width = min_width;
     options.placeholder = placeholder;
     options.rows = 1;
     options.max_rows = 1;
-    options.secret = secret;
     options.filled = true;
-    const Msg kind = handler.message(std::string()).kind;
-    return tessaline::text_field::text_field(
-        c.f, options, c.look.m, key, std::nullopt, std::nullopt, std::nullopt,
-        [key = std::string(key), kind, initial = value](tessaline::text_field::TextEdit e) {
-            return ui::Message::of(FieldEdit{key, kind, initial, std::move(e)});
-        });
+    return tessaline::text_field::text_field(c.f, options, c.look.m, key, std::nullopt, std::nullopt, std::nullopt,
+                                             std::move(edit));
 }
 
 void apply_field_edit(Settings& state, const FieldEdit& e) {
@@ -206,7 +228,30 @@ void apply_field_edit(Settings& state, const FieldEdit& e) {
     }
     const std::string before = field.text;
     tessaline::text_field::edit::apply(field, e.edit);
-    if (field.text != before) state.update(SettingsMessage::text(e.kind, field.text));
+    if (e.send && field.text != before) state.update(SettingsMessage::text(e.kind, field.text));
+}
+
+bool apply_control_message(Settings& state, const ui::Message& message) {
+    if (const auto* m = message.get<SettingsMessage>()) {
+        state.open_choice.reset();
+        state.update(*m);
+        return true;
+    }
+    if (const auto* e = message.get<FieldEdit>()) {
+        apply_field_edit(state, *e);
+        return true;
+    }
+    if (const auto* n = message.get<NumberCommit>()) {
+        state.text_fields.erase(n->key);
+        if (n->message) state.update(*n->message);
+        return true;
+    }
+    if (const auto* t = message.get<ChoiceToggle>()) {
+        if (t->open) state.open_choice = t->key;
+        else if (state.open_choice == t->key) state.open_choice.reset();
+        return true;
+    }
+    return false;
 }
 
 Node button(Ctx& c, std::string_view key, std::string label, SettingsMessage message, bool primary) {
