@@ -178,7 +178,7 @@ Node number_control(Ctx& c, std::string_view key, std::optional<double> value, d
     const Msg kind = handler.message(Number()).kind;
     const auto change = [key = std::string(key), handler](std::optional<double> v) {
         // No number in the box writes nothing.
-        return ui::Message::of(NumberCommit{key, v ? std::optional(handler.message(v)) : std::nullopt});
+        return ui::Message::of(FieldCommit{key, v ? std::optional(handler.message(v)) : std::nullopt});
     };
     return tessaline::widgets::number_box(
         c.f, options, c.look.m, key, change, [key = std::string(key), kind, stored](tessaline::text_field::TextEdit e) {
@@ -241,7 +241,7 @@ bool apply_control_message(Settings& state, const ui::Message& message) {
         apply_field_edit(state, *e);
         return true;
     }
-    if (const auto* n = message.get<NumberCommit>()) {
+    if (const auto* n = message.get<FieldCommit>()) {
         state.text_fields.erase(n->key);
         if (n->message) state.update(*n->message);
         return true;
@@ -257,6 +257,50 @@ bool apply_control_message(Settings& state, const ui::Message& message) {
 Node button(Ctx& c, std::string_view key, std::string label, SettingsMessage message, bool primary) {
     parts::controls::ButtonSpec spec{std::move(label), primary, false};
     return parts::controls::button(c.f, c.look, spec, key_of(c, key), ui::Message::of(std::move(message)));
+}
+
+Node suggestion_list(Ctx& c, std::string_view key, NodeId box, const std::vector<std::string>& suggestions,
+                     const std::function<SettingsMessage(const std::string&)>& pick) {
+    // A long font list would cover the window: the first few narrow as one types.
+    constexpr std::size_t shown_at_most = 8;
+    const ui::WidgetKey k = c.f.key(key);
+    const ui::KeyedNode* at = c.f.interaction().find_entry(k);
+    if (!at || !c.state || !c.state->text_fields.contains(key) || suggestions.empty()) return box;
+    const auto& m = c.look.m;
+    const float s = c.look.s;
+    std::vector<NodeId> rows;
+    for (std::size_t i = 0; i < suggestions.size() && i < shown_at_most; ++i) {
+        const ui::WidgetKey rk = ui::key::child_at(ui::key::derive(k, "suggestion"), i);
+        auto label = parts::text(c.f, c.look, suggestions[i], m.font_size - 1, 400, m.text_color);
+        if (!label) return label;
+        layout::Style row;
+        row.size.height = layout::Dimension::length(m.control_height * s);
+        row.padding = {12 * s, 12 * s, 0, 0};
+        row.align_items = layout::Align::Center;
+        const Color fill = c.f.interaction().is_hovered(rk) ? m.hover_fill : Color::rgba(0, 0, 0, 0);
+        auto r = c.f.scene.add_node(row, Content::box(parts::solid(fill, (m.corner_radius - 2) * s)), {*label});
+        if (!r) return r;
+        ui::Interactive ri;
+        ri.click = ui::Message::of(FieldCommit{std::string(key), pick(suggestions[i])});
+        ri.cursor = ui::CursorKind::Hand;
+        c.f.add_interactive(rk, *r, std::move(ri));
+        rows.push_back(*r);
+    }
+    layout::Style column;
+    column.flex_direction = layout::FlexDirection::Column;
+    column.min_size.width = layout::Dimension::length(std::max(0.0f, at->rect.width - 8 * s));
+    auto col = c.f.scene.add_node(column, Content::none(), rows);
+    if (!col) return col;
+    tessaline::Shadow shadow;
+    shadow.offset_y = 6 * s;
+    shadow.blur = 16 * s;
+    shadow.color = m.shadow_color;
+    auto panel = tessaline::widgets::parts::popup(c.f, m, at->rect.x, at->rect.y + at->rect.height + 4 * s,
+                                                  {4 * s, 4 * s, 4 * s, 4 * s}, std::nullopt, shadow, {*col});
+    if (!panel) return panel;
+    // Presses between rows land on the list, not on the page below.
+    c.f.add_interactive(ui::key::derive(k, "suggestions"), *panel, {});
+    return box;
 }
 
 Node section(Ctx& c, std::string title, const std::vector<NodeId>& elements) {

@@ -48,10 +48,10 @@ struct FieldEdit {
 };
 void apply_field_edit(Settings& state, const FieldEdit& edit);
 
-// A number box's commit (a step, Enter, or leaving it): the typed text is
-// dropped so the box shows the stored value again, and the number, if the
-// text held one, goes to the update step.
-struct NumberCommit {
+// A box's commit (a number box's step, Enter or leaving it; a picked
+// suggestion): the typed text is dropped so the box shows the stored value
+// again, and the message, if the text gave one, goes to the update step.
+struct FieldCommit {
     std::string key;
     std::optional<SettingsMessage> message;
 };
@@ -129,6 +129,11 @@ Node number_control(Ctx& c, std::string_view key, std::optional<double> value, d
 Node text_control(Ctx& c, std::string_view key, const std::string& value, const std::string& placeholder,
                   float min_width, bool secret, const ChangeHandler<std::string>& handler);
 Node button(Ctx& c, std::string_view key, std::string label, SettingsMessage message, bool primary = false);
+// The suggestions of the text box `key`, in a list under it while the box
+// holds typed text; a click on one commits the box with `pick`'s message.
+// Nothing is drawn for no suggestions.
+Node suggestion_list(Ctx& c, std::string_view key, NodeId box, const std::vector<std::string>& suggestions,
+                     const std::function<SettingsMessage(const std::string&)>& pick);
 
 // ---- sections, notice, list rows -------------------------------------------------
 

@@ -24,9 +24,11 @@ struct WindowRig {
     LegacyWindow* window = nullptr;
     std::unique_ptr<tessaline::host::Host> host;
 
-    WindowRig(std::string text, std::string section) : rig(std::move(text)) {
+    WindowRig(std::string text, std::string section, std::vector<std::string> font_families = {})
+        : rig(std::move(text)) {
         Settings state = rig.state;
         state.section = std::move(section);
+        state.font_families = std::move(font_families);
         auto app = std::make_unique<LegacyWindow>(std::move(state), std::make_shared<MessageQueue>());
         window = app.get();
         auto fonts = tessaline::FontLibrary::load("zh-CN");
@@ -45,6 +47,16 @@ struct WindowRig {
     void send(const ui::InputEvent& e) {
         host->handle_event(e);
         frame();
+    }
+    // A picture next to the test program, for a person to look at.
+    void shoot(const std::string& name) {
+        auto shot = host->build_frame(1, 1100, 1400, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+        ASSERT_TRUE(shot.ok());
+        auto region = tessaline::host::Host::window_region(*shot);
+        ASSERT_TRUE(region.ok());
+        const auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "artefacts" / "page-views";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / name, std::ios::binary) << tessaline::image::encode_png(*region);
     }
     void key(ui::Key k) { send(in::KeyPressed{ui::KeyInput{std::move(k)}}); }
     void type(const std::string& text) {
@@ -151,17 +163,38 @@ TEST(ComboChoices, ACustomCombinationIsTheFifthItemAndChoosingItWritesNothing) {
     EXPECT_EQ(w.rig.read(), text);
 }
 
+TEST(FontSuggestions, TypedTextListsMatchingFamiliesAndAPickWritesIt) {
+    const std::vector<std::string> families{"DejaVu Sans", "DejaVu Serif", "Noto Sans CJK SC"};
+    const ui::WidgetKey box = control("font");
+    const auto suggestion = [&](std::size_t i) { return ui::key::child_at(ui::key::derive(box, "suggestion"), i); };
+    {
+        WindowRig w("[general]\n", "candidates", families);
+        EXPECT_FALSE(w.host->interaction().find_entry(suggestion(0))) << "no list before anything is typed";
+        w.click(box);
+        w.type("sans");
+        EXPECT_EQ(w.rig.read(), "[general]\n") << "a name that is no family writes nothing";
+        ASSERT_TRUE(w.host->interaction().find_entry(suggestion(1)));
+        EXPECT_FALSE(w.host->interaction().find_entry(suggestion(2))) << "only the two families holding \"sans\"";
+        w.shoot("candidates-font-suggestions.png");
+        w.click(suggestion(1));
+        EXPECT_EQ(w.rig.read(), "[general]\nfont = \"Noto Sans CJK SC\"\n");
+        EXPECT_FALSE(w.window->state().text_fields.contains("font"));
+        EXPECT_FALSE(w.host->interaction().find_entry(suggestion(0))) << "the pick closes the list";
+    }
+    {
+        WindowRig w("[general]\n", "candidates", families);
+        w.click(box);
+        w.type("dejavu serif");
+        EXPECT_EQ(w.rig.read(), "[general]\nfont = \"DejaVu Serif\"\n") << "a family in other case is written as listed";
+        EXPECT_FALSE(w.host->interaction().find_entry(suggestion(0))) << "a matched name needs no list";
+    }
+}
+
 // For a person to look at: the list lies over the rows below, inside the window.
 TEST(ComboChoices, OpenListPicture) {
     WindowRig w("[shortcut]\ntoggle_traditional = \"ctrl+alt+f\"\n", "shortcut");
     w.click(control("toggle_traditional"));
-    auto shot = w.host->build_frame(1, 1100, 1400, std::chrono::steady_clock::now() + std::chrono::seconds(2));
-    ASSERT_TRUE(shot.ok());
-    auto region = tessaline::host::Host::window_region(*shot);
-    ASSERT_TRUE(region.ok());
-    const auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "artefacts" / "page-views";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "shortcut-open-combo.png", std::ios::binary) << tessaline::image::encode_png(*region);
+    w.shoot("shortcut-open-combo.png");
 }
 
 }  // namespace
