@@ -5,6 +5,7 @@
 
 #include "pages/pages.hpp"
 #include "veltrana-base/text/case.hpp"
+#include "veltrana-base/text/trim.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/model.hpp"
 
@@ -71,8 +72,16 @@ Node candidate_window_page(Ctx& c, const Settings& s) {
                               g.renderer == pc::CandidateRenderer::System ? 1 : 0, true, "渲染引擎",
                               "岚栖渲染器让候选窗口在各平台一致。"));
     const std::string font_text = s.pending_font.value_or(g.font);
-    PANEL_TRY(font, row(text_control(c, "font", font_text, "系统字体", 260, false,
-                                    change_handler<std::string>(id("font"), Msg::FontTyped)),
+    PANEL_TRY(font_box, text_control(c, "font", font_text, "系统字体", 260, false,
+                                     change_handler<std::string>(id("font"), Msg::FontTyped)));
+    // Shown while the typed name is not an installed family.
+    const bool typed_match = find_font(s.font_families, base::text::trim(font_text)).has_value();
+    const std::vector<std::string> suggestions =
+        typed_match ? std::vector<std::string>() : font_suggestions(s.font_families, base::text::trim(font_text));
+    PANEL_TRY(font, row(suggestion_list(c, "font", *font_box, suggestions,
+                                        [](const std::string& family) {
+                                            return SettingsMessage::text(Msg::FontPicked, family);
+                                        }),
                        "字体", "只对岚栖渲染器生效；留空用系统字体，没装的字体自动回到系统字体。"));
     PANEL_TRY(candidate_size,
              row(number_control(c, "candidate_font_size", shown_size(g.candidate_font_size, theme, "candidate"), 0, 200,

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tessaline/widgets/combo_box.hpp"
 #include "tessaline/widgets/controls.hpp"
+#include "tessaline/widgets/number_box.hpp"
+#include "tessaline/widgets/text_field/password_box.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
 #include "view/parts/controls.hpp"
 #include "view/parts/rows.hpp"
@@ -145,29 +148,42 @@ Node check_box(Ctx& c, std::string_view key, std::string label, bool checked, bo
 
 Node choice_control(Ctx& c, std::string_view key, const std::vector<std::string>& labels,
                     std::optional<std::size_t> current, bool enabled, const ChangeHandler<Choice>& handler) {
-    std::size_t text_bytes = 0;
-    for (const std::string& l : labels) text_bytes += l.size();
-    // Segments while they fit the control cell; longer lists step through their items.
-    if (labels.size() <= 4 && text_bytes <= 48) {
-        std::vector<ui::Message> messages;
-        for (std::size_t i = 0; i < labels.size(); ++i) messages.push_back(handler(Choice(i)));
-        return parts::controls::segments(c.f, c.look, key, labels, current.value_or(0), std::move(messages), !enabled);
-    }
-    const std::size_t at = std::min(current.value_or(0), labels.empty() ? 0 : labels.size() - 1);
-    tessaline::widgets::StepperValue value{labels.empty() ? std::string() : labels[at], at > 0,
-                                           at + 1 < labels.size(), !enabled};
-    return tessaline::widgets::stepper(c.f, value, c.look.m, key, handler(Choice(at == 0 ? 0 : at - 1)),
-                                       handler(Choice(std::min(at + 1, labels.size() - 1))));
+    tessaline::widgets::ComboBoxOptions options;
+    options.labels = labels;
+    options.current = current;
+    options.open = c.state && c.state->open_choice == key;
+    options.disabled = !enabled;
+    tessaline::widgets::ComboBoxMessages messages;
+    messages.toggle = ui::Message::of(ChoiceToggle{std::string(key), !options.open});
+    messages.close = ui::Message::of(ChoiceToggle{std::string(key), false});
+    for (std::size_t i = 0; i < labels.size(); ++i) messages.choose.push_back(handler(Choice(i)));
+    return tessaline::widgets::combo_box(c.f, options, c.look.m, key, std::move(messages));
 }
 
 Node number_control(Ctx& c, std::string_view key, std::optional<double> value, double min, double max, bool enabled,
                     const ChangeHandler<Number>& handler) {
-    const double v = value.value_or(min);
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%g", v);
-    tessaline::widgets::StepperValue stepper{value ? std::string(shown) : std::string(), v > min, v < max, !enabled};
-    return tessaline::widgets::stepper(c.f, stepper, c.look.m, key, handler(Number(std::max(min, v - 1))),
-                                       handler(Number(std::min(max, v + 1))));
+    const std::string stored = value ? tessaline::widgets::number_text(*value) : std::string();
+    tessaline::text_field::TextFieldState shown;
+    shown.text = stored;
+    shown.caret = shown.anchor = stored.size();
+    const tessaline::text_field::TextFieldState* state = &shown;
+    if (c.state) {
+        if (auto it = c.state->text_fields.find(key); it != c.state->text_fields.end()) state = &it->second;
+    }
+    tessaline::widgets::NumberBoxOptions options;
+    options.state = state;
+    options.minimum = min;
+    options.maximum = max;
+    options.disabled = !enabled;
+    const Msg kind = handler.message(Number()).kind;
+    const auto change = [key = std::string(key), handler](std::optional<double> v) {
+        // No number in the box writes nothing.
+        return ui::Message::of(FieldCommit{key, v ? std::optional(handler.message(v)) : std::nullopt});
+    };
+    return tessaline::widgets::number_box(
+        c.f, options, c.look.m, key, change, [key = std::string(key), kind, stored](tessaline::text_field::TextEdit e) {
+            return ui::Message::of(FieldEdit{key, kind, stored, std::move(e), false});
+        });
 }
 
 Node text_control(Ctx& c, std::string_view key, const std::string& value, const std::string& placeholder,
@@ -181,20 +197,26 @@ Node text_control(Ctx& c, std::string_view key, const std::string& value, const 
         shown.text = value;
         shown.caret = shown.anchor = value.size();
     }
+    const Msg kind = handler.message(std::string()).kind;
+    auto edit = [key = std::string(key), kind, initial = value](tessaline::text_field::TextEdit e) {
+        return ui::Message::of(FieldEdit{key, kind, initial, std::move(e)});
+    };
+    if (secret) {
+        tessaline::text_field::PasswordBoxOptions options;
+        options.state = state;
+        options.placeholder = placeholder;
+        options.width = min_width;
+        return tessaline::text_field::password_box(c.f, options, c.look.m, key, std::nullopt, std::move(edit));
+    }
     tessaline::text_field::TextFieldOptions options;
     options.state = state;
     options.width = min_width;
     options.placeholder = placeholder;
     options.rows = 1;
     options.max_rows = 1;
-    options.secret = secret;
     options.filled = true;
-    const Msg kind = handler.message(std::string()).kind;
-    return tessaline::text_field::text_field(
-        c.f, options, c.look.m, key, std::nullopt, std::nullopt, std::nullopt,
-        [key = std::string(key), kind, initial = value](tessaline::text_field::TextEdit e) {
-            return ui::Message::of(FieldEdit{key, kind, initial, std::move(e)});
-        });
+    return tessaline::text_field::text_field(c.f, options, c.look.m, key, std::nullopt, std::nullopt, std::nullopt,
+                                             std::move(edit));
 }
 
 void apply_field_edit(Settings& state, const FieldEdit& e) {
@@ -206,12 +228,79 @@ void apply_field_edit(Settings& state, const FieldEdit& e) {
     }
     const std::string before = field.text;
     tessaline::text_field::edit::apply(field, e.edit);
-    if (field.text != before) state.update(SettingsMessage::text(e.kind, field.text));
+    if (e.send && field.text != before) state.update(SettingsMessage::text(e.kind, field.text));
+}
+
+bool apply_control_message(Settings& state, const ui::Message& message) {
+    if (const auto* m = message.get<SettingsMessage>()) {
+        state.open_choice.reset();
+        state.update(*m);
+        return true;
+    }
+    if (const auto* e = message.get<FieldEdit>()) {
+        apply_field_edit(state, *e);
+        return true;
+    }
+    if (const auto* n = message.get<FieldCommit>()) {
+        state.text_fields.erase(n->key);
+        if (n->message) state.update(*n->message);
+        return true;
+    }
+    if (const auto* t = message.get<ChoiceToggle>()) {
+        if (t->open) state.open_choice = t->key;
+        else if (state.open_choice == t->key) state.open_choice.reset();
+        return true;
+    }
+    return false;
 }
 
 Node button(Ctx& c, std::string_view key, std::string label, SettingsMessage message, bool primary) {
     parts::controls::ButtonSpec spec{std::move(label), primary, false};
     return parts::controls::button(c.f, c.look, spec, key_of(c, key), ui::Message::of(std::move(message)));
+}
+
+Node suggestion_list(Ctx& c, std::string_view key, NodeId box, const std::vector<std::string>& suggestions,
+                     const std::function<SettingsMessage(const std::string&)>& pick) {
+    // A long font list would cover the window: the first few narrow as one types.
+    constexpr std::size_t shown_at_most = 8;
+    const ui::WidgetKey k = c.f.key(key);
+    const ui::KeyedNode* at = c.f.interaction().find_entry(k);
+    if (!at || !c.state || !c.state->text_fields.contains(key) || suggestions.empty()) return box;
+    const auto& m = c.look.m;
+    const float s = c.look.s;
+    std::vector<NodeId> rows;
+    for (std::size_t i = 0; i < suggestions.size() && i < shown_at_most; ++i) {
+        const ui::WidgetKey rk = ui::key::child_at(ui::key::derive(k, "suggestion"), i);
+        auto label = parts::text(c.f, c.look, suggestions[i], m.font_size - 1, 400, m.text_color);
+        if (!label) return label;
+        layout::Style row;
+        row.size.height = layout::Dimension::length(m.control_height * s);
+        row.padding = {12 * s, 12 * s, 0, 0};
+        row.align_items = layout::Align::Center;
+        const Color fill = c.f.interaction().is_hovered(rk) ? m.hover_fill : Color::rgba(0, 0, 0, 0);
+        auto r = c.f.scene.add_node(row, Content::box(parts::solid(fill, (m.corner_radius - 2) * s)), {*label});
+        if (!r) return r;
+        ui::Interactive ri;
+        ri.click = ui::Message::of(FieldCommit{std::string(key), pick(suggestions[i])});
+        ri.cursor = ui::CursorKind::Hand;
+        c.f.add_interactive(rk, *r, std::move(ri));
+        rows.push_back(*r);
+    }
+    layout::Style column;
+    column.flex_direction = layout::FlexDirection::Column;
+    column.min_size.width = layout::Dimension::length(std::max(0.0f, at->rect.width - 8 * s));
+    auto col = c.f.scene.add_node(column, Content::none(), rows);
+    if (!col) return col;
+    tessaline::Shadow shadow;
+    shadow.offset_y = 6 * s;
+    shadow.blur = 16 * s;
+    shadow.color = m.shadow_color;
+    auto panel = tessaline::widgets::parts::popup(c.f, m, at->rect.x, at->rect.y + at->rect.height + 4 * s,
+                                                  {4 * s, 4 * s, 4 * s, 4 * s}, std::nullopt, shadow, {*col});
+    if (!panel) return panel;
+    // Presses between rows land on the list, not on the page below.
+    c.f.add_interactive(ui::key::derive(k, "suggestions"), *panel, {});
+    return box;
 }
 
 Node section(Ctx& c, std::string title, const std::vector<NodeId>& elements) {

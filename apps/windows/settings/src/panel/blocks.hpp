@@ -43,8 +43,27 @@ struct FieldEdit {
     Msg kind = Msg::BaseUrl;
     std::string initial;
     tessaline::text_field::TextEdit edit;
+    // A number box keeps its typed text to itself until it commits.
+    bool send = true;
 };
 void apply_field_edit(Settings& state, const FieldEdit& edit);
+
+// A box's commit (a number box's step, Enter or leaving it; a picked
+// suggestion): the typed text is dropped so the box shows the stored value
+// again, and the message, if the text gave one, goes to the update step.
+struct FieldCommit {
+    std::string key;
+    std::optional<SettingsMessage> message;
+};
+// Opening or closing a choice box's list.
+struct ChoiceToggle {
+    std::string key;
+    bool open = false;
+};
+// Applies one message of the page's controls to the state; false for a
+// message that is none of theirs. A settings message also closes an open
+// choice list: a choice made from it is done.
+bool apply_control_message(Settings& state, const ui::Message& message);
 
 // A handler's identity: fixed per control of each page, the same in every
 // build, so two builds of one page give handlers that compare equal.
@@ -99,16 +118,22 @@ Node text(Ctx& c, std::string text, float size, std::uint16_t weight = 400);
 Node switch_control(Ctx& c, std::string_view key, bool on, bool enabled, const ChangeHandler<bool>& handler);
 Node check_box(Ctx& c, std::string_view key, std::string label, bool checked, bool enabled,
                const ChangeHandler<bool>& handler, std::optional<float> width = std::nullopt);
-// A choice among labels; `current` none when nothing is selected.
+// A choice among labels in a combo box; `current` none when nothing is selected.
 Node choice_control(Ctx& c, std::string_view key, const std::vector<std::string>& labels,
                     std::optional<std::size_t> current, bool enabled, const ChangeHandler<Choice>& handler);
-// A number with its bounds; the stepper sends the neighbouring values.
+// A number with its bounds in a number box: typed, or stepped by its buttons
+// and the Up and Down keys; the update step rounds and clamps what it gets.
 Node number_control(Ctx& c, std::string_view key, std::optional<double> value, double min, double max, bool enabled,
                     const ChangeHandler<Number>& handler);
-// A single-line text; `secret` shows dots.
+// A single-line text; `secret` makes it a password box.
 Node text_control(Ctx& c, std::string_view key, const std::string& value, const std::string& placeholder,
                   float min_width, bool secret, const ChangeHandler<std::string>& handler);
 Node button(Ctx& c, std::string_view key, std::string label, SettingsMessage message, bool primary = false);
+// The suggestions of the text box `key`, in a list under it while the box
+// holds typed text; a click on one commits the box with `pick`'s message.
+// Nothing is drawn for no suggestions.
+Node suggestion_list(Ctx& c, std::string_view key, NodeId box, const std::vector<std::string>& suggestions,
+                     const std::function<SettingsMessage(const std::string&)>& pick);
 
 // ---- sections, notice, list rows -------------------------------------------------
 

@@ -71,6 +71,8 @@ public:
     // The text boxes' contents as typed, by control key; a box without an
     // entry shows the configuration's value.
     std::map<std::string, tessaline::text_field::TextFieldState, std::less<>> text_fields;
+    // The choice box whose list is open, by control key; none when all are closed.
+    std::optional<std::string> open_choice;
     // Where the outside world is reached: the system hot key, programs,
     // background jobs. Never null.
     std::shared_ptr<System> system;

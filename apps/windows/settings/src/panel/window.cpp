@@ -114,7 +114,11 @@ Node build_section_navigation(ui::FrameScene& f, const Settings& s, float scale,
     layout::Style root;
     root.size = {len(static_cast<float>(width)), len(static_cast<float>(height))};
     const tl::Color background = dark ? tl::Color::rgba(0x1c, 0x20, 0x1c) : tl::Color::rgba(0xfa, 0xfb, 0xf9);
-    return f.scene.add_node(root, Content::box(parts::solid(background, 0)), {*navigation, *area_node});
+    auto root_node = f.scene.add_node(root, Content::box(parts::solid(background, 0)), {*navigation, *area_node});
+    if (!root_node) return root_node;
+    // An open choice list lies over the page.
+    if (auto attached = f.attach_overlays(*root_node); !attached) return veltrana::base::err(attached.error());
+    return root_node;
 }
 
 void MessageQueue::push(SettingsMessage m) {
@@ -142,8 +146,7 @@ tessaline::Result<NodeId> LegacyWindow::view(ui::FrameScene& scene, float scale,
 }
 
 bool LegacyWindow::update(const ui::Message& message) {
-    if (const auto* m = message.get<SettingsMessage>()) state_.update(*m);
-    if (const auto* e = message.get<FieldEdit>()) apply_field_edit(state_, *e);
+    apply_control_message(state_, message);
     return true;
 }
 

@@ -46,6 +46,7 @@ public:
     }
     bool update(const ui::Message& message) override {
         if (const auto* m = message.get<SettingsMessage>()) sent.push_back(*m);
+        if (const auto* n = message.get<FieldCommit>(); n && n->message) sent.push_back(*n->message);
         return true;
     }
 };
