@@ -101,19 +101,6 @@ std::optional<std::filesystem::path> builtin_folder(std::string_view name) {
     return resources_dir("data/generated/" + std::string(name));
 }
 
-// The bundled folder also holds the tables of the emoji and symbol-panel
-// features, which those features read in formats of their own: they are no
-// dictionaries one can switch, and opening them as such only fails.
-bool is_feature_table(const std::filesystem::path& path) {
-    namespace emoji = core::emoji;
-    const std::string name = path.filename().string();
-    for (std::string_view table : {core::panel::catalog_file, core::panel::keywords_file, emoji::builtin_emoji_file,
-                                   emoji::builtin_symbols_file, emoji::builtin_kaomoji_file, emoji::symbol_pinyin_file,
-                                   emoji::emoji_zh_file, emoji::emoji_en_file}) {
-        if (name == table) return true;
-    }
-    return false;
-}
 
 std::vector<LibraryEntry> dictionaries_in(const std::filesystem::path& folder, bool bundled = false) {
     std::vector<LibraryEntry> out;
@@ -207,6 +194,20 @@ std::vector<files::Listed> listed(LibraryKind kind, const std::filesystem::path&
 }
 
 }  // namespace
+
+// The emoji and symbol-panel features read their tables in formats of their
+// own: they are no dictionaries one can switch, and opening them as such only
+// fails.
+bool is_feature_table(const std::filesystem::path& path) {
+    namespace emoji = core::emoji;
+    const std::string name = path.filename().string();
+    for (std::string_view table : {core::panel::catalog_file, core::panel::keywords_file, emoji::builtin_emoji_file,
+                                   emoji::builtin_symbols_file, emoji::builtin_kaomoji_file, emoji::symbol_pinyin_file,
+                                   emoji::emoji_zh_file, emoji::emoji_en_file}) {
+        if (name == table) return true;
+    }
+    return false;
+}
 
 std::optional<std::string> code_table_scheme(const std::filesystem::path& path) {
     return scheme::dictionary_kinds()->header_scheme(path);

@@ -76,6 +76,10 @@ std::vector<std::reference_wrapper<const LibraryEntry>> unique_code_tables(const
 // The display name of the code scheme with this id, else the id.
 std::string code_scheme_name(const Library& library, std::string_view id);
 
+// Whether a file of the bundled dictionaries folder is one of the emoji or
+// symbol-panel features' own tables rather than a dictionary.
+bool is_feature_table(const std::filesystem::path& path);
+
 // Describes one file; a file that does not open gives a broken entry.
 LibraryEntry open_dictionary(LibraryKind kind, std::string_view id, const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 #include "library/reference.hpp"
 
 #include "library/files.hpp"
+#include "library/library.hpp"
 #include "library/resources.hpp"
 #include "veltrana-base/log/log.hpp"
 
@@ -14,7 +15,9 @@ std::vector<dictionary::Dictionary> reference_dictionaries() {
     std::vector<std::filesystem::path> paths;
     if (auto base = resources_dir("data/generated/dict.vt")) paths.push_back(*base);
     if (auto dicts = resources_dir("data/generated/dicts")) {
-        for (const files::Listed& f : files::dictionary_files(*dicts)) paths.push_back(f.path);
+        for (const files::Listed& f : files::dictionary_files(*dicts)) {
+            if (!is_feature_table(f.path)) paths.push_back(f.path);
+        }
     }
     std::vector<dictionary::Dictionary> out;
     for (const std::filesystem::path& path : paths) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "library/library.hpp"
+#include "library/reference.hpp"
 #include "pages/rows.hpp"
 #include "panel/log_file.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -47,25 +48,6 @@ Node list(Ctx& c, const std::vector<extra::DictionaryFile>& files, bool built_in
 
 std::string error_text(const std::error_code& ec) { return base::text::from_utf8_lossy(ec.message()); }
 
-std::vector<dictionary::Dictionary> references() {
-    std::vector<fs::path> paths;
-    if (auto base = platform::resources::data_path("data/generated/dict.vt")) {
-        std::error_code ec;
-        if (fs::exists(*base, ec)) paths.push_back(*base);
-    }
-    if (auto dir = builtin_dir())
-        for (const auto& f : extra::scan_dir(*dir)) paths.push_back(f.path);
-    std::vector<dictionary::Dictionary> out;
-    for (const fs::path& p : paths) {
-        auto opened = dictionary::Dictionary::open_mapped(p);
-        if (!opened) {
-            log_file::warn("参考词库打不开 " + p.string() + "：" + opened.error().fmt());
-            continue;
-        }
-        out.push_back(std::move(*opened));
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -100,7 +82,7 @@ void remove_dictionary(Settings& s, const std::string& path_or_name) {
 
 void import_dictionary_files(Settings& s, const std::vector<fs::path>& files) {
     const fs::path target = custom_dicts_dir(s);
-    const auto refs = references();
+    const auto refs = settings::library::reference_dictionaries();
     std::vector<std::string> disabled = s.config.dictionaries.disabled;
     std::vector<std::string> lines;
     std::size_t ok = 0;
@@ -161,7 +143,8 @@ Node dictionaries_page(Ctx& c, const Settings& s) {
     parts.push_back(hint_text(c, "随包的基础词库始终启用，不在这里。这里管随包领域词库的开关与导入词库的开关 / 移除。改完自动生效。"));
     parts.push_back(text(c, "随包领域词库", c.look.m.font_size, 600));
     if (auto dir = builtin_dir()) {
-        const auto files = extra::scan_dir(*dir);
+        auto files = extra::scan_dir(*dir);
+        std::erase_if(files, [](const extra::DictionaryFile& f) { return settings::library::is_feature_table(f.path); });
         parts.push_back(files.empty() ? hint_text(c, "随包领域词库目录是空的。") : list(c, files, true, s));
     } else {
         parts.push_back(hint_text(c, "没找到随包领域词库目录（安装布局待定）。"));
