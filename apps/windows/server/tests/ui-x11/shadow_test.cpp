@@ -5,14 +5,13 @@
 #include "ui/display/display.hpp"
 #include "ui/windows.hpp"
 
+#include "views.hpp"
 #include "x11_fixture.hpp"
 
 #include "tessaline/text/font_library.hpp"
 
 namespace veltrana::server::ui {
 namespace {
-
-namespace protocol = platform::pipe::protocol;
 
 class ShadowClickTest : public X11Test {
 protected:
@@ -56,19 +55,6 @@ protected:
     ::Window below = 0;
 };
 
-CandidatesView four_candidates() {
-    CandidatesView view;
-    for (const char* text : {"你好", "拟好", "泥壕", "倪浩"}) {
-        protocol::Candidate c;
-        c.text = text;
-        view.frame.candidates.items.push_back(c);
-    }
-    view.frame.preedit.push_back({"ni'hao", protocol::SegmentKind::Typed});
-    view.frame.cursor = 6;
-    view.anchor = ScreenRect{200, 150, 202, 170};
-    return view;
-}
-
 TEST_F(ShadowClickTest, TheCandidateWindowsShadowPassesClicksAndItsBodyStillChooses) {
     for (const bool themed : {false, true}) {
         SCOPED_TRACE(themed ? "themed" : "plain");
@@ -82,7 +68,7 @@ TEST_F(ShadowClickTest, TheCandidateWindowsShadowPassesClicksAndItsBodyStillChoo
         ASSERT_TRUE(made);
         ServerWindows& windows = **made;
         if (themed) windows.handle(command::ApplyAppearance{Appearance{}});
-        windows.handle(command::ShowCandidates{std::make_unique<CandidatesView>(four_candidates())});
+        windows.handle(command::ShowCandidates{std::make_unique<CandidatesView>(four_candidates("ni'hao", ScreenRect{200, 150, 202, 170}))});
         auto& window = windows.candidate_window();
         ASSERT_TRUE(window.shown());
         const auto& state = window.click_state();
