@@ -66,6 +66,13 @@ TEST_F(StatusBarTest, CellsAreButtonsAndADragMovesTheBar) {
     ASSERT_EQ(bar->edges().size(), 4u);
     EXPECT_EQ(bar->position(), (display::Point{100, 200}));
     const auto& e = bar->edges();
+    // Only the bar itself takes the pointer: its shadow lets clicks through.
+    const FakeDisplay::Window* window = display.find(WindowKind::StatusBar);
+    ASSERT_TRUE(window->input_area);
+    EXPECT_EQ(window->input_area->left, 100 - window->at.x);
+    EXPECT_EQ(window->input_area->top, 200 - window->at.y);
+    EXPECT_EQ(window->input_area->right - window->input_area->left, e.back());
+    EXPECT_GT(window->input_area->left, 0);
     const std::int32_t centres[4] = {e[0] / 2, (e[0] + e[1]) / 2, (e[1] + e[2]) / 2, (e[2] + e[3]) / 2};
     for (std::int32_t c : centres) {
         press(PointerEvent::Kind::Press, 100 + c, 205);

@@ -102,6 +102,10 @@ TEST_F(ThemedWindows, TheThemedPictureCarriesTheRenderersRegionsAndTakesClicks) 
     ASSERT_TRUE(shown->picture);
     EXPECT_LT(shown->at.x, content.left);
     EXPECT_GT(shown->picture->width(), static_cast<std::uint32_t>(content.right - content.left));
+    // Only the content takes the pointer: the shadow lets clicks through.
+    ASSERT_TRUE(shown->input_area);
+    EXPECT_EQ(*shown->input_area, (ScreenRect{content.left - shown->at.x, content.top - shown->at.y,
+                                              content.right - shown->at.x, content.bottom - shown->at.y}));
 }
 
 TEST_F(ThemedWindows, ThePlainDrawingIsChosenAndTheFontLibraryIsKeptWhileTheFontStays) {

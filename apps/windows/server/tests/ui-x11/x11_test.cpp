@@ -8,6 +8,7 @@
 
 #include "dispatch/key_hint_rows.hpp"
 
+#include "views.hpp"
 #include "x11_fixture.hpp"
 
 #include "tessaline/text/font_library.hpp"
@@ -15,7 +16,6 @@
 namespace veltrana::server::ui {
 namespace {
 
-namespace protocol = platform::pipe::protocol;
 using display::WindowKind;
 
 TEST_F(X11Test, APresentedPictureIsWhatTheScreenShowsThroughSharedMemoryOrTheConnection) {
@@ -89,16 +89,8 @@ TEST_F(X11Test, TheCandidateWindowShowsAtTheCaretAndTakesClicksAndTheWheel) {
     ASSERT_TRUE(made);
     ServerWindows& windows = **made;
 
-    CandidatesView view;
-    for (const char* text : {"你好", "拟好", "泥壕", "倪浩"}) {
-        protocol::Candidate c;
-        c.text = text;
-        view.frame.candidates.items.push_back(c);
-    }
-    view.frame.preedit.push_back({"ni'hao", protocol::SegmentKind::Typed});
-    view.frame.cursor = 6;
+    CandidatesView view = four_candidates("ni'hao", ScreenRect{200, 150, 202, 170});
     view.frame.page_count = 3;
-    view.anchor = ScreenRect{200, 150, 202, 170};
     windows.handle(command::ShowCandidates{std::make_unique<CandidatesView>(view)});
     auto& window = windows.candidate_window();
     ASSERT_TRUE(window.shown());
@@ -140,15 +132,7 @@ TEST_F(X11Test, TheThemedWindowsShowTheCandidatesTheKeyHintAndTheStatusBar) {
     ServerWindows& windows = **made;
     windows.handle(command::ApplyAppearance{Appearance{}});
 
-    CandidatesView view;
-    for (const char* text : {"你好", "拟好", "泥壕", "倪浩"}) {
-        protocol::Candidate c;
-        c.text = text;
-        view.frame.candidates.items.push_back(c);
-    }
-    view.frame.preedit.push_back({"nihk", protocol::SegmentKind::Typed});
-    view.frame.cursor = 4;
-    view.anchor = ScreenRect{700, 150, 702, 170};
+    CandidatesView view = four_candidates("nihk", ScreenRect{700, 150, 702, 170});
     KeyHint hint;
     hint.kind = KeyHint::Kind::Shuangpin;
     core::shuangpin::Layout layout;

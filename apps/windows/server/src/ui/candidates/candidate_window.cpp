@@ -158,6 +158,10 @@ bool CandidateWindow::show_themed(painter::SharedRenderer& shared, const ScreenR
         hide();
         return true;
     }
+    // Clicks on the shadow go to the window below.
+    display_.set_input_area(window_, ScreenRect{frame->content_x, frame->content_y,
+                                                frame->content_x + frame->content_width,
+                                                frame->content_y + frame->content_height});
     content_ = ScreenRect{at.x, at.y, at.x + frame->content_width, at.y + frame->content_height};
     shown_ = true;
     return true;
@@ -212,6 +216,7 @@ void CandidateWindow::show_plain(painter::PlainPainter& painter, const ScreenRec
         hide();
         return;
     }
+    display_.set_input_area(window_, ScreenRect{m, m, m + picture->panel_width, m + picture->panel_height});
     shown_ = true;
 }
 

@@ -91,6 +91,9 @@ struct XWindow {
     std::vector<std::uint8_t> bytes;
     // Instead of `bytes` where the server shares memory.
     std::unique_ptr<SharedPicture> shared;
+    // The input shape last set: a window shown on every key sets the same
+    // one each time, and the server need not hear it again.
+    std::optional<ScreenRect> input_area;
 };
 
 class X11Display final : public Display {
@@ -219,6 +222,8 @@ public:
     void set_input_area(WindowId handle, const ScreenRect& area) override {
         auto found = windows_.find(handle);
         if (found == windows_.end() || lost_ || !shape_) return;
+        if (found->second.input_area == area) return;
+        found->second.input_area = area;
         XRectangle rect{static_cast<short>(std::clamp(area.left, 0, SHRT_MAX)),
                         static_cast<short>(std::clamp(area.top, 0, SHRT_MAX)),
                         static_cast<unsigned short>(std::clamp(area.right - area.left, 0, USHRT_MAX)),

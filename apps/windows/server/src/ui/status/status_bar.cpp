@@ -153,6 +153,8 @@ bool StatusBar::present_at(display::Point content) {
     content.y = std::clamp(content.y, work.top, std::max(work.top, work.bottom - height_));
     position_ = content;
     if (!display_.present(window_, {content.x - offset_x_, content.y - offset_y_}, *picture_)) return false;
+    // Clicks on the shadow go to the window below.
+    display_.set_input_area(window_, display::ScreenRect{offset_x_, offset_y_, offset_x_ + width_, offset_y_ + height_});
     shown_ = true;
     return true;
 }
@@ -207,7 +209,7 @@ bool StatusBar::on_event(const display::Event& event) {
                 deliver(StatusBarAction::moved(position_->x, position_->y));
                 return true;
             }
-            // Left of the first cell (the shadow) counts as the mode cell.
+            // Left of the first cell (the rounded edge) counts as the mode cell.
             const std::int32_t x = pointer->screen.x - position_->x;
             std::optional<std::size_t> cell;
             for (std::size_t i = 0; i < edges_.size(); ++i) {
