@@ -1,5 +1,7 @@
 #include "view/root.hpp"
 
+#include "jobs/links.hpp"
+#include "settings/docs.hpp"
 #include "settings/load.hpp"
 #include "settings/text.hpp"
 #include "settings/window.hpp"
@@ -91,6 +93,17 @@ ui::Handler<const ui::KeyInput&> window_keys(bool menu_open, bool card_open) {
     };
 }
 
+ui::DocsHook docs_hook(Page page) {
+    ui::DocsHook hook;
+    hook.hint = std::string(text("common.info_hint"));
+    hook.link = [page](std::string_view title) -> std::optional<ui::Message> {
+        auto address = docs::row_link(page, title, [](std::string_view key) { return std::string(text(key)); });
+        if (!address || !links::is_plain_https_url(*address)) return std::nullopt;
+        return to_ui(msg::OpenDocs{std::move(*address)});
+    };
+    return hook;
+}
+
 Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
     std::vector<NodeId> column;
     std::vector<NodeId> head_children;
@@ -166,6 +179,7 @@ Result<NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app) {
 Result<NodeId> root(ui::FrameScene& f, const App& app, Pages& pages, float scale, std::uint32_t width,
                     std::uint32_t height) {
     const Look look = Look::make(app.dark(), scale);
+    f.docs = docs_hook(app.page);
     VIEW_TRY_NODE(side, sidebar(f, look, app));
 
     const float content_width = static_cast<float>(width) - 288 * scale;

@@ -14,6 +14,11 @@ namespace veltrana::settings::view {
 // else the phrase card, else the window; Control+W closes the window.
 ui::Handler<const ui::KeyInput&> window_keys(bool menu_open, bool card_open);
 
+// The documentation hook of a frame on `page`: the hint "common.info_hint"
+// and, for a row title of that page, the message that opens the row's
+// documentation page (none for a title without one).
+ui::DocsHook docs_hook(Page page);
+
 // The sidebar's column.
 parts::Result<parts::NodeId> sidebar(ui::FrameScene& f, const Look& look, const App& app);
 

@@ -657,6 +657,7 @@ no_data_dir = "Can't find the data folder"
 app_name = "Veltrana"
 system_font = "System font"
 list_separator = ", "
+info_hint = "Click ⓘ to open the docs"
 [about]
 version = "Version {version}"
 website = "Website"

@@ -657,6 +657,7 @@ no_data_dir = "找不到数据目录"
 app_name = "岚栖"
 system_font = "系统字体"
 list_separator = "、"
+info_hint = "点 ⓘ 打开文档"
 
 [about]
 version = "版本 {version}"

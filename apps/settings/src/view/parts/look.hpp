@@ -3,10 +3,18 @@
 // (sizes in units, the palette's colours, the scale) and the few palette
 // entries the toolkit's record does not carry.
 
+#include <cstddef>
+
 #include "tessaline/color.hpp"
 #include "tessaline/widgets/metrics.hpp"
 
 namespace veltrana::settings::view {
+
+// The number of entries in each of the window's two colour sets.
+inline constexpr std::size_t colour_entries = 24;
+
+// Entry `entry` (below colour_entries) of the light or dark colour set.
+tessaline::Color colour_entry(bool dark, std::size_t entry);
 
 struct Palette {
     tessaline::Color tint;         // a light green wash
@@ -16,8 +24,7 @@ struct Palette {
     tessaline::Color sidebar;
     tessaline::Color band;
 
-    static Palette light();
-    static Palette dark();
+    static Palette of(bool dark);
 };
 
 struct Look {
@@ -25,7 +32,7 @@ struct Look {
     Palette palette;
     float s = 1;  // the UI scale, the same as m.scale
 
-    // The light or dark look at a scale.
+    // The light or dark look at a scale, every colour from the colour sets.
     static Look make(bool dark, float scale);
     // n units in pixels.
     float px(float units) const { return units * s; }

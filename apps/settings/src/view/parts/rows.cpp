@@ -104,10 +104,15 @@ Result<NodeId> row(ui::FrameScene& f, const Look& look, RowSpec spec) {
     if (!title) return title;
     NodeId title_line = *title;
     if (spec.tip) {
-        auto tip = tessaline::widgets::info_tip(f, look.m, "info", spec.title, *spec.tip,
-                                                spec.tip_message ? std::optional<tessaline::widgets::TipAction>(
-                                                                       tessaline::widgets::TipAction{*spec.tip_message, {}})
-                                                                 : std::nullopt);
+        // A row without its own tip click links to its documentation when the
+        // frame's hook knows the title; the tip then says a click opens it.
+        std::optional<tessaline::widgets::TipAction> action;
+        if (spec.tip_message) {
+            action = tessaline::widgets::TipAction{*spec.tip_message, {}};
+        } else if (f.docs.link) {
+            if (auto link = f.docs.link(spec.title)) action = tessaline::widgets::TipAction{std::move(*link), f.docs.hint};
+        }
+        auto tip = tessaline::widgets::info_tip(f, look.m, "info", spec.title, *spec.tip, std::move(action));
         if (!tip) return tip;
         auto line = gap_row(f, look, 6, {title_line, *tip});
         if (!line) return line;

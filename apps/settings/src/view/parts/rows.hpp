@@ -64,7 +64,8 @@ struct RowSpec {
     std::optional<std::string> badge;
     std::optional<std::string> tip;
     bool stacked = false;
-    // The tip's click: the documentation link of the row, when there is one.
+    // The tip's own click, in place of the documentation link the frame's
+    // hook would give the title.
     std::optional<ui::Message> tip_message;
 };
 

@@ -3,8 +3,10 @@
 // to interaction while the frame is built — the registrations of
 // interactive nodes, the overlays placed on top of the page, the named
 // elements and texts of the page search, a read-only view of the window's
-// interaction (the previous frame's state) and the current key seed.
+// interaction (the previous frame's state), the current key seed and the
+// documentation hook of the rows' info marks.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,15 @@ struct NamedElement {
     NodeId node;
 };
 
+// What an info mark beside a titled row offers: the hint its tip shows
+// under the explanation, and the message its click sends for the row's
+// title (none when that title has nothing to open). Empty unless the view
+// installs one for the frame.
+struct DocsHook {
+    std::string hint;
+    std::function<std::optional<Message>(std::string_view title)> link;
+};
+
 class FrameScene {
 public:
     // `interaction` must outlive the build.
@@ -44,6 +55,7 @@ public:
     std::vector<NamedElement> named_elements;
     std::vector<std::pair<NodeId, std::string>> search_words;
     WidgetKey seed = 0;
+    DocsHook docs;
 
     const Interaction& interaction() const { return *interaction_; }
 
