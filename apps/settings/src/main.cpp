@@ -60,9 +60,11 @@ int main(int argc, char** argv) {
 
     settings::App app = settings::load(*config_path, std::make_shared<settings::LinuxSystem>());
     auto window = std::make_unique<settings::SettingsWindow>(std::move(app));
-    // A second start asks for the window; the toolkit has no way to raise
-    // it yet, so the request wakes it and is logged.
-    instance.listen([] { VLOG_INFO(LOG_TARGET, "第二次启动，请求显示设置窗口"); });
+    // A second start asks for the window: it comes to the front.
+    instance.listen([raise = window->raise_handle()] {
+        VLOG_INFO(LOG_TARGET, "第二次启动，请求显示设置窗口");
+        raise();
+    });
     auto options = tessaline::host::WindowOptions::make(settings::text("common.window_title"), 900, 680);
     options.min_width = 640;
     options.min_height = 420;

@@ -4,7 +4,10 @@
 // through PageHooks::root_view; until one is installed the window shows a
 // sidebar with the page names and an empty page.
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "settings/app.hpp"
 #include "tessaline/host/application.hpp"
@@ -34,9 +37,23 @@ public:
     void set_system_theme(tessaline::host::Theme theme) override;
     std::optional<tessaline::ui::WidgetKey> highlight() const override;
     std::uint64_t current_page() const override { return static_cast<std::uint64_t>(app_.page); }
+    std::optional<tessaline::host::WindowRequest> take_window_request() override;
+
+    // Callable from any thread, before or after the loop starts: brings the
+    // window to the front (a second start of the program asks for it).
+    std::function<void()> raise_handle();
 
 private:
+    // Shared with the handle, which outlives nothing but may run on the
+    // single-instance listener while the window lives.
+    struct RaiseState {
+        std::atomic<bool> wanted{false};
+        std::mutex mutex;
+        tessaline::host::Waker waker;
+    };
+
     App app_;
+    std::shared_ptr<RaiseState> raise_ = std::make_shared<RaiseState>();
 };
 
 // The window's frame without the page modules: sidebar and page title.

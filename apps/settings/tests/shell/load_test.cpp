@@ -8,6 +8,7 @@
 #include "../config/fixture.hpp"
 #include "settings/load.hpp"
 #include "settings/single_instance.hpp"
+#include "settings/window.hpp"
 
 namespace veltrana::settings {
 namespace {
@@ -99,6 +100,26 @@ TEST(SingleInstance, SecondStartRaisesTheFirst) {
     EXPECT_FALSE(second.may_run());
     for (int i = 0; i < 100 && raised.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(raised.load(), 1);
+}
+
+// The second start's request becomes one raise of the window, asked for
+// before or after the loop can be woken, and wakes the loop either way.
+TEST(SingleInstance, TheRequestRaisesTheWindowOnce) {
+    SettingsWindow window{App{}};
+    const auto raise = window.raise_handle();
+    raise();
+    int wakes = 0;
+    window.set_waker(std::make_shared<const std::function<void()>>([&] { ++wakes; }));
+    EXPECT_EQ(wakes, 1);
+    const auto first = window.take_window_request();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, tessaline::host::WindowRequest::Kind::Raise);
+    EXPECT_FALSE(window.take_window_request());
+    raise();
+    raise();
+    EXPECT_EQ(wakes, 3);
+    EXPECT_TRUE(window.take_window_request());
+    EXPECT_FALSE(window.take_window_request());
 }
 
 TEST(SingleInstance, AFolderOthersCanWriteIsNoGuard) {

@@ -130,6 +130,11 @@ void Host::deliver_input(const ui::InputEvent& event) {
 void Host::apply_window_request() {
     while (std::optional<WindowRequest> request = app_->take_window_request()) {
         dirty_ = true;
+        if (request->kind == WindowRequest::Kind::Raise) {
+            // A hidden panel stays hidden: only its own Show brings it back.
+            if (window_ && !hidden_) window_->focus();
+            continue;
+        }
         if (request->kind == WindowRequest::Kind::Hide) {
             // A slide under way stops where it is.
             slide_.reset();

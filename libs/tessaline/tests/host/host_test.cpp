@@ -435,6 +435,7 @@ host::WindowRequest show_at(std::int32_t from_x, std::int32_t x, std::uint32_t w
     return {host::WindowRequest::Kind::Show, from_x, 50, x, 50, width, 300};
 }
 const host::WindowRequest hide{host::WindowRequest::Kind::Hide};
+const host::WindowRequest raise{host::WindowRequest::Kind::Raise};
 
 struct PanelFixture : Fixture {
     void SetUp() override {
@@ -468,6 +469,9 @@ TEST_F(PanelFixture, RequestsAreCarriedOutInTurnAndAHideStopsTheSlideWhereItIs) 
         {{hide}, {"hide"}, true},
         {{show_at(-400, 0), hide}, {"move -400,50", "size 400x300", "present 400x300", "show", "focus", "hide"}, true},
         {{hide, show_at(10, 20, 200)}, {"hide", "move 10,50", "size 200x300", "present 200x300", "show", "focus"}, false},
+        // A raise focuses a shown window where it is and leaves a hidden one hidden.
+        {{raise}, {"focus"}, false},
+        {{hide, raise}, {"hide"}, true},
     };
     for (const auto& c : cases) {
         window.calls.clear();

@@ -23,11 +23,12 @@ enum class Theme : std::uint8_t { Light, Dark };
 // Application::poll. Calling it after the loop ended does nothing.
 using Waker = std::shared_ptr<const std::function<void()>>;
 
-// What a panel application asks of its window: show it at width x height,
-// sliding in from the start point to the target, or hide it. Physical
-// screen pixels.
+// What an application asks of its window: show it at width x height,
+// sliding in from the start point to the target, or hide it (panels); or
+// bring it to the front with the keyboard focus where it stands (Raise, no
+// coordinates). Physical screen pixels.
 struct WindowRequest {
-    enum class Kind : std::uint8_t { Show, Hide };
+    enum class Kind : std::uint8_t { Show, Hide, Raise };
     Kind kind = Kind::Hide;
     std::int32_t start_x = 0, start_y = 0, x = 0, y = 0;
     std::uint32_t width = 0, height = 0;
