@@ -22,9 +22,12 @@ class SessionBus {
 public:
     static std::optional<SessionBus> start() {
         if (::access("/usr/bin/dbus-run-session", X_OK) != 0) return std::nullopt;
+        // Close-on-exec: a program the test starts (one that outlives its
+        // parent on purpose, say) must not inherit the bus's input, or the
+        // bus outlives the test.
         int in[2], out[2];
-        if (::pipe(in) != 0) return std::nullopt;
-        if (::pipe(out) != 0) {
+        if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
             ::close(in[0]);
             ::close(in[1]);
             return std::nullopt;
