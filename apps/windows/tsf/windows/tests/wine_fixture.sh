@@ -40,6 +40,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A test stopped by its time limit ends by a signal, which skips the exit
+# trap: turn the signal into an exit so the prefix (hundreds of MB) goes.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 
 failures=0
 fail() {
