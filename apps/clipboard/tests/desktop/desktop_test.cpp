@@ -8,7 +8,6 @@
 
 #include "clipboard_app/system/autostart.hpp"
 #include "clipboard_app/system/tray.hpp"
-#include "clipboard_app/system/work_area.hpp"
 #include "tessaline-i18n/catalog.hpp"
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-testing/scratch.hpp"
@@ -22,39 +21,6 @@ std::vector<std::string> labels(const tray::MenuFlags& flags) {
     std::vector<std::string> out;
     for (const auto& item : tray::menu(flags)) out.push_back(item.separator ? "-" : item.label);
     return out;
-}
-
-TEST(PanelPlacement, TheWorkAreaOfTheMonitorUnderThePointer) {
-    // Two 1920 x 1080 monitors side by side, a 27 px top bar across both.
-    const std::vector<ScreenArea> two{{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}};
-    const std::optional<ScreenArea> bar = ScreenArea{0, 27, 3840, 1080};
-    const ScreenArea screen{0, 0, 3840, 1080};
-    struct Case {
-        std::vector<ScreenArea> monitors;
-        std::optional<ScreenArea> desktop;
-        std::int32_t x, y;
-        ScreenArea area;
-    };
-    const Case cases[] = {
-        {two, bar, 100, 500, {0, 27, 1920, 1080}},
-        {two, bar, 2500, 500, {1920, 27, 3840, 1080}},
-        // The last column of the left monitor, the first of the right one.
-        {two, bar, 1919, 0, {0, 27, 1920, 1080}},
-        {two, bar, 1920, 0, {1920, 27, 3840, 1080}},
-        // Off every monitor: the nearest.
-        {two, bar, 5000, -40, {1920, 27, 3840, 1080}},
-        {two, std::nullopt, 2500, 500, {1920, 0, 3840, 1080}},
-        // A work area that misses the monitor leaves the monitor whole.
-        {two, ScreenArea{0, 0, 1920, 1080}, 2500, 500, {1920, 0, 3840, 1080}},
-        // A monitor above another; an empty entry is passed over.
-        {{{0, 0, 0, 0}, {0, 0, 1280, 720}, {0, 720, 1280, 1744}}, std::nullopt, 10, 1000, {0, 720, 1280, 1744}},
-        // No monitors: the desktop's area, else the screen.
-        {{}, bar, 10, 10, *bar},
-        {{}, std::nullopt, 10, 10, screen},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(pointer_work_area(c.monitors, c.desktop, c.x, c.y, screen), c.area) << c.x << "," << c.y;
-    }
 }
 
 TEST(TrayMenu, EntriesFollowTheFlags) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../pages/recording_messages.hpp"
 #include "library/library.hpp"
 #include "tessaline/interact/interaction.hpp"
 #include "view/parts/sections.hpp"
@@ -15,75 +16,6 @@ namespace {
 
 namespace ui = tessaline::ui;
 using tessaline::NodeId;
-
-// Every message the buttons carry says which action ran.
-struct RanAction {
-    Action action;
-};
-
-class ActionOnly final : public Messages {
-public:
-#define NOT_USED(...) \
-    ui::Message __VA_ARGS__ const override { return ui::Message::of(0); }
-    NOT_USED(set_text(std::string_view, std::string_view, std::string))
-    NOT_USED(set_bool(std::string_view, std::string_view, bool))
-    NOT_USED(set_number(std::string_view, std::string_view, std::int64_t))
-    NOT_USED(set_list(std::string_view, std::string_view, std::vector<std::string>))
-    NOT_USED(set_mode_key(std::string_view, char32_t))
-    NOT_USED(reset_shortcuts())
-    NOT_USED(start_shortcut_capture(ShortcutSlot))
-    NOT_USED(stop_shortcut_capture())
-    NOT_USED(capture_shortcut_key(const ui::KeyInput&, ShortcutSlot))
-    NOT_USED(open_menu(MenuId))
-    NOT_USED(step_font_size(std::int32_t, std::uint8_t))
-    NOT_USED(step_font_weight(std::int32_t))
-    NOT_USED(reset_font_sizes())
-    ui::Message run_action(Action action) const override { return ui::Message::of(RanAction{action}); }
-    NOT_USED(check_update())
-    NOT_USED(toggle_sources())
-    NOT_USED(select_stats_tab(std::uint8_t))
-    NOT_USED(edit_field(TextFieldId, tessaline::text_field::TextEdit))
-    NOT_USED(commit_field(TextFieldId))
-    NOT_USED(reset_field(TextFieldId))
-    NOT_USED(select_page(Page))
-    NOT_USED(set_code_rule(std::string_view, bool))
-    NOT_USED(set_system_ctrl_space(bool))
-    NOT_USED(vocabulary_view(std::uint8_t))
-    NOT_USED(vocabulary_language(std::uint8_t))
-    NOT_USED(vocabulary_day(std::int32_t))
-    NOT_USED(vocabulary_filter(std::uint8_t))
-    NOT_USED(vocabulary_sort(std::uint8_t))
-    NOT_USED(vocabulary_page(std::uint64_t))
-    NOT_USED(vocabulary_known(std::string, bool))
-    NOT_USED(vocabulary_remove(std::string))
-    NOT_USED(vocabulary_clear())
-    NOT_USED(vocabulary_export(std::uint8_t))
-    NOT_USED(toggle_phrase(std::size_t))
-    NOT_USED(open_phrase_card(std::optional<std::size_t>))
-    NOT_USED(save_phrase())
-    NOT_USED(delete_phrase())
-    NOT_USED(close_phrase_card())
-    NOT_USED(import_phrases())
-    NOT_USED(export_phrases())
-    NOT_USED(download_model(LocalModelKind))
-    NOT_USED(cancel_model_download(LocalModelKind))
-    NOT_USED(remove_model(LocalModelKind))
-    NOT_USED(select_model(std::optional<LocalModelKind>))
-    NOT_USED(add_excluded_app())
-    NOT_USED(import_dictionaries(std::uint8_t))
-    NOT_USED(remove_dictionary(std::string, std::uint8_t))
-    NOT_USED(export_dictionary(std::string))
-    NOT_USED(test_cloud())
-    NOT_USED(import_config())
-    NOT_USED(export_config())
-    NOT_USED(refresh_index())
-    NOT_USED(select_shelf(std::uint8_t))
-    NOT_USED(download_entry(std::string))
-    NOT_USED(cancel_download(std::string))
-    NOT_USED(remove_download(std::string))
-    NOT_USED(open_link(std::string))
-#undef NOT_USED
-};
 
 struct Sections : ::testing::Test {
     ui::Interaction interaction;
@@ -142,22 +74,23 @@ TEST_F(Sections, HeadingRegistersForSearchAndShowsItsSpotWhenHit) {
 
 TEST_F(Sections, ActionButtonsAreKeyedByTheirLabels) {
     ui::FrameScene f(interaction);
-    ActionOnly messages;
+    testing::RecordingMessages messages;
     auto group = parts::action_buttons(f, look, {{"打开配置", Action::OpenConfig}, {"导出日志", Action::ExportLogs}},
                                        messages);
     ASSERT_TRUE(group.ok());
     EXPECT_EQ(f.scene.tree().children(*group).size(), 2u);
-    std::vector<Action> ran;
+    std::vector<std::string> ran;
     for (const char* label : {"打开配置", "导出日志"}) {
         const ui::WidgetKey key = ui::key::derive(0, "action", label);
         for (const auto& r : f.interactives) {
             if (r.key != key || !r.interactive.click) continue;
-            const RanAction* a = r.interactive.click->get<RanAction>();
+            const testing::Said* a = r.interactive.click->get<testing::Said>();
             ASSERT_NE(a, nullptr);
-            ran.push_back(a->action);
+            ran.push_back(a->line);
         }
     }
-    EXPECT_EQ(ran, (std::vector<Action>{Action::OpenConfig, Action::ExportLogs}));
+    EXPECT_EQ(ran, (std::vector<std::string>{fmt::format("action {}", static_cast<int>(Action::OpenConfig)),
+                                             fmt::format("action {}", static_cast<int>(Action::ExportLogs))}));
 }
 
 TEST(PickCodeTable, NamedOptionElseFirstNotSkipped) {

@@ -1,21 +1,13 @@
 #pragma once
-// The X screen's monitors and work area, read on the caller's connection.
+// Where the panel opens: the work area of the monitor the pointer is on,
+// read on the caller's connection.
 
-#include <optional>
-#include <vector>
-
-#include "clipboard_app/system/work_area.hpp"
-
-struct _XDisplay;
+#include "veltrana-platform/screen/x11_screen.hpp"
 
 namespace veltrana::clipboard_app::system {
 
-// RandR's monitors, else the whole screen as one.
-std::vector<ScreenArea> x11_monitors(_XDisplay* display);
-
-// The desktop's work area (_NET_WORKAREA of the current desktop's first
-// entry); none when the window manager sets none.
-std::optional<ScreenArea> x11_desktop_work_area(_XDisplay* display);
+// Screen rectangles as left, top, right, bottom in physical pixels.
+using ScreenArea = platform::screen::ScreenRect;
 
 // The work area of the monitor under the pointer.
 ScreenArea x11_pointer_work_area(_XDisplay* display);

@@ -85,10 +85,7 @@ TEST(ServerProcess, PageSizeIsReloadedWhileRunning) {
     // Changes are found by the file's time; make sure it differs.
     fs::last_write_time(home.config(), fs::last_write_time(home.config()) + 2s);
     const auto until = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < until && home.log_text().find("配置已热加载") == std::string::npos) {
-        ASSERT_TRUE(variant(client.ask(ClientMessage{protocol::Poll{1}}), "Update").is_object());
-        std::this_thread::sleep_for(100ms);
-    }
+    EXPECT_TRUE(wait_for_reload(client, home, until)) << home.log_text();
     // The next composition is laid out with the new page size.
     ASSERT_TRUE(variant(client.ask(ClientMessage{protocol::Commit{1}}), "Committed").is_object());
     ASSERT_TRUE(variant(client.key(1, U'n'), "KeyResult").is_object());

@@ -284,6 +284,17 @@ inline bool file_gets(const fs::path& path, std::string_view text, std::chrono::
     return testing::eventually([&] { return testing::read_text(path).find(text) != std::string::npos; }, wait);
 }
 
+// Polls the engine until its log says the configuration was reloaded;
+// false at `until` or when a poll goes unanswered.
+inline bool wait_for_reload(Client& client, const Home& home, std::chrono::steady_clock::time_point until) {
+    while (std::chrono::steady_clock::now() < until) {
+        if (home.log_text().find("配置已热加载") != std::string::npos) return true;
+        if (!variant(client.ask(ClientMessage{protocol::Poll{1}}), "Update").is_object()) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 // Whether the data build has made the full installation data in this
 // checkout; tests of the real dictionaries skip without it.
 inline bool have_installation_data() {

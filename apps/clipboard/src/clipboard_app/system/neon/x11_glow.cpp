@@ -10,7 +10,6 @@
 #include <X11/Xutil.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
 namespace veltrana::clipboard_app::system::neon {
@@ -82,7 +81,7 @@ X11Glow::~X11Glow() = default;
 void X11Glow::open() {
     close();
     Display* d = state_->display;
-    for (const ScreenArea& monitor : x11_monitors(d)) {
+    for (const ScreenArea& monitor : platform::screen::x11::monitors(d)) {
         for (const Strip& strip : strips(monitor.right - monitor.left, monitor.bottom - monitor.top))
             open_strip(strip, monitor.left + strip.x, monitor.top + strip.y);
     }

@@ -17,6 +17,7 @@
 #include "ui/display/display.hpp"
 
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-platform/screen/x11_screen.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -241,30 +242,7 @@ public:
     }
 
     ScreenRect work_area(Point at) const override {
-        const ScreenRect* best = nullptr;
-        std::int64_t best_distance = INT64_MAX;
-        for (const ScreenRect& monitor : monitors_) {
-            const std::int64_t dx = at.x < monitor.left ? monitor.left - at.x
-                                    : at.x >= monitor.right ? at.x - monitor.right + 1
-                                                            : 0;
-            const std::int64_t dy = at.y < monitor.top ? monitor.top - at.y
-                                    : at.y >= monitor.bottom ? at.y - monitor.bottom + 1
-                                                             : 0;
-            const std::int64_t distance = dx * dx + dy * dy;
-            if (distance < best_distance) {
-                best_distance = distance;
-                best = &monitor;
-            }
-        }
-        ScreenRect area = best ? *best : ScreenRect{0, 0, INT32_MAX, INT32_MAX};
-        if (workarea_) {
-            // The desktop's work area spans every monitor; each monitor keeps
-            // the part of it that it holds.
-            const ScreenRect cut{std::max(area.left, workarea_->left), std::max(area.top, workarea_->top),
-                                 std::min(area.right, workarea_->right), std::min(area.bottom, workarea_->bottom)};
-            if (cut.left < cut.right && cut.top < cut.bottom) area = cut;
-        }
-        return area;
+        return platform::screen::work_area_at(monitors_, workarea_, at.x, at.y, ScreenRect{0, 0, INT32_MAX, INT32_MAX});
     }
 
     std::uint32_t dpi() const override { return dpi_; }
@@ -528,40 +506,8 @@ private:
     }
 
     void refresh_monitors() {
-        monitors_.clear();
-        if (randr_) {
-            int count = 0;
-            XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
-            for (int i = 0; monitors != nullptr && i < count; ++i) {
-                const XRRMonitorInfo& m = monitors[i];
-                monitors_.push_back({m.x, m.y, m.x + m.width, m.y + m.height});
-            }
-            if (monitors != nullptr) XRRFreeMonitors(monitors);
-        }
-        if (monitors_.empty()) {
-            const int screen = DefaultScreen(display_);
-            monitors_.push_back({0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)});
-        }
-        workarea_.reset();
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, root_, workarea_atom_, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                               &after, &data) == Success &&
-            data != nullptr) {
-            if (format == 32 && count >= 4) {
-                const auto* values = reinterpret_cast<const long*>(data);
-                const auto clamp = [](long v) {
-                    return static_cast<std::int32_t>(std::clamp<long>(v, INT32_MIN / 2, INT32_MAX / 2));
-                };
-                const std::int32_t x = clamp(values[0]);
-                const std::int32_t y = clamp(values[1]);
-                workarea_ = ScreenRect{x, y, x + clamp(values[2]), y + clamp(values[3])};
-            }
-            XFree(data);
-        }
+        monitors_ = platform::screen::x11::monitors(display_);
+        workarea_ = platform::screen::x11::desktop_work_area(display_);
     }
 
     void refresh_dpi() {
