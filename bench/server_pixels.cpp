@@ -4,6 +4,11 @@
 // (the round trip alone) and when the candidate window's picture for it has
 // reached the X server (the round trip plus the window update), seen through
 // the Damage extension on a connection of the benchmark's own.
+//
+// Each key is sent once the window has been still for a while: the theme's
+// transitions keep drawing for about 100 ms after a key, and the Damage
+// extension cannot tell those frames from the next key's picture. A key is
+// thus timed as typed onto a settled window.
 
 #include "engine_process.hpp"
 #include "percentiles.hpp"
@@ -37,6 +42,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view composition = "womenxuexile";
 constexpr protocol::ScreenRect caret{300, 200, 302, 220};
+// How long the window stays undrawn before a key: past the theme's
+// transitions and a frame of the animation timer after them.
+constexpr std::chrono::milliseconds settle_time{150};
 
 // The display, the engine on it and the benchmark's own view of the screen.
 class Rig {
@@ -60,24 +68,30 @@ public:
         return static_cast<bool>(bench_support::pipe::write_frame(engine_->stream(), message));
     }
 
-    // Drops the damage the server has reported so far.
-    void forget_damage() {
-        XDamageSubtract(reader_, damage_, 0, 0);
-        XSync(reader_, False);
-        while (XPending(reader_) > 0) {
-            XEvent event;
-            XNextEvent(reader_, &event);
+    // Waits until the candidate window has not been drawn into for
+    // `still`, and leaves its damage empty, so that the next drawing is
+    // reported. False when it kept being drawn into for 5 s.
+    //
+    // The server reports damage only when the damaged area turns from empty
+    // to non-empty. A drawing that lands between the subtraction and the
+    // round trip after it is reported, and leaves the area non-empty: were
+    // its report dropped with the older ones, the key's own picture would
+    // raise none. So the subtraction is repeated until a round trip sees no
+    // report.
+    bool settle(std::chrono::milliseconds still) {
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < until) {
+            XDamageSubtract(reader_, damage_, 0, 0);
+            XSync(reader_, False);
+            if (take_damage_reports() == 0 && !wait_damage(still)) return true;
         }
+        return false;
     }
-    // Waits (at most 2 s) for the candidate window to be drawn into.
-    bool wait_damage() {
-        const auto until = Clock::now() + std::chrono::seconds(2);
+    // Waits (at most `patience`) for the candidate window to be drawn into.
+    bool wait_damage(std::chrono::milliseconds patience = std::chrono::seconds(2)) {
+        const auto until = Clock::now() + patience;
         for (;;) {
-            while (XPending(reader_) > 0) {
-                XEvent event;
-                XNextEvent(reader_, &event);
-                if (event.type == damage_event_ + XDamageNotify) return true;
-            }
+            if (take_damage_reports() > 0) return true;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0) return false;
             pollfd p{ConnectionNumber(reader_), POLLIN, 0};
@@ -85,7 +99,23 @@ public:
         }
     }
 
+    std::string log_tail() const {
+        const std::string text = engine_->log_text();
+        return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+    }
+
 private:
+    // The damage reports queued so far, read and counted.
+    int take_damage_reports() {
+        int reports = 0;
+        while (XPending(reader_) > 0) {
+            XEvent event;
+            XNextEvent(reader_, &event);
+            if (event.type == damage_event_ + XDamageNotify) ++reports;
+        }
+        return reports;
+    }
+
     Rig() {
         display_ = veltrana::testing::Xvfb::start();
         if (!display_) {
@@ -161,9 +191,16 @@ void BM_KeystrokeToPixels12(benchmark::State& state) {
     std::size_t missed = 0;
     for (auto _ : state) {
         for (char c : composition) {
-            rig.forget_damage();
+            state.PauseTiming();
+            const bool settled = rig.settle(settle_time);
+            state.ResumeTiming();
+            if (!settled) {
+                state.SkipWithError("the candidate window never stopped being drawn into");
+                return;
+            }
             const auto start = Clock::now();
             if (!rig.ask(key(c))) {
+                std::fprintf(stderr, "the engine's log ends:\n%s\n", rig.log_tail().c_str());
                 state.SkipWithError("a key got no reply");
                 return;
             }
@@ -195,6 +232,8 @@ void BM_KeystrokeToPixels12(benchmark::State& state) {
     state.counters["keys"] = static_cast<double>(round_trips.size());
     state.counters["keys_without_pixels"] = static_cast<double>(missed);
 }
-BENCHMARK(BM_KeystrokeToPixels12)->Unit(benchmark::kMicrosecond);
+// A fixed count: each key waits for the window to settle, so that a time
+// budget would leave too few keys for a 99th percentile.
+BENCHMARK(BM_KeystrokeToPixels12)->Unit(benchmark::kMicrosecond)->Iterations(25);
 
 }  // namespace

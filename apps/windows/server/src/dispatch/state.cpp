@@ -87,18 +87,6 @@ protocol::Shortcut wire_shortcut(const options::Shortcut& s) {
     return out;
 }
 
-ui::Appearance appearance_of(const options::EngineOptions& o) {
-    return ui::Appearance{o.font,
-                          o.theme,
-                          o.candidate_font_size,
-                          o.annotation_font_size,
-                          o.user_themes_fingerprint,
-                          o.candidate_font_weight,
-                          o.renderer,
-                          o.animations,
-                          o.vertical_reverse_above};
-}
-
 // The configuration as the file holds it now; the defaults when it cannot
 // be read, as at start-up.
 config::Config current_config() {
@@ -110,6 +98,18 @@ config::Config current_config() {
 }
 
 }  // namespace
+
+ui::Appearance appearance_of(const options::EngineOptions& o) {
+    return ui::Appearance{o.font,
+                          o.theme,
+                          o.candidate_font_size,
+                          o.annotation_font_size,
+                          o.user_themes_fingerprint,
+                          o.candidate_font_weight,
+                          o.renderer,
+                          o.animations,
+                          o.vertical_reverse_above};
+}
 
 DispatchState::DispatchState(Engine e, options::EngineOptions o) : engine(std::move(e)), options(std::move(o)) {
     options.page_size = std::max<std::uint64_t>(options.page_size, 1);

@@ -267,6 +267,10 @@ std::optional<protocol::ServerMessage> dispatch_message(DispatchState& state, pr
 // How long the worker loop may block before its periodic step is due.
 Clock::duration worker_wake_timeout(const DispatchState& state, Clock::time_point now = Clock::now());
 
+// How the windows are to look under the options: what the UI thread is
+// told at start and after every reload that changes it.
+ui::Appearance appearance_of(const options::EngineOptions& options);
+
 // Prepends a pending text to what a key produced.
 KeyHandling append_key_output(std::optional<std::string> pending, KeyHandling handling, char32_t ch);
 

@@ -23,20 +23,6 @@ namespace reload {
 
 namespace {
 
-ui::Appearance appearance_of(const options::EngineOptions& o) {
-    ui::Appearance a;
-    a.font = o.font;
-    a.theme = o.theme;
-    a.candidate_font_size = o.candidate_font_size;
-    a.annotation_font_size = o.annotation_font_size;
-    a.user_themes_fingerprint = o.user_themes_fingerprint;
-    a.candidate_font_weight = o.candidate_font_weight;
-    a.renderer = o.renderer;
-    a.animations = o.animations;
-    a.vertical_reverse_above = o.vertical_reverse_above;
-    return a;
-}
-
 void apply_options(DispatchState& s, const cfg::Config& config) {
     options::EngineOptions fresh = options::engine_options_from_config(config);
     const options::EngineOptions& old = s.options;
