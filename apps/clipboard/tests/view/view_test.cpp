@@ -626,5 +626,43 @@ TEST_F(Screens, TheSearchBarFitsANarrowMonitor) {
     EXPECT_LT(devices->rect.y, 40);
 }
 
+TEST_F(Screens, AlongASideTheBarIsAColumn) {
+    auto store = clipboard::store::Store::open(dir_.path() / "side.db", 1000);
+    ASSERT_TRUE(store);
+    App side(RunInput{std::move(*store), dir_.path() / "side.db", {}, clipboard::PanelEdge::Left}, [this] { return now_; },
+             jobs_);
+    side.handle(Captured{ClipContent::from_text("靠左的面板", "/usr/bin/gedit", {})});
+    side.handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+    auto library = tessaline::FontLibrary::load("zh-CN");
+    ASSERT_TRUE(library);
+    auto owned = std::make_unique<PanelView>(side, [this] { return now_; });
+    PanelView& view = *owned;
+    tessaline::host::Host host(std::move(owned), std::move(*library));
+    auto frame = host.build_frame(1.0f, 360, 360, std::chrono::steady_clock::now());
+    ASSERT_TRUE(frame);
+    if (const char* dir = std::getenv("VELTRANA_CLIPBOARD_PNG_DIR"))
+        std::ofstream(std::string(dir) + "/panel-left.png", std::ios::binary)
+            << tessaline::image::encode_png(*tessaline::host::Host::window_region(*frame));
+    const auto laid = laid_texts(view, host, 360);
+    const auto find = [&](const std::string& t) {
+        return std::find_if(laid.begin(), laid.end(), [&](const LaidText& l) { return l.text == t; });
+    };
+    const auto placeholder = find("搜索剪贴板"), files = find("文件"), devices = find("设备");
+    ASSERT_NE(placeholder, laid.end());
+    ASSERT_NE(files, laid.end());
+    ASSERT_NE(devices, laid.end());
+    // Field, chips and devices button one under the other, inside the panel.
+    EXPECT_LT(placeholder->rect.y, files->rect.y);
+    EXPECT_LT(files->rect.y, devices->rect.y);
+    EXPECT_LE(files->rect.x + files->rect.width, 360 - 14);
+    // The card keeps its height, and its text shows.
+    const auto body = find("靠左的面板");
+    ASSERT_NE(body, laid.end());
+    EXPECT_GT(body->rect.height, 10);
+    const auto footer = find("1 · 5 字符");
+    ASSERT_NE(footer, laid.end());
+    EXPECT_GT(footer->rect.y, body->rect.y + body->rect.height);
+}
+
 }  // namespace
 }  // namespace veltrana::clipboard_app::view

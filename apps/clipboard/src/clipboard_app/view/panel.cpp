@@ -625,6 +625,9 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             layout::Style card;
             card.flex_direction = layout::FlexDirection::Column;
             card.size.width = len(220 * s);
+            // One above the other along a side: a fixed height, which the
+            // body's lines cannot push.
+            if (side) card.size.height = len(200 * s);
             card.flex_shrink = 0;
             const bool selected = i == app_.selected();
             auto fill = parts::fill(card_fill, 8 * s);
