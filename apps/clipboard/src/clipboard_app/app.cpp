@@ -184,6 +184,7 @@ void App::search() {
         return std::none_of(items_.begin(), items_.end(), [&](const auto& item) { return item.id == entry.first; });
     });
     for (const auto& item : items_) {
+        source_icons_.icon(item.source);
         if (item.kind == ClipKind::Image && !thumbnails_.contains(item.id)) {
             auto bytes = store_.format_data(item.id, clipboard::format_name::thumbnail);
             if (bytes && *bytes) {

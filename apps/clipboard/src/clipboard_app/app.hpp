@@ -18,6 +18,7 @@
 
 #include "clipboard_app/link.hpp"
 #include "clipboard_app/startup.hpp"
+#include "clipboard_app/system/app_icons.hpp"
 #include "clipboard_app/system/clipboard_port.hpp"
 #include "clipboard_app/system/neon/neon.hpp"
 #include "tessaline/pixmap.hpp"
@@ -194,6 +195,9 @@ public:
     const std::map<std::string, std::string>& details() const { return details_; }
     // Decoded thumbnails of the listed pictures, kept while they are listed.
     const std::map<std::string, tessaline::SharedPixmap>& thumbnails() const { return thumbnails_; }
+    // The icon of a listed item's program, as the search found it; null
+    // when it has none.
+    const tessaline::Fill* source_icon(const std::string& source) const { return source_icons_.cached(source); }
     std::uint64_t list_generation() const { return list_generation_; }
     system::WindowId previous_window() const { return previous_window_; }
     SyncLink& link() { return link_; }
@@ -228,6 +232,7 @@ private:
     std::vector<clipboard::store::StoredItem> items_;
     std::map<std::string, std::string> details_;
     std::map<std::string, tessaline::SharedPixmap> thumbnails_;
+    system::AppIcons source_icons_;
     std::size_t selected_ = 0;
     std::optional<ContextMenu> context_menu_;
     std::optional<Editor> editor_;

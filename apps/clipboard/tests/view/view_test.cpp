@@ -8,6 +8,7 @@
 
 #include "clipboard_app/app.hpp"
 #include "clipboard_app/picture.hpp"
+#include "clipboard_app/text.hpp"
 #include "clipboard_app/view/code_preview.hpp"
 #include "clipboard_app/view/palette.hpp"
 #include "clipboard_app/view/panel.hpp"
@@ -65,10 +66,11 @@ TEST_F(InUtc, RelativeTimes) {
 }
 
 struct NoJobs final : Jobs {
-    void paste(system::ItemContent, system::WindowId) override {}
-    void copy_and_refocus(system::ItemContent, system::WindowId) override {}
+    void paste(system::ItemContent, system::WindowId) override { ++pastes; }
+    void copy_and_refocus(system::ItemContent, system::WindowId) override { ++copies; }
     void refocus(system::WindowId) override {}
-    void copy(system::ItemContent) override {}
+    void copy(system::ItemContent) override { ++copies; }
+    int pastes = 0, copies = 0;
 };
 
 // The panel's frames, written as PNGs when VELTRANA_CLIPBOARD_PNG_DIR names
@@ -77,10 +79,26 @@ class Screens : public InUtc {
 protected:
     void SetUp() override {
         InUtc::SetUp();
+        // The desktop's programs and icons are the scratch folder's: gedit
+        // has an entry whose icon is a two-colour SVG, nothing else has one.
+        env_.set("HOME", (dir_ / "home").string());
+        env_.set("XDG_DATA_HOME", (dir_ / "home/share").string());
+        env_.set("XDG_CONFIG_HOME", (dir_ / "home/config").string());
+        env_.set("XDG_DATA_DIRS", (dir_ / "share").string());
+        veltrana::testing::write_text(dir_ / "share/applications/org.gnome.gedit.desktop",
+                                      "[Desktop Entry]\nType=Application\nExec=gedit %U\nIcon=org.gnome.gedit\n");
+        veltrana::testing::write_text(dir_ / "share/icons/hicolor/index.theme",
+                                      "[Icon Theme]\nDirectories=scalable/apps\n[scalable/apps]\nSize=128\nMinSize=8\n"
+                                      "MaxSize=512\nType=Scalable\n");
+        veltrana::testing::write_text(
+            dir_ / "share/icons/hicolor/scalable/apps/org.gnome.gedit.svg",
+            "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' rx='3' "
+            "fill='#E0301E'/><rect x='4' y='4' width='8' height='8' fill='#FFFFFF'/></svg>");
         auto store = clipboard::store::Store::open(dir_.path() / "history.db", 1000);
         ASSERT_TRUE(store);
+        jobs_ = std::make_shared<NoJobs>();
         app_ = std::make_unique<App>(RunInput{std::move(*store), dir_.path() / "history.db", {}, std::nullopt},
-                                     [this] { return now_; }, std::make_shared<NoJobs>());
+                                     [this] { return now_; }, jobs_);
         now_ = march_10 + 9 * hour;
         copy(ClipContent::from_text("会议改到周四下午三点，地点不变。", "/usr/bin/thunderbird", {}), 3 * 24 * hour);
         copy(ClipContent::from_text("https://veltrana.org/docs/clipboard", "/usr/lib/firefox/firefox", {}), 26 * hour);
@@ -104,18 +122,19 @@ protected:
         now_ = was;
     }
     // Builds the frame; writes it when asked to.
-    void shot(const std::string& name) {
-        auto frame = host_->build_frame(1.0f, 1280, 360, std::chrono::steady_clock::now());
+    void shot(const std::string& name, std::uint32_t width = 1280, float scale = 1) {
+        auto frame = host_->build_frame(scale, width, 360, std::chrono::steady_clock::now());
         ASSERT_TRUE(frame) << frame.error().describe();
         auto pixmap = tessaline::host::Host::window_region(*frame);
         ASSERT_TRUE(pixmap);
-        EXPECT_EQ(pixmap->width(), 1280u);
+        EXPECT_EQ(pixmap->width(), width);
         const char* dir = std::getenv("VELTRANA_CLIPBOARD_PNG_DIR");
         if (dir) std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary) << tessaline::image::encode_png(*pixmap);
     }
 
     veltrana::testing::ScratchDir dir_;
     std::int64_t now_ = 0;
+    std::shared_ptr<NoJobs> jobs_;
     std::unique_ptr<App> app_;
     PanelView* view_ = nullptr;
     std::unique_ptr<tessaline::host::Host> host_;
@@ -241,11 +260,12 @@ struct LaidText {
     tessaline::TextStyle style;
     tessaline::Rect rect;
 };
-std::vector<LaidText> laid_texts(PanelView& view, tessaline::host::Host& host) {
+std::vector<LaidText> laid_texts(PanelView& view, tessaline::host::Host& host, std::uint32_t width = 1280) {
     tessaline::ui::FrameScene f(host.interaction());
-    auto root = view.view(f, 1.0f, 1280, 360);
+    auto root = view.view(f, 1.0f, width, 360);
     EXPECT_TRUE(root);
     if (!root) return {};
+    EXPECT_TRUE(f.attach_overlays(*root));
     EXPECT_TRUE(f.scene.compute_layout(*root, host.fonts()));
     std::vector<LaidText> out;
     for (std::uint32_t slot = 0; slot < f.scene.tree().size(); ++slot) {
@@ -449,6 +469,199 @@ TEST_F(Screens, TheHeldHotKeyIsNotTypedAndLeftRightWalkTheCardsOfAnEmptyField) {
     shot("panel-reopened");
     type("x");
     EXPECT_EQ(app_->query(), "x");
+}
+
+TEST(TextPreview, SixteenLinesThatNeverWrap) {
+    const auto texts = [](std::string_view text) {
+        std::vector<std::string> out;
+        for (const CodeLine& line : text_lines(text)) {
+            EXPECT_TRUE(line.spans.empty());
+            out.push_back(line.text);
+        }
+        return out;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(texts(""), Lines{});
+    EXPECT_EQ(texts("a\r\nb\r\n"), (Lines{"a", "b"}));
+    EXPECT_EQ(texts("\t\n\nx"), (Lines{"    ", "", "x"}));
+    std::string hundred;
+    for (int i = 1; i <= 100; ++i) hundred += "line " + std::to_string(i) + "\n";
+    const Lines first = texts(hundred);
+    ASSERT_EQ(first.size(), 16u);
+    EXPECT_EQ(first.front(), "line 1");
+    EXPECT_EQ(first.back(), "line 16");
+    // A line of 1,000 characters keeps its first 400; the next line still
+    // shows, however long the one before it was.
+    std::string wide;
+    for (int i = 0; i < 1000; ++i) wide += "字";
+    const Lines cut = texts(wide + "\n" + std::string(40'000, 'y') + "\nlast");
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[0].size(), 400u * 3);
+    EXPECT_EQ(cut[1], std::string(400, 'y'));
+    EXPECT_EQ(cut[2], "last");
+}
+
+TEST_F(Screens, TextCardsShowTheirLinesCutAtTheCardsEdge) {
+    std::string text;
+    for (int i = 1; i <= 20; ++i) text += "第 " + std::to_string(i) + " 行：一段很长很长的文字，比卡片宽得多，不会折行\n";
+    copy(ClipContent::from_text(text, "/usr/bin/gedit", {}), 1000);
+    app_->handle_message(message::SearchText{""});
+    shot("panel-text-lines");
+    const auto laid = laid_texts(*view_, *host_);
+    std::vector<LaidText> lines;
+    for (const LaidText& l : laid)
+        if (l.text.starts_with("第 ")) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 16u);
+    for (const LaidText& l : lines) {
+        EXPECT_FALSE(l.style.wrap) << l.text;
+        EXPECT_FLOAT_EQ(l.rect.width, 200) << l.text;
+        EXPECT_FLOAT_EQ(l.rect.height, lines[0].rect.height) << l.text;
+    }
+    // The lines below the card's room are cut; its footer stays inside the panel.
+    const auto footer = std::find_if(laid.begin(), laid.end(), [](const LaidText& l) { return l.text.starts_with("1 · "); });
+    ASSERT_NE(footer, laid.end());
+    EXPECT_LE(footer->rect.y + footer->rect.height, 360 - 12);
+}
+
+TEST_F(Screens, TheSourceProgramsIconShowsOnItsCard) {
+    EXPECT_TRUE(app_->source_icon("/usr/bin/gedit"));
+    EXPECT_FALSE(app_->source_icon("/usr/bin/gimp"));
+    shot("panel-source-icon", 1280, 2);
+    auto frame = host_->build_frame(1.0f, 1280, 360, std::chrono::steady_clock::now());
+    ASSERT_TRUE(frame);
+    auto pixmap = tessaline::host::Host::window_region(*frame);
+    ASSERT_TRUE(pixmap);
+    // The icon's red, in the first card's header (gedit's) and nowhere in
+    // the second's (gimp has no icon).
+    const auto red_in = [&](std::uint32_t x0, std::uint32_t x1) {
+        int n = 0;
+        for (std::uint32_t y = 50; y < 110; ++y)
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const tessaline::Color c(pixmap->pixel(x, y));  // opaque: premultiplied is straight
+                n += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(red_in(130, 234), 100);
+    EXPECT_EQ(red_in(244, 464), 0);
+}
+
+TEST_F(Screens, CardButtonsAreGlyphsWithTheirNameAsATip) {
+    namespace in = tessaline::ui::input;
+    namespace ui = tessaline::ui;
+    shot("panel-buttons");
+    const std::string id = app_->items()[1].id;
+    const auto rect_of = [&](std::string_view name) {
+        const ui::KeyedNode* e = host_->interaction().find_entry(ui::key::Builder(0).text(name).text(id).finish());
+        EXPECT_TRUE(e) << name;
+        return e ? e->rect : tessaline::Rect{};
+    };
+    const tessaline::Rect paste = rect_of("paste"), copy_button = rect_of("copy");
+    EXPECT_FLOAT_EQ(paste.width, 28);
+    EXPECT_FLOAT_EQ(paste.height, 28);
+    const auto has_text = [&](const std::string& t) {
+        const auto laid = laid_texts(*view_, *host_);
+        return std::any_of(laid.begin(), laid.end(), [&](const LaidText& l) { return l.text == t; });
+    };
+    EXPECT_FALSE(has_text("复制"));
+    host_->handle_event(in::PointerMoved{copy_button.x + 14, copy_button.y + 14});
+    shot("panel-button-tip");
+    EXPECT_TRUE(has_text("复制"));
+    EXPECT_FALSE(has_text("粘贴"));
+    host_->handle_event(in::PointerMoved{paste.x + 14, paste.y + 14});
+    shot("panel-button-tip-paste");
+    EXPECT_TRUE(has_text("粘贴"));
+    // A click on copy copies and types nothing.
+    host_->handle_event(in::PointerMoved{copy_button.x + 14, copy_button.y + 14});
+    host_->handle_event(in::PointerPressed{});
+    host_->handle_event(in::PointerReleased{});
+    EXPECT_EQ(jobs_->copies, 1);
+    EXPECT_EQ(jobs_->pastes, 0);
+}
+
+TEST_F(Screens, TheListScrollsByItsBar) {
+    namespace in = tessaline::ui::input;
+    namespace ui = tessaline::ui;
+    // Five cards of 230 pixels do not fit a panel of 640.
+    shot("panel-scroll", 640);
+    const ui::WidgetKey list = ui::key::Builder(0).text("list").number(app_->list_generation()).finish();
+    const ui::KeyedNode* area = host_->interaction().find_entry(list);
+    ASSERT_TRUE(area);
+    host_->handle_event(in::PointerMoved{area->rect.x + 100, area->rect.y + 100});
+    shot("panel-scroll-hovered", 640);
+    EXPECT_EQ(host_->interaction().scroll_state(list).offset.x, 0);
+    // A press at the track's right end brings the last card in.
+    const tessaline::Rect r = host_->interaction().find_entry(list)->rect;
+    host_->handle_event(in::PointerMoved{r.x + r.width - 8, r.y + r.height - 5});
+    host_->handle_event(in::PointerPressed{});
+    host_->handle_event(in::PointerReleased{});
+    shot("panel-scroll-end", 640);
+    const auto state = host_->interaction().scroll_state(list);
+    ASSERT_TRUE(state.area);
+    EXPECT_GT(state.offset.x, 0);
+    EXPECT_FLOAT_EQ(state.offset.x, state.area->max_offset().x);
+    EXPECT_EQ(jobs_->pastes, 0);
+}
+
+TEST_F(Screens, TheSearchBarFitsANarrowMonitor) {
+    for (const char* locale : {"zh-Hans", "en"}) {
+        tessaline::i18n::catalog::set_locale(locale);
+        host_->state_changed = true;
+        shot(std::string("panel-narrow-") + locale, 512);
+        const auto laid = laid_texts(*view_, *host_, 512);
+        const std::vector<std::string> labels{clipboard_app::text("devices.button"),
+                                              clipboard_app::text("filter.files"), clipboard_app::text("filter.all")};
+        for (const std::string& label : labels) {
+            const auto at = std::find_if(laid.begin(), laid.end(), [&](const LaidText& l) { return l.text == label; });
+            ASSERT_NE(at, laid.end()) << label;
+            EXPECT_LE(at->rect.x + at->rect.width, 512 - 14 + 0.5f) << locale << " " << label;
+            EXPECT_GE(at->rect.x, 14) << locale << " " << label;
+        }
+    }
+    // The wide panel keeps its one row with the full field.
+    tessaline::i18n::catalog::set_locale("zh-Hans");
+    const auto wide = laid_texts(*view_, *host_);
+    const auto devices = std::find_if(wide.begin(), wide.end(), [](const LaidText& l) { return l.text == "设备"; });
+    ASSERT_NE(devices, wide.end());
+    EXPECT_LT(devices->rect.y, 40);
+}
+
+TEST_F(Screens, AlongASideTheBarIsAColumn) {
+    auto store = clipboard::store::Store::open(dir_.path() / "side.db", 1000);
+    ASSERT_TRUE(store);
+    App side(RunInput{std::move(*store), dir_.path() / "side.db", {}, clipboard::PanelEdge::Left}, [this] { return now_; },
+             jobs_);
+    side.handle(Captured{ClipContent::from_text("靠左的面板", "/usr/bin/gedit", {})});
+    side.handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+    auto library = tessaline::FontLibrary::load("zh-CN");
+    ASSERT_TRUE(library);
+    auto owned = std::make_unique<PanelView>(side, [this] { return now_; });
+    PanelView& view = *owned;
+    tessaline::host::Host host(std::move(owned), std::move(*library));
+    auto frame = host.build_frame(1.0f, 360, 360, std::chrono::steady_clock::now());
+    ASSERT_TRUE(frame);
+    if (const char* dir = std::getenv("VELTRANA_CLIPBOARD_PNG_DIR"))
+        std::ofstream(std::string(dir) + "/panel-left.png", std::ios::binary)
+            << tessaline::image::encode_png(*tessaline::host::Host::window_region(*frame));
+    const auto laid = laid_texts(view, host, 360);
+    const auto find = [&](const std::string& t) {
+        return std::find_if(laid.begin(), laid.end(), [&](const LaidText& l) { return l.text == t; });
+    };
+    const auto placeholder = find("搜索剪贴板"), files = find("文件"), devices = find("设备");
+    ASSERT_NE(placeholder, laid.end());
+    ASSERT_NE(files, laid.end());
+    ASSERT_NE(devices, laid.end());
+    // Field, chips and devices button one under the other, inside the panel.
+    EXPECT_LT(placeholder->rect.y, files->rect.y);
+    EXPECT_LT(files->rect.y, devices->rect.y);
+    EXPECT_LE(files->rect.x + files->rect.width, 360 - 14);
+    // The card keeps its height, and its text shows.
+    const auto body = find("靠左的面板");
+    ASSERT_NE(body, laid.end());
+    EXPECT_GT(body->rect.height, 10);
+    const auto footer = find("1 · 5 字符");
+    ASSERT_NE(footer, laid.end());
+    EXPECT_GT(footer->rect.y, body->rect.y + body->rect.height);
 }
 
 }  // namespace

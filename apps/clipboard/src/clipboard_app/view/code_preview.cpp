@@ -37,11 +37,9 @@ void append(CodeLine& line, std::size_t& budget, std::string_view text, std::siz
     if (kind) line.spans.push_back({start, line.text.size(), *kind});
 }
 
-}  // namespace
-
-std::vector<CodeLine> code_lines(std::string_view full) {
-    const std::string_view text = full.substr(0, edit::floor_boundary(full, code_preview_bytes));
-    const std::vector<code::HighlightSpan> spans = code::highlight::spans(text);
+// The first lines of `text` with the coloured `spans` (in text order) cut
+// to them; the text after the last line taken is never looked at.
+std::vector<CodeLine> split_lines(std::string_view text, const std::vector<code::HighlightSpan>& spans) {
     std::vector<CodeLine> lines;
     std::size_t pos = 0, first_span = 0;
     // A closing "\n" leaves no empty line after it; an empty text has none.
@@ -68,6 +66,15 @@ std::vector<CodeLine> code_lines(std::string_view full) {
     }
     return lines;
 }
+
+}  // namespace
+
+std::vector<CodeLine> code_lines(std::string_view full) {
+    const std::string_view text = full.substr(0, edit::floor_boundary(full, code_preview_bytes));
+    return split_lines(text, code::highlight::spans(text));
+}
+
+std::vector<CodeLine> text_lines(std::string_view text) { return split_lines(text, {}); }
 
 std::vector<std::string> file_names(std::string_view paths) {
     std::vector<std::string> names;
@@ -100,36 +107,37 @@ std::vector<std::string> mono_families() {
     return {"Cascadia Mono", "Consolas", "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "Courier New"};
 }
 
-tessaline::Result<NodeId> code_preview(tessaline::ui::FrameScene& f, const tessaline::widgets::UiMetrics& m,
-                                       std::string_view text, std::uint16_t mono, Color text_colour, bool dark,
-                                       float width) {
-    tessaline::TextStyle style;
-    style.size = 12 * m.scale;
-    style.point_size = 12;
-    style.line_height = m.line_height_for(12);
-    style.color = text_colour;
-    style.family = mono;
+namespace {
+
+tessaline::Result<NodeId> preview_lines(tessaline::ui::FrameScene& f, std::vector<CodeLine> lines,
+                                        const tessaline::TextStyle& style, bool dark, float width) {
+    const Color text_colour = style.color;
     std::vector<NodeId> rows;
-    for (CodeLine& line : code_lines(text)) {
+    for (CodeLine& line : lines) {
         // An empty line still takes its height.
         if (line.text.empty()) line.text = " ";
-        // Rich text shows only what its spans cover: the plain pieces
-        // between the coloured ones are spans too.
-        std::vector<tessaline::TextSpan> spans;
-        const auto add = [&spans](std::size_t from, std::size_t to, Color c) {
-            if (from < to) spans.push_back({from, to, {c.red(), c.green(), c.blue(), c.alpha()}});
-        };
-        std::size_t at = 0;
-        for (const CodeLine::Span& s : line.spans) {
-            add(at, s.start, text_colour);
-            add(s.start, s.end, code_colour(s.kind, dark));
-            at = s.end;
-        }
-        add(at, line.text.size(), text_colour);
         layout::Style row;
         row.size.width = layout::Dimension::length(width);
         row.flex_shrink = 0;
-        auto node = f.scene.add_node(row, Content::spans(std::move(line.text), std::move(spans), style), {});
+        tessaline::Result<NodeId> node = NodeId{};
+        if (line.spans.empty()) {
+            node = f.scene.add_node(row, Content::text(std::move(line.text), style), {});
+        } else {
+            // Rich text shows only what its spans cover: the plain pieces
+            // between the coloured ones are spans too.
+            std::vector<tessaline::TextSpan> spans;
+            const auto add = [&spans](std::size_t from, std::size_t to, Color c) {
+                if (from < to) spans.push_back({from, to, {c.red(), c.green(), c.blue(), c.alpha()}});
+            };
+            std::size_t at = 0;
+            for (const CodeLine::Span& s : line.spans) {
+                add(at, s.start, text_colour);
+                add(s.start, s.end, code_colour(s.kind, dark));
+                at = s.end;
+            }
+            add(at, line.text.size(), text_colour);
+            node = f.scene.add_node(row, Content::spans(std::move(line.text), std::move(spans), style), {});
+        }
         if (!node) return node;
         rows.push_back(*node);
     }
@@ -141,6 +149,31 @@ tessaline::Result<NodeId> code_preview(tessaline::ui::FrameScene& f, const tessa
     auto node = f.scene.add_node(column, Content::none(), rows);
     if (node) f.scene.set_clip(*node, 0);
     return node;
+}
+
+}  // namespace
+
+tessaline::Result<NodeId> code_preview(tessaline::ui::FrameScene& f, const tessaline::widgets::UiMetrics& m,
+                                       std::string_view text, std::uint16_t mono, Color text_colour, bool dark,
+                                       float width) {
+    tessaline::TextStyle style;
+    style.size = 12 * m.scale;
+    style.point_size = 12;
+    style.line_height = m.line_height_for(12);
+    style.color = text_colour;
+    style.family = mono;
+    return preview_lines(f, code_lines(text), style, dark, width);
+}
+
+tessaline::Result<NodeId> text_preview(tessaline::ui::FrameScene& f, const tessaline::widgets::UiMetrics& m,
+                                       std::string_view text, Color text_colour, float width) {
+    tessaline::TextStyle style;
+    style.size = 14 * m.scale;
+    style.point_size = 14;
+    style.line_height = m.line_height_for(14);
+    style.color = text_colour;
+    style.family = m.family;
+    return preview_lines(f, text_lines(text), style, false, width);
 }
 
 }  // namespace veltrana::clipboard_app::view

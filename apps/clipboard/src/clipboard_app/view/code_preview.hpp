@@ -1,9 +1,10 @@
 #pragma once
-// The code card's preview: the first lines of a snippet in the monospace
-// family, painted by the highlighter's spans. Bounded whatever the item's
-// size: only the first 25,600 bytes are looked at, at most 16 lines of at
-// most 400 characters are laid out. The files card's list of names is cut
-// the same way.
+// The cards' previews of text: the first lines of a snippet in the
+// monospace family, painted by the highlighter's spans, or of a plain text
+// in the UI family. Bounded whatever the item's size: at most 16 lines of
+// at most 400 characters are laid out, none wraps, each is cut at the
+// preview's edge; of code only the first 25,600 bytes are looked at. The
+// files card's list of names is cut the same way.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,9 @@ inline constexpr std::size_t code_preview_lines = 16;
 inline constexpr std::size_t code_preview_columns = 400;
 
 std::vector<CodeLine> code_lines(std::string_view text);
+// The same of a plain text, without colours: the lines after the 16th are
+// never looked at.
+std::vector<CodeLine> text_lines(std::string_view text);
 
 // The files card's lines: the file name of each of the first 16 paths (one
 // a line); a line without one (empty, a root, "..") as it is.
@@ -54,5 +58,8 @@ std::vector<std::string> mono_families();
 tessaline::Result<tessaline::NodeId> code_preview(tessaline::ui::FrameScene& f, const tessaline::widgets::UiMetrics& m,
                                                   std::string_view text, std::uint16_t mono, tessaline::Color text_colour,
                                                   bool dark, float width);
+// A column of one text node per line of a plain text, in the UI family.
+tessaline::Result<tessaline::NodeId> text_preview(tessaline::ui::FrameScene& f, const tessaline::widgets::UiMetrics& m,
+                                                  std::string_view text, tessaline::Color text_colour, float width);
 
 }  // namespace veltrana::clipboard_app::view

@@ -4,12 +4,15 @@
 
 #include "clipboard_app/text.hpp"
 #include "clipboard_app/view/code_preview.hpp"
+#include "clipboard_app/view/glyphs.hpp"
 #include "clipboard_app/view/palette.hpp"
 #include "clipboard_app/view/relative_time.hpp"
 #include "tessaline/text/font_library.hpp"
 #include "tessaline/widgets/controls.hpp"
 #include "tessaline/widgets/metrics.hpp"
+#include "tessaline/widgets/scroll.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
+#include "tessaline/widgets/tips.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
 namespace veltrana::clipboard_app::view {
@@ -30,6 +33,7 @@ namespace {
 layout::Dimension len(float v) { return layout::Dimension::length(v); }
 
 ui::WidgetKey card_key(const std::string& id) { return ui::key::Builder(0).text("card").text(id).finish(); }
+ui::WidgetKey root_key() { return ui::key::Builder(0).text("root").finish(); }
 
 // What a press on the panel means to the App, or to the view's own fields.
 struct ViewMessage {
@@ -56,14 +60,6 @@ const char* kind_key(ClipKind kind) {
     case ClipKind::Files: return "kind.files";
     }
     return "kind.text";
-}
-
-// The first lines of a text, cut on a character boundary.
-std::string preview(std::string_view text, std::size_t bytes = 240) {
-    if (text.size() <= bytes) return std::string(text);
-    std::size_t cut = bytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut)) + "…";
 }
 
 std::string program_name(const std::string& source) {
@@ -135,6 +131,74 @@ Result<NodeId> panel_button(ui::FrameScene& f, const UiMetrics& m, std::string_v
 #define TRY_NODE(var, expr)      \
     auto var = (expr);           \
     if (!var) return var
+
+// How the search bar's row fits `room` pixels: the field's width in units,
+// and whether the chips need a line of their own even with the field at
+// its narrowest (the field then shares its line with the devices button).
+struct SearchBarFit {
+    float field_width = 260;
+    bool two_lines = false;
+};
+SearchBarFit fit_search_bar(tessaline::Fonts* fonts, const UiMetrics& m, float room,
+                            const std::vector<std::string>& filters, const std::string& devices,
+                            const std::string& paused) {
+    constexpr float widest = 260, narrowest = 120;
+    SearchBarFit fit;
+    if (!fonts) return fit;
+    const float s = m.scale;
+    const auto measure = [&](const std::string& label, float size, std::uint16_t weight) {
+        return fonts->measure(label, text_style(m, size, weight, m.text_color)).width;
+    };
+    // The chips as the segmented control draws them, the devices button,
+    // the paused note, the gaps between them, and a little slack.
+    float chips = 4 * s + 12 * s;
+    for (const std::string& label : filters) chips += measure(label, m.font_size - 1, 500) + 24 * s;
+    float others = measure(devices, 13, 500) + 24 * s + 12 * s + 8 * s;
+    if (!paused.empty()) others += measure(paused, 12, 500) + 12 * s;
+    const float field = (room - chips - others) / s;
+    fit.two_lines = field < narrowest;
+    fit.field_width = fit.two_lines ? std::max((room - others) / s, narrowest) : std::min(field, widest);
+    return fit;
+}
+
+// A card's square glyph button; its name shows as a tip above it while
+// the pointer is over it.
+Result<NodeId> glyph_button(ui::FrameScene& f, const UiMetrics& m, ui::WidgetKey key,
+                            std::shared_ptr<const tessaline::Icon> glyph, std::string tip, ui::Message click) {
+    const float s = m.scale;
+    const tessaline::widgets::WidgetState state = tessaline::widgets::WidgetState::of(f.interaction(), key);
+    TRY_NODE(icon, f.scene.add_node({}, Content::icon(std::move(glyph), 16 * s, m.text_color), {}));
+    layout::Style button;
+    button.size = {len(28 * s), len(28 * s)};
+    button.align_items = layout::Align::Center;
+    button.justify_content = layout::Distribute::Center;
+    button.flex_shrink = 0;
+    const Color fill = state.pressed ? m.pressed_fill : state.hovered ? m.hover_fill : Color::rgba(0, 0, 0, 0);
+    TRY_NODE(node, f.scene.add_node(button, Content::box(parts::fill(fill, m.corner_radius * s)), {*icon}));
+    parts::state_transition(f, *node, key, m.state_transition);
+    ui::Interactive press;
+    press.click = std::move(click);
+    press.cursor = ui::CursorKind::Hand;
+    f.add_interactive(key, *node, std::move(press));
+    if (auto shown = tessaline::widgets::tooltip(f, m, root_key(), key, std::move(tip)); !shown)
+        return veltrana::base::err(shown.error());
+    return node;
+}
+
+// The program's icon on a white tile, 18 units square.
+Result<NodeId> source_badge(ui::FrameScene& f, const UiMetrics& m, const tessaline::Fill& icon) {
+    const float s = m.scale;
+    layout::Style picture;
+    picture.size = {len(18 * s), len(18 * s)};
+    picture.flex_shrink = 0;
+    tessaline::BoxContent box;
+    box.fill = icon;
+    TRY_NODE(picture_node, f.scene.add_node(picture, Content::box(box), {}));
+    layout::Style tile;
+    tile.padding = {2 * s, 2 * s, 2 * s, 2 * s};
+    tile.flex_shrink = 0;
+    return f.scene.add_node(tile, Content::box(parts::fill(Color::rgba(0xFF, 0xFF, 0xFF), 4 * s)), {*picture_node});
+}
 }  // namespace
 
 UiMetrics PanelView::metrics(float scale) const {
@@ -385,10 +449,18 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             search_.text = app_.query();
             search_.caret = search_.anchor = search_.text.size();
         }
-        // The search bar: the field, then the kind filter.
+        // The search bar: the field, then the kind filter. Across a top or
+        // bottom panel it is one row whose field gives up width first; what
+        // still does not fit goes to a second line, the chips whole, so no
+        // filter is ever hidden. Along a side it is a column.
+        const bool side = app_.edge() == clipboard::PanelEdge::Left || app_.edge() == clipboard::PanelEdge::Right;
+        const std::vector<std::string> filter_labels{text("filter.all"), text("filter.text"), text("filter.code"),
+                                                     text("filter.image"), text("filter.files")};
+        const SearchBarFit fit = fit_search_bar(fonts_, m, static_cast<float>(width) - 28 * s, filter_labels,
+                                                text("devices.button"), app_.paused() ? text("panel.paused") : "");
         text_field::TextFieldOptions o;
         o.state = &search_;
-        o.width = 260;
+        o.width = side ? (static_cast<float>(width) - 28 * s) / s : fit.field_width;
         o.rows = 1;
         o.filled = true;
         o.autofocus = true;
@@ -405,10 +477,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             filters.push_back(to_app(message::SetFilter{static_cast<clipboard::store::KindFilter>(i)}));
         TRY_NODE(filter, tessaline::widgets::segmented(
                              f,
-                             {{text("filter.all"), text("filter.text"), text("filter.code"), text("filter.image"),
-                               text("filter.files")},
-                              static_cast<std::size_t>(app_.filter()),
-                              false},
+                             {filter_labels, static_cast<std::size_t>(app_.filter()), false},
                              m, "filter", std::move(filters)));
         TRY_NODE(devices, panel_button(f, m, "devices", text("devices.button"), to_app(message::OpenDevices{}), false));
         std::vector<NodeId> bar_children{*field, *filter, *devices};
@@ -417,9 +486,19 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             bar_children.push_back(*paused);
         }
         layout::Style bar;
-        bar.gap = {12 * s, 12 * s};
-        bar.align_items = layout::Align::Center;
+        bar.gap = {12 * s, 8 * s};
+        bar.align_items = side ? layout::Align::Start : layout::Align::Center;
+        bar.flex_direction = side ? layout::FlexDirection::Column : layout::FlexDirection::Row;
         bar.flex_shrink = 0;
+        if (!side && fit.two_lines) {
+            // The field and the rest on the first line, the chips below.
+            std::vector<NodeId> first{*field};
+            first.insert(first.end(), bar_children.begin() + 2, bar_children.end());
+            TRY_NODE(first_line, f.scene.add_node(bar, Content::none(), first));
+            bar.flex_direction = layout::FlexDirection::Column;
+            bar.align_items = layout::Align::Start;
+            bar_children = {*first_line, *filter};
+        }
         TRY_NODE(search_bar, f.scene.add_node(bar, Content::none(), bar_children));
         sections.push_back(*search_bar);
 
@@ -435,16 +514,26 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             left.flex_direction = layout::FlexDirection::Column;
             left.flex_shrink = 0;
             TRY_NODE(left_group, f.scene.add_node(left, Content::none(), {*kind_label, *time_label}));
+            // The program's icon over its name; the name keeps to the room
+            // the kind leaves and ends in "…" there, its start readable.
             std::vector<NodeId> right_children;
+            if (const tessaline::Fill* icon = app_.source_icon(item.source)) {
+                TRY_NODE(badge, source_badge(f, m, *icon));
+                right_children.push_back(*badge);
+            }
             if (const std::string name = program_name(item.source); !name.empty()) {
                 TRY_NODE(program, one_line(f, m, name, 12, 400, white, std::nullopt));
-                right_children.push_back(*program);
+                layout::Style name_row;
+                name_row.justify_content = layout::Distribute::End;
+                name_row.align_self = layout::Align::Stretch;
+                name_row.min_size.width = len(0);
+                TRY_NODE(program_row, f.scene.add_node(name_row, Content::none(), {*program}));
+                right_children.push_back(*program_row);
             }
-            // The program name keeps to the room the kind leaves and ends in
-            // "…" there, its start readable.
             layout::Style right;
-            right.justify_content = layout::Distribute::End;
-            right.align_items = layout::Align::Center;
+            right.flex_direction = layout::FlexDirection::Column;
+            right.align_items = layout::Align::End;
+            right.gap = {2 * s, 2 * s};
             right.flex_shrink = 1;
             right.min_size.width = len(0);
             right.margin.left = len(8 * s);
@@ -454,15 +543,15 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             header.align_items = layout::Align::Center;
             header.justify_content = layout::Distribute::SpaceBetween;
             header.flex_shrink = 0;
+            // Room for a badge over the name on every card, so that the
+            // bodies of cards side by side start on one line.
+            header.min_size.height = len(51 * s);
             TRY_NODE(head, f.scene.add_node(header, Content::box(parts::fill(colour(kind_colour(item.kind, dark_)), 0)),
                                             {*left_group, *right_group}));
             std::string body_text;
             if (item.kind == ClipKind::Image || item.kind == ClipKind::Files) {
                 const auto detail = app_.details().find(item.id);
                 body_text = detail != app_.details().end() ? detail->second : std::string();
-
-            } else {
-                body_text = preview(item.text);
             }
             std::vector<NodeId> body_children;
             if (const auto thumb = app_.thumbnails().find(item.id); thumb != app_.thumbnails().end()) {
@@ -489,15 +578,23 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                 }
                 TRY_NODE(size_label, wrapped(f, m, body_text, 12, muted, 200 * s));
                 body_children.push_back(*size_label);
-            } else {
+            } else if (item.kind == ClipKind::Image) {
                 TRY_NODE(body_label, wrapped(f, m, body_text, 13, text_colour, 200 * s));
+                body_children.push_back(*body_label);
+            } else {
+                TRY_NODE(body_label, text_preview(f, m, item.text, text_colour, 200 * s));
                 body_children.push_back(*body_label);
             }
             layout::Style body;
             body.flex_direction = layout::FlexDirection::Column;
             body.gap = {6 * s, 6 * s};
             body.padding = {10 * s, 10 * s, 8 * s, 8 * s};
+            // Exactly the height header and footer leave: the lines that do
+            // not fit are cut, the footer stays.
             body.flex_grow = 1;
+            body.flex_shrink = 1;
+            body.flex_basis = len(0);
+            body.min_size = {len(0), len(0)};
             TRY_NODE(body_node, f.scene.add_node(body, Content::none(), body_children));
             f.scene.set_clip(*body_node, 0);
             const std::size_t chars = base::text::decode_utf32(item.text).size();
@@ -509,10 +606,12 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                                           : text("panel.characters", {{"count", std::to_string(chars)}})),
                                  11, 400, muted));
             // Paste, or only copy: the two ways a card's item goes back.
-            TRY_NODE(paste_button, panel_button(f, m, "paste-" + item.id, text("menu.paste"),
-                                                to_app(message::PasteItem{i}), false));
-            TRY_NODE(copy_button, panel_button(f, m, "copy-" + item.id, text("menu.copy"), to_app(message::CopyItem{i}),
-                                               false));
+            TRY_NODE(paste_button, glyph_button(f, m, ui::key::Builder(0).text("paste").text(item.id).finish(),
+                                                std::make_shared<PasteGlyph>(), text("menu.paste"),
+                                                to_app(message::PasteItem{i})));
+            TRY_NODE(copy_button, glyph_button(f, m, ui::key::Builder(0).text("copy").text(item.id).finish(),
+                                               std::make_shared<CopyGlyph>(), text("menu.copy"),
+                                               to_app(message::CopyItem{i})));
             layout::Style buttons;
             buttons.gap = {4 * s, 4 * s};
             buttons.flex_shrink = 0;
@@ -526,6 +625,9 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             layout::Style card;
             card.flex_direction = layout::FlexDirection::Column;
             card.size.width = len(220 * s);
+            // One above the other along a side: a fixed height, which the
+            // body's lines cannot push.
+            if (side) card.size.height = len(200 * s);
             card.flex_shrink = 0;
             const bool selected = i == app_.selected();
             auto fill = parts::fill(card_fill, 8 * s);
@@ -555,25 +657,18 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         // key changes with each new search, which starts at the beginning.
         const bool vertical = app_.edge() == clipboard::PanelEdge::Left || app_.edge() == clipboard::PanelEdge::Right;
         const ui::WidgetKey list_key = ui::key::Builder(0).text("list").number(app_.list_generation()).finish();
-        const tessaline::Point offset = f.interaction().scroll_state(list_key).offset;
         layout::Style rows;
         rows.flex_direction = vertical ? layout::FlexDirection::Column : layout::FlexDirection::Row;
         rows.gap = {10 * s, 10 * s};
         rows.flex_shrink = 0;
-        rows.margin.left = len(-offset.x);
-        rows.margin.top = len(-offset.y);
+        // Across a top or bottom panel the cards take the list's height.
+        rows.flex_grow = 1;
         TRY_NODE(rows_node, f.scene.add_node(rows, Content::none(), cards));
         layout::Style list;
-        list.flex_direction = vertical ? layout::FlexDirection::Column : layout::FlexDirection::Row;
         list.flex_grow = 1;
         list.flex_shrink = 1;
         list.flex_basis = len(0);
-        list.min_size = {len(0), len(0)};
-        TRY_NODE(list_node, f.scene.add_node(list, Content::none(), {*rows_node}));
-        f.scene.set_clip(*list_node, 0);
-        ui::Interactive scrolled;
-        scrolled.scroll_content = *rows_node;
-        f.add_interactive(list_key, *list_node, std::move(scrolled));
+        TRY_NODE(list_node, tessaline::widgets::scroll_area(f, m, list, !vertical, list_key, *rows_node));
         sections.push_back(*list_node);
     }
 
@@ -603,7 +698,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         default: return std::nullopt;
         }
     };
-    f.add_interactive(ui::key::Builder(0).text("root").finish(), *root_node, std::move(keys));
+    f.add_interactive(root_key(), *root_node, std::move(keys));
     return root_node;
 }
 
@@ -618,6 +713,7 @@ std::string contact_caption(const clipboard_sync::PairedDevice& device, std::int
 }
 
 void PanelView::prepare(tessaline::Fonts& fonts) {
+    fonts_ = &fonts;
     // The system library holds the UI faces only: the first code family
     // installed is loaded here.
     for (const std::string& family : mono_families()) {

@@ -50,6 +50,8 @@ private:
     tessaline::Result<tessaline::NodeId> context_menu(tessaline::ui::FrameScene& scene, float scale);
     bool editor_loaded_ = false;
     std::uint16_t mono_family_ = 0;
+    // The host's, for the search bar's measures; set by prepare.
+    tessaline::Fonts* fonts_ = nullptr;
     bool dark_ = false;
     std::uint64_t accent_pair_ = default_accent_pair();
 

@@ -1,21 +1,14 @@
 #pragma once
-// A scroll area: the content moved by the area's offset, clipped to the
-// area, with a thin overlay bar along one edge that shows while the pointer
-// is over the area or the bar is dragged. The host keeps the offsets and
-// turns presses and drags on the track into new offsets.
+// The settings pages' scroll area: the toolkit's, in the page's look.
 
 #include <optional>
 
+#include "tessaline/widgets/scroll.hpp"
 #include "view/parts/rows.hpp"
 
 namespace veltrana::settings::view::parts {
 
-struct ScrollBar {
-    float start = 0;      // pixels from the area's start to the bar's
-    float length = 0;     // pixels
-    float thickness = 0;  // pixels
-    bool shown = false;
-};
+using tessaline::widgets::ScrollBar;
 
 // Along the axis: viewport and content lengths and the offset, in pixels.
 // None when nothing overflows.
