@@ -91,6 +91,30 @@ $(GEN)/tavun-ngram/zh.ngram: $(WORK)/ngrams.tsv | $(TOOL)
 	mkdir -p $(dir $@)
 	$(TOOL) ngram $< $@
 
+# A trigram model from sunpinyin-data's open-gram model (CC BY-SA 3.0),
+# trained on other text than libime's, read through the library's own
+# loader and spelt out with its lexicon; not part of the installation. Mixed
+# into the engine's scores at 0.8/0.2 it measured +0.2 points of top-1 on the
+# development set for 17 MB more model: make open-ngram, to measure again.
+SUNPINYIN_LM := /usr/lib/x86_64-linux-gnu/sunpinyin/data/lm_sc.t3g
+SUNPINYIN_LEXICON := /usr/lib/x86_64-linux-gnu/sunpinyin/data/pydict_sc.bin
+SUNPINYIN_NGRAMS := $(WORK)/bin/sunpinyin_ngrams
+
+$(SUNPINYIN_NGRAMS): $(HERE)/peers/sunpinyin_ngrams.cpp | $(WORK)
+	mkdir -p $(WORK)/bin
+	g++ -O2 -std=c++20 -I/usr/include/sunpinyin-2.0 $< -lsunpinyin -o $@.tmp
+	mv $@.tmp $@
+
+$(WORK)/open-ngrams.tsv: $(SUNPINYIN_LM) $(SUNPINYIN_LEXICON) | $(SUNPINYIN_NGRAMS)
+	$(SUNPINYIN_NGRAMS) $(SUNPINYIN_LM) $(SUNPINYIN_LEXICON) > $@.tmp
+	mv $@.tmp $@
+
+$(WORK)/open.ngram: $(WORK)/open-ngrams.tsv | $(TOOL)
+	$(TOOL) ngram $< $@
+
+.PHONY: open-ngram
+open-ngram: $(WORK)/open.ngram
+
 $(WORK)/checks/dict: $(GEN)/dict.vt $(GEN)/lm.vt $(HERE)/checks/spot-words.tsv $(HERE)/checks/sentences.tsv \
     $(ROOT)/assets/sample/dict.tsv | $(WORK)/checks
 	$(TOOL) check-dict $< $(HERE)/checks/spot-words.tsv 300000

@@ -44,6 +44,10 @@ FLOOR = 1
 # Luna-only words count this much less than a libime word of the same weight.
 LUNA_DISCOUNT = 0.25
 MAX_SYLLABLES = 12
+# Readings typed as often as the listed one, for words the sources give only
+# the other: 粘 stands for 黏 (nian) in simplified text, and 粘贴 is typed
+# niantie as much as zhantie. A variant row takes the listed row's count.
+TYPED_VARIANTS = {('粘', 'zhan'): 'nian'}
 
 TONE_MARKS = {
     'ā': ('a', 1), 'á': ('a', 2), 'ǎ': ('a', 3), 'à': ('a', 4),
@@ -292,6 +296,15 @@ def main(argv):
                     raised += 1
             print(f'dict_main: luna fit over {n} words: ln c = {a:.3f} + {b:.3f} ln(w+1); '
                   f'{added} readings added, {raised} unscored libime readings raised', file=sys.stderr)
+
+    variants = 0
+    for (word, key), count in list(rows.items()):
+        syllables = key.split(' ')
+        typed = [TYPED_VARIANTS.get((c, s), s) for c, s in zip(word, syllables)]
+        if typed != syllables and (word, ' '.join(typed)) not in rows:
+            rows[(word, ' '.join(typed))] = count
+            variants += 1
+    print(f'dict_main: {variants} typed reading variants added', file=sys.stderr)
 
     tmp = out_path + '.tmp'
     with open(tmp, 'w', encoding='utf-8', newline='\n') as out:

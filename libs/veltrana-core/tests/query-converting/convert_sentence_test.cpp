@@ -172,6 +172,32 @@ TEST(ChoosePath, HigherScoreWinsAmongComparablePaths) {
     EXPECT_EQ(converting::choose_path(f.engine, nothing, false), broken);
 }
 
+TEST(ChoosePath, AVowelCutWithOneSyllableMoreIsWeighed) {
+    const auto xian = path({{"xian", true}});
+    const auto xi_an = path({{"xi", true}, {"an", true}});
+    const auto xia_n = path({{"xia", true}, {"n", false}});
+    const auto ji_e = path({{"ji", true}, {"e", true}, {"le", true}});
+    const auto jie = path({{"jie", true}, {"le", true}});
+    struct Case {
+        const char* name;
+        std::string words;
+        std::vector<SyllablePath> paths;
+        SyllablePath chosen;
+    };
+    const std::vector<Case> cases{
+        {"the likelier cut wins", "先\txian\t10\n西安\txi an\t1000\n", {xian, xi_an}, xi_an},
+        {"the likelier whole syllable stays", "先\txian\t1000\n西安\txi an\t10\n", {xian, xi_an}, xian},
+        {"a cut inside a longer path", "饥饿\tji e\t1000\n了\tle\t500\n接\tjie\t10\n", {jie, ji_e}, ji_e},
+        // Only a cut before a vowel is weighed: an unfinished tail is not one.
+        {"no other cut", "先\txian\t10\n下\txia\t1000\n", {xian, xia_n}, xian},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = make_engine({.words = c.words, .language_model = false});
+        EXPECT_EQ(converting::choose_path(f.engine, c.paths, false), c.chosen);
+    }
+}
+
 TEST(BestSentenceForText, ParsesAsFullPinyin) {
     auto f = make_engine();
     auto best = converting::best_sentence_for_text(f.engine, "nihaoma", false);

@@ -143,6 +143,32 @@ std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const 
     return rescoring::rescore(engine, std::move(results), key);
 }
 
+namespace {
+
+// True when `alt` is `first` with one syllable cut in two before a syllable
+// that starts with a vowel: xian as xi'an, xuan as xu'an, jie as ji'e.
+// Fewest syllables ranks the whole syllable first, so without this the
+// model never weighs the cut reading. At most two such readings are
+// converted beside the whole ones.
+constexpr std::size_t max_vowel_resplits = 2;
+
+bool is_vowel_resplit(const parser::SyllablePath& first, const parser::SyllablePath& alt) {
+    if (alt.size() != first.size() + 1) return false;
+    std::size_t i = 0;
+    while (i < first.size() && first[i] == alt[i]) ++i;
+    if (i == first.size()) return false;
+    const parser::Syllable& head = alt[i];
+    const parser::Syllable& tail = alt[i + 1];
+    if (!head.complete || !tail.complete || tail.text.empty()) return false;
+    const char v = tail.text.front();
+    if (v != 'a' && v != 'e' && v != 'o') return false;
+    if (head.text + tail.text != first[i].text) return false;
+    return std::equal(first.begin() + static_cast<std::ptrdiff_t>(i) + 1, first.end(),
+                      alt.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+}
+
+}  // namespace
+
 std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const parser::SyllablePath> paths,
                                                 bool typo) {
     if (paths.empty()) return std::nullopt;
@@ -154,9 +180,15 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
 
     std::size_t best = 0;
     double best_value = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < paths.size() && i < 3; ++i) {
+    std::size_t resplits = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto& path = paths[i];
-        if (path.size() != first.size() || incomplete(path) != first_incomplete) break;
+        if (path.size() != first.size() || incomplete(path) != first_incomplete) {
+            if (resplits == max_vowel_resplits || !is_vowel_resplit(first, path)) continue;
+            ++resplits;
+        } else if (i >= 3) {
+            continue;
+        }
         auto spellings = parser::syllable_spellings(path);
         auto results = convert_sentence(engine, spellings, typo, false, 1);
         double value = -std::numeric_limits<double>::infinity();
