@@ -18,8 +18,6 @@ namespace toml = base::toml;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 std::optional<std::size_t> index_of(const std::vector<MenuOption>& options, const toml::Value& value) {
     for (std::size_t i = 0; i < options.size(); ++i) {
         if (options[i].value.to_toml() == value.to_toml()) return i;

@@ -73,12 +73,14 @@ public:
 
     // The id of a window of process `pid` once it is mapped, looked for
     // while `running()` holds and for at most 20 s; empty when none shows.
-    // A found window is given a second to paint its first frame.
+    // Only mapped windows count: a toolkit may make and drop a window of
+    // its own at start, and a pointer sent to that one goes nowhere. A found
+    // window is given a second to paint its first frame.
     template <class Running>
     std::string window_of(pid_t pid, Running&& running) const {
         std::string id;
         for (int i = 0; i < 400 && id.empty() && running(); ++i) {
-            std::istringstream(run({"search", "--pid", std::to_string(pid)})) >> id;
+            std::istringstream(run({"search", "--onlyvisible", "--pid", std::to_string(pid)})) >> id;
             if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (!id.empty()) std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -17,8 +17,6 @@ using tessaline::Content;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 constexpr std::array<std::string_view, 9> sources{"dictionary", "lm",     "glossary", "emoji", "english",
                                                   "levels",     "wubi",   "chaizi",   "stroke"};
 

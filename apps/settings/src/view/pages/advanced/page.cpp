@@ -12,8 +12,6 @@ using platform::config::LogLevel;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 Result<NodeId> config_card(ui::FrameScene& f, const Look& look, const PageState& state, const Messages& messages) {
     std::vector<NodeId> rows;
     VIEW_TRY_NODE(open, parts::action_buttons(f, look,

@@ -24,7 +24,6 @@ using tessaline::Content;
 namespace {
 
 std::string label(std::string_view key) { return platform::catalog::lookup_catalog_text(key); }
-std::string own(std::string_view key) { return std::string(text(key)); }
 
 bool set_size(float v) { return std::isfinite(v) && v > 0; }
 

@@ -15,8 +15,6 @@ namespace controls = parts::controls;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 struct Timing {
     std::uint64_t step;
     std::uint64_t lo;

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view domain_prefix = "岚栖领域词库：";
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 std::uint8_t kind_byte(LibraryKind kind) { return static_cast<std::uint8_t>(kind); }
 
 // One bundled dictionary: its check box and count, half the list wide.

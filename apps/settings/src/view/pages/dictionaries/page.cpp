@@ -6,12 +6,6 @@
 
 namespace veltrana::settings::view::pages::dictionaries {
 
-namespace {
-
-std::string own(std::string_view key) { return std::string(text(key)); }
-
-}  // namespace
-
 Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const PageState& state,
                                   const Messages& messages) {
     static const library::Library empty;

@@ -22,8 +22,6 @@ namespace ui = tessaline::ui;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 bool is_glossary(const DictEntry& entry) {
     return entry.kind == DictKind::glossary && entry.language && jobs::dict_index::language_code(*entry.language);
 }

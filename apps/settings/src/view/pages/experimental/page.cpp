@@ -19,7 +19,6 @@ using tessaline::Content;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
 // The configuration's own option labels (model and tier names).
 std::string option(std::string_view key) { return platform::catalog::lookup_catalog_text(key); }
 

@@ -22,8 +22,6 @@ using tessaline::Content;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 // The built-in rules' switches, in the grid's order (the fields' own order).
 std::array<std::pair<std::string_view, bool>, 10> builtin_rules(const cfg::FuzzyRules& r) {
     return {{{"z_zh", r.z_zh},

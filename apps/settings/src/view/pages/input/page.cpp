@@ -20,7 +20,6 @@ using parts::Result;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
 std::string missing(std::string_view id) { return text_with("input.missing", {{"id", id}}); }
 
 const library::SchemeName* find_scheme(const std::vector<library::SchemeName>& list, std::string_view id) {

@@ -18,8 +18,6 @@ using parts::Result;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 // `key` is "section.key".
 Result<NodeId> switch_row(ui::FrameScene& f, const Look& look, std::string_view title, std::optional<std::string_view> info,
                           std::string_view key, bool checked, bool disabled, const Messages& messages) {

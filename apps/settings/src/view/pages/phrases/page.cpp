@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::size_t preview_chars = 24;
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 Result<NodeId> phrase_row(ui::FrameScene& f, const Look& look, std::size_t index, const platform::CustomPhrase& phrase,
                           const Messages& messages) {
     VIEW_TRY_NODE(check, controls::checkbox(f, look, {phrase.code, phrase.enabled, false},

@@ -9,11 +9,7 @@
 
 namespace veltrana::settings::phrase_file {
 
-namespace {
-
-std::string own(std::string_view key) { return std::string(view::text(key)); }
-
-}  // namespace
+using view::own;
 
 std::optional<std::string> export_to_file(App& app) {
     const std::vector<CustomPhrase> phrases = platform::config::phrases::custom_phrases(app.config);

@@ -12,7 +12,6 @@ using tessaline::Content;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
 std::string grouped(std::uint64_t n) { return numbers::with_thousands_separator(n); }
 
 layout::Style shared_width() {

@@ -10,8 +10,6 @@ namespace veltrana::settings::view::pages::stats {
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 const settings::stats::ApiHourRow* find_row(const std::map<Day, settings::stats::ApiHourRow>& days, Day day) {
     const auto it = days.find(day);
     return it == days.end() ? nullptr : &it->second;

@@ -21,8 +21,6 @@ using settings::stats::UsageFigures;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 // Ties to even, whatever rounding mode the process was left in.
 double round_even(double v) {
     const int saved = std::fegetround();

@@ -10,8 +10,6 @@ namespace voc = settings::vocabulary;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 void notice_failure(App& app, const std::optional<std::string>& failure) {
     if (failure) app.notice.set("vocabulary", *failure);
 }

@@ -19,8 +19,6 @@ using voc::Day;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 std::int32_t day_number(Day day) {
     return static_cast<std::int32_t>(std::chrono::sys_days{day}.time_since_epoch().count());
 }

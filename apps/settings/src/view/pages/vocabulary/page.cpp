@@ -18,8 +18,6 @@ using tessaline::Content;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 Result<NodeId> export_and_clear(ui::FrameScene& f, const Look& look, const PageState& state,
                                 const VocabularyState& vocabulary, const Messages& messages) {
     const std::array<std::string, 3> labels{"CSV", "Anki", own("vocabulary.format_html")};

@@ -16,8 +16,6 @@ using tessaline::Content;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
-
 Result<NodeId> word_row(ui::FrameScene& f, const Look& look, const voc::VocabularyState& state,
                         const std::string& word, const voc::VocabEntry& entry, const Messages& messages) {
     std::vector<NodeId> head;
