@@ -113,7 +113,10 @@ void Host::attach_window(Window* window, WindowOptions options) {
     window_ = window;
     options_ = std::move(options);
     dirty_ = true;
-    if (window_) app_->set_system_theme(window_->theme());
+    if (window_) {
+        app_->set_system_theme(window_->theme());
+        app_->set_system_accent(window_->accent());
+    }
 }
 
 void Host::deliver_input(const ui::InputEvent& event) {
@@ -240,6 +243,11 @@ void Host::window_event(const WindowEvent& event) {
                    },
                    [&](const we::ThemeChanged& t) {
                        app_->set_system_theme(t.theme);
+                       dirty_ = true;
+                       if (window_) window_->request_redraw();
+                   },
+                   [&](const we::AccentChanged& a) {
+                       app_->set_system_accent(a.accent);
                        dirty_ = true;
                        if (window_) window_->request_redraw();
                    },

@@ -140,7 +140,7 @@ Result<NodeId> panel_button(ui::FrameScene& f, const UiMetrics& m, std::string_v
 UiMetrics PanelView::metrics(float scale) const {
     UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
     m.scale = scale;
-    const Palette colours = palette(dark_, accent_pair_, false);
+    const Palette colours = palette(dark_, accent_pair_, backdrop_);
     m.accent_color = colours.accent;
     m.on_accent = colours.on_accent;
     m.popup_fill = colours.menu;
@@ -324,7 +324,7 @@ Result<NodeId> PanelView::context_menu(ui::FrameScene& f, float scale) {
 Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) {
     UiMetrics m = metrics(scale);
     const float s = scale;
-    const Palette colours = palette(dark_, accent_pair_, false);
+    const Palette colours = palette(dark_, accent_pair_, backdrop_);
     const Color panel_fill = colours.background;
     const Color card_fill = colours.surface;
     const Color text_colour = dark_ ? Color::rgba(0xE8, 0xEA, 0xED) : Color::rgba(0x1F, 0x23, 0x28);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "tessaline/color.hpp"
 #include "tessaline/error.hpp"
 #include "tessaline/interact/frame.hpp"
 #include "tessaline/interact/input.hpp"
@@ -55,6 +56,9 @@ public:
     // The window lost the keyboard focus.
     virtual void focus_lost() {}
     virtual void set_system_theme(Theme) {}
+    // The desktop's accent colour (opaque), at the start and on each
+    // change; none when the desktop names none.
+    virtual void set_system_accent(std::optional<Color>) {}
     // The node to scroll into view and draw highlighted.
     virtual std::optional<ui::WidgetKey> highlight() const { return std::nullopt; }
     // Scopes the key of the page's "content" scroll area for element lookup.

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "tessaline/color.hpp"
 #include "tessaline/geometry.hpp"
 #include "tessaline/host/application.hpp"
 #include "tessaline/interact/input.hpp"
@@ -24,6 +25,8 @@ public:
     virtual std::uint32_t height() const = 0;
     virtual float scale_factor() const = 0;
     virtual Theme theme() const { return Theme::Light; }
+    // The desktop's accent colour, opaque; none when it names none.
+    virtual std::optional<Color> accent() const { return std::nullopt; }
     // Requests coalesce into one redraw event.
     virtual void request_redraw() = 0;
     virtual void set_cursor(ui::CursorKind kind) = 0;
@@ -91,6 +94,9 @@ struct Button {
 struct ThemeChanged {
     Theme theme = Theme::Light;
 };
+struct AccentChanged {
+    std::optional<Color> accent;
+};
 struct RedrawRequested {};
 }  // namespace window_event
 
@@ -98,6 +104,6 @@ using WindowEvent =
     std::variant<window_event::Resized, window_event::Exposed, window_event::CloseRequested, window_event::Focused, window_event::KeyPressed,
                  window_event::Modifiers, window_event::Preedit, window_event::Commit, window_event::PointerMoved,
                  window_event::PointerLeft, window_event::WheelPixels, window_event::WheelLines, window_event::Button,
-                 window_event::ThemeChanged, window_event::RedrawRequested>;
+                 window_event::ThemeChanged, window_event::AccentChanged, window_event::RedrawRequested>;
 
 }  // namespace tessaline::host
