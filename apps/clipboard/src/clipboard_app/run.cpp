@@ -285,10 +285,10 @@ base::Result<void, std::string> run(RunInput input) {
         // The shortcut shows or hides the panel over the window in use.
         // From the tray no key is held.
         const auto show_or_hide = [&](bool by_key) {
-            const auto area = watched.work_area();
+            const system::PanelPlace place = watched.panel_place();
             std::optional<std::uint32_t> key;
             if (by_key) key = static_cast<std::uint32_t>(static_cast<unsigned char>(hotkey.key));
-            (void)send(Signal{Toggle{key, watched.active_window(), {area[0], area[1], area[2], area[3]}, 1}});
+            (void)send(Signal{Toggle{key, watched.active_window(), place.area, place.scale}});
         };
         const auto toggle = [&] { show_or_hide(true); };
         watched.grab_hotkey(hotkey, toggle);

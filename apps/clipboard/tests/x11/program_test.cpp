@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clipboard_app/picture.hpp"
+#include "clipboard_app/view/palette.hpp"
 #include "veltrana-clipboard/store.hpp"
 #include "tessaline/image/png.hpp"
 #include "tessaline/pixmap.hpp"
@@ -450,6 +451,50 @@ TEST_F(OnDesktopBus, TheTraysOpenEntryShowsThePanelInTheDesktopsSchemeAndAccent)
     EXPECT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
     running.terminate();
     EXPECT_EQ(running.wait(), 0) << log();
+}
+
+TEST_F(PanelWindow, OnADesktopOf144DpiThePanelIsDrawnOneAndAHalfTimesAsLarge) {
+    // What xrdb leaves on the root window of a desktop set to 144 DPI.
+    ::Display* d = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_NE(d, nullptr);
+    const std::string resources = "Xft.antialias:\t1\nXft.dpi:\t144\n";
+    XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(d, False);
+    XCloseDisplay(d);
+
+    t::TestWindow& editor = *editor_;
+    ASSERT_TRUE(recorded("drawn at one and a half"));
+    std::string seen = "not shown";
+    // 360 logical pixels high at 1.5, across the screen at the bottom.
+    const auto settled = [&] {
+        auto at = editor.find_shown("Veltrana Clipboard");
+        if (at)
+            seen = std::to_string(at->x) + "," + std::to_string(at->y) + " " + std::to_string(at->width) + "x" +
+                   std::to_string(at->height);
+        return at && at->height == 540 && at->width == 1024 && at->y + static_cast<int>(at->height) == 768;
+    };
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled)) << seen << "\n" << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto panel = *editor.find_shown("Veltrana Clipboard");
+    keep_screenshot(editor, panel, "window-scale-1.5");
+    // The selected card's 2-pixel accent border is 3 pixels wide now: the
+    // frame is painted at the scale, not merely sized by it. Its left edge
+    // runs down from the card's top at 14 x 1.5 = 21.
+    const tessaline::Color accent = view::palette(false, view::default_accent_pair(), false).accent;
+    const std::uint32_t rgb = 0xFF000000u | std::uint32_t{accent.red()} << 16 | std::uint32_t{accent.green()} << 8 |
+                              accent.blue();
+    const std::vector<std::uint32_t> pixels = editor.grab({panel.x, panel.y + 200, 60, 1});
+    std::size_t first = pixels.size(), count = 0;
+    for (std::size_t x = 0; x < pixels.size(); ++x) {
+        if (pixels[x] != rgb) continue;
+        if (first == pixels.size()) first = x;
+        ++count;
+    }
+    EXPECT_EQ(first, 21u) << std::hex << (pixels.size() > 22 ? pixels[21] : 0) << " " << rgb;
+    EXPECT_EQ(count, 3u);
+    stops_cleanly();
 }
 
 TEST_F(Program, ClearEmptiesTheHistory) {

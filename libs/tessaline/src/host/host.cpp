@@ -151,6 +151,7 @@ void Host::apply_window_request() {
         }
         hidden_ = false;
         if (!window_) continue;
+        if (request->scale > 0) window_->set_content_scale(request->scale);
         window_->set_outer_position(request->start_x, request->start_y);
         window_->set_inner_size(request->width, request->height);
         paint_for_show(request->width, request->height);

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "tessaline/host/screen_scale.hpp"
+
 namespace veltrana::clipboard_app::system {
 
-ScreenArea pointer_work_area(const std::vector<ScreenArea>& monitors, const std::optional<ScreenArea>& desktop,
-                             std::int32_t pointer_x, std::int32_t pointer_y, const ScreenArea& fallback) {
-    const ScreenArea* best = nullptr;
+std::optional<std::size_t> pointer_monitor(const std::vector<ScreenArea>& monitors, std::int32_t pointer_x,
+                                           std::int32_t pointer_y) {
+    std::optional<std::size_t> best;
     std::int64_t best_distance = INT64_MAX;
-    for (const ScreenArea& monitor : monitors) {
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const ScreenArea& monitor = monitors[i];
         if (monitor.right <= monitor.left || monitor.bottom <= monitor.top) continue;
         const auto gap = [](std::int64_t at, std::int64_t low, std::int64_t high) -> std::int64_t {
             return at < low ? low - at : at >= high ? at - high + 1 : 0;
@@ -19,9 +22,20 @@ ScreenArea pointer_work_area(const std::vector<ScreenArea>& monitors, const std:
         const std::int64_t distance = dx * dx + dy * dy;
         if (distance < best_distance) {
             best_distance = distance;
-            best = &monitor;
+            best = i;
         }
     }
+    return best;
+}
+
+float monitor_scale(std::string_view resources, std::int32_t pixels, std::int32_t millimetres) {
+    return tessaline::host::scale_of_dpi(tessaline::host::dpi_from(resources, pixels, millimetres));
+}
+
+ScreenArea pointer_work_area(const std::vector<ScreenArea>& monitors, const std::optional<ScreenArea>& desktop,
+                             std::int32_t pointer_x, std::int32_t pointer_y, const ScreenArea& fallback) {
+    const std::optional<std::size_t> index = pointer_monitor(monitors, pointer_x, pointer_y);
+    const ScreenArea* best = index ? &monitors[*index] : nullptr;
     if (!best) return desktop ? *desktop : fallback;
     ScreenArea area = *best;
     if (desktop) {

@@ -17,7 +17,12 @@ std::vector<ScreenArea> x11_monitors(_XDisplay* display);
 // entry); none when the window manager sets none.
 std::optional<ScreenArea> x11_desktop_work_area(_XDisplay* display);
 
-// The work area of the monitor under the pointer.
-ScreenArea x11_pointer_work_area(_XDisplay* display);
+// Where the panel opens: the work area of the monitor under the pointer,
+// and that monitor's scale (the Xft.dpi resource, else its physical size).
+struct PanelPlace {
+    ScreenArea area;
+    float scale = 1;
+};
+PanelPlace x11_pointer_place(_XDisplay* display);
 
 }  // namespace veltrana::clipboard_app::system

@@ -33,6 +33,10 @@ struct WindowRequest {
     Kind kind = Kind::Hide;
     std::int32_t start_x = 0, start_y = 0, x = 0, y = 0;
     std::uint32_t width = 0, height = 0;
+    // With Show: physical pixels per logical pixel of the monitor it shows
+    // on, for a window system that tells windows no scale of its own (X);
+    // 0 keeps the window's.
+    float scale = 0;
 };
 
 class Application {

@@ -24,6 +24,9 @@ public:
     virtual std::uint32_t width() const = 0;
     virtual std::uint32_t height() const = 0;
     virtual float scale_factor() const = 0;
+    // The scale to draw at where the window system reports none of its own
+    // (its units are pixels already); ignored where it reports one.
+    virtual void set_content_scale(float scale) { (void)scale; }
     virtual Theme theme() const { return Theme::Light; }
     // The desktop's accent colour, opaque; none when it names none.
     virtual std::optional<Color> accent() const { return std::nullopt; }

@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include <mutex>
@@ -95,9 +97,11 @@ public:
     std::optional<Color> accent() const override { return desktop_.accent; }
     std::uint32_t height() const override { return size().second; }
     float scale_factor() const override {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        return w > 0 ? static_cast<float>(size().first) / static_cast<float>(w) : 1.0f;
+        const float ratio = pixel_ratio();
+        return ratio == 1.0f ? content_scale_ : ratio;
+    }
+    void set_content_scale(float scale) override {
+        if (std::isfinite(scale)) content_scale_ = std::clamp(scale, 0.5f, 8.0f);
     }
     void request_redraw() override { redraw_requested = true; }
     void set_cursor(ui::CursorKind kind) override {
@@ -108,15 +112,15 @@ public:
         else SDL_StopTextInput();
     }
     void set_ime_area(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) override {
-        const float s = scale_factor();
+        const float s = pixel_ratio();
         SDL_Rect r{static_cast<int>(x / s), static_cast<int>(y / s), static_cast<int>(std::min<std::uint32_t>(w, 1u << 30) / s),
                    static_cast<int>(std::min<std::uint32_t>(h, 1u << 30) / s)};
         SDL_SetTextInputRect(&r);
     }
     void set_outer_position(std::int32_t x, std::int32_t y) override { SDL_SetWindowPosition(window_, x, y); }
     void set_inner_size(std::uint32_t w, std::uint32_t h) override {
-        // SDL sizes in its own units: physical pixels over the scale.
-        const float s = scale_factor();
+        // SDL sizes in its own units: physical pixels over its ratio.
+        const float s = pixel_ratio();
         const auto unit = [s](std::uint32_t v) {
             return static_cast<int>(std::clamp(static_cast<float>(v) / (s > 0 ? s : 1.0f), 1.0f, 16384.0f));
         };
@@ -183,6 +187,14 @@ public:
     bool redraw_requested = true;
     bool ended = false;
 
+    // Physical pixels per SDL unit: above 1 only where the window system
+    // scales windows itself (X11 reports pixels).
+    float pixel_ratio() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return w > 0 ? static_cast<float>(size().first) / static_cast<float>(w) : 1.0f;
+    }
+
 private:
     std::pair<std::uint32_t, std::uint32_t> size() const {
         int w = 0, h = 0;
@@ -194,6 +206,7 @@ private:
     // The surface the last whole picture went to.
     SDL_Surface* last_surface_ = nullptr;
     appearance::DesktopAppearance desktop_ = appearance::read_desktop_appearance();
+    float content_scale_ = 1.0f;
 };
 
 we::Modifiers modifiers() {
@@ -282,7 +295,7 @@ void translate(Host& host, SdlWindow& window, const SDL_Event& e, std::uint32_t 
         case SDL_TEXTEDITING: host.window_event(we::Preedit{e.edit.text}); break;
         case SDL_TEXTINPUT: host.window_event(we::Commit{e.text.text}); break;
         case SDL_MOUSEMOTION: {
-            const float s = window.scale_factor();
+            const float s = window.pixel_ratio();
             host.window_event(we::PointerMoved{static_cast<float>(e.motion.x) * s, static_cast<float>(e.motion.y) * s});
             break;
         }
