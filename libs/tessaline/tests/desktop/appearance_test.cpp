@@ -10,11 +10,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <vector>
 
 #include "veltrana-testing/fake_portal.hpp"
+#include "veltrana-testing/scratch.hpp"
 #include "veltrana-testing/session_bus.hpp"
 
 namespace tessaline::host::appearance {
@@ -73,6 +75,27 @@ protected:
 
 TEST_F(OnBus, WithoutAPortalNothingIsKnown) {
     EXPECT_EQ(read_desktop_appearance(), DesktopAppearance{});
+}
+
+TEST_F(OnBus, WithoutAnAddressTheBusInTheRuntimeFolderIsAsked) {
+    const std::string address = bus->address();
+    const std::string prefix = "unix:path=";
+    if (!address.starts_with(prefix)) GTEST_SKIP() << "the bus has no socket file: " << address;
+    const std::string socket = address.substr(prefix.size(), address.find(',') - prefix.size());
+    veltrana::testing::FakePortal portal(address, prefer_dark);
+    ASSERT_TRUE(portal.ready());
+    veltrana::testing::ScratchDir runtime;
+    std::filesystem::create_symlink(socket, runtime.path() / "bus");
+    const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> saved_runtime = old_runtime ? std::optional<std::string>(old_runtime) : std::nullopt;
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    EXPECT_TRUE(read_desktop_appearance().dark());
+    // A folder without a bus socket: nothing is asked.
+    std::filesystem::remove(runtime.path() / "bus");
+    EXPECT_EQ(read_desktop_appearance(), DesktopAppearance{});
+    if (saved_runtime) ::setenv("XDG_RUNTIME_DIR", saved_runtime->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(OnBus, ThePortalsSchemeAndAccentAreReadAndFollowed) {

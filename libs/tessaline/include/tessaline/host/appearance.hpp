@@ -35,9 +35,9 @@ struct DesktopAppearance {
 // the portal says "no accent" too.
 std::optional<Color> accent_from_channels(double red, double green, double blue);
 
-// Asks the portal on the session bus named by DBUS_SESSION_BUS_ADDRESS,
-// waiting a short while for each answer; no bus or no portal gives nothing
-// (no bus is started for the asking).
+// Asks the portal on the session bus (DBUS_SESSION_BUS_ADDRESS, else the
+// bus socket in XDG_RUNTIME_DIR), waiting a short while for each answer; no
+// bus or no portal gives nothing (no bus is started for the asking).
 DesktopAppearance read_desktop_appearance();
 
 // One setting that changed.

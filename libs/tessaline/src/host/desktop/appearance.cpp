@@ -1,11 +1,13 @@
 #include "tessaline/host/appearance.hpp"
 
 #include <gio/gio.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <thread>
 
 namespace tessaline::host::appearance {
@@ -20,14 +22,30 @@ constexpr const char* name_space = "org.freedesktop.appearance";
 // the start of a window.
 constexpr int portal_patience_ms = 300;
 
-// A connection of our own to the bus DBUS_SESSION_BUS_ADDRESS names: without
-// an address GIO would try to start a bus of its own.
-GDBusConnection* open_session_bus() {
+// The session bus's address: DBUS_SESSION_BUS_ADDRESS, else the user's bus
+// socket in the runtime folder where one lies there. Never asks GIO, which
+// would start a bus of its own where there is none.
+std::string session_bus_address() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0') return nullptr;
+    if (address != nullptr && *address != '\0') return address;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime != '/') return {};
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat info {};
+    if (::stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return {};
+    gchar* escaped = g_dbus_address_escape_value(socket.c_str());
+    std::string out = std::string("unix:path=") + escaped;
+    g_free(escaped);
+    return out;
+}
+
+// A connection of our own to the session bus, closed after use.
+GDBusConnection* open_session_bus() {
+    const std::string address = session_bus_address();
+    if (address.empty()) return nullptr;
     GError* error = nullptr;
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+        address.c_str(), static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
     g_clear_error(&error);
