@@ -114,7 +114,10 @@ void BM_CopyToRecordedImage4M(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyToRecordedImage4M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The argument is the monitor's scale in percent: the panel is 360 logical
+// pixels high across a 1920-pixel work area.
 void BM_PanelOpenToFirstFrame5000(benchmark::State& state) {
+    const float scale = static_cast<float>(state.range(0)) / 100.0f;
     const fs::path dir = fresh_folder("clipboard-panel");
     auto store = clipboard::store::Store::open(dir / "history.db", 100000);
     if (!store) return state.SkipWithError("cannot open the history");
@@ -128,16 +131,17 @@ void BM_PanelOpenToFirstFrame5000(benchmark::State& state) {
     if (!library) return state.SkipWithError("no fonts");
     auto view = std::make_unique<view::PanelView>(app, [&] { return now; });
     tessaline::host::Host host(std::move(view), std::move(*library));
+    const auto height = static_cast<std::uint32_t>(360 * scale);
     for (auto _ : state) {
-        app.handle(Toggle{std::nullopt, 0, {0, 0, 1920, 1040}, 1});
+        app.handle(Toggle{std::nullopt, 0, {0, 0, 1920, 1040}, scale});
         host.state_changed = true;
-        auto frame = host.build_frame(1.0f, 1920, 360, std::chrono::steady_clock::now());
+        auto frame = host.build_frame(scale, 1920, height, std::chrono::steady_clock::now());
         if (!frame) return state.SkipWithError("no frame");
         benchmark::DoNotOptimize(frame);
-        app.handle(Toggle{std::nullopt, 0, {0, 0, 1920, 1040}, 1});
+        app.handle(Toggle{std::nullopt, 0, {0, 0, 1920, 1040}, scale});
     }
     fs::remove_all(dir);
 }
-BENCHMARK(BM_PanelOpenToFirstFrame5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelOpenToFirstFrame5000)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
 
 }  // namespace

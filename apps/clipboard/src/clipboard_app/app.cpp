@@ -164,7 +164,7 @@ void App::toggle(const Toggle& t) {
     search();
     visible_ = true;
     window_request_ = {WindowRequest::Kind::Show, clipboard::panel::slide_in_start(edge_, t.work_area, t.scale),
-                       clipboard::panel::panel_rect(edge_, t.work_area, t.scale)};
+                       clipboard::panel::panel_rect(edge_, t.work_area, t.scale), t.scale};
 }
 
 bool App::hot_key_held() {

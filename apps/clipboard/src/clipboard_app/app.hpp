@@ -54,6 +54,8 @@ struct WindowRequest {
     Kind kind = Kind::None;
     clipboard::panel::Point start;
     clipboard::panel::Rect rect;
+    // The monitor's scale the rectangle was made for.
+    float scale = 1;
     friend bool operator==(const WindowRequest&, const WindowRequest&) = default;
 };
 

@@ -18,7 +18,9 @@
 #include "clipboard_app/system/tray.hpp"
 #include "clipboard_app/text.hpp"
 #include "clipboard_app/view/panel_window.hpp"
+#include "tessaline/host/appearance.hpp"
 #include "tessaline/host/host.hpp"
+#include "veltrana-platform/user_dirs/user_dirs.hpp"
 #include "clipboard_app/system/x11_clipboard.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/overloaded.hpp"
@@ -52,7 +54,16 @@ public:
           program_(system::autostart::running_program()),
           autostart_folder_(system::autostart::folder()) {
         if (program_) settings_program_ = system::tray::settings_program(*program_);
-        tessaline::TraySpec spec{"veltrana-clipboard", text("tray.tip"), "edit-paste", "", text("tray.tip"),
+        // The picture follows the desktop's panel, light or dark; without
+        // a folder for it the desktop's own paste icon stands in.
+        std::string folder;
+        if (auto dirs = platform::UserDirs::locate()) {
+            const auto icons = dirs->cache_dir() / "tray-icons";
+            if (system::tray::write_icons(icons)) folder = icons.string();
+        }
+        own_icons_ = !folder.empty();
+        dark_ = tessaline::host::appearance::read_desktop_appearance().dark();
+        tessaline::TraySpec spec{"veltrana-clipboard", text("tray.tip"), icon(), folder, text("tray.tip"),
                                  system::tray::menu(flags())};
         tessaline::TrayEvents events{[this] { open_(); }, [this](std::int32_t id) { chosen(system::tray::choice(id)); }};
         auto started = tessaline::start_status_notifier(std::move(spec), std::move(events));
@@ -72,8 +83,16 @@ public:
         paused_ = settings.paused;
         refresh();
     }
+    // The desktop turned light or dark: the other picture, at once.
+    void follow_appearance(bool dark) {
+        std::lock_guard lock(mutex_);
+        if (dark == dark_) return;
+        dark_ = dark;
+        if (tray_) tray_->set_icon(icon());
+    }
 
 private:
+    std::string icon() const { return own_icons_ ? system::tray::icon_name(dark_) : "edit-paste"; }
     system::tray::MenuFlags flags() const {
         return {paused_.load(), settings_program_.has_value(), managed_,
                 autostart_folder_ && system::autostart::is_on(*autostart_folder_)};
@@ -133,6 +152,8 @@ private:
     std::optional<std::filesystem::path> autostart_folder_;
     std::optional<std::filesystem::path> settings_program_;
     std::mutex mutex_;
+    bool own_icons_ = false;
+    bool dark_ = false;
     std::unique_ptr<tessaline::Tray> tray_;
 };
 
@@ -216,6 +237,10 @@ tessaline::host::WindowOptions panel_options() {
     options.min_width = 1;
     options.min_height = 1;
     options.panel = true;
+    // No translucent backdrop: SDL2 presents the panel through a software
+    // surface without an alpha channel on X11, so with a compositor or
+    // without one the panel is drawn opaque.
+    options.acrylic = false;
     return options;
 }
 
@@ -260,10 +285,10 @@ base::Result<void, std::string> run(RunInput input) {
         // The shortcut shows or hides the panel over the window in use.
         // From the tray no key is held.
         const auto show_or_hide = [&](bool by_key) {
-            const auto area = watched.work_area();
+            const system::PanelPlace place = watched.panel_place();
             std::optional<std::uint32_t> key;
             if (by_key) key = static_cast<std::uint32_t>(static_cast<unsigned char>(hotkey.key));
-            (void)send(Signal{Toggle{key, watched.active_window(), {area[0], area[1], area[2], area[3]}, 1}});
+            (void)send(Signal{Toggle{key, watched.active_window(), place.area, place.scale}});
         };
         const auto toggle = [&] { show_or_hide(true); };
         watched.grab_hotkey(hotkey, toggle);
@@ -310,6 +335,7 @@ base::Result<void, std::string> run(RunInput input) {
                                                          // What came before the loop existed.
                                                          wake->wake();
                                                      });
+    panel->on_desktop_theme([&tray](bool dark) { tray.follow_appearance(dark); });
     auto shown = tessaline::host::run(std::move(panel), panel_options());
     wake->set(nullptr);
     std::optional<std::string> failure;

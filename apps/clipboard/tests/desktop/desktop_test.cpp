@@ -9,6 +9,8 @@
 #include "clipboard_app/system/autostart.hpp"
 #include "clipboard_app/system/tray.hpp"
 #include "tessaline-i18n/catalog.hpp"
+#include "tessaline/host/screen_scale.hpp"
+#include "veltrana-platform/screen/work_area.hpp"
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-testing/scratch.hpp"
 
@@ -21,6 +23,52 @@ std::vector<std::string> labels(const tray::MenuFlags& flags) {
     std::vector<std::string> out;
     for (const auto& item : tray::menu(flags)) out.push_back(item.separator ? "-" : item.label);
     return out;
+}
+
+TEST(PanelPlacement, TheScaleOfTheMonitorUnderThePointer) {
+    // A 1920 px monitor 508 mm wide is 96 DPI; a 3840 px one as wide 192.
+    const std::vector<veltrana::platform::screen::ScreenRect> two{{0, 0, 1920, 1080}, {1920, 0, 5760, 2160}};
+    EXPECT_EQ(platform::screen::monitor_at(two, 100, 100), 0u);
+    EXPECT_EQ(platform::screen::monitor_at(two, 4000, 100), 1u);
+    EXPECT_EQ(platform::screen::monitor_at(two, 9000, 9000), 1u);
+    EXPECT_EQ(platform::screen::monitor_at({{0, 0, 0, 0}}, 0, 0), std::nullopt);
+    EXPECT_EQ(platform::screen::monitor_at({}, 0, 0), std::nullopt);
+    struct Case {
+        std::string_view resources;
+        std::int32_t pixels, millimetres;
+        float scale;
+    };
+    const Case cases[] = {
+        {"", 1920, 508, 1.0f},
+        {"", 3840, 508, 2.0f},
+        {"", 2560, 508, 1.3333334f},
+        // The desktop's setting holds for every monitor.
+        {"Xft.antialias:\t1\nXft.dpi:\t144\n", 1920, 508, 1.5f},
+        {"Xft.dpi:\t192\n", 3840, 0, 2.0f},
+        // Never below 1; a monitor of unknown size is 1.
+        {"Xft.dpi:\t72\n", 1920, 508, 1.0f},
+        {"", 1920, 0, 1.0f},
+        {"", 1920, 2000, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(tessaline::host::scale_of_dpi(tessaline::host::dpi_from(c.resources, c.pixels, c.millimetres)), c.scale) << c.resources << c.pixels;
+}
+
+TEST(TrayIcon, ALightAndADarkPictureWrittenWhole) {
+    EXPECT_EQ(tray::icon_name(false), "veltrana-clipboard-on-light");
+    EXPECT_EQ(tray::icon_name(true), "veltrana-clipboard-on-dark");
+    const std::string light = tray::icon_png(false), dark = tray::icon_png(true);
+    ASSERT_FALSE(light.empty());
+    EXPECT_NE(light, dark);
+    veltrana::testing::ScratchDir dir;
+    const fs::path folder = dir.path() / "cache" / "tray-icons";
+    ASSERT_TRUE(tray::write_icons(folder));
+    EXPECT_EQ(base::file::read_regular(folder / "veltrana-clipboard-on-light.png", 1 << 20).value(), light);
+    EXPECT_EQ(base::file::read_regular(folder / "veltrana-clipboard-on-dark.png", 1 << 20).value(), dark);
+    // Nothing is left beside them.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 2u);
 }
 
 TEST(TrayMenu, EntriesFollowTheFlags) {

@@ -356,6 +356,36 @@ TEST(Palette, AppearanceAccentPairAndBackdrop) {
     EXPECT_EQ(code_colour(code::HighlightKind::Number, true).value, palette(true, 0, false).code_number.value);
 }
 
+TEST(Palette, TheDesktopAccentGivesADarkerShadeForLightAndALighterOneForDark) {
+    using tessaline::Color;
+    const auto rgb = [](std::uint32_t v) { return Color::rgba(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF); };
+    struct Case {
+        std::uint32_t desktop, light, dark;
+    };
+    const Case cases[] = {
+        // Windows' blue: near its own shades #0067C0 and #4CC2FF.
+        {0x0078D4, 0x006CBF, 0x4DB2FF},
+        // A pale accent is darkened until white labels read on it.
+        {0xFFD700, 0x806B00, 0xFFE34D},
+        {0xFFFFFF, 0x737373, 0xFFFFFF},
+        // A deep one is lightened until black labels read on it.
+        {0x0000FF, 0x0000E6, 0x6666FF},
+        {0x000000, 0x000000, 0xA6A6A6},
+        {0xE01B24, 0xCA1820, 0xEC6066},
+        {0x3A944A, 0x348543, 0x7FCD8D},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t pair = accent_pair(rgb(c.desktop));
+        EXPECT_EQ(palette(false, pair, false).accent, rgb(c.light)) << std::hex << c.desktop;
+        EXPECT_EQ(palette(true, pair, false).accent, rgb(c.dark)) << std::hex << c.desktop;
+        EXPECT_GE(contrast(palette(false, pair, false).accent, palette(false, pair, false).on_accent), 4.5);
+        EXPECT_GE(contrast(palette(true, pair, false).accent, palette(true, pair, false).on_accent), 4.5);
+    }
+    EXPECT_EQ(accent_pair_or_default(std::nullopt), default_accent_pair());
+    EXPECT_EQ(accent_pair_or_default(rgb(0x0078D4)), accent_pair(rgb(0x0078D4)));
+    EXPECT_DOUBLE_EQ(contrast(rgb(0xFFFFFF), rgb(0)), 21.0);
+}
+
 TEST_F(Screens, PrimaryButtonsTakeTheAccentOfThePair) {
     const tessaline::Color light = tessaline::Color::rgba(0x00, 0x5F, 0xB8);
     view_->set_accent_pair(std::uint64_t{light.value} | std::uint64_t{tessaline::Color::rgba(0x60, 0xCD, 0xFF).value} << 32);

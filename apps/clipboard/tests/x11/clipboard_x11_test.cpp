@@ -253,7 +253,10 @@ TEST_F(ClipboardX11, TheShortcutIsGrabbedOnTheRootAndReportedOncePerPress) {
     EXPECT_TRUE(t::eventually([&] { return presses == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(presses, 1);
-    EXPECT_EQ(clipboard.work_area(), (std::array<std::int32_t, 4>{0, 0, 1024, 768}));
+    const PanelPlace place = clipboard.panel_place();
+    EXPECT_EQ(place.area, (ScreenArea{0, 0, 1024, 768}));
+    // The virtual screen's 96 DPI.
+    EXPECT_FLOAT_EQ(place.scale, 1.0f);
     XCloseDisplay(d);
     clipboard.stop();
     loop.join();

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "clipboard_app/picture.hpp"
+#include "clipboard_app/view/palette.hpp"
 #include "veltrana-clipboard/store.hpp"
 #include "tessaline/image/png.hpp"
 #include "tessaline/pixmap.hpp"
+#include "veltrana-testing/fake_portal.hpp"
 #include "veltrana-testing/scratch.hpp"
+#include "veltrana-testing/session_bus.hpp"
+#include "veltrana-testing/tray_watcher.hpp"
 // Last: it brings Xlib and its macros.
 #include "desktop.hpp"
 #include <X11/Xatom.h>
@@ -358,6 +363,137 @@ TEST_F(PanelWindow, TheShortcutOpensThePanelOnTheMonitorUnderThePointer) {
     xdotool({"mousemove", "100", "300"});
     xdotool({"key", "ctrl+alt+v"});
     ASSERT_TRUE(t::eventually(settled_at(0))) << seen << "\n" << log();
+    stops_cleanly();
+}
+
+// The program on a desktop with a session bus of the test's own: a
+// settings portal that names the colour scheme and the accent, and a
+// panel's tray watcher that reads and clicks the tray icon.
+class OnDesktopBus : public Program {
+protected:
+    void SetUp() override {
+        Program::SetUp();
+        if (IsSkipped()) return;
+        if (auto started = veltrana::testing::SessionBus::start()) bus_.emplace(std::move(*started));
+        if (!bus_) GTEST_SKIP() << "no private session bus (dbus-run-session missing or silent)";
+        if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old;
+        // The program inherits it.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_->c_str(), 1);
+        else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    std::optional<veltrana::testing::SessionBus> bus_;
+    std::optional<std::string> saved_;
+};
+
+// How many pixels of the panel show exactly this colour (0xRRGGBB).
+std::size_t pixels_of(t::TestWindow& screen, const t::TestWindow::Placement& at, std::uint32_t rgb) {
+    const std::vector<std::uint32_t> pixels = screen.grab(at);
+    return static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), 0xFF000000u | rgb));
+}
+
+TEST_F(OnDesktopBus, TheTraysOpenEntryShowsThePanelInTheDesktopsSchemeAndAccent) {
+    // A light desktop with a red accent (#E01B24): the light panel's shade
+    // is #CA1820, the dark panel's #EC6066.
+    veltrana::testing::FakePortal portal(bus_->address(), 2, {{0xE0 / 255.0, 0x1B / 255.0, 0x24 / 255.0}});
+    ASSERT_TRUE(portal.ready());
+    veltrana::testing::TrayWatcher watcher(bus_->address());
+    ASSERT_TRUE(watcher.ok());
+    t::TestWindow editor(xvfb_->display());
+    ASSERT_TRUE(editor.ok());
+    ASSERT_TRUE(t::eventually([&] { return editor.viewable(); }));
+    editor.pose_as_active(::getpid());
+    editor.take_focus();
+    t::Child running = start({});
+    ASSERT_TRUE(watching());
+    const auto item = watcher.item();
+    ASSERT_TRUE(item) << log();
+    EXPECT_EQ(watcher.string_property(*item, "IconName"), "veltrana-clipboard-on-light");
+    copy("an older copy");
+    ASSERT_TRUE(t::eventually([&] { return texts().size() == 1; }));
+    copy("the newest copy");
+    ASSERT_TRUE(t::eventually([&] { return texts().size() == 2; }));
+
+    // The menu's Open entry, as the panel sends a click on it.
+    ASSERT_TRUE(watcher.click_menu(*item, 1));
+    ASSERT_TRUE(t::eventually([&] {
+        auto at = editor.find_shown("Veltrana Clipboard");
+        return at && at->y + static_cast<int>(at->height) == 768;
+    })) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto panel = *editor.find_shown("Veltrana Clipboard");
+    keep_screenshot(editor, panel, "panel-accent-light");
+    const t::TestWindow::Placement corner{panel.x + static_cast<int>(panel.width) - 6,
+                                          panel.y + static_cast<int>(panel.height) - 6, 2, 2};
+    EXPECT_EQ(pixels_of(editor, corner, 0xF3F3F3), 4u);
+    // The selected card's border and the search field's in the accent.
+    EXPECT_GT(pixels_of(editor, panel, 0xCA1820), 200u);
+
+    // The desktop turns dark: the panel and the tray's picture follow.
+    portal.change("org.freedesktop.appearance", "color-scheme", 1);
+    EXPECT_TRUE(t::eventually([&] { return pixels_of(editor, corner, 0x202020) == 4u; })) << log();
+    EXPECT_TRUE(t::eventually([&] { return pixels_of(editor, panel, 0xEC6066) > 200u; }));
+    EXPECT_EQ(pixels_of(editor, panel, 0xCA1820), 0u);
+    EXPECT_TRUE(t::eventually(
+        [&] { return watcher.string_property(*item, "IconName") == "veltrana-clipboard-on-dark"; }));
+    keep_screenshot(editor, panel, "panel-accent-dark");
+
+    // Another accent (#0078D4): its dark shade is #4DB2FF.
+    portal.change_accent({0.0, 0x78 / 255.0, 0xD4 / 255.0});
+    EXPECT_TRUE(t::eventually([&] { return pixels_of(editor, panel, 0x4DB2FF) > 200u; })) << log();
+    EXPECT_EQ(pixels_of(editor, panel, 0xEC6066), 0u);
+    keep_screenshot(editor, panel, "panel-accent-blue-dark");
+
+    // The entry again hides it.
+    ASSERT_TRUE(watcher.click_menu(*item, 1));
+    EXPECT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
+    running.terminate();
+    EXPECT_EQ(running.wait(), 0) << log();
+}
+
+TEST_F(PanelWindow, OnADesktopOf144DpiThePanelIsDrawnOneAndAHalfTimesAsLarge) {
+    // What xrdb leaves on the root window of a desktop set to 144 DPI.
+    ::Display* d = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_NE(d, nullptr);
+    const std::string resources = "Xft.antialias:\t1\nXft.dpi:\t144\n";
+    XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(d, False);
+    XCloseDisplay(d);
+
+    t::TestWindow& editor = *editor_;
+    ASSERT_TRUE(recorded("drawn at one and a half"));
+    std::string seen = "not shown";
+    // 360 logical pixels high at 1.5, across the screen at the bottom.
+    const auto settled = [&] {
+        auto at = editor.find_shown("Veltrana Clipboard");
+        if (at)
+            seen = std::to_string(at->x) + "," + std::to_string(at->y) + " " + std::to_string(at->width) + "x" +
+                   std::to_string(at->height);
+        return at && at->height == 540 && at->width == 1024 && at->y + static_cast<int>(at->height) == 768;
+    };
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(t::eventually(settled)) << seen << "\n" << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto panel = *editor.find_shown("Veltrana Clipboard");
+    keep_screenshot(editor, panel, "window-scale-1.5");
+    // The selected card's 2-pixel accent border is 3 pixels wide now: the
+    // frame is painted at the scale, not merely sized by it. Its left edge
+    // runs down from the card's top at 14 x 1.5 = 21.
+    const tessaline::Color accent = view::palette(false, view::default_accent_pair(), false).accent;
+    const std::uint32_t rgb = 0xFF000000u | std::uint32_t{accent.red()} << 16 | std::uint32_t{accent.green()} << 8 |
+                              accent.blue();
+    const std::vector<std::uint32_t> pixels = editor.grab({panel.x, panel.y + 200, 60, 1});
+    std::size_t first = pixels.size(), count = 0;
+    for (std::size_t x = 0; x < pixels.size(); ++x) {
+        if (pixels[x] != rgb) continue;
+        if (first == pixels.size()) first = x;
+        ++count;
+    }
+    EXPECT_EQ(first, 21u) << std::hex << (pixels.size() > 22 ? pixels[21] : 0) << " " << rgb;
+    EXPECT_EQ(count, 3u);
     stops_cleanly();
 }
 

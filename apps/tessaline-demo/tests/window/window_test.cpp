@@ -24,6 +24,7 @@
 
 #include "tessaline/image/png.hpp"
 #include "tessaline/pixmap.hpp"
+#include "veltrana-testing/fake_portal.hpp"
 #include "veltrana-testing/process.hpp"
 #include "veltrana-testing/scratch.hpp"
 
@@ -224,60 +225,16 @@ protected:
     std::map<std::string, std::string> state_;
 };
 
-// The desktop portal's part: the name, and the appearance setting's
-// change signal (1 is dark).
-class Portal {
-public:
-    explicit Portal(const std::string& address) {
-        GError* error = nullptr;
-        bus_ = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        g_clear_error(&error);
-        if (!bus_) return;
-        // Owned at once or not at all (flag 4): the signal must come from it.
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), G_VARIANT_TYPE("(u)"),
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-        g_clear_error(&error);
-        if (reply) {
-            guint32 code = 0;
-            g_variant_get(reply, "(u)", &code);
-            owned_ = code == 1;
-            g_variant_unref(reply);
-        }
-    }
-    ~Portal() {
-        if (bus_) g_object_unref(bus_);
-    }
-    bool ready() const { return bus_ && owned_; }
-    void change_scheme(std::uint32_t scheme) {
-        g_dbus_connection_emit_signal(bus_, nullptr, "/org/freedesktop/portal/desktop",
-                                      "org.freedesktop.portal.Settings", "SettingChanged",
-                                      g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
-                                                    g_variant_new_uint32(scheme)),
-                                      nullptr);
-        g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
-    }
-
-private:
-    GDBusConnection* bus_ = nullptr;
-    bool owned_ = false;
-};
-
 TEST_F(DemoWindow, FollowsTheDesktopSwitchingToDarkAndBackWhileOpen) {
     ASSERT_EQ(state_["theme"], "light");
-    Portal portal(bus_address_);
+    veltrana::testing::FakePortal portal(bus_address_, 0);
     ASSERT_TRUE(portal.ready());
     // The program listens from a thread of its own that may still be
     // subscribing: the desktop says it again until it is heard.
     const auto told = [&](std::uint32_t scheme, const char* want) {
         const auto until = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < until) {
-            portal.change_scheme(scheme);
+            portal.change("org.freedesktop.appearance", "color-scheme", scheme);
             if (wait_for_briefly([&](const auto& s) { return s.at("theme") == want; })) return true;
         }
         return false;

@@ -113,7 +113,10 @@ void Host::attach_window(Window* window, WindowOptions options) {
     window_ = window;
     options_ = std::move(options);
     dirty_ = true;
-    if (window_) app_->set_system_theme(window_->theme());
+    if (window_) {
+        app_->set_system_theme(window_->theme());
+        app_->set_system_accent(window_->accent());
+    }
 }
 
 void Host::deliver_input(const ui::InputEvent& event) {
@@ -148,6 +151,7 @@ void Host::apply_window_request() {
         }
         hidden_ = false;
         if (!window_) continue;
+        if (request->scale > 0) window_->set_content_scale(request->scale);
         window_->set_outer_position(request->start_x, request->start_y);
         window_->set_inner_size(request->width, request->height);
         paint_for_show(request->width, request->height);
@@ -240,6 +244,11 @@ void Host::window_event(const WindowEvent& event) {
                    },
                    [&](const we::ThemeChanged& t) {
                        app_->set_system_theme(t.theme);
+                       dirty_ = true;
+                       if (window_) window_->request_redraw();
+                   },
+                   [&](const we::AccentChanged& a) {
+                       app_->set_system_accent(a.accent);
                        dirty_ = true;
                        if (window_) window_->request_redraw();
                    },

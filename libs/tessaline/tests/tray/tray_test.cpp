@@ -5,6 +5,8 @@
 
 #include "tessaline/host/tray.hpp"
 
+#include "veltrana-testing/tray_watcher.hpp"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -84,118 +86,7 @@ private:
     std::string address_;
 };
 
-constexpr const char* watcher_xml = R"xml(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
-  </interface>
-</node>)xml";
-
-// The panel's side: takes registrations, and reads and clicks the items.
-class Watcher {
-public:
-    explicit Watcher(const std::string& address) {
-        context_ = g_main_context_new();
-        loop_ = g_main_loop_new(context_, FALSE);
-        std::promise<bool> ready;
-        auto up = ready.get_future();
-        thread_ = std::thread([this, address, ready = std::move(ready)]() mutable {
-            g_main_context_push_thread_default(context_);
-            ready.set_value(open(address));
-            g_main_loop_run(loop_);
-            g_main_context_pop_thread_default(context_);
-        });
-        ok_ = up.get();
-    }
-    ~Watcher() {
-        g_main_context_invoke(
-            context_,
-            [](gpointer self) -> gboolean {
-                auto* w = static_cast<Watcher*>(self);
-                if (w->bus_ != nullptr) {
-                    g_dbus_connection_close_sync(w->bus_, nullptr, nullptr);
-                    g_object_unref(w->bus_);
-                }
-                g_main_loop_quit(w->loop_);
-                return G_SOURCE_REMOVE;
-            },
-            this);
-        thread_.join();
-        g_main_loop_unref(loop_);
-        g_main_context_unref(context_);
-    }
-    bool ok() const { return ok_; }
-
-    // The first item registered, waited for.
-    std::optional<std::string> item(std::chrono::milliseconds wait = 5s) {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, wait, [&] { return !items_.empty(); })) return std::nullopt;
-        return items_.front();
-    }
-
-    GVariant* call(const std::string& service, const char* path, const char* interface, const char* method,
-                   GVariant* args) {
-        return g_dbus_connection_call_sync(bus_, service.c_str(), path, interface, method, args, nullptr,
-                                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    }
-    std::string string_property(const std::string& service, const char* name) {
-        GVariant* reply = call(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                               g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
-        if (reply == nullptr) return "<no reply>";
-        GVariant* value = nullptr;
-        g_variant_get(reply, "(v)", &value);
-        std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
-                               ? g_variant_get_string(value, nullptr)
-                               : (g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH)
-                                      ? g_variant_get_string(value, nullptr)
-                                      : "<not a string>");
-        g_variant_unref(value);
-        g_variant_unref(reply);
-        return text;
-    }
-
-private:
-    bool open(const std::string& address) {
-        bus_ = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        if (bus_ == nullptr) return false;
-        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(watcher_xml, nullptr);
-        static const GDBusInterfaceVTable table = {&Watcher::on_call, nullptr, nullptr, {}};
-        const guint id = g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", info->interfaces[0],
-                                                           &table, this, nullptr, nullptr);
-        g_dbus_node_info_unref(info);
-        GVariant* owned = g_dbus_connection_call_sync(
-            bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), G_VARIANT_TYPE("(u)"),
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        if (owned != nullptr) g_variant_unref(owned);
-        return id != 0 && owned != nullptr;
-    }
-
-    static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* args,
-                        GDBusMethodInvocation* invocation, gpointer self) {
-        auto* w = static_cast<Watcher*>(self);
-        const gchar* service = nullptr;
-        g_variant_get(args, "(&s)", &service);
-        {
-            std::lock_guard lock(w->mutex_);
-            w->items_.emplace_back(service);
-        }
-        w->changed_.notify_all();
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-    }
-
-    GMainContext* context_ = nullptr;
-    GMainLoop* loop_ = nullptr;
-    std::thread thread_;
-    GDBusConnection* bus_ = nullptr;
-    bool ok_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> items_;
-};
+using veltrana::testing::TrayWatcher;
 
 // What the tray reported, from its thread.
 struct Reports {
@@ -254,7 +145,7 @@ TEST_F(TrayTest, WithoutAWatcherTheTrayStaysOffWithAnError) {
 }
 
 TEST_F(TrayTest, ARegisteredItemAnswersThePanelAndReportsClicks) {
-    Watcher watcher(bus->address());
+    TrayWatcher watcher(bus->address());
     ASSERT_TRUE(watcher.ok());
     Reports reports;
     auto tray = start_status_notifier(spec(), reports.events());

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include "clipboard_app/text.hpp"
-#include "veltrana-base/file/read.hpp"
+#include "tessaline/canvas/canvas.hpp"
+#include "tessaline/image/png.hpp"
+#include "tessaline/pixmap.hpp"
+#include "veltrana-platform/fs_util.hpp"
 
 namespace veltrana::clipboard_app::system::tray {
 
@@ -28,6 +31,38 @@ std::vector<tessaline::TrayMenuItem> menu(const MenuFlags& flags) {
     items.push_back({100, "", true, true});
     add(Choice::Quit, text("tray.quit"));
     return items;
+}
+
+std::string icon_name(bool dark_panel) {
+    return dark_panel ? "veltrana-clipboard-on-dark" : "veltrana-clipboard-on-light";
+}
+
+std::string icon_png(bool dark_panel) {
+    auto pixmap = tessaline::Pixmap::create(64, 64);
+    if (!pixmap) return {};
+    tessaline::Canvas canvas(std::move(*pixmap));
+    const tessaline::Color glyph =
+        dark_panel ? tessaline::Color::rgba(255, 255, 255) : tessaline::Color::rgba(0x44, 0x44, 0x44);
+    const tessaline::Color clip = tessaline::Color::rgba(0x3C, 0xB3, 0x4A);
+    // The board's frame, two lines of writing, and the clip over its top.
+    canvas.fill_rounded_rect(10, 10, 44, 6, 3, glyph);
+    canvas.fill_rounded_rect(10, 10, 6, 48, 3, glyph);
+    canvas.fill_rounded_rect(48, 10, 6, 48, 3, glyph);
+    canvas.fill_rounded_rect(10, 52, 44, 6, 3, glyph);
+    canvas.fill_rounded_rect(21, 28, 22, 5, 2, glyph);
+    canvas.fill_rounded_rect(21, 39, 16, 5, 2, glyph);
+    canvas.fill_rounded_rect(20, 4, 24, 12, 4, clip);
+    return tessaline::image::encode_png(std::move(canvas).into_pixmap());
+}
+
+bool write_icons(const fs::path& folder) {
+    bool all = true;
+    for (const bool dark : {false, true}) {
+        const std::string bytes = icon_png(dark);
+        all = all && !bytes.empty() &&
+              platform::fs_util::write_atomically(folder / (icon_name(dark) + ".png"), bytes).ok();
+    }
+    return all;
 }
 
 Choice choice(std::int32_t id) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tessaline/host/tray.hpp"
@@ -27,6 +28,16 @@ struct MenuFlags {
 // The entries, in menu order; a switched-on entry carries a check mark.
 std::vector<tessaline::TrayMenuItem> menu(const MenuFlags& flags);
 Choice choice(std::int32_t id);
+
+// The tray icon's name on a dark or a light desktop panel: a white
+// clipboard on a dark panel, a dark grey one on a light panel, each with a
+// green clip.
+std::string icon_name(bool dark_panel);
+// Its picture, 64 pixels square, as PNG bytes; empty when it cannot be drawn.
+std::string icon_png(bool dark_panel);
+// Writes both pictures into `folder` as "<icon name>.png" (replaced whole);
+// false when one could not be written.
+bool write_icons(const std::filesystem::path& folder);
 
 // "veltrana-settings" beside the running program, when it is a regular file.
 std::optional<std::filesystem::path> settings_program(const std::filesystem::path& running_program);

@@ -534,10 +534,7 @@ WindowId X11Clipboard::active_window() {
     return focused == PointerRoot || focused == None ? 0 : focused;
 }
 
-std::array<std::int32_t, 4> X11Clipboard::work_area() {
-    const ScreenArea area = x11_pointer_work_area(state_->display);
-    return {area.left, area.top, area.right, area.bottom};
-}
+PanelPlace X11Clipboard::panel_place() { return x11_pointer_place(state_->display); }
 
 void X11Clipboard::stop_from_signal() {
     state_->signalled = true;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "clipboard_app/system/clipboard_port.hpp"
+#include "clipboard_app/system/x11_screen.hpp"
 #include "veltrana-base/result.hpp"
 #include "veltrana-clipboard/settings.hpp"
 
@@ -43,10 +44,9 @@ public:
     bool grab_hotkey(const clipboard::Hotkey& hotkey, std::function<void()> on_hotkey);
 
     // On the loop's thread: the window that has the focus now (0 for
-    // none), and the work area (left, top, right, bottom) of the monitor
-    // the pointer is on.
+    // none), and the work area and scale of the monitor the pointer is on.
     WindowId active_window();
-    std::array<std::int32_t, 4> work_area();
+    PanelPlace panel_place();
 
     // From any thread but the loop's: the loop takes the selection with the
     // item; true when it owns it afterwards. Waits at most two seconds.

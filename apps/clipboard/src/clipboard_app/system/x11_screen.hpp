@@ -9,7 +9,12 @@ namespace veltrana::clipboard_app::system {
 // Screen rectangles as left, top, right, bottom in physical pixels.
 using ScreenArea = platform::screen::ScreenRect;
 
-// The work area of the monitor under the pointer.
-ScreenArea x11_pointer_work_area(_XDisplay* display);
+// Where the panel opens: the work area of the monitor under the pointer,
+// and that monitor's scale (the Xft.dpi resource, else its physical size).
+struct PanelPlace {
+    ScreenArea area;
+    float scale = 1;
+};
+PanelPlace x11_pointer_place(_XDisplay* display);
 
 }  // namespace veltrana::clipboard_app::system

@@ -5,6 +5,7 @@
 // colour values, red in the lowest byte).
 
 #include <cstdint>
+#include <optional>
 
 #include "tessaline/color.hpp"
 
@@ -23,5 +24,19 @@ Palette palette(bool dark, std::uint64_t accent_pair, bool backdrop);
 
 // The pair of the toolkit's own accent, for a desktop that names none.
 std::uint64_t default_accent_pair();
+
+// The pair for the desktop's accent colour: on a light panel a darker shade
+// of it, on a dark panel a lighter one, as the desktop's own accent shades
+// go, each made darker or lighter still until the labels drawn on it
+// (white on light, black on dark) stand out at 4.5 : 1 at least. Hue and
+// saturation are the desktop's; the shades are opaque.
+std::uint64_t accent_pair(tessaline::Color desktop_accent);
+
+// The desktop's pair, or the default one when the desktop names no accent.
+std::uint64_t accent_pair_or_default(std::optional<tessaline::Color> desktop_accent);
+
+// The contrast of two opaque colours as the web's accessibility guidelines
+// measure it, 1 to 21.
+double contrast(tessaline::Color a, tessaline::Color b);
 
 }  // namespace veltrana::clipboard_app::view

@@ -204,10 +204,26 @@ Result<NodeId> source_badge(ui::FrameScene& f, const UiMetrics& m, const tessali
 UiMetrics PanelView::metrics(float scale) const {
     UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
     m.scale = scale;
-    const Palette colours = palette(dark_, accent_pair_, false);
+    // The toolkit's widgets draw from the panel's palette, so that chips,
+    // buttons, fields and menus share the panel's colours and accent.
+    const Palette colours = palette(dark_, accent_pair_, backdrop_);
+    m.text_color = colours.text;
+    m.muted_text_color = colours.text_secondary;
+    m.raised_text_color = colours.text;
     m.accent_color = colours.accent;
     m.on_accent = colours.on_accent;
+    // Secondary buttons go without the palette's border here: their fill
+    // takes the strong fill over it, so that they stand out on a card.
+    m.control_fill = Color::over(colours.button, colours.fill_strong);
+    m.control_hover_fill = Color::over(m.control_fill, colours.hover);
+    m.raised_fill = colours.control;
+    m.field_fill = colours.control;
     m.popup_fill = colours.menu;
+    m.border_color = colours.border;
+    m.hover_fill = colours.hover;
+    m.pressed_fill = colours.pressed;
+    m.selected_row_text = colours.accent;
+    m.focus_ring_color = colours.accent;
     m.shadow_color = colours.shadow;
     return m;
 }
@@ -388,7 +404,7 @@ Result<NodeId> PanelView::context_menu(ui::FrameScene& f, float scale) {
 Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) {
     UiMetrics m = metrics(scale);
     const float s = scale;
-    const Palette colours = palette(dark_, accent_pair_, false);
+    const Palette colours = palette(dark_, accent_pair_, backdrop_);
     const Color panel_fill = colours.background;
     const Color card_fill = colours.surface;
     const Color text_colour = dark_ ? Color::rgba(0xE8, 0xEA, 0xED) : Color::rgba(0x1F, 0x23, 0x28);

@@ -30,8 +30,15 @@ public:
     void prepare(tessaline::Fonts& fonts) override;
 
     void set_dark(bool dark) { dark_ = dark; }
+    bool dark() const { return dark_; }
+    std::uint64_t accent_pair() const { return accent_pair_; }
     // The desktop's accent pair (light colour low, dark colour high).
     void set_accent_pair(std::uint64_t pair) { accent_pair_ = pair; }
+    void set_system_accent(std::optional<tessaline::Color> accent) override {
+        accent_pair_ = accent_pair_or_default(accent);
+    }
+    // The window lets a translucent backdrop show through the background.
+    void set_backdrop(bool backdrop) { backdrop_ = backdrop; }
     // The selected card: the host scrolls it into view whenever the
     // selection moves to another card.
     std::optional<tessaline::ui::WidgetKey> highlight() const override;
@@ -54,6 +61,7 @@ private:
     tessaline::Fonts* fonts_ = nullptr;
     bool dark_ = false;
     std::uint64_t accent_pair_ = default_accent_pair();
+    bool backdrop_ = false;
 
     tessaline::widgets::UiMetrics metrics(float scale) const;
 };

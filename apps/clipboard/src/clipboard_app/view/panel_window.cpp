@@ -19,6 +19,7 @@ std::optional<tessaline::host::WindowRequest> host_request(const WindowRequest& 
     out.y = request.rect.y;
     out.width = extent(request.rect.width);
     out.height = extent(request.rect.height);
+    out.scale = request.scale;
     return out;
 }
 

@@ -39,7 +39,14 @@ public:
     bool poll() override { return app_.drain(signals_); }
     void set_system_theme(tessaline::host::Theme theme) override {
         if (theme_ == ThemeOverride::None) panel_.set_system_theme(theme);
+        if (on_desktop_theme_) on_desktop_theme_(theme == tessaline::host::Theme::Dark);
     }
+    // Told of the desktop's light or dark, whatever the panel shows (the
+    // tray's picture follows the desktop's panel).
+    void on_desktop_theme(std::function<void(bool dark)> told) { on_desktop_theme_ = std::move(told); }
+    // The accent follows the desktop even under a fixed light or dark.
+    void set_system_accent(std::optional<tessaline::Color> accent) override { panel_.set_system_accent(accent); }
+    const PanelView& panel() const { return panel_; }
     // Another window took the focus: the panel hides without taking it back.
     void focus_lost() override { app_.focus_lost(); }
     std::optional<tessaline::host::WindowRequest> take_window_request() override;
@@ -52,6 +59,7 @@ private:
     ThemeOverride theme_;
     const std::atomic<bool>& finished_;
     std::function<void(tessaline::host::Waker)> on_waker_;
+    std::function<void(bool)> on_desktop_theme_;
 };
 
 // The host's form of the App's request; none for none.

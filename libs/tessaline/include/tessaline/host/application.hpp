@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "tessaline/color.hpp"
 #include "tessaline/error.hpp"
 #include "tessaline/interact/frame.hpp"
 #include "tessaline/interact/input.hpp"
@@ -32,6 +33,10 @@ struct WindowRequest {
     Kind kind = Kind::Hide;
     std::int32_t start_x = 0, start_y = 0, x = 0, y = 0;
     std::uint32_t width = 0, height = 0;
+    // With Show: physical pixels per logical pixel of the monitor it shows
+    // on, for a window system that tells windows no scale of its own (X);
+    // 0 keeps the window's.
+    float scale = 0;
 };
 
 class Application {
@@ -55,6 +60,9 @@ public:
     // The window lost the keyboard focus.
     virtual void focus_lost() {}
     virtual void set_system_theme(Theme) {}
+    // The desktop's accent colour (opaque), at the start and on each
+    // change; none when the desktop names none.
+    virtual void set_system_accent(std::optional<Color>) {}
     // The node to scroll into view and draw highlighted.
     virtual std::optional<ui::WidgetKey> highlight() const { return std::nullopt; }
     // Scopes the key of the page's "content" scroll area for element lookup.

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "tessaline/color.hpp"
 #include "tessaline/geometry.hpp"
 #include "tessaline/host/application.hpp"
 #include "tessaline/interact/input.hpp"
@@ -23,7 +24,12 @@ public:
     virtual std::uint32_t width() const = 0;
     virtual std::uint32_t height() const = 0;
     virtual float scale_factor() const = 0;
+    // The scale to draw at where the window system reports none of its own
+    // (its units are pixels already); ignored where it reports one.
+    virtual void set_content_scale(float scale) { (void)scale; }
     virtual Theme theme() const { return Theme::Light; }
+    // The desktop's accent colour, opaque; none when it names none.
+    virtual std::optional<Color> accent() const { return std::nullopt; }
     // Requests coalesce into one redraw event.
     virtual void request_redraw() = 0;
     virtual void set_cursor(ui::CursorKind kind) = 0;
@@ -91,6 +97,9 @@ struct Button {
 struct ThemeChanged {
     Theme theme = Theme::Light;
 };
+struct AccentChanged {
+    std::optional<Color> accent;
+};
 struct RedrawRequested {};
 }  // namespace window_event
 
@@ -98,6 +107,6 @@ using WindowEvent =
     std::variant<window_event::Resized, window_event::Exposed, window_event::CloseRequested, window_event::Focused, window_event::KeyPressed,
                  window_event::Modifiers, window_event::Preedit, window_event::Commit, window_event::PointerMoved,
                  window_event::PointerLeft, window_event::WheelPixels, window_event::WheelLines, window_event::Button,
-                 window_event::ThemeChanged, window_event::RedrawRequested>;
+                 window_event::ThemeChanged, window_event::AccentChanged, window_event::RedrawRequested>;
 
 }  // namespace tessaline::host

@@ -5,14 +5,16 @@
 // nothing of SDL leaves this file.
 
 #include <SDL.h>
-#include <gio/gio.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include <mutex>
 #include <thread>
 
+#include "tessaline/host/appearance.hpp"
 #include "tessaline/host/clipboard.hpp"
 #include "tessaline/host/host.hpp"
 
@@ -22,6 +24,7 @@ using veltrana::base::err;
 namespace {
 
 namespace we = window_event;
+namespace appearance = tessaline::host::appearance;
 
 std::string sdl_error() {
     const char* e = SDL_GetError();
@@ -51,116 +54,29 @@ public:
     }
 };
 
-// The appearance setting's value (1 means dark), unwrapped from as many
-// variants as the portal's version puts around it; takes the reference.
-Theme theme_of(GVariant* value) {
-    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(value);
-        g_variant_unref(value);
-        value = inner;
-    }
-    Theme theme = Theme::Light;
-    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1)
-        theme = Theme::Dark;
-    if (value) g_variant_unref(value);
-    return theme;
-}
-
-// The desktop's colour scheme from the freedesktop appearance setting;
-// light where no portal answers within a moment.
-Theme desktop_theme() {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return Theme::Light;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-        "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 300, nullptr, &error);
-    g_object_unref(bus);
-    Theme theme = Theme::Light;
-    if (reply) {
-        GVariant* outer = nullptr;
-        g_variant_get(reply, "(v)", &outer);
-        theme = theme_of(outer);
-        g_variant_unref(reply);
-    }
-    g_clear_error(&error);
-    return theme;
-}
-
-// Follows the appearance setting while the window is open: the portal's
-// change signal is received on a thread of its own (SDL's loop does not run
-// GLib's) and handed to the loop as a user event carrying the new theme.
+// Follows the desktop's appearance while the window is open: the portal's
+// watcher runs on a thread of its own (SDL's loop does not run GLib's) and
+// each change reaches the loop as a user event: code 0 light, 1 dark, 2 an
+// accent in data1, 3 no accent.
 class ThemeWatcher {
 public:
-    explicit ThemeWatcher(std::uint32_t event_type) : event_type_(event_type) {
-        context_ = g_main_context_new();
-        loop_ = g_main_loop_new(context_, FALSE);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~ThemeWatcher() {
-        // The quit runs inside the loop: a quit from here before the loop
-        // started would be lost.
-        GSource* quit = g_idle_source_new();
-        g_source_set_callback(
-            quit, [](gpointer loop) -> gboolean {
-                g_main_loop_quit(static_cast<GMainLoop*>(loop));
-                return G_SOURCE_REMOVE;
-            },
-            loop_, nullptr);
-        g_source_attach(quit, context_);
-        g_source_unref(quit);
-        thread_.join();
-        g_main_loop_unref(loop_);
-        g_main_context_unref(context_);
-    }
-    ThemeWatcher(const ThemeWatcher&) = delete;
-    ThemeWatcher& operator=(const ThemeWatcher&) = delete;
+    explicit ThemeWatcher(std::uint32_t event_type)
+        : watcher_(appearance::Watcher::start([event_type](const appearance::Change& change) {
+              SDL_Event e{};
+              e.type = event_type;
+              if (change.key == appearance::Change::Key::ColorScheme) {
+                  e.user.code = change.color_scheme == appearance::prefer_dark ? 1 : 0;
+              } else if (change.accent) {
+                  e.user.code = 2;
+                  e.user.data1 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(change.accent->value));
+              } else {
+                  e.user.code = 3;
+              }
+              SDL_PushEvent(&e);
+          })) {}
 
 private:
-    static void changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                        gpointer self) {
-        const gchar* space = nullptr;
-        const gchar* key = nullptr;
-        GVariant* value = nullptr;
-        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
-        g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
-        const bool ours = std::strcmp(space, "org.freedesktop.appearance") == 0 && std::strcmp(key, "color-scheme") == 0;
-        if (!ours) {
-            g_variant_unref(value);
-            return;
-        }
-        SDL_Event e{};
-        e.type = static_cast<ThemeWatcher*>(self)->event_type_;
-        e.user.code = theme_of(value) == Theme::Dark ? 1 : 0;
-        SDL_PushEvent(&e);
-    }
-
-    void run() {
-        g_main_context_push_thread_default(context_);
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        guint id = 0;
-        if (bus)
-            id = g_dbus_connection_signal_subscribe(bus, "org.freedesktop.portal.Desktop",
-                                                    "org.freedesktop.portal.Settings", "SettingChanged",
-                                                    "/org/freedesktop/portal/desktop", "org.freedesktop.appearance",
-                                                    G_DBUS_SIGNAL_FLAGS_NONE, &ThemeWatcher::changed, this, nullptr);
-        if (bus) g_main_loop_run(loop_);
-        if (id) g_dbus_connection_signal_unsubscribe(bus, id);
-        // Run what the unsubscription left queued, so no callback outlives us.
-        while (g_main_context_iteration(context_, FALSE)) {
-        }
-        if (bus) g_object_unref(bus);
-        g_main_context_pop_thread_default(context_);
-    }
-
-    std::uint32_t event_type_;
-    GMainContext* context_ = nullptr;
-    GMainLoop* loop_ = nullptr;
-    std::thread thread_;
+    std::unique_ptr<appearance::Watcher> watcher_;
 };
 
 class SdlWindow final : public Window {
@@ -177,12 +93,15 @@ public:
     }
 
     std::uint32_t width() const override { return size().first; }
-    Theme theme() const override { return theme_; }
+    Theme theme() const override { return desktop_.dark() ? Theme::Dark : Theme::Light; }
+    std::optional<Color> accent() const override { return desktop_.accent; }
     std::uint32_t height() const override { return size().second; }
     float scale_factor() const override {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        return w > 0 ? static_cast<float>(size().first) / static_cast<float>(w) : 1.0f;
+        const float ratio = pixel_ratio();
+        return ratio == 1.0f ? content_scale_ : ratio;
+    }
+    void set_content_scale(float scale) override {
+        if (std::isfinite(scale)) content_scale_ = std::clamp(scale, 0.5f, 8.0f);
     }
     void request_redraw() override { redraw_requested = true; }
     void set_cursor(ui::CursorKind kind) override {
@@ -193,15 +112,15 @@ public:
         else SDL_StopTextInput();
     }
     void set_ime_area(std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) override {
-        const float s = scale_factor();
+        const float s = pixel_ratio();
         SDL_Rect r{static_cast<int>(x / s), static_cast<int>(y / s), static_cast<int>(std::min<std::uint32_t>(w, 1u << 30) / s),
                    static_cast<int>(std::min<std::uint32_t>(h, 1u << 30) / s)};
         SDL_SetTextInputRect(&r);
     }
     void set_outer_position(std::int32_t x, std::int32_t y) override { SDL_SetWindowPosition(window_, x, y); }
     void set_inner_size(std::uint32_t w, std::uint32_t h) override {
-        // SDL sizes in its own units: physical pixels over the scale.
-        const float s = scale_factor();
+        // SDL sizes in its own units: physical pixels over its ratio.
+        const float s = pixel_ratio();
         const auto unit = [s](std::uint32_t v) {
             return static_cast<int>(std::clamp(static_cast<float>(v) / (s > 0 ? s : 1.0f), 1.0f, 16384.0f));
         };
@@ -264,9 +183,17 @@ public:
     void end_loop() override { ended = true; }
 
     SDL_Window* handle() const { return window_; }
-    void set_theme(Theme theme) { theme_ = theme; }
+    void follow(const appearance::Change& change) { desktop_ = appearance::apply(desktop_, change); }
     bool redraw_requested = true;
     bool ended = false;
+
+    // Physical pixels per SDL unit: above 1 only where the window system
+    // scales windows itself (X11 reports pixels).
+    float pixel_ratio() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return w > 0 ? static_cast<float>(size().first) / static_cast<float>(w) : 1.0f;
+    }
 
 private:
     std::pair<std::uint32_t, std::uint32_t> size() const {
@@ -278,7 +205,8 @@ private:
     SDL_Cursor* cursors_[3] = {};
     // The surface the last whole picture went to.
     SDL_Surface* last_surface_ = nullptr;
-    Theme theme_ = desktop_theme();
+    appearance::DesktopAppearance desktop_ = appearance::read_desktop_appearance();
+    float content_scale_ = 1.0f;
 };
 
 we::Modifiers modifiers() {
@@ -333,9 +261,16 @@ void translate(Host& host, SdlWindow& window, const SDL_Event& e, std::uint32_t 
         return;
     }
     if (e.type == wake_type + 1) {
-        const Theme theme = e.user.code == 1 ? Theme::Dark : Theme::Light;
-        window.set_theme(theme);
-        host.window_event(we::ThemeChanged{theme});
+        namespace a = appearance;
+        if (e.user.code == 0 || e.user.code == 1) {
+            window.follow({a::Change::Key::ColorScheme, e.user.code == 1 ? a::prefer_dark : a::prefer_light, {}});
+            host.window_event(we::ThemeChanged{window.theme()});
+        } else {
+            std::optional<Color> accent;
+            if (e.user.code == 2) accent = Color(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.user.data1)));
+            window.follow({a::Change::Key::Accent, a::no_preference, accent});
+            host.window_event(we::AccentChanged{accent});
+        }
         return;
     }
     switch (e.type) {
@@ -360,7 +295,7 @@ void translate(Host& host, SdlWindow& window, const SDL_Event& e, std::uint32_t 
         case SDL_TEXTEDITING: host.window_event(we::Preedit{e.edit.text}); break;
         case SDL_TEXTINPUT: host.window_event(we::Commit{e.text.text}); break;
         case SDL_MOUSEMOTION: {
-            const float s = window.scale_factor();
+            const float s = window.pixel_ratio();
             host.window_event(we::PointerMoved{static_cast<float>(e.motion.x) * s, static_cast<float>(e.motion.y) * s});
             break;
         }

@@ -3,6 +3,7 @@
 // holds the point, cut to the desktop's work area. Rectangles are left, top,
 // right, bottom in physical pixels, as the pipe sends them.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -12,6 +13,10 @@
 namespace veltrana::platform::screen {
 
 using ScreenRect = pipe::protocol::ScreenRect;
+
+// The index of the monitor holding (x, y), else of the one nearest to it;
+// empty monitors are passed over; none when no monitor has an area.
+std::optional<std::size_t> monitor_at(const std::vector<ScreenRect>& monitors, std::int32_t x, std::int32_t y);
 
 // The monitor holding (x, y), else the one nearest to it, cut to the
 // desktop's work area when that leaves some of it (the desktop's area spans

@@ -4,7 +4,9 @@
 // changes reads again on RandR's screen change or on a change of the root
 // window's _NET_WORKAREA.
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "veltrana-platform/screen/work_area.hpp"
@@ -16,6 +18,18 @@ namespace veltrana::platform::screen::x11 {
 // RandR's monitors that have a size, else the whole screen as one; never
 // empty.
 std::vector<ScreenRect> monitors(_XDisplay* display);
+
+// The same monitors with their physical widths in millimetres (0 where
+// unknown), in the same order, for a scale from their size.
+struct Monitor {
+    ScreenRect area;
+    std::int32_t millimetres = 0;
+};
+std::vector<Monitor> monitors_with_size(_XDisplay* display);
+
+// The desktop's resource database (where Xft.dpi sits near the start), up
+// to 64 KiB of it; empty when none is set.
+std::string resources(_XDisplay* display);
 
 // The desktop's work area: the first entry of the root window's
 // _NET_WORKAREA; none when the window manager sets none or an empty one.

@@ -1,28 +1,21 @@
 #pragma once
-// The freedesktop appearance setting ("color-scheme" of the settings
-// portal): whether the desktop prefers dark windows.
+// The desktop's light or dark preference for the engine's windows, read and
+// followed through the toolkit's watcher of the settings portal; the
+// display's poll loop learns of a change through a descriptor.
 
-#include <cstdint>
+#include <atomic>
 #include <memory>
 #include <optional>
-#include <string_view>
+
+#include "tessaline/host/appearance.hpp"
 
 namespace veltrana::server::ui::display {
-
-// The portal's value: 0 no preference, 1 prefer dark, 2 prefer light; none
-// when there is no session bus or no portal answers in a short while.
-std::optional<std::uint32_t> read_color_scheme();
 
 // Dark only when the portal says so; light otherwise.
 bool read_prefers_dark();
 
-// Whether a changed portal setting makes the desktop dark (true) or light
-// (false); none for a setting that is not the colour scheme.
-std::optional<bool> dark_from_setting(std::string_view name_space, std::string_view key, std::uint32_t value);
-
-// Follows the portal's colour scheme as it changes: a thread of its own
-// listens for the portal's change signal on the session bus, and the
-// descriptor turns readable when the scheme has changed.
+// Follows the portal's colour scheme as it changes: the descriptor turns
+// readable when the scheme has changed.
 class AppearanceWatcher {
 public:
     // None without a session bus.
@@ -31,16 +24,17 @@ public:
     AppearanceWatcher(const AppearanceWatcher&) = delete;
     AppearanceWatcher& operator=(const AppearanceWatcher&) = delete;
 
-    int fd() const;
+    int fd() const { return fd_; }
     // The scheme last signalled, once after each change; none when nothing
     // changed since the last call. Empties the descriptor.
     std::optional<bool> take_change();
 
-    struct State;
-
 private:
-    explicit AppearanceWatcher(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    std::shared_ptr<State> state_;
+    AppearanceWatcher() = default;
+    int fd_ = -1;
+    // -1 unchanged, 0 light, 1 dark.
+    std::atomic<int> changed_{-1};
+    std::unique_ptr<tessaline::host::appearance::Watcher> watcher_;
 };
 
 }  // namespace veltrana::server::ui::display

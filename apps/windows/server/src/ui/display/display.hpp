@@ -9,6 +9,7 @@
 #include "veltrana-platform/pipe/client_message.hpp"
 
 #include "veltrana-base/result.hpp"
+#include "tessaline/host/screen_scale.hpp"
 #include "tessaline/pixmap.hpp"
 
 #include <cstddef>
@@ -142,8 +143,7 @@ std::vector<std::uint8_t> to_bgra_bytes(const tessaline::Pixmap& picture);
 // The same into `out`, rows `stride` bytes apart (at least 4 x width).
 void write_bgra_bytes(const tessaline::Pixmap& picture, std::uint8_t* out, std::size_t stride);
 
-// The DPI of an Xft.dpi resource line set ("Xft.dpi:\t120\n..."), else of a
-// screen `pixels` wide and `millimetres` wide; at least 96.
-std::uint32_t dpi_from(std::string_view resources, std::int32_t pixels, std::int32_t millimetres);
+// The DPI of the X resources or the screen's size (the toolkit's reading).
+using tessaline::host::dpi_from;
 
 }  // namespace veltrana::server::ui::display

@@ -511,20 +511,7 @@ private:
     }
 
     void refresh_dpi() {
-        std::string resources;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        // The resource database is read whole up to 64 KiB; Xft.dpi sits
-        // near its start on every desktop that sets it.
-        if (XGetWindowProperty(display_, root_, XA_RESOURCE_MANAGER, 0, 16384, False, XA_STRING, &type, &format,
-                               &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (format == 8) resources.assign(reinterpret_cast<const char*>(data), count);
-            XFree(data);
-        }
+        const std::string resources = platform::screen::x11::resources(display_);
         const int screen = DefaultScreen(display_);
         dpi_ = dpi_from(resources, DisplayWidth(display_, screen), DisplayWidthMM(display_, screen));
     }
