@@ -23,8 +23,11 @@ public:
     static std::optional<SessionBus> start() {
         if (::access("/usr/bin/dbus-run-session", X_OK) != 0) return std::nullopt;
         int in[2], out[2];
-        if (::pipe(in) != 0) return std::nullopt;
-        if (::pipe(out) != 0) {
+        // Not inherited by the test's other children (a program under test,
+        // a clipboard client): one still holding the input would keep the
+        // bus from ending with the object.
+        if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
             ::close(in[0]);
             ::close(in[1]);
             return std::nullopt;
