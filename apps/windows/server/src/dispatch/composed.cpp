@@ -173,7 +173,11 @@ void DispatchState::recompose() {
     collect_model_load();
     if (auto result = engine.query()) {
         auto items = composed::result_items(*result);
-        CandidateLayout layout(result->candidates, options.page_size, options.cloud_slots);
+        // The layout takes the list over: the result kept for the preedit
+        // and its paths is copied whenever the highlight switches paths, and
+        // a second copy of every candidate per key would be built and freed
+        // for nothing.
+        CandidateLayout layout(std::move(result->candidates), options.page_size, options.cloud_slots);
         std::uint64_t generation = engine.prediction_generation;
         if (options.cloud_enabled && engine.prediction_enabled()) {
             if (auto sent = engine.request_prediction(caret_of(surrounding_text), layout.candidates())) {

@@ -142,6 +142,12 @@ public:
     }
 };
 
+std::vector<std::string> candidate_texts(std::span<const core::Candidate> list) {
+    std::vector<std::string> out;
+    for (const core::Candidate& c : list) out.push_back(c.text);
+    return out;
+}
+
 TEST(RescorePoll, AnswersReplaceTheShownListUnlessTheUserHasMovedOn) {
     for (const bool navigated : {false, true}) {
         SCOPED_TRACE(navigated ? "navigated" : "untouched");
@@ -152,6 +158,7 @@ TEST(RescorePoll, AnswersReplaceTheShownListUnlessTheUserHasMovedOn) {
         ASSERT_TRUE(first);
         if (!s.engine.has_pending_model_work()) GTEST_SKIP() << "the engine queued no rescoring for this input";
         ASSERT_FALSE(first->candidates.empty());
+        const std::vector<std::string> first_texts = candidate_texts(first->candidates);
         s.composed.kind = ComposedResult::Kind::Ready;
         s.composed.query = QueryLayout{.generation = 0,
                                        .segments = {},
@@ -177,7 +184,12 @@ TEST(RescorePoll, AnswersReplaceTheShownListUnlessTheUserHasMovedOn) {
         EXPECT_FALSE(s.trigger_at);
         ASSERT_TRUE(s.composed.query);
         EXPECT_EQ(s.composed.query->result.get() != before, !navigated) << "the query ran again with the answer";
-        EXPECT_EQ(s.composed.query->result->candidates.size(), s.composed.query->layout.candidates().size());
+        // The list shown is the query's with the answer, unless the user had
+        // moved on: then it stays the first one.
+        auto again = s.engine.query();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(candidate_texts(s.composed.query->layout.candidates()),
+                  navigated ? first_texts : candidate_texts(again->candidates));
         EXPECT_EQ(p.rig.calls->shown.empty(), navigated) << "the new list went to the candidate window";
     }
 }

@@ -27,7 +27,7 @@ void show_reranked(DispatchState& s, Clock::time_point now) {
     if (!result) return;
     if (!s.composed.has_layout() || !s.composed.query) return;
     QueryLayout& shown = *s.composed.query;
-    CandidateLayout layout(result->candidates, s.options.page_size, s.options.cloud_slots);
+    CandidateLayout layout(std::move(result->candidates), s.options.page_size, s.options.cloud_slots);
     // Cloud candidates placed before keep their place.
     if (!shown.layout.extras().empty()) layout.set_extras(shown.layout.extras(), shown.layout.extras_first());
     shown.layout = std::move(layout);
