@@ -1,7 +1,7 @@
 #include "view/parts/fields.hpp"
 
 #include "tessaline/widgets/text_field/text_field.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 
 namespace veltrana::settings::view::parts {
 
