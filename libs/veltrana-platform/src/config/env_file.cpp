@@ -21,16 +21,9 @@ std::string_view trim(std::string_view text) {
 }
 
 // The text service's Windows build reads the configuration with this
-// library too; only the engine and the settings program set variables.
+// library too; only the engine and the settings programs set variables.
+// Replaces a value already set: callers that must keep one check first.
 bool set_variable(const std::string& name, const std::string& value) {
-#ifdef _WIN32
-    return ::_putenv_s(name.c_str(), value.c_str()) == 0;
-#else
-    return ::setenv(name.c_str(), value.c_str(), 0) == 0;
-#endif
-}
-
-bool replace_variable(const std::string& name, const std::string& value) {
 #ifdef _WIN32
     return ::_putenv_s(name.c_str(), value.c_str()) == 0;
 #else
@@ -143,7 +136,7 @@ base::Result<void, std::string> store_api_key(const std::filesystem::path& env_f
     fs::permissions(fs_util::write_target(env_file), fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::replace, ec);
     if (ec) return base::err(ec.message());
-    replace_variable(std::string(variable), std::string(key));
+    set_variable(std::string(variable), std::string(key));
     return {};
 }
 
