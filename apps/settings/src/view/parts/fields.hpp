@@ -13,10 +13,18 @@
 
 namespace veltrana::settings::view::parts {
 
+// The catalog text of `key` as an owned string, for the parts' specs.
+std::string own(std::string_view key);
+
 // The switch keyed "section.key"; toggling writes the opposite of `checked`.
 Result<NodeId> config_switch_row(ui::FrameScene& f, const Look& look, std::string title, std::optional<std::string> info,
                                  std::string_view section, std::string_view key, bool checked, bool disabled,
                                  const Messages& messages);
+
+// The same switch with its title and information line given as catalog keys.
+Result<NodeId> keyed_switch_row(ui::FrameScene& f, const Look& look, std::string_view title_key,
+                                std::optional<std::string_view> info_key, std::string_view section, std::string_view key,
+                                bool checked, bool disabled, const Messages& messages);
 
 struct DraftFieldSpec {
     const tessaline::text_field::TextFieldState* draft = nullptr;

@@ -1,6 +1,7 @@
 #include "view/pages/advanced/page.hpp"
 
 #include "tessaline/widgets/controls.hpp"
+#include "view/parts/fields.hpp"
 #include "view/parts/rows.hpp"
 #include "view/parts/sections.hpp"
 #include "view/texts.hpp"
@@ -12,7 +13,7 @@ using platform::config::LogLevel;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
+using parts::own;
 
 Result<NodeId> config_card(ui::FrameScene& f, const Look& look, const PageState& state, const Messages& messages) {
     std::vector<NodeId> rows;

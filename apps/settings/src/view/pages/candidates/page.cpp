@@ -20,7 +20,7 @@ using parts::Result;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
+using parts::own;
 
 Result<NodeId> switch_row(ui::FrameScene& f, const Look& look, std::string_view title, std::optional<std::string> info,
                           std::string_view section, std::string_view key, bool checked, bool disabled,

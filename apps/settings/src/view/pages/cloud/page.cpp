@@ -6,6 +6,7 @@
 #include "tessaline/widgets/controls.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
 #include "veltrana-platform/config/predict.hpp"
+#include "view/parts/fields.hpp"
 #include "view/parts/rows.hpp"
 #include "view/texts.hpp"
 
@@ -15,7 +16,7 @@ namespace controls = parts::controls;
 
 namespace {
 
-std::string own(std::string_view key) { return std::string(text(key)); }
+using parts::own;
 
 struct Timing {
     std::uint64_t step;
