@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "settings/linux_system.hpp"
+#include "veltrana-settings-ui/linux_system.hpp"
 #include "settings/load.hpp"
-#include "settings/single_instance.hpp"
+#include "veltrana-settings-ui/single_instance.hpp"
 #include "settings/text.hpp"
 #include "settings/tour.hpp"
 #include "settings/window.hpp"
@@ -53,12 +53,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    settings::SingleInstance instance = settings::SingleInstance::acquire(settings::runtime_folder());
+    settings_ui::SingleInstance instance = settings_ui::SingleInstance::acquire(settings_ui::runtime_folder());
     if (!instance.may_run()) return 0;
     if (!config_path) return fail("找不到配置文件的位置");
     if (auto dirs = platform::UserDirs::locate()) dirs->ensure_created();
 
-    settings::App app = settings::load(*config_path, std::make_shared<settings::LinuxSystem>());
+    settings::App app = settings::load(*config_path, std::make_shared<settings_ui::LinuxSystem>());
     auto window = std::make_unique<settings::SettingsWindow>(std::move(app));
     // A second start asks for the window: it comes to the front.
     instance.listen([raise = window->raise_handle()] {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "jobs/download/unpack.hpp"
-#include "library/reference.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/reference.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "settings/text.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -150,16 +150,16 @@ void thread_main(ImportKind kind, std::vector<fs::path> paths, Folders folders, 
                  std::shared_ptr<ImportJob> job, Waker waker) {
     // Loaded once for the whole run, and only when word lists may need it.
     const std::vector<dictionary::Dictionary> references =
-        kind == dictionaries ? library::reference_dictionaries() : std::vector<dictionary::Dictionary>{};
+        kind == dictionaries ? settings_ui::reference_dictionaries() : std::vector<dictionary::Dictionary>{};
     job->result.put(run(kind, paths, folders, scheme, references));
     if (waker) waker();
 }
 
-base::Result<bool, std::string> pick_and_start(const std::shared_ptr<ImportJob>& job, System& system,
+base::Result<bool, std::string> pick_and_start(const std::shared_ptr<ImportJob>& job, settings_ui::System& system,
                                                ImportKind kind, CodeScheme scheme, Waker waker) {
     auto folders = folders_for(kind);
     if (!folders) return base::err(text("common.no_data_dir"));
-    OpenDialog dialog;
+    settings_ui::OpenDialog dialog;
     if (kind == import_code_tables) {
         dialog.title = text("input.import_code_table");
         dialog.types.push_back({text("import.code_table_files"), "yaml *.yml *.vt"});

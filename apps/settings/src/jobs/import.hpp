@@ -14,7 +14,7 @@
 #include "settings/jobs.hpp"
 #include "veltrana-dictionary/dictionary.hpp"
 
-namespace veltrana::settings {
+namespace veltrana::settings_ui {
 class System;
 }
 
@@ -38,7 +38,7 @@ std::optional<Folders> folders_for(ImportKind kind);
 
 // Blocks the window thread while the dialog is open. True when a worker was
 // started, false when nothing was picked; the failure text otherwise.
-base::Result<bool, std::string> pick_and_start(const std::shared_ptr<ImportJob>& job, System& system,
+base::Result<bool, std::string> pick_and_start(const std::shared_ptr<ImportJob>& job, settings_ui::System& system,
                                                ImportKind kind, CodeScheme scheme, Waker waker);
 
 // One report line per path, in order; never fails as a whole.

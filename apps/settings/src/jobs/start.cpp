@@ -5,7 +5,7 @@
 #include "jobs/update_check.hpp"
 #include "settings/app.hpp"
 #include "settings/config.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "settings/text.hpp"
 #include "settings/version.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "settings/text.hpp"
 #include "library/library.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "veltrana-platform/fs_util.hpp"
 
 namespace veltrana::settings::library {
@@ -64,10 +64,10 @@ base::Result<std::uint64_t, std::string> export_file(std::string_view id, const 
 
 void export_tsv(App& app, std::string_view id) {
     if (!app.system) return;
-    SaveDialog dialog;
+    settings_ui::SaveDialog dialog;
     dialog.title = settings::text("library.export_title");
     dialog.file_name = std::string(id) + ".tsv";
-    dialog.types = {FileType{settings::text("library.tsv_filter"), "tsv"}};
+    dialog.types = {settings_ui::FileType{settings::text("library.tsv_filter"), "tsv"}};
     auto target = app.system->save_file(dialog);
     if (!target) return;
     auto written = export_file(id, *target);

@@ -8,39 +8,6 @@
 
 namespace veltrana::settings::library::files {
 
-namespace {
-
-// Bounds the work of listing a folder that someone filled with junk.
-constexpr std::size_t max_listed = 100'000;
-
-}  // namespace
-
-std::vector<Listed> dictionary_files(const std::filesystem::path& folder) {
-    std::vector<Listed> out;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec) return out;
-    for (std::size_t seen = 0; it != std::filesystem::directory_iterator() && seen < max_listed; it.increment(ec), ++seen) {
-        if (ec) break;
-        const std::filesystem::path& path = it->path();
-        const std::string name = path.filename().string();
-        if (name.empty() || name.front() == '.') continue;
-        const std::string ext = path.extension().string();
-        if (ext != ".vt" && ext != ".tsv") continue;
-        std::error_code type_ec;
-        if (!it->is_regular_file(type_ec)) continue;
-        out.push_back({path.stem().string(), path});
-    }
-    std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) {
-        if (a.stem != b.stem) return a.stem < b.stem;
-        const bool a_vt = a.path.extension() == ".vt";
-        const bool b_vt = b.path.extension() == ".vt";
-        if (a_vt != b_vt) return a_vt;
-        return a.path < b.path;
-    });
-    return out;
-}
-
 bool is_inside(const std::filesystem::path& path, const std::filesystem::path& root) {
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::weakly_canonical(root, ec);

@@ -1,5 +1,5 @@
 #pragma once
-// What the library's lists and removals share: the folder listers and the
+// What the library's lists and removals share: the folder lister and the
 // move into "removed".
 
 #include <filesystem>
@@ -8,20 +8,13 @@
 #include <vector>
 
 #include "veltrana-base/result.hpp"
+#include "veltrana-platform/library_entry.hpp"
 
 namespace veltrana::settings::library::files {
 
-struct Listed {
-    std::string stem;
-    std::filesystem::path path;
-};
-
-// Regular files whose name does not start with "." and whose extension is
-// ".vt" or ".tsv", by stem, a ".vt" before a ".tsv" of the same stem (so
-// that removal and export act on the container). A folder that does not
-// exist or cannot be read lists nothing; nothing below it is visited, so
-// files in "removed" are never seen again.
-std::vector<Listed> dictionary_files(const std::filesystem::path& folder);
+// The folder lister of the library's dictionary entries.
+using platform::library::dictionary_files;
+using platform::library::Listed;
 
 // Whether `path`, with every link and ".." resolved as far as it exists,
 // lies strictly inside `root` (resolved the same way). Checked before a

@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "library/files.hpp"
-#include "library/resources.hpp"
 #include "settings/text.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-platform/scheme/dictionary_kinds.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
+#include "veltrana-settings-ui/resources.hpp"
 
 #define LOG_TARGET "veltrana_settings::library"
 
@@ -74,8 +74,8 @@ std::vector<LibraryEntry> list() {
 bool has_glossary(const std::optional<std::filesystem::path>& downloads, core::Language language) {
     const std::string stem = "glossary-" + std::string(language_code(language));
     if (downloads && is_file(*downloads / "glossaries" / (stem + ".vt"))) return true;
-    if (resources_dir("data/generated/" + stem + ".vt")) return true;
-    return resources_dir("data/generated/" + stem + ".tsv").has_value();
+    if (settings_ui::resources_dir("data/generated/" + stem + ".vt")) return true;
+    return settings_ui::resources_dir("data/generated/" + stem + ".tsv").has_value();
 }
 
 std::vector<core::Language> languages() {

@@ -6,18 +6,15 @@
 #include "settings/text.hpp"
 #include "library/files.hpp"
 #include "library/glossaries.hpp"
-#include "library/resources.hpp"
-#include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
-#include "veltrana-core/emoji/builtin.hpp"
-#include "veltrana-core/panel/catalog.hpp"
 #include "veltrana-platform/aux_schemes.hpp"
 #include "veltrana-platform/code_schemes.hpp"
 #include "veltrana-platform/code_tables.hpp"
-#include "veltrana-platform/extra_dictionaries.hpp"
 #include "veltrana-platform/scheme/dictionary_kinds.hpp"
 #include "veltrana-platform/shuangpin_schemes.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
+#include "veltrana-settings-ui/reference.hpp"
+#include "veltrana-settings-ui/resources.hpp"
 
 #define LOG_TARGET "veltrana_settings::library"
 
@@ -28,84 +25,17 @@ namespace scheme = platform::scheme;
 
 namespace {
 
-// A code-table source is text the library parses only to count its rows.
-constexpr std::size_t max_code_table_bytes = std::size_t{256} << 20;
-
 std::string display(const std::filesystem::path& path) { return path.string(); }
 
-LibraryEntry broken_entry(std::string_view id, std::string name) {
-    LibraryEntry e;
-    e.id = std::string(id);
-    e.name = std::move(name);
-    e.broken = true;
-    return e;
-}
-
-LibraryEntry open_code_table(std::string_view id, const std::filesystem::path& path, std::string_view label) {
-    const std::string name = std::string(id) + "（" + std::string(label) + "）";
-    auto kinds = scheme::dictionary_kinds();
-    std::string text;
-    std::optional<std::string> failure;
-    if (kinds->is_container_file(path)) {
-        auto container = kinds->open_container(path, scheme::code_table_kind);
-        if (!container) {
-            failure = container.error();
-        } else if (auto section = (*container)->text_section("TEXT"); !section) {
-            failure = section.error();
-        } else {
-            text = std::string(*section);
-        }
-    } else if (auto read = base::file::read_regular(path, max_code_table_bytes); !read) {
-        failure = read.error().describe();
-    } else {
-        text = std::move(*read);
-    }
-    std::uint64_t rows = 0;
-    if (!failure) {
-        auto parsed = kinds->parse_code_table(text);
-        if (parsed) {
-            rows = (*parsed)->entry_count();
-        } else {
-            failure = parsed.error();
-        }
-    }
-    if (failure) {
-        VLOG_WARN(LOG_TARGET, "形码词库打不开", log::field("path", display(path)), log::field("error", *failure));
-        return broken_entry(id, name);
-    }
-    LibraryEntry e;
-    e.id = std::string(id);
-    e.name = name;
-    e.entries = rows;
-    return e;
-}
-
-LibraryEntry open_aux_file(std::string_view id, const std::filesystem::path& path) {
-    auto kinds = scheme::dictionary_kinds();
-    auto container = kinds->open_container(path, scheme::aux_code_table_kind);
-    auto table = container ? kinds->open_aux_table(path) : scheme::Opened<scheme::AuxCodeTable>(base::err(container.error()));
-    if (!table) {
-        VLOG_WARN(LOG_TARGET, "码表打不开", log::field("path", display(path)), log::field("error", table.error()));
-        return broken_entry(id, std::string(id));
-    }
-    LibraryEntry e;
-    e.id = std::string(id);
-    const scheme::ContainerMetadata& meta = (*container)->metadata();
-    e.name = meta.name.empty() ? std::string(id) : meta.name;
-    e.license = meta.license;
-    e.entries = (*table)->entry_count();
-    return e;
-}
-
 std::optional<std::filesystem::path> builtin_folder(std::string_view name) {
-    return resources_dir("data/generated/" + std::string(name));
+    return settings_ui::resources_dir("data/generated/" + std::string(name));
 }
 
 
 std::vector<LibraryEntry> dictionaries_in(const std::filesystem::path& folder, bool bundled = false) {
     std::vector<LibraryEntry> out;
     for (const files::Listed& f : files::dictionary_files(folder)) {
-        if (bundled && is_feature_table(f.path)) continue;
+        if (bundled && settings_ui::is_feature_table(f.path)) continue;
         out.push_back(open_dictionary(LibraryKind::Dictionary, f.stem, f.path));
     }
     return out;
@@ -195,56 +125,10 @@ std::vector<files::Listed> listed(LibraryKind kind, const std::filesystem::path&
 
 }  // namespace
 
-// The emoji and symbol-panel features read their tables in formats of their
-// own: they are no dictionaries one can switch, and opening them as such only
-// fails.
-bool is_feature_table(const std::filesystem::path& path) {
-    namespace emoji = core::emoji;
-    const std::string name = path.filename().string();
-    for (std::string_view table : {core::panel::catalog_file, core::panel::keywords_file, emoji::builtin_emoji_file,
-                                   emoji::builtin_symbols_file, emoji::builtin_kaomoji_file, emoji::symbol_pinyin_file,
-                                   emoji::emoji_zh_file, emoji::emoji_en_file}) {
-        if (name == table) return true;
-    }
-    return false;
-}
-
-std::optional<std::string> code_table_scheme(const std::filesystem::path& path) {
-    return scheme::dictionary_kinds()->header_scheme(path);
-}
-
-LibraryEntry open_dictionary(LibraryKind kind, std::string_view id, const std::filesystem::path& path) {
-    switch (kind) {
-        case LibraryKind::Dictionary: {
-            auto opened = platform::extra_dictionaries::open_dictionary_file(path);
-            if (!opened) {
-                VLOG_WARN(LOG_TARGET, "词库打不开", log::field("path", display(path)), log::field("error", opened.error()));
-                return broken_entry(id, std::string(id));
-            }
-            LibraryEntry e;
-            e.id = std::string(id);
-            if (const scheme::ContainerMetadata* meta = (*opened)->metadata()) {
-                e.name = meta->name;
-                e.license = meta->license;
-                e.version = meta->version;
-            } else {
-                e.name = std::string(id);
-            }
-            e.entries = (*opened)->slot_count();
-            return e;
-        }
-        case LibraryKind::CodeTable: {
-            const std::string label = code_table_scheme(path).value_or("");
-            return open_code_table(id, path, label);
-        }
-        case LibraryKind::AuxCodeTable: return open_aux_file(id, path);
-    }
-    return broken_entry(id, std::string(id));
-}
 
 Library scan() {
     Library library;
-    if (auto base = resources_dir("data/generated/dict.vt")) {
+    if (auto base = settings_ui::resources_dir("data/generated/dict.vt")) {
         library.base = open_dictionary(LibraryKind::Dictionary, "base", *base);
     }
     if (auto dicts = builtin_folder("dicts")) library.builtin = dictionaries_in(*dicts, true);

@@ -18,23 +18,17 @@
 
 #include "veltrana-base/result.hpp"
 #include "veltrana-core/language/labels.hpp"
+#include "veltrana-platform/library_entry.hpp"
 
 namespace veltrana::settings::library {
 
-enum class LibraryKind : std::uint8_t { Dictionary = 0, CodeTable = 1, AuxCodeTable = 2 };
-
-struct LibraryEntry {
-    // The file stem; "base" for the base dictionary; a scheme's id for its table.
-    std::string id;
-    std::string name;
-    std::string license;
-    std::string version;
-    std::uint64_t entries = 0;
-    // The file could not be opened.
-    bool broken = false;
-
-    friend bool operator==(const LibraryEntry&, const LibraryEntry&) = default;
-};
+// The entries are the platform's description of one file.
+using platform::library::code_table_scheme;
+using platform::library::LibraryEntry;
+using platform::library::LibraryKind;
+using platform::library::open_aux_file;
+using platform::library::open_code_table;
+using platform::library::open_dictionary;
 
 // A scheme of a catalogue as the lists show it.
 struct SchemeName {
@@ -76,13 +70,6 @@ std::vector<std::reference_wrapper<const LibraryEntry>> unique_code_tables(const
 // The display name of the code scheme with this id, else the id.
 std::string code_scheme_name(const Library& library, std::string_view id);
 
-// Whether a file of the bundled dictionaries folder is one of the emoji or
-// symbol-panel features' own tables rather than a dictionary.
-bool is_feature_table(const std::filesystem::path& path);
-
-// Describes one file; a file that does not open gives a broken entry.
-LibraryEntry open_dictionary(LibraryKind kind, std::string_view id, const std::filesystem::path& path);
-
 // The user's folder of the kind (custom/dicts, custom/code_dicts,
 // custom/codes); none without user folders. Imports write there.
 std::optional<std::filesystem::path> user_folder(LibraryKind kind);
@@ -105,9 +92,5 @@ base::Result<FoundFile, std::string> find_file(LibraryKind kind, std::string_vie
 // Moves the file into "removed" beside it (replacing a file of that name
 // there); the error text otherwise.
 base::Result<void, std::string> remove(LibraryKind kind, std::string_view id, Scope scope = Scope::All);
-
-// The code-table scheme id of a code-table source file: the rest of a first
-// line "# scheme:", trimmed, else "wubi86"; none when it cannot be read.
-std::optional<std::string> code_table_scheme(const std::filesystem::path& path);
 
 }  // namespace veltrana::settings::library

@@ -5,7 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "settings/text.hpp"
 #include "settings/transfer.hpp"
 #include "settings/version.hpp"
@@ -84,13 +84,13 @@ std::optional<std::string> export_logs(App& app) {
     }
     auto desktop = desktop_dir();
     if (!desktop) return text("action.no_desktop");
-    const std::string date = app.system ? app.system->local_date() : date_text(std::chrono::system_clock::now());
+    const std::string date = app.system ? app.system->local_date() : settings_ui::date_text(std::chrono::system_clock::now());
     const fs::path archive = *desktop / ("veltrana-logs-" + date + ".zip");
     fs::remove(archive, ec);
     if (!app.system) return std::nullopt;
     std::vector<std::string> args{"-j", "-q", archive.string()};
     for (const fs::path& f : files) args.push_back(f.string());
-    System::RunResult ran = app.system->run("/usr/bin/zip", args);
+    settings_ui::System::RunResult ran = app.system->run("/usr/bin/zip", args);
     if (!ran.exit_code) return text("action.cant_zip", {{"error", ran.error}});
     if (*ran.exit_code != 0) return text("action.zip_failed", {{"status", exit_status_text(*ran.exit_code)}});
     VLOG_WARN(LOG_TARGET, "用户导出日志", log::field("zip", archive.string()));
@@ -115,7 +115,7 @@ std::optional<std::string> clear_clipboard(App& app) {
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return text("action.clear_failed", {{"error", ec.message()}});
     if (!app.system) return std::nullopt;
-    System::RunResult ran = app.system->run(self.parent_path() / "veltrana-clipboard", {"--clear"});
+    settings_ui::System::RunResult ran = app.system->run(self.parent_path() / "veltrana-clipboard", {"--clear"});
     if (!ran.exit_code) return text("action.clear_failed", {{"error", ran.error}});
     if (*ran.exit_code != 0) return text("action.clear_failed", {{"error", exit_status_text(*ran.exit_code)}});
     return text("action.clipboard_cleared");

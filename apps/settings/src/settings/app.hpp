@@ -29,9 +29,12 @@ class FontLibrary;
 class SvgImage;
 }
 
+namespace veltrana::settings_ui {
+class System;
+}
+
 namespace veltrana::settings {
 
-class System;
 using platform::CustomPhrase;
 namespace custom_phrase = platform::custom_phrase;
 
@@ -159,7 +162,7 @@ struct App {
 
     // The operating system behind its interfaces (dialogs, launching,
     // clock, system switches); tests put fakes here.
-    std::shared_ptr<System> system;
+    std::shared_ptr<settings_ui::System> system;
     PageHooks hooks;
 
     // Whether the window draws dark: the appearance setting, or the

@@ -30,21 +30,6 @@ namespace log = base::log;
 
 namespace {
 
-
-using platform::config::is_env_name;
-using platform::config::max_env_file_bytes;
-
-// The variable a .env line assigns, or empty for comments, blanks and lines
-// that assign nothing.
-std::string_view assigned_name(std::string_view line) {
-    std::string_view rest = base::text::trim(line);
-    if (rest.starts_with("export ")) rest = base::text::trim_start(rest.substr(7));
-    std::size_t eq = rest.find('=');
-    if (eq == std::string_view::npos) return {};
-    std::string_view name = base::text::trim(rest.substr(0, eq));
-    return is_env_name(name) ? name : std::string_view();
-}
-
 std::string joined(std::span<const std::string> items, std::string_view separator) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -160,54 +145,6 @@ std::pair<std::string, std::string> import_code_scheme(const App& app) {
     return {std::move(id), std::move(name)};
 }
 
-// ---- .env -----------------------------------------------------------------------
-
-std::string env_text_with(std::string_view text, std::string_view variable, std::string_view value) {
-    const std::string line = std::string(variable) + "=\"" + std::string(value) + "\"";
-    std::string out;
-    bool replaced = false;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        std::string_view one = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
-        if (assigned_name(one) == variable) {
-            // A second assignment of the same variable would win over the
-            // first when read in order; only one stays.
-            if (!replaced) out += line + "\n";
-            replaced = true;
-            continue;
-        }
-        out += one;
-        out += '\n';
-    }
-    if (!replaced) out += line + "\n";
-    return out;
-}
-
-base::Result<void, std::string> store_api_key(const fs::path& env_file, std::string_view variable,
-                                              std::string_view key) {
-    if (!is_env_name(variable)) return base::err("api_key_env is not a variable name: " + std::string(variable));
-    std::string current;
-    if (auto read = base::file::read_regular(env_file, max_env_file_bytes); read) {
-        current = std::move(*read);
-    } else if (!read.error().is_not_found()) {
-        // A file we cannot read may hold the user's other lines: never
-        // replaced by one that lacks them.
-        return base::err(read.error().describe());
-    }
-    const std::string text = env_text_with(current, variable, key);
-    if (auto w = platform::fs_util::write_atomically(env_file, text); !w) return base::err(w.error().to_string());
-    // The key is a secret: the file is the user's alone, whatever mode an
-    // older one had.
-    std::error_code ec;
-    fs::permissions(platform::fs_util::write_target(env_file), fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::replace, ec);
-    if (ec) return base::err(ec.message());
-    ::setenv(std::string(variable).c_str(), std::string(key).c_str(), 1);
-    return {};
-}
-
 // ---- text fields ----------------------------------------------------------------
 
 tessaline::text_field::TextFieldState single_line_state(std::string text) {
@@ -261,21 +198,11 @@ std::string filter_half_width_symbols(std::string_view text) {
 
 namespace {
 
-// An http:// address may only point at this machine: anything else would
-// send the key and the typed text in the clear.
-bool url_allowed(std::string_view url) {
-    const std::string lower = base::text::to_ascii_lower(url);
-    if (lower.starts_with("https://")) return true;
-    return lower.starts_with("http://") && platform::net::is_loopback_url(lower);
-}
-
 bool api_key_text_ok(std::string_view key) {
     return std::all_of(key.begin(), key.end(), [](char c) { return c >= '!' && c <= '~'; });
 }
 
 }  // namespace
-
-bool base_url_allowed(std::string_view url) { return url_allowed(url); }
 
 void commit_text(App& app, TextFieldId field) {
     auto it = app.text_fields.find(field);
@@ -285,7 +212,7 @@ void commit_text(App& app, TextFieldId field) {
     switch (field) {
         case TextFieldId::CloudBaseUrl:
             if (!typed.empty() && typed != c.predict.base_url) {
-                if (url_allowed(typed)) {
+                if (platform::net::may_carry_secret(typed)) {
                     write_value(app, "predict", "base_url", toml::Value(typed));
                 } else {
                     app.notice.set("cloud", text("cloud.bad_url"));
@@ -304,7 +231,7 @@ void commit_text(App& app, TextFieldId field) {
                 } else {
                     pc::register_redacted_secret(typed);
                     const fs::path env_file = app.config_path.parent_path() / ".env";
-                    if (auto stored = store_api_key(env_file, c.predict.api_key_env, typed); !stored) {
+                    if (auto stored = pc::store_api_key(env_file, c.predict.api_key_env, typed); !stored) {
                         app.notice.set("cloud", text("cloud.key_not_saved", {{"error", stored.error()}}));
                     } else {
                         // A key that an older file keeps in config.toml would

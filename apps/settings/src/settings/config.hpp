@@ -52,24 +52,6 @@ void reset_font_sizes(App& app);
 // The code scheme that code-table imports are filed under: (id, name).
 std::pair<std::string, std::string> import_code_scheme(const App& app);
 
-// ---- the API key in the roaming .env --------------------------------------------
-
-// The variables that the roaming .env may set: the key variable that the
-// configuration names and the log filter (the engine's rule too).
-using platform::config::env_variable_allowed;
-using platform::config::log_filter_variable;
-
-// The .env text with `variable` set to `value`: an existing assignment of
-// the variable is replaced where it stands, otherwise one line is appended;
-// every other line is kept as it was.
-std::string env_text_with(std::string_view text, std::string_view variable, std::string_view value);
-
-// Stores the key under the variable in the .env file (mode 0600, replaced
-// atomically) and sets it in this process's environment. The error text on
-// failure.
-base::Result<void, std::string> store_api_key(const std::filesystem::path& env_file, std::string_view variable,
-                                              std::string_view key);
-
 // ---- text fields ----------------------------------------------------------------
 
 // A single-line field state holding the text, caret at the end.
@@ -82,9 +64,6 @@ void reset_text(App& app, TextFieldId field);
 // Turns the typed text into configuration writes, with the checks of each
 // field, and refills the field from what was stored.
 void commit_text(App& app, TextFieldId field);
-
-// https, or plain http to this machine only.
-bool base_url_allowed(std::string_view url);
 
 // Keeps the characters that may stay half-width, each once, in typed order.
 std::string filter_half_width_symbols(std::string_view text);

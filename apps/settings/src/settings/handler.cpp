@@ -11,7 +11,7 @@
 #include "settings/config.hpp"
 #include "settings/phrase_editor.hpp"
 #include "settings/search.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "settings/text.hpp"
 #include "settings/transfer.hpp"
 #include "tessaline/text/family_table.hpp"

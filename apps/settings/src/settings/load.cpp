@@ -4,7 +4,7 @@
 
 #include "settings/config.hpp"
 #include "settings/logo.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-base/toml/document.hpp"
@@ -54,7 +54,7 @@ std::size_t apply_env_text(std::string_view text, std::string_view key_variable)
     return pc::apply_env(pc::parse_env_text(text), key_variable);
 }
 
-App load(fs::path config_path, std::shared_ptr<System> system) {
+App load(fs::path config_path, std::shared_ptr<settings_ui::System> system) {
     App app;
     app.config_path = std::move(config_path);
     app.system = std::move(system);

@@ -30,6 +30,6 @@ base::Result<bool, platform::config::ConfigError> rewrite_retired_values(const s
 std::size_t apply_env_text(std::string_view text, std::string_view key_variable);
 
 // The state of the window over the configuration at `config_path`.
-App load(std::filesystem::path config_path, std::shared_ptr<System> system);
+App load(std::filesystem::path config_path, std::shared_ptr<settings_ui::System> system);
 
 }  // namespace veltrana::settings

@@ -7,7 +7,7 @@
 
 #include "settings/handler.hpp"
 #include "settings/load.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "settings/text.hpp"
 #include "settings/window.hpp"
 #include "tessaline/host/host.hpp"
@@ -22,10 +22,10 @@ namespace {
 
 // The tour opens nothing and asks nothing: dialogs are cancelled, pages and
 // programs are not started.
-class TourSystem : public System {
+class TourSystem : public settings_ui::System {
 public:
-    std::optional<fs::path> save_file(const SaveDialog&) override { return std::nullopt; }
-    std::optional<fs::path> open_file(const OpenDialog&) override { return std::nullopt; }
+    std::optional<fs::path> save_file(const settings_ui::SaveDialog&) override { return std::nullopt; }
+    std::optional<fs::path> open_file(const settings_ui::OpenDialog&) override { return std::nullopt; }
     std::optional<std::string> launch(std::string_view, std::string_view) override { return std::nullopt; }
     std::optional<std::string> open(std::string_view) override { return std::nullopt; }
     RunResult run(const fs::path&, const std::vector<std::string>&) override { return {0, {}}; }

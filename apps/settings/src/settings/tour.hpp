@@ -11,9 +11,12 @@
 
 #include "veltrana-base/result.hpp"
 
+namespace veltrana::settings_ui {
+class System;
+}
+
 namespace veltrana::settings {
 
-class System;
 
 // Refuses an output folder that is the configuration's own folder (compared
 // as canonical paths): the copy would replace the user's file.

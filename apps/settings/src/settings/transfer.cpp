@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "settings/config.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "settings/text.hpp"
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-base/toml/edit.hpp"
@@ -214,9 +214,9 @@ void export_config(App& app) {
     if (!exported) return app.notice.set(row, std::move(exported).error());
     if (!app.system) return;
     const std::string date = app.system->local_date();
-    auto target = app.system->save_file(SaveDialog{text("transfer.export_title"),
+    auto target = app.system->save_file(settings_ui::SaveDialog{text("transfer.export_title"),
                                                    text("transfer.file_name", {{"date", date}}),
-                                                   {FileType{text("transfer.file_filter"), "toml"}}});
+                                                   {settings_ui::FileType{text("transfer.file_filter"), "toml"}}});
     if (!target) return;
     if (auto w = write_file(*target, *exported)) return app.notice.set(row, text("transfer.cant_write", {{"error", *w}}));
     app.notice.set(row, text("transfer.exported", {{"path", target->string()}}));
@@ -224,9 +224,9 @@ void export_config(App& app) {
 
 void import_config(App& app) {
     if (!app.system) return;
-    auto chosen = app.system->open_file(OpenDialog{
+    auto chosen = app.system->open_file(settings_ui::OpenDialog{
         text("transfer.import_title"),
-        {FileType{text("transfer.file_filter"), "toml"}, FileType{text("import.all_files"), "*"}}});
+        {settings_ui::FileType{text("transfer.file_filter"), "toml"}, settings_ui::FileType{text("import.all_files"), "*"}}});
     if (!chosen) return;
     std::string ignored;
     const std::string current = read_text(app.config_path, ignored).value_or("");

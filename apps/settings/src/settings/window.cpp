@@ -142,32 +142,12 @@ void SettingsWindow::set_waker(tl::host::Waker waker) {
     app_.waker = [waker] {
         if (waker && *waker) (*waker)();
     };
-    bool wanted = false;
-    {
-        const std::lock_guard lock(raise_->mutex);
-        raise_->waker = waker;
-        wanted = raise_->wanted.load();
-    }
-    // A raise asked for before the loop ran is carried out on its first wake-up.
-    if (wanted && waker && *waker) (*waker)();
+    raise_.set_waker(std::move(waker));
 }
 
-std::function<void()> SettingsWindow::raise_handle() {
-    return [state = raise_] {
-        state->wanted.store(true);
-        tl::host::Waker waker;
-        {
-            const std::lock_guard lock(state->mutex);
-            waker = state->waker;
-        }
-        if (waker && *waker) (*waker)();
-    };
-}
+std::function<void()> SettingsWindow::raise_handle() { return raise_.handle(); }
 
-std::optional<tl::host::WindowRequest> SettingsWindow::take_window_request() {
-    if (!raise_->wanted.exchange(false)) return std::nullopt;
-    return tl::host::WindowRequest{tl::host::WindowRequest::Kind::Raise};
-}
+std::optional<tl::host::WindowRequest> SettingsWindow::take_window_request() { return raise_.take(); }
 
 // The background jobs begin once the window can be woken by them.
 void SettingsWindow::start() { jobs::shell::started(app_); }

@@ -4,13 +4,12 @@
 // through PageHooks::root_view; until one is installed the window shows a
 // sidebar with the page names and an empty page.
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "settings/app.hpp"
 #include "tessaline/host/application.hpp"
+#include "veltrana-settings-ui/raise_request.hpp"
 
 namespace veltrana::settings {
 
@@ -44,16 +43,8 @@ public:
     std::function<void()> raise_handle();
 
 private:
-    // Shared with the handle, which outlives nothing but may run on the
-    // single-instance listener while the window lives.
-    struct RaiseState {
-        std::atomic<bool> wanted{false};
-        std::mutex mutex;
-        tessaline::host::Waker waker;
-    };
-
     App app_;
-    std::shared_ptr<RaiseState> raise_ = std::make_shared<RaiseState>();
+    settings_ui::RaiseRequest raise_;
 };
 
 // The window's frame without the page modules: sidebar and page title.

@@ -14,8 +14,11 @@
 #include "settings/app.hpp"
 #include "veltrana-base/toml/edit.hpp"
 
-namespace veltrana::settings::library {
+namespace veltrana::platform::library {
 struct LibraryEntry;
+}
+namespace veltrana::settings::library {
+using platform::library::LibraryEntry;
 }
 
 namespace veltrana::settings::view::menus {

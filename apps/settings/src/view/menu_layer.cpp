@@ -3,7 +3,7 @@
 #include "tessaline/interact/interaction.hpp"
 #include "view/choice_menus.hpp"
 #include "view/icons/pen.hpp"
-#include "view/parts/icons.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/scroll.hpp"
 
 namespace veltrana::settings::view {
@@ -25,7 +25,7 @@ Result<NodeId> option_row(ui::FrameScene& f, const Look& look, const menus::Choi
     if (menu.current == i) {
         layout::Style ms;
         ms.size = {parts::units(look, 14), parts::units(look, 14)};
-        VIEW_TRY_NODE(check, f.scene.add_node(ms, Content::icon(icons::check_mark(), 14 * look.s, look.m.accent_color), {}));
+        VIEW_TRY_NODE(check, f.scene.add_node(ms, Content::icon(settings_ui::icons::check_mark(), 14 * look.s, look.m.accent_color), {}));
         mark.push_back(*check);
     }
     layout::Style slot;

@@ -291,16 +291,6 @@ TEST(TextFields, UnreadableEnvFileIsNotReplaced) {
     EXPECT_THAT(*rig.app.notice.text, HasSubstr("密钥没有保存"));
 }
 
-TEST(EnvFile, OnlyTheKeyVariableAndTheLogFilter) {
-    EXPECT_TRUE(config::env_variable_allowed("VELTRANA_API_KEY", "VELTRANA_API_KEY"));
-    EXPECT_TRUE(config::env_variable_allowed("VELTRANA_LOG", "VELTRANA_API_KEY"));
-    for (std::string_view name : {"VELTRANA_UPDATE_INDEX", "VELTRANA_UPDATE_VERSION", "VELTRANA_DICT", "PATH", ""}) {
-        EXPECT_FALSE(config::env_variable_allowed(name, "VELTRANA_API_KEY")) << name;
-    }
-    EXPECT_EQ(config::env_text_with("", "K", "v"), "K=\"v\"\n");
-    EXPECT_EQ(config::env_text_with("A=1\nexport K = old\nK=again\n# c", "K", "v"), "A=1\nK=\"v\"\n# c\n");
-}
-
 TEST(TextFields, FuzzyRules) {
     {
         Rig rig;

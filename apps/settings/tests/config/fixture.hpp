@@ -7,24 +7,24 @@
 
 #include "settings/app.hpp"
 #include "settings/config.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "veltrana-render/theme/library.hpp"
 #include "veltrana-testing/scratch.hpp"
 
 namespace veltrana::settings::testing {
 
-class FakeSystem : public System {
+class FakeSystem : public settings_ui::System {
 public:
     std::deque<std::optional<std::filesystem::path>> answers;
     std::vector<std::string> opened;
-    std::vector<SaveDialog> saves;
-    std::vector<OpenDialog> opens;
+    std::vector<settings_ui::SaveDialog> saves;
+    std::vector<settings_ui::OpenDialog> opens;
 
-    std::optional<std::filesystem::path> save_file(const SaveDialog& d) override {
+    std::optional<std::filesystem::path> save_file(const settings_ui::SaveDialog& d) override {
         saves.push_back(d);
         return next();
     }
-    std::optional<std::filesystem::path> open_file(const OpenDialog& d) override {
+    std::optional<std::filesystem::path> open_file(const settings_ui::OpenDialog& d) override {
         opens.push_back(d);
         return next();
     }

@@ -93,7 +93,7 @@ TEST(ImportRun, FailuresByKind) {
 class PickingSystem : public testing::FakeSystem {
 public:
     std::vector<fs::path> picked;
-    std::vector<fs::path> open_files(const OpenDialog& d) override {
+    std::vector<fs::path> open_files(const settings_ui::OpenDialog& d) override {
         opens.push_back(d);
         return picked;
     }

@@ -87,13 +87,6 @@ TEST_F(Numbers, BookScale) {
     }
 }
 
-TEST_F(Numbers, BookTableBounds) {
-    EXPECT_EQ(veltrana::settings::books::book_for_total(15'999).book.title, "道德经");
-    EXPECT_EQ(veltrana::settings::books::book_for_total(16'000).book.title, "论语");
-    EXPECT_EQ(veltrana::settings::books::book_for_total(999'999).book.title, "西游记");
-    EXPECT_EQ(veltrana::settings::books::book_for_total(5'000'000).book.title, "平凡的世界");
-}
-
 TEST_F(Numbers, Megabytes) {
     EXPECT_EQ(numbers::megabytes(9'999'999), "10.0 MB");
     EXPECT_EQ(numbers::megabytes(1'234'567), "1.2 MB");

@@ -12,7 +12,6 @@
 #include "tessaline/host/host.hpp"
 #include "tessaline/image/png.hpp"
 #include "tessaline/widgets/controls.hpp"
-#include "view/parts/controls.hpp"
 #include "view/parts/rows.hpp"
 
 namespace veltrana::settings::view {

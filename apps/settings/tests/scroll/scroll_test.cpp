@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "view/parts/look.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/scroll.hpp"
 
 namespace parts = veltrana::settings::view::parts;

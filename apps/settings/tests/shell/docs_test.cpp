@@ -34,19 +34,3 @@ TEST(Docs, RowLinks) {
 
 }  // namespace
 }  // namespace veltrana::settings
-
-#include "settings/system.hpp"
-
-namespace veltrana::settings {
-namespace {
-
-TEST(Clock, DateTextNeverEndsTheProgram) {
-    using clock = std::chrono::system_clock;
-    EXPECT_EQ(date_text(clock::time_point{}).size(), 10u);
-    // A time no calendar of the system can hold still gives a date.
-    EXPECT_EQ(date_text(clock::time_point::max()).size(), 10u);
-    EXPECT_EQ(date_text(clock::time_point::min()).size(), 10u);
-}
-
-}  // namespace
-}  // namespace veltrana::settings

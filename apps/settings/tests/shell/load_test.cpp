@@ -7,7 +7,6 @@
 
 #include "../config/fixture.hpp"
 #include "settings/load.hpp"
-#include "settings/single_instance.hpp"
 #include "settings/window.hpp"
 
 namespace veltrana::settings {
@@ -88,20 +87,6 @@ TEST(Load, EnvFileSetsOnlyTheKeyAndTheLogFilter) {
     EXPECT_EQ(app.config.predict.resolve_api_key(), "sk-env");
 }
 
-TEST(SingleInstance, SecondStartRaisesTheFirst) {
-    veltrana::testing::ScratchDir dir;
-    ::chmod(dir.path().c_str(), 0700);
-    SingleInstance first = SingleInstance::acquire(dir.path());
-    ASSERT_EQ(first.outcome(), SingleInstance::Outcome::First);
-    std::atomic<int> raised{0};
-    first.listen([&] { ++raised; });
-    SingleInstance second = SingleInstance::acquire(dir.path());
-    EXPECT_EQ(second.outcome(), SingleInstance::Outcome::Raised);
-    EXPECT_FALSE(second.may_run());
-    for (int i = 0; i < 100 && raised.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(raised.load(), 1);
-}
-
 // The second start's request becomes one raise of the window, asked for
 // before or after the loop can be woken, and wakes the loop either way.
 TEST(SingleInstance, TheRequestRaisesTheWindowOnce) {
@@ -120,15 +105,6 @@ TEST(SingleInstance, TheRequestRaisesTheWindowOnce) {
     EXPECT_EQ(wakes, 3);
     EXPECT_TRUE(window.take_window_request());
     EXPECT_FALSE(window.take_window_request());
-}
-
-TEST(SingleInstance, AFolderOthersCanWriteIsNoGuard) {
-    veltrana::testing::ScratchDir dir;
-    ::chmod(dir.path().c_str(), 0777);
-    SingleInstance s = SingleInstance::acquire(dir.path());
-    EXPECT_EQ(s.outcome(), SingleInstance::Outcome::Unguarded);
-    EXPECT_TRUE(s.may_run());
-    ::chmod(dir.path().c_str(), 0700);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // follows the change without a restart.
 
 #include "settings/load.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "settings/window.hpp"
 #include "support/server_process.hpp"
 #include "tessaline/host/host.hpp"

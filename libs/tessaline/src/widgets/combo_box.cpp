@@ -122,6 +122,25 @@ ui::Handler<const ui::KeyInput&> combo_box_keys(const ComboBoxMessages& messages
     };
 }
 
+namespace {
+
+// The texts the box must be wide enough for, each once.
+std::vector<const std::string*> width_labels(const ComboBoxOptions& o) {
+    std::vector<const std::string*> out;
+    auto add = [&](const std::string& text) {
+        if (text.empty()) return;
+        for (const std::string* seen : out) {
+            if (*seen == text) return;
+        }
+        out.push_back(&text);
+    };
+    for (const std::string& l : o.labels) add(l);
+    add(o.placeholder);
+    return out;
+}
+
+}  // namespace
+
 Result<NodeId> combo_box(ui::FrameScene& f, const ComboBoxOptions& o, const UiMetrics& m, std::string_view key_text,
                          ComboBoxMessages messages) {
     const float s = m.scale;
@@ -133,9 +152,28 @@ Result<NodeId> combo_box(ui::FrameScene& f, const ComboBoxOptions& o, const UiMe
     layout::Style ls;
     ls.min_size.width = len(0);
     ls.flex_shrink = 1;
-    auto label = f.scene.add_node(ls, Content::text(std::move(shown), label_style(m, chosen ? m.text_color
-                                                                                          : m.muted_text_color)),
-                                  {});
+    auto shown_label = f.scene.add_node(ls, Content::text(std::move(shown), label_style(m, chosen ? m.text_color
+                                                                                                : m.muted_text_color)),
+                                        {});
+    if (!shown_label) return shown_label;
+    // The box keeps one width whichever label it shows: every label and the
+    // placeholder are laid out under the shown one, zero high and unseen, so
+    // the layout measures the longest with the real fonts.
+    std::vector<NodeId> stacked{*shown_label};
+    layout::Style ps;
+    ps.size.height = len(0);
+    ps.flex_shrink = 0;
+    for (const std::string* l : width_labels(o)) {
+        auto probe = f.scene.add_node(ps, Content::text(*l, label_style(m, m.text_color)), {});
+        if (!probe) return probe;
+        f.scene.set_opacity(*probe, 0);
+        stacked.push_back(*probe);
+    }
+    layout::Style ss;
+    ss.flex_direction = layout::FlexDirection::Column;
+    ss.min_size.width = len(0);
+    ss.flex_shrink = 1;
+    auto label = f.scene.add_node(ss, Content::none(), stacked);
     if (!label) return label;
     layout::Style cs;
     cs.size = {len(10 * s), len(10 * s)};

@@ -78,9 +78,10 @@ Pixmap paint(Frame& fr, const char* file) {
     return pixmap;
 }
 
-// Every text drawn in the scene.
+// Every text drawn in the scene (a fully transparent node draws nothing).
 void collect_texts(const Scene& scene, NodeId id, std::vector<std::string>& out) {
     if (const NodeVisual* v = scene.visual(id)) {
+        if (!(v->opacity > 0)) return;
         if (const auto* t = std::get_if<Content::Text>(&v->content.value)) out.push_back(t->text);
     }
     for (NodeId c : scene.tree().children(id)) collect_texts(scene, c, out);
@@ -174,6 +175,33 @@ TEST(ComboBox, ClickOpensRowsChooseAndLeavingCloses) {
     // Clicking the box while open toggles it shut; no blur first.
     frame(i, combo(true, 3));
     EXPECT_EQ(click(i, k), std::vector<std::string>{"toggle"});
+}
+
+// The box is as wide as its longest label (or placeholder) whichever it
+// shows, measured with the real fonts, and a min_width only widens it.
+TEST(ComboBox, AsWideAsTheLongestLabelWhicheverIsShown) {
+    auto width = [](std::vector<std::string> labels, std::optional<std::size_t> current, std::string placeholder,
+                    std::optional<float> min_width = std::nullopt) {
+        ui::Interaction i;
+        frame(i, [&](ui::FrameScene& f) {
+            widgets::ComboBoxOptions o;
+            o.labels = labels;
+            o.current = current;
+            o.placeholder = placeholder;
+            o.min_width = min_width;
+            return std::vector<NodeId>{*widgets::combo_box(f, o, {}, "layout", combo_messages())};
+        });
+        return i.find_entry(ui::key::derive(0, "layout"))->rect.width;
+    };
+    const float longest = width({"自然码双拼"}, 0, "");
+    for (const std::optional<std::size_t> current : {std::optional<std::size_t>(0), std::optional<std::size_t>(1),
+                                                    std::optional<std::size_t>(2), std::optional<std::size_t>()}) {
+        EXPECT_NEAR(width(layouts, current, "请选择"), longest, 0.5f) << (current ? *current : 99);
+    }
+    EXPECT_GT(longest, width({"全拼"}, 0, ""));
+    // A placeholder longer than every label widens the box too.
+    EXPECT_NEAR(width({"全拼"}, 0, "自然码双拼"), longest, 0.5f);
+    EXPECT_NEAR(width(layouts, 0, "", 300), 300, 0.5f);
 }
 
 TEST(ComboBox, NothingChosenShowsThePlaceholderAndDisabledTakesNoInput) {
@@ -295,6 +323,35 @@ TEST(NumberBox, ButtonsKeysAndEnterReportTheNewNumber) {
         i.dispatch_input(in::PointerMoved{470, 310});
         EXPECT_EQ(texts(i.dispatch_input(in::PointerPressed{}).messages), c.enter) << c.text;
         i.dispatch_input(in::PointerReleased{});
+    }
+}
+
+// Filled like the text fields beside it, the password box is as high as they are.
+TEST(PasswordBox, FilledIsAsHighAsAFilledTextField) {
+    for (const bool underline : {false, true}) {
+        UiMetrics m;
+        m.underline_focus = underline;
+        ui::Interaction i;
+        text_field::TextFieldState state;
+        frame(i, [&](ui::FrameScene& f) {
+            text_field::PasswordBoxOptions p;
+            p.state = &state;
+            p.width = 240;
+            p.filled = true;
+            text_field::TextFieldOptions t;
+            t.state = &state;
+            t.width = 240;
+            t.rows = 1;
+            t.max_rows = 1;
+            t.filled = true;
+            auto edit = [](text_field::TextEdit) { return msg("edit"); };
+            return std::vector<NodeId>{*text_field::password_box(f, p, m, "key", std::nullopt, edit),
+                                       *text_field::text_field(f, t, m, "url", std::nullopt, std::nullopt,
+                                                               std::nullopt, edit)};
+        });
+        const float password = i.find_entry(ui::key::derive(0, "key"))->rect.height;
+        const float text = i.find_entry(ui::key::derive(0, "url"))->rect.height;
+        EXPECT_NEAR(password, text, 0.5f) << underline;
     }
 }
 

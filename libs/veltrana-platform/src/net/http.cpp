@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "veltrana-base/text/case.hpp"
+
 namespace veltrana::platform::net {
 
 namespace {
@@ -69,6 +71,12 @@ bool is_loopback_url(std::string_view url) {
         }
     }
     return parts == 4;
+}
+
+bool may_carry_secret(std::string_view url) {
+    const std::string lower = base::text::to_ascii_lower(url);
+    if (lower.starts_with("https://")) return true;
+    return lower.starts_with("http://") && is_loopback_url(lower);
 }
 
 base::Result<HttpResponse, HttpError> send(const HttpRequest& request) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tessaline/widgets/controls.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/numbers.hpp"
 #include "view/texts.hpp"
 

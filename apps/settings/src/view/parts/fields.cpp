@@ -1,7 +1,8 @@
 #include "view/parts/fields.hpp"
 
 #include "tessaline/widgets/text_field/text_field.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
+#include "view/texts.hpp"
 
 namespace veltrana::settings::view::parts {
 
@@ -11,6 +12,13 @@ Result<NodeId> config_switch_row(ui::FrameScene& f, const Look& look, std::strin
     const std::string id = std::string(section) + "." + std::string(key);
     return controls::switch_row(f, look, std::move(title), std::move(info), id, checked, disabled,
                                 messages.set_bool(section, key, !checked));
+}
+
+Result<NodeId> keyed_switch_row(ui::FrameScene& f, const Look& look, std::string_view title_key,
+                                std::optional<std::string_view> info_key, std::string_view section, std::string_view key,
+                                bool checked, bool disabled, const Messages& messages) {
+    return config_switch_row(f, look, own(title_key), info_key ? std::optional<std::string>(own(*info_key)) : std::nullopt,
+                             section, key, checked, disabled, messages);
 }
 
 Result<NodeId> draft_field(ui::FrameScene& f, const Look& look, TextFieldId id, const DraftFieldSpec& spec,

@@ -18,6 +18,11 @@ Result<NodeId> config_switch_row(ui::FrameScene& f, const Look& look, std::strin
                                  std::string_view section, std::string_view key, bool checked, bool disabled,
                                  const Messages& messages);
 
+// The same switch with its title and information line given as catalog keys.
+Result<NodeId> keyed_switch_row(ui::FrameScene& f, const Look& look, std::string_view title_key,
+                                std::optional<std::string_view> info_key, std::string_view section, std::string_view key,
+                                bool checked, bool disabled, const Messages& messages);
+
 struct DraftFieldSpec {
     const tessaline::text_field::TextFieldState* draft = nullptr;
     float width = 220;  // units

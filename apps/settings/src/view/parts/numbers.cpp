@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "veltrana-settings-ui/books.hpp"
 #include "view/texts.hpp"
 
 namespace veltrana::settings::numbers {
@@ -97,7 +98,7 @@ std::string hanzi_count(std::uint64_t value) {
 
 std::string book_scale(std::uint64_t total) {
     if (total == 0) return std::string(view::text("numbers.no_input_yet"));
-    const books::BookForTotal found = books::book_for_total(total);
+    const settings_ui::books::BookForTotal found = settings_ui::books::book_for_total(total);
     std::string ratio;
     if (found.ratio >= 10.0) {
         const double rounded = std::round(found.ratio);
@@ -121,37 +122,3 @@ std::string megabytes(std::uint64_t bytes) {
 }
 
 }  // namespace veltrana::settings::numbers
-
-namespace veltrana::settings::books {
-
-namespace {
-
-struct Row {
-    std::uint64_t from;
-    Book book;
-};
-
-constexpr std::array<Row, 10> table{{
-    {0, {"道德经", 5'000}},
-    {16'000, {"论语", 16'000}},
-    {25'000, {"小王子", 25'000}},
-    {60'000, {"边城", 60'000}},
-    {120'000, {"活着", 120'000}},
-    {250'000, {"围城", 250'000}},
-    {640'000, {"三国演义", 640'000}},
-    {730'000, {"红楼梦", 730'000}},
-    {820'000, {"西游记", 820'000}},
-    {1'000'000, {"平凡的世界", 1'000'000}},
-}};
-
-}  // namespace
-
-BookForTotal book_for_total(std::uint64_t total) {
-    Book book = table.front().book;
-    for (const Row& row : table) {
-        if (total >= row.from) book = row.book;
-    }
-    return {book, static_cast<double>(total) / static_cast<double>(book.length)};
-}
-
-}  // namespace veltrana::settings::books

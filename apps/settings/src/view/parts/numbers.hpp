@@ -26,21 +26,3 @@ std::string book_scale(std::uint64_t total);
 std::string megabytes(std::uint64_t bytes);
 
 }  // namespace veltrana::settings::numbers
-
-namespace veltrana::settings::books {
-
-struct Book {
-    std::string_view title;
-    std::uint64_t length = 0;  // characters
-};
-
-struct BookForTotal {
-    Book book;
-    double ratio = 0;  // total / length
-};
-
-// The last book of the table whose lower bound the total reaches (the
-// shortest below the second bound).
-BookForTotal book_for_total(std::uint64_t total);
-
-}  // namespace veltrana::settings::books

@@ -4,7 +4,7 @@
 
 #include "library/library.hpp"
 #include "veltrana-base/text/trim.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 
 namespace veltrana::settings::view::parts {
 

@@ -15,8 +15,11 @@
 #include "view/messages.hpp"
 #include "view/parts/rows.hpp"
 
-namespace veltrana::settings::library {
+namespace veltrana::platform::library {
 struct LibraryEntry;
+}
+namespace veltrana::settings::library {
+using platform::library::LibraryEntry;
 }
 
 namespace veltrana::settings::view::parts {

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <system_error>
 
-#include "library/library.hpp"
+#include "veltrana-platform/library_entry.hpp"
 #include "pages/rows.hpp"
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-dictionary/import/code_tables.hpp"
 #include "veltrana-platform/code_tables.hpp"
 #include "veltrana-platform/config/model.hpp"
 #include "veltrana-platform/resources.hpp"
-#include "view/parts/rows.hpp"
+#include "veltrana-settings-ui/parts/rows.hpp"
 
 namespace veltrana::panel {
 namespace fs = std::filesystem;
 namespace pc = platform::config;
-using settings::library::LibraryKind;
+using platform::library::LibraryKind;
 
 namespace {
 
@@ -51,14 +51,14 @@ Node recorder_box(Ctx& c, std::uint64_t generation) {
     const float s = c.look.s;
     const ui::WidgetKey k = ui::key::derive(c.f.seed, "legacy", "record-" + std::to_string(generation));
     const tessaline::widgets::WidgetState st = tessaline::widgets::WidgetState::of(c.f.interaction(), k);
-    auto hint = settings::view::parts::text(c.f, c.look, "请按一个键", m.font_size - 1, 400, m.muted_text_color);
+    auto hint = settings_ui::parts::text(c.f, c.look, "请按一个键", m.font_size - 1, 400, m.muted_text_color);
     if (!hint) return hint;
     tessaline::layout::Style bs;
     bs.size = {tessaline::layout::Dimension::length(160 * s), tessaline::layout::Dimension::length(m.control_height * s)};
     bs.padding = {8 * s, 8 * s, 0, 0};
     bs.align_items = tessaline::layout::Align::Center;
     bs.flex_shrink = 0;
-    tessaline::BoxContent box = settings::view::parts::solid(
+    tessaline::BoxContent box = settings_ui::parts::solid(
         m.field_fill, m.corner_radius * s, tessaline::Border{st.focused ? 1.5f * s : s, st.focused ? m.accent_color : m.border_color});
     auto node = c.f.scene.add_node(bs, tessaline::Content::box(std::move(box)), {*hint});
     if (!node) return node;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "library/library.hpp"
-#include "library/reference.hpp"
+#include "veltrana-platform/library_entry.hpp"
+#include "veltrana-settings-ui/reference.hpp"
 #include "pages/rows.hpp"
 #include "panel/log_file.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -16,7 +16,7 @@
 namespace veltrana::panel {
 namespace fs = std::filesystem;
 namespace extra = platform::extra_dictionaries;
-using settings::library::LibraryKind;
+using platform::library::LibraryKind;
 
 namespace {
 
@@ -82,7 +82,7 @@ void remove_dictionary(Settings& s, const std::string& path_or_name) {
 
 void import_dictionary_files(Settings& s, const std::vector<fs::path>& files) {
     const fs::path target = custom_dicts_dir(s);
-    const auto refs = settings::library::reference_dictionaries();
+    const auto refs = settings_ui::reference_dictionaries();
     std::vector<std::string> disabled = s.config.dictionaries.disabled;
     std::vector<std::string> lines;
     std::size_t ok = 0;
@@ -118,7 +118,7 @@ void import_dictionary_files(Settings& s, const std::vector<fs::path>& files) {
 }
 
 void import_dictionaries(Settings& s) {
-    settings::OpenDialog dialog{"导入词库", {{"词库文件", "tsv *.txt *.yaml *.yml *.vt"}, {"所有文件", "*"}}};
+    settings_ui::OpenDialog dialog{"导入词库", {{"词库文件", "tsv *.txt *.yaml *.yml *.vt"}, {"所有文件", "*"}}};
     const auto files = s.system->open_files(dialog);
     if (files.empty()) return;
     import_dictionary_files(s, files);
@@ -144,7 +144,7 @@ Node dictionaries_page(Ctx& c, const Settings& s) {
     parts.push_back(text(c, "随包领域词库", c.look.m.font_size, 600));
     if (auto dir = builtin_dir()) {
         auto files = extra::scan_dir(*dir);
-        std::erase_if(files, [](const extra::DictionaryFile& f) { return settings::library::is_feature_table(f.path); });
+        std::erase_if(files, [](const extra::DictionaryFile& f) { return settings_ui::is_feature_table(f.path); });
         parts.push_back(files.empty() ? hint_text(c, "随包领域词库目录是空的。") : list(c, files, true, s));
     } else {
         parts.push_back(hint_text(c, "没找到随包领域词库目录（安装布局待定）。"));

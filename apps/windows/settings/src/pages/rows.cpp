@@ -16,9 +16,9 @@ Node choice_setting(Ctx& c, std::string_view page, std::string_view key, std::st
     return setting_row(c, std::move(label), std::move(help), *box);
 }
 
-CheckRowSpec file_row(settings::library::LibraryKind kind, const std::string& id, const std::filesystem::path& path,
+CheckRowSpec file_row(platform::library::LibraryKind kind, const std::string& id, const std::filesystem::path& path,
                       bool built_in) {
-    const auto info = settings::library::open_dictionary(kind, id, path);
+    const auto info = platform::library::open_dictionary(kind, id, path);
     CheckRowSpec spec;
     spec.key = (built_in ? "builtin:" : "imported:") + path.string();
     spec.name = id;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/library.hpp"
+#include "veltrana-platform/library_entry.hpp"
 #include "panel/blocks.hpp"
 
 namespace veltrana::panel::rows {
@@ -22,7 +22,7 @@ Node choice_setting(Ctx& c, std::string_view page, std::string_view key, std::st
 // A list row of a dictionary or table file: keyed by its path, so that two
 // files of one name never share a row; named by the file's id; the summary
 // from what the file says of itself. Ticking and removal are the page's.
-CheckRowSpec file_row(settings::library::LibraryKind kind, const std::string& id, const std::filesystem::path& path,
+CheckRowSpec file_row(platform::library::LibraryKind kind, const std::string& id, const std::filesystem::path& path,
                       bool built_in);
 // The import button and, 12 to its right, its hint.
 Node import_row(Ctx& c, std::string_view key, std::string label, Msg kind, std::string hint);

@@ -12,7 +12,7 @@
 #include "veltrana-platform/resources.hpp"
 #include "veltrana-predict/usage.hpp"
 #include "veltrana-translate/level_table_text.hpp"
-#include "view/parts/numbers.hpp"
+#include "veltrana-settings-ui/books.hpp"
 #include "panel/log_file.hpp"
 
 namespace veltrana::panel {
@@ -204,7 +204,7 @@ Node usage_page(Ctx& c, const Settings& s) {
     if (total == 0) {
         parts.push_back(plain(c, "累计输入 0 字。", 600));
     } else {
-        const auto book = settings::books::book_for_total(total);
+        const auto book = settings_ui::books::book_for_total(total);
         parts.push_back(plain(c, fill("累计输入 {}，约等于 {} 本《{}》（约 {}）。",
                                       {char_count_text(total), book_ratio_text(book.ratio), std::string(book.book.title),
                                        char_count_text(book.book.length)}),

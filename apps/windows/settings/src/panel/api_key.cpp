@@ -4,7 +4,7 @@
 
 #include "panel/log_file.hpp"
 #include "panel/state.hpp"
-#include "settings/config.hpp"
+#include "veltrana-platform/config/env_file.hpp"
 #include "veltrana-base/text/trim.hpp"
 #include "veltrana-platform/config/file.hpp"
 
@@ -33,7 +33,7 @@ void Settings::store_api_key(const std::string& typed) {
     }
     pc::register_redacted_secret(key);
     const std::filesystem::path folder = config_path.has_parent_path() ? config_path.parent_path() : ".";
-    if (auto stored = settings::config::store_api_key(folder / ".env", config.predict.api_key_env, key); !stored) {
+    if (auto stored = pc::store_api_key(folder / ".env", config.predict.api_key_env, key); !stored) {
         log_file::warn("保存 API 密钥失败: " + stored.error());
         return;
     }

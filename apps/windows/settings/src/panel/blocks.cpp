@@ -8,13 +8,13 @@
 #include "tessaline/widgets/number_box.hpp"
 #include "tessaline/widgets/text_field/password_box.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
-#include "view/parts/controls.hpp"
-#include "view/parts/rows.hpp"
+#include "veltrana-settings-ui/parts/controls.hpp"
+#include "veltrana-settings-ui/parts/rows.hpp"
 
 namespace veltrana::panel {
 
 namespace layout = tessaline::layout;
-namespace parts = settings::view::parts;
+namespace parts = settings_ui::parts;
 using tessaline::Color;
 using tessaline::Content;
 
@@ -206,6 +206,8 @@ Node text_control(Ctx& c, std::string_view key, const std::string& value, const 
         options.state = state;
         options.placeholder = placeholder;
         options.width = min_width;
+        // As high as the filled text boxes beside it.
+        options.filled = true;
         return tessaline::text_field::password_box(c.f, options, c.look.m, key, std::nullopt, std::move(edit));
     }
     tessaline::text_field::TextFieldOptions options;

@@ -15,7 +15,7 @@
 #include "panel/message.hpp"
 #include "panel/state.hpp"
 #include "tessaline/interact/frame.hpp"
-#include "view/parts/look.hpp"
+#include "veltrana-settings-ui/parts/look.hpp"
 
 namespace veltrana::panel {
 
@@ -31,7 +31,7 @@ namespace ui = tessaline::ui;
 // What a page builds with: the frame scene and the look at its scale.
 struct Ctx {
     ui::FrameScene& f;
-    const settings::view::Look& look;
+    const settings_ui::Look& look;
     // The state the page is built from: the text boxes find their typed text here.
     const Settings* state = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "settings/config.hpp"
+#include "veltrana-platform/net/http.hpp"
 #include "veltrana-predict/chat_client.hpp"
 #include "veltrana-predict/cloud_predictor.hpp"
 #include "veltrana-predict/error.hpp"
@@ -20,7 +20,7 @@ predict::ReplyFormat probe_format() { return {"probe", nlohmann::json{{"type", "
 
 }  // namespace
 
-bool key_may_travel_to(std::string_view base_url) { return settings::config::base_url_allowed(base_url); }
+bool key_may_travel_to(std::string_view base_url) { return platform::net::may_carry_secret(base_url); }
 
 CloudResult cloud_job_run(const platform::config::PredictConfig& predict, const std::filesystem::path& usage_file) {
     if (!key_may_travel_to(predict.base_url)) return {true, std::string(plain_http_warning)};

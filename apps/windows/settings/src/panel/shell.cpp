@@ -7,10 +7,10 @@
 
 #include "panel/log_file.hpp"
 #include "panel/window.hpp"
-#include "settings/single_instance.hpp"
 #include "tessaline/host/host.hpp"
 #include "tessaline/image/png.hpp"
 #include "veltrana-platform/fs_util.hpp"
+#include "veltrana-settings-ui/single_instance.hpp"
 
 namespace veltrana::panel {
 
@@ -35,13 +35,13 @@ constexpr std::uint32_t page_png_height = 6400;
 }  // namespace
 
 fs::path instance_folder() {
-    fs::path folder = settings::runtime_folder() / "VeltranaSettingsLegacy";
+    fs::path folder = settings_ui::runtime_folder() / "VeltranaSettingsLegacy";
     ::mkdir(folder.c_str(), 0700);
     return folder;
 }
 
 int run_legacy_settings() {
-    settings::SingleInstance instance = settings::SingleInstance::acquire(instance_folder());
+    settings_ui::SingleInstance instance = settings_ui::SingleInstance::acquire(instance_folder());
     // A second start: the first window is asked to come forward, this one ends.
     if (!instance.may_run()) return 0;
     auto queue = std::make_shared<MessageQueue>();
@@ -49,7 +49,8 @@ int run_legacy_settings() {
     // The configuration is read as the window's state is built, so a broken
     // file never keeps the window from opening.
     auto window = std::make_unique<LegacyWindow>(load_state(system, platform::config::config_path()), queue);
-    instance.listen([] {});
+    // A later start asks for this window: it comes to the front with the focus.
+    instance.listen(window->raise_handle());
     auto options = tessaline::host::WindowOptions::make(std::string(window_title), 1000, 720);
     options.min_width = 640;
     options.min_height = 420;

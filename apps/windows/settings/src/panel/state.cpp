@@ -6,7 +6,7 @@
 
 #include "panel/choices.hpp"
 #include "panel/log_file.hpp"
-#include "settings/linux_system.hpp"
+#include "veltrana-settings-ui/linux_system.hpp"
 #include "veltrana-base/numbers/round.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/model.hpp"
@@ -87,7 +87,7 @@ Settings load_state(std::shared_ptr<System> system, std::optional<fs::path> conf
     // first write then reports why.
     if (auto loaded = pc::load(s.config_path)) s.config = std::move(*loaded);
     if (auto path = update_state_path()) s.update_state = update::parse_state_file(*path);
-    s.font_families = settings::LinuxSystem().font_families();
+    s.font_families = settings_ui::LinuxSystem().font_families();
     return s;
 }
 

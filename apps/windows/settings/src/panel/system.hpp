@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "panel/message.hpp"
-#include "settings/linux_system.hpp"
+#include "veltrana-settings-ui/linux_system.hpp"
 
 namespace veltrana::panel {
 
@@ -45,7 +45,7 @@ public:
     virtual void run_job(std::function<SettingsMessage()> work) = 0;
     // A file-open dialog that may return several files, in the dialog's
     // order; empty when cancelled or when there is no dialog.
-    virtual std::vector<std::filesystem::path> open_files(const settings::OpenDialog& dialog) {
+    virtual std::vector<std::filesystem::path> open_files(const settings_ui::OpenDialog& dialog) {
         (void)dialog;
         return {};
     }
@@ -66,8 +66,8 @@ public:
                                              const std::vector<std::string>& arguments) override;
     void run_job(std::function<SettingsMessage()> work) override;
     // zenity, as the main settings program asks.
-    std::vector<std::filesystem::path> open_files(const settings::OpenDialog& dialog) override {
-        return settings::LinuxSystem().open_files(dialog);
+    std::vector<std::filesystem::path> open_files(const settings_ui::OpenDialog& dialog) override {
+        return settings_ui::LinuxSystem().open_files(dialog);
     }
 
 private:

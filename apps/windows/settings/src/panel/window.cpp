@@ -2,13 +2,13 @@
 
 #include "pages/pages.hpp"
 #include "veltrana-platform/config/model.hpp"
-#include "view/parts/rows.hpp"
+#include "veltrana-settings-ui/parts/rows.hpp"
 
 namespace veltrana::panel {
 
 namespace tl = tessaline;
 namespace layout = tessaline::layout;
-namespace parts = settings::view::parts;
+namespace parts = settings_ui::parts;
 using tl::Content;
 
 namespace {
@@ -59,7 +59,7 @@ ui::WidgetKey content_key(std::string_view section) { return ui::key::derive(0, 
 Node build_section_navigation(ui::FrameScene& f, const Settings& s, float scale, std::uint32_t width,
                               std::uint32_t height) {
     const bool dark = platform::config::general::appearance(s.config.general) == platform::config::Appearance::Dark;
-    const settings::view::Look look = settings::view::Look::make(dark, scale);
+    const settings_ui::Look look = settings_ui::Look::make(dark, scale);
     Ctx c{f, look, &s};
     const float px = look.s;
 
@@ -138,6 +138,7 @@ void LegacyWindow::set_waker(tessaline::host::Waker waker) {
             if (waker && *waker) (*waker)();
         });
     }
+    raise_.set_waker(std::move(waker));
 }
 
 tessaline::Result<NodeId> LegacyWindow::view(ui::FrameScene& scene, float scale, std::uint32_t width,

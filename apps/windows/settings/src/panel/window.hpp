@@ -11,6 +11,7 @@
 #include "panel/blocks.hpp"
 #include "panel/state.hpp"
 #include "tessaline/host/application.hpp"
+#include "veltrana-settings-ui/raise_request.hpp"
 
 namespace veltrana::panel {
 
@@ -57,11 +58,17 @@ public:
     bool update(const ui::Message& message) override;
     bool poll() override;
     void set_system_theme(tessaline::host::Theme theme) override { dark_ = theme == tessaline::host::Theme::Dark; }
+    std::optional<tessaline::host::WindowRequest> take_window_request() override { return raise_.take(); }
+
+    // Callable from any thread, before or after the loop starts: brings the
+    // window to the front (a second start of the program asks for it).
+    std::function<void()> raise_handle() const { return raise_.handle(); }
 
 private:
     Settings state_;
     std::shared_ptr<MessageQueue> queue_;
     bool dark_ = false;
+    settings_ui::RaiseRequest raise_;
 };
 
 }  // namespace veltrana::panel

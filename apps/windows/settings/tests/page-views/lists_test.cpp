@@ -23,7 +23,7 @@ ui::WidgetKey element(std::string_view key) { return ui::key::derive(0, "legacy"
 struct PickingSystem : testing::FakeSystem {
     std::vector<fs::path> picks;
     std::vector<std::string> titles;
-    std::vector<fs::path> open_files(const settings::OpenDialog& dialog) override {
+    std::vector<fs::path> open_files(const settings_ui::OpenDialog& dialog) override {
         titles.push_back(dialog.title);
         return picks;
     }

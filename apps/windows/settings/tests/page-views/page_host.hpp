@@ -14,7 +14,7 @@
 #include "panel/blocks.hpp"
 #include "tessaline/host/host.hpp"
 #include "tessaline/image/png.hpp"
-#include "view/parts/look.hpp"
+#include "veltrana-settings-ui/parts/look.hpp"
 
 namespace veltrana::panel::testing {
 
@@ -27,7 +27,7 @@ public:
     std::vector<SettingsMessage> sent;
 
     tessaline::Result<NodeId> view(ui::FrameScene& f, float scale, std::uint32_t width, std::uint32_t height) override {
-        const auto look = settings::view::Look::make(false, scale);
+        const auto look = settings_ui::Look::make(false, scale);
         Ctx c{f, look};
         auto body = page(c, *state);
         if (!body) return body;

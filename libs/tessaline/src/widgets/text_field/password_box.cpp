@@ -13,6 +13,7 @@ Result<NodeId> password_box(ui::FrameScene& f, const PasswordBoxOptions& o, cons
     fo.placeholder = o.placeholder;
     fo.width = o.width;
     fo.disabled = o.disabled;
+    fo.filled = o.filled;
     fo.secret = true;
     return text_field(f, fo, m, key, std::nullopt, std::move(submit), std::nullopt, std::move(wrap));
 }

@@ -7,11 +7,14 @@
 // engine and the settings program.
 
 #include <cstddef>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "veltrana-base/result.hpp"
 
 namespace veltrana::platform::config {
 
@@ -40,5 +43,17 @@ bool env_variable_allowed(std::string_view name, std::string_view key_variable);
 // variable's value, wherever it came from, is registered as a secret of the
 // log. Returns the number of variables set.
 std::size_t apply_env(std::span<const EnvAssignment> assignments, std::string_view key_variable);
+
+// The .env text with `variable` set to `value`: an existing assignment of
+// the variable is replaced where it stands (later ones of the same variable
+// are dropped), otherwise one line is appended; every other line is kept as
+// it was.
+std::string env_text_with(std::string_view text, std::string_view variable, std::string_view value);
+
+// Stores the key under the variable in the .env file (mode 0600, replaced
+// atomically) and sets it in this process's environment; what both settings
+// programs do with a typed API key. The error text on failure.
+base::Result<void, std::string> store_api_key(const std::filesystem::path& env_file, std::string_view variable,
+                                              std::string_view key);
 
 }  // namespace veltrana::platform::config

@@ -54,4 +54,9 @@ std::string_view url_host(std::string_view url);
 // True when the URL's host is 127.0.0.0/8, ::1 or "localhost".
 bool is_loopback_url(std::string_view url);
 
+// Whether a secret such as an API key may be sent to the URL: https, or
+// plain http to this machine only (anything else would carry the key and
+// the typed text in the clear). Letter case of the scheme is ignored.
+bool may_carry_secret(std::string_view url);
+
 }  // namespace veltrana::platform::net

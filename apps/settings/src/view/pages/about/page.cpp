@@ -4,7 +4,7 @@
 #include <array>
 
 #include "veltrana-platform/config/file.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/texts.hpp"
 
 namespace veltrana::settings::view::pages::about {

@@ -1,7 +1,8 @@
 #include "view/pages/advanced/page.hpp"
 
 #include "tessaline/widgets/controls.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/fields.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/sections.hpp"
 #include "view/texts.hpp"
 

@@ -8,7 +8,7 @@
 #include "tessaline/widgets/controls.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "veltrana-platform/config/model.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/texts.hpp"
 
 namespace veltrana::settings::view::pages::appearance {

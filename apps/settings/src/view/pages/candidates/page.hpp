@@ -12,7 +12,6 @@
 #include "veltrana-core/language/labels.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "view/messages.hpp"
-#include "view/parts/controls.hpp"
 #include "view/parts/rows.hpp"
 
 namespace veltrana::settings::view::pages::candidates {

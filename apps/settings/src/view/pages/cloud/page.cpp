@@ -6,7 +6,8 @@
 #include "tessaline/widgets/controls.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
 #include "veltrana-platform/config/predict.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/fields.hpp"
+#include "view/parts/rows.hpp"
 #include "view/texts.hpp"
 
 namespace veltrana::settings::view::pages::cloud {

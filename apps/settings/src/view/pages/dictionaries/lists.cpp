@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "view/menus.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/numbers.hpp"
 #include "view/texts.hpp"
 

@@ -6,7 +6,7 @@
 #include "jobs/links.hpp"
 #include "tessaline/widgets/controls.hpp"
 #include "view/menus.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/downloads.hpp"
 #include "view/parts/numbers.hpp"
 #include "view/texts.hpp"

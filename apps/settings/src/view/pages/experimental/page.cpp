@@ -6,7 +6,7 @@
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-platform/config/file.hpp"
 #include "view/pages/shortcuts/page.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/downloads.hpp"
 #include "view/texts.hpp"
 

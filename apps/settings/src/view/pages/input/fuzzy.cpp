@@ -113,9 +113,7 @@ Result<std::vector<NodeId>> aux_and_code_tables(ui::FrameScene& f, const Look& l
     std::vector<NodeId> rows;
     auto add_switch = [&](std::string_view title, std::optional<std::string_view> info, std::string_view section,
                           std::string_view key, bool value, bool disabled) -> Result<void> {
-        VIEW_TRY_NODE(r, parts::config_switch_row(f, look, own(title),
-                                                  info ? std::optional<std::string>(own(*info)) : std::nullopt, section,
-                                                  key, value, disabled, messages));
+        VIEW_TRY_NODE(r, parts::keyed_switch_row(f, look, title, info, section, key, value, disabled, messages));
         rows.push_back(*r);
         return {};
     };

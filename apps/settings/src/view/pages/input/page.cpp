@@ -29,13 +29,6 @@ const library::SchemeName* find_scheme(const std::vector<library::SchemeName>& l
     return nullptr;
 }
 
-Result<NodeId> switch_row(ui::FrameScene& f, const Look& look, std::string_view title, std::optional<std::string_view> info,
-                          std::string_view section, std::string_view key, bool checked, bool disabled,
-                          const Messages& messages) {
-    return parts::config_switch_row(f, look, own(title), info ? std::optional<std::string>(own(*info)) : std::nullopt,
-                                    section, key, checked, disabled, messages);
-}
-
 Result<NodeId> menu_row(ui::FrameScene& f, const Look& look, std::string_view title, std::optional<std::string_view> info,
                         controls::MenuButtonSpec spec, std::string_view id, MenuId menu, const Messages& messages) {
     VIEW_TRY_NODE(button, controls::menu_button(f, look, spec, id, messages.open_menu(menu)));
@@ -84,11 +77,11 @@ Result<std::vector<NodeId>> scheme_rows(ui::FrameScene& f, const Look& look, con
             {"input.full_pinyin", "input.full_pinyin_info", "shuangpin_full_pinyin", g.shuangpin_full_pinyin},
         };
         for (const auto& s : switches) {
-            VIEW_TRY_NODE(r, switch_row(f, look, s.title, s.info, "general", s.key, s.value, false, messages));
+            VIEW_TRY_NODE(r, parts::keyed_switch_row(f, look, s.title, s.info, "general", s.key, s.value, false, messages));
             rows.push_back(*r);
         }
     }
-    VIEW_TRY_NODE(hold, switch_row(f, look, "input.hold_selections", "input.hold_selections_info", "general",
+    VIEW_TRY_NODE(hold, parts::keyed_switch_row(f, look, "input.hold_selections", "input.hold_selections_info", "general",
                                    "hold_selections", g.hold_selections, false, messages));
     rows.push_back(*hold);
 
@@ -185,7 +178,7 @@ Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const Pag
 
     // Automatic shape-code phrases.
     const auto& phrase = state.config.auto_phrase;
-    VIEW_TRY_NODE(learn, switch_row(f, look, "input.auto_phrase", "input.auto_phrase_info", "auto_phrase", "enabled",
+    VIEW_TRY_NODE(learn, parts::keyed_switch_row(f, look, "input.auto_phrase", "input.auto_phrase_info", "auto_phrase", "enabled",
                                     phrase.enabled, false, messages));
     const std::vector<std::string> lengths = menus::phrase_length_labels();
     VIEW_TRY_NODE(length, menu_row(f, look, "input.auto_phrase_length", "input.auto_phrase_length_info",
@@ -204,7 +197,7 @@ Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const Pag
     out.insert(out.end(), {*h3, *c3});
 
     // Correction.
-    VIEW_TRY_NODE(spelling, switch_row(f, look, "input.spelling_correction", "input.spelling_correction_info", "general",
+    VIEW_TRY_NODE(spelling, parts::keyed_switch_row(f, look, "input.spelling_correction", "input.spelling_correction_info", "general",
                                        "spelling_correction", g.spelling_correction, no_pinyin, messages));
     VIEW_TRY_NODE(h4, parts::section(f, look, own("input.section_correction")));
     VIEW_TRY_NODE(c4, parts::card(f, look, {*spelling}));

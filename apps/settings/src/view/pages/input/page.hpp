@@ -15,7 +15,6 @@
 #include "veltrana-platform/config/model.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "view/messages.hpp"
-#include "view/parts/controls.hpp"
 #include "view/parts/rows.hpp"
 
 namespace veltrana::settings::view::pages::input {

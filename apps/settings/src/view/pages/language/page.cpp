@@ -22,8 +22,8 @@ namespace {
 Result<NodeId> switch_row(ui::FrameScene& f, const Look& look, std::string_view title, std::optional<std::string_view> info,
                           std::string_view key, bool checked, bool disabled, const Messages& messages) {
     const std::size_t dot = key.find('.');
-    return parts::config_switch_row(f, look, own(title), info ? std::optional<std::string>(own(*info)) : std::nullopt,
-                                    key.substr(0, dot), key.substr(dot + 1), checked, disabled, messages);
+    return parts::keyed_switch_row(f, look, title, info, key.substr(0, dot), key.substr(dot + 1), checked, disabled,
+                                   messages);
 }
 
 Result<NodeId> switch_keys_row(ui::FrameScene& f, const Look& look, const PageState& state, const Messages& messages) {

@@ -10,7 +10,6 @@
 #include "tessaline/widgets/text_field/edit.hpp"
 #include "veltrana-platform/config/config.hpp"
 #include "view/messages.hpp"
-#include "view/parts/controls.hpp"
 #include "view/parts/rows.hpp"
 
 namespace veltrana::settings::view::pages::language {

@@ -3,7 +3,7 @@
 #include "tessaline/widgets/text_field/text_field.hpp"
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-platform/config/phrases.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/texts.hpp"
 
 namespace veltrana::settings::view::pages::phrases {

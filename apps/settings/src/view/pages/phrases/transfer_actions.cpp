@@ -1,7 +1,7 @@
 #include "view/pages/phrases/transfer_actions.hpp"
 
 #include "settings/config.hpp"
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "veltrana-base/file/read.hpp"
 #include "veltrana-platform/fs_util.hpp"
 #include "view/pages/phrases/transfer.hpp"
@@ -15,7 +15,7 @@ std::optional<std::string> export_to_file(App& app) {
     const std::vector<CustomPhrase> phrases = platform::config::phrases::custom_phrases(app.config);
     if (phrases.empty()) return own("phrases.nothing_to_export");
     if (!app.system) return std::nullopt;
-    SaveDialog dialog{own("phrases.export_title"),
+    settings_ui::SaveDialog dialog{own("phrases.export_title"),
                       view::text_with("phrases.file_name", {{"date", app.system->local_date()}}),
                       {{own("phrases.file_filter"), "toml"}}};
     const auto path = app.system->save_file(dialog);
@@ -29,7 +29,7 @@ std::optional<std::string> export_to_file(App& app) {
 std::optional<std::string> import_from_file(App& app) {
     if (!app.system) return std::nullopt;
     // One filter for the three kinds the reader takes; the dialog joins the patterns as written.
-    OpenDialog dialog{own("phrases.import_title"),
+    settings_ui::OpenDialog dialog{own("phrases.import_title"),
                       {{own("phrases.file_filter"), "toml *.txt *.tsv"}, {own("import.all_files"), "*"}}};
     const auto path = app.system->open_file(dialog);
     if (!path) return std::nullopt;

@@ -9,7 +9,6 @@
 #include "view/messages.hpp"
 #include "view/parts/rows.hpp"
 #include "view/pages/shortcuts/slots.hpp"
-#include "view/parts/controls.hpp"
 
 namespace veltrana::settings::view::pages::shortcuts {
 

@@ -9,7 +9,7 @@
 #include "view/pages/stats/blocks.hpp"
 #include "view/pages/stats/charts.hpp"
 #include "view/pages/stats/cloud.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/numbers.hpp"
 #include "view/texts.hpp"
 

@@ -1,6 +1,6 @@
 #include "view/pages/vocabulary/actions.hpp"
 
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 #include "veltrana-platform/fs_util.hpp"
 #include "view/texts.hpp"
 
@@ -34,10 +34,10 @@ std::vector<voc::ExportRecord> export_records(const VocabularyState& state, std:
     return out;
 }
 
-ExportOutcome export_file(const VocabularyState& state, ExportFormat format, std::string_view query, System& system) {
+ExportOutcome export_file(const VocabularyState& state, ExportFormat format, std::string_view query, settings_ui::System& system) {
     const auto records = export_records(state, query);
     if (records.empty()) return Failed{own("vocabulary.nothing_to_export")};
-    const SaveDialog dialog{own("vocabulary.export_title"), voc::file_name(format, state.today),
+    const settings_ui::SaveDialog dialog{own("vocabulary.export_title"), voc::file_name(format, state.today),
                             {{filter_name(format), std::string(voc::extension(format))}}};
     const auto path = system.save_file(dialog);
     if (!path) return Cancelled{};

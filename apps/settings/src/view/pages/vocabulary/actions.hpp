@@ -29,7 +29,7 @@ std::vector<settings::vocabulary::ExportRecord> export_records(const VocabularyS
 
 // Asks for a path (nothing listed: fails before any dialog), writes the
 // file atomically.
-ExportOutcome export_file(const VocabularyState& state, ExportFormat format, std::string_view query, System& system);
+ExportOutcome export_file(const VocabularyState& state, ExportFormat format, std::string_view query, settings_ui::System& system);
 
 // Rebuilds the state; called each time the page opens.
 void load(App& app);

@@ -4,7 +4,7 @@
 
 #include "view/pages/stats/charts.hpp"
 #include "view/pages/vocabulary/page.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/numbers.hpp"
 #include "view/texts.hpp"
 #include "vocabulary/timeline.hpp"

@@ -5,7 +5,7 @@
 #include "veltrana-platform/config/model.hpp"
 #include "view/pages/vocabulary/day_view.hpp"
 #include "view/pages/vocabulary/words.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/texts.hpp"
 #include "vocabulary/timeline.hpp"
 

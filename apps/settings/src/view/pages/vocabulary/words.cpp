@@ -3,7 +3,7 @@
 #include "tessaline/widgets/text_field/text_field.hpp"
 #include "veltrana-base/text/trim.hpp"
 #include "view/pages/vocabulary/page.hpp"
-#include "view/parts/controls.hpp"
+#include "view/parts/rows.hpp"
 #include "view/parts/numbers.hpp"
 #include "view/texts.hpp"
 

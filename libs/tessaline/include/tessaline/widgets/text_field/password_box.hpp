@@ -18,6 +18,9 @@ struct PasswordBoxOptions {
     // Logical units; none: the layout decides.
     std::optional<float> width;
     bool disabled = false;
+    // The text field's filled look (and its height), to match filled text
+    // fields beside the box.
+    bool filled = false;
 };
 
 Result<NodeId> password_box(ui::FrameScene& f, const PasswordBoxOptions& options, const widgets::UiMetrics& m,

@@ -8,7 +8,7 @@
 #include "tessaline/color.hpp"
 #include "tessaline/widgets/metrics.hpp"
 
-namespace veltrana::settings::view {
+namespace veltrana::settings_ui {
 
 // The number of entries in each of the window's two colour sets.
 inline constexpr std::size_t colour_entries = 24;
@@ -40,4 +40,4 @@ struct Look {
     tessaline::Color card_fill() const { return m.field_fill; }
 };
 
-}  // namespace veltrana::settings::view
+}  // namespace veltrana::settings_ui

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "view/parts/rows.hpp"
+#include "veltrana-settings-ui/parts/rows.hpp"
 
-namespace veltrana::settings::view::parts::controls {
+namespace veltrana::settings_ui::parts::controls {
 
 struct ButtonSpec {
     std::string label;
@@ -116,4 +116,4 @@ Result<NodeId> choice_segments(ui::FrameScene& f, const Look& look, std::string_
     return segments(f, look, id, std::move(labels), current, option_chips(c.options, c.message));
 }
 
-}  // namespace veltrana::settings::view::parts::controls
+}  // namespace veltrana::settings_ui::parts::controls

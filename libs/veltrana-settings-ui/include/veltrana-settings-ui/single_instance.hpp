@@ -14,7 +14,7 @@
 
 #include "veltrana-platform/process/instance_lock.hpp"
 
-namespace veltrana::settings {
+namespace veltrana::settings_ui {
 
 // The folder of the lock and the socket: $XDG_RUNTIME_DIR, else a private
 // folder under the system's temporary folder named after the user id.
@@ -48,4 +48,4 @@ private:
     std::thread listener_;
 };
 
-}  // namespace veltrana::settings
+}  // namespace veltrana::settings_ui

@@ -1,4 +1,4 @@
-#include "library/resources.hpp"
+#include "veltrana-settings-ui/resources.hpp"
 
 #include <cstdlib>
 #include <system_error>
@@ -6,7 +6,7 @@
 
 #include "veltrana-platform/resources.hpp"
 
-namespace veltrana::settings {
+namespace veltrana::settings_ui {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::optional<std::filesystem::path> resources_dir(std::string_view relative) {
     return std::nullopt;
 }
 
-}  // namespace veltrana::settings
+}  // namespace veltrana::settings_ui

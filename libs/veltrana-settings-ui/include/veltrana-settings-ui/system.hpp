@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace veltrana::settings {
+namespace veltrana::settings_ui {
 
 struct FileType {
     std::string name;
@@ -88,4 +88,4 @@ std::vector<std::string> menu_family_names(std::vector<std::string> names);
 // "YYYY-MM-DD" of the time in the local zone; UTC when the zone cannot be read.
 std::string date_text(std::chrono::system_clock::time_point time);
 
-}  // namespace veltrana::settings
+}  // namespace veltrana::settings_ui

@@ -1,4 +1,4 @@
-#include "settings/single_instance.hpp"
+#include "veltrana-settings-ui/single_instance.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace veltrana::settings {
+namespace veltrana::settings_ui {
 
 namespace fs = std::filesystem;
 
@@ -116,4 +116,4 @@ void SingleInstance::listen(std::function<void()> on_raise) {
     });
 }
 
-}  // namespace veltrana::settings
+}  // namespace veltrana::settings_ui

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "view/parts/look.hpp"
+#include "veltrana-settings-ui/parts/look.hpp"
 
-namespace veltrana::settings::view {
+namespace veltrana::settings_ui {
 namespace {
 
 using tessaline::Color;
@@ -57,4 +57,4 @@ TEST(LookColours, TheLookAgreesWithTheToolkitsOwnPalettes) {
 }
 
 }  // namespace
-}  // namespace veltrana::settings::view
+}  // namespace veltrana::settings_ui

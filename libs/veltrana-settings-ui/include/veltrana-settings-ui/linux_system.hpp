@@ -3,9 +3,9 @@
 // dialogs, xdg-open for pages, folders and files, fontconfig for the family
 // list. Programs are started by absolute path, never through a shell.
 
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 
-namespace veltrana::settings {
+namespace veltrana::settings_ui {
 
 class LinuxSystem : public System {
 public:
@@ -26,4 +26,4 @@ std::vector<std::string> zenity_open_arguments(const OpenDialog& dialog);
 // Relative paths, other schemes and option-looking texts are refused.
 bool openable_target(std::string_view target);
 
-}  // namespace veltrana::settings
+}  // namespace veltrana::settings_ui

@@ -1,9 +1,9 @@
-#include "view/parts/look.hpp"
+#include "veltrana-settings-ui/parts/look.hpp"
 
 #include <array>
 #include <cstdint>
 
-namespace veltrana::settings::view {
+namespace veltrana::settings_ui {
 
 using tessaline::Color;
 
@@ -68,4 +68,4 @@ Look Look::make(bool dark, float scale) {
     return look;
 }
 
-}  // namespace veltrana::settings::view
+}  // namespace veltrana::settings_ui

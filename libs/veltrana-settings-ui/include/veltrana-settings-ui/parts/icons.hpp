@@ -5,9 +5,9 @@
 
 #include "tessaline/scene/content.hpp"
 
-namespace veltrana::settings::view::icons {
+namespace veltrana::settings_ui::icons {
 
 std::shared_ptr<const tessaline::Icon> check_mark();
 std::shared_ptr<const tessaline::Icon> chevron_down();
 
-}  // namespace veltrana::settings::view::icons
+}  // namespace veltrana::settings_ui::icons

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-namespace veltrana::settings {
+namespace veltrana::settings_ui {
 
 std::optional<std::filesystem::path> resources_dir(std::string_view relative);
 
-}  // namespace veltrana::settings
+}  // namespace veltrana::settings_ui

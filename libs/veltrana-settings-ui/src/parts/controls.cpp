@@ -1,4 +1,4 @@
-#include "view/parts/controls.hpp"
+#include "veltrana-settings-ui/parts/controls.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "tessaline/widgets/controls.hpp"
-#include "view/parts/icons.hpp"
+#include "veltrana-settings-ui/parts/icons.hpp"
 
-namespace veltrana::settings::view::parts::controls {
+namespace veltrana::settings_ui::parts::controls {
 
 namespace layout = tessaline::layout;
 using tessaline::BoxContent;
@@ -323,4 +323,4 @@ Result<NodeId> segments(ui::FrameScene& f, const Look& look, std::string_view id
     return tessaline::widgets::segmented(f, options, look.m, id, std::move(messages));
 }
 
-}  // namespace veltrana::settings::view::parts::controls
+}  // namespace veltrana::settings_ui::parts::controls

@@ -1,10 +1,10 @@
-#include "settings/system.hpp"
+#include "veltrana-settings-ui/system.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
-namespace veltrana::settings {
+namespace veltrana::settings_ui {
 
 std::string System::local_date() { return date_text(now()); }
 
@@ -25,4 +25,4 @@ std::string date_text(std::chrono::system_clock::time_point time) {
     return buf;
 }
 
-}  // namespace veltrana::settings
+}  // namespace veltrana::settings_ui

@@ -1,4 +1,4 @@
-#include "view/parts/icons.hpp"
+#include "veltrana-settings-ui/parts/icons.hpp"
 
 #include <array>
 #include <string_view>
@@ -6,7 +6,7 @@
 #include "tessaline/canvas/canvas.hpp"
 #include "tessaline/canvas/path.hpp"
 
-namespace veltrana::settings::view::icons {
+namespace veltrana::settings_ui::icons {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::shared_ptr<const tessaline::Icon> chevron_down() {
     return icon;
 }
 
-}  // namespace veltrana::settings::view::icons
+}  // namespace veltrana::settings_ui::icons
