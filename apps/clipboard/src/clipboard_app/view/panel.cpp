@@ -59,7 +59,8 @@ Result<NodeId> panel_button(ui::FrameScene& f, const UiMetrics& m, std::string_v
 
 // How the search bar's row fits `room` pixels: the field's width in units,
 // and whether the chips need a line of their own even with the field at
-// its narrowest (the field then shares its line with the devices button).
+// its narrowest (the field then shares its line with the devices button
+// and the paused note, when there are).
 struct SearchBarFit {
     float field_width = 260;
     bool two_lines = false;
@@ -74,11 +75,13 @@ SearchBarFit fit_search_bar(tessaline::Fonts* fonts, const UiMetrics& m, float r
     const auto measure = [&](const std::string& label, float size, std::uint16_t weight) {
         return fonts->measure(label, text_style(m, size, weight, m.text_color)).width;
     };
-    // The chips as the segmented control draws them, the devices button,
-    // the paused note, the gaps between them, and a little slack.
+    // The chips as the segmented control draws them, the devices button
+    // and the paused note (each when its label is not empty), the gaps
+    // between them, and a little slack.
     float chips = 4 * s + 12 * s;
     for (const std::string& label : filters) chips += measure(label, m.font_size - 1, 500) + 24 * s;
-    float others = measure(devices, 13, 500) + 24 * s + 12 * s + 8 * s;
+    float others = 8 * s;
+    if (!devices.empty()) others += measure(devices, 13, 500) + 24 * s + 12 * s;
     if (!paused.empty()) others += measure(paused, 12, 500) + 12 * s;
     const float field = (room - chips - others) / s;
     fit.two_lines = field < narrowest;
@@ -331,8 +334,11 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         const bool side = app_.edge() == clipboard::PanelEdge::Left || app_.edge() == clipboard::PanelEdge::Right;
         const std::vector<std::string> filter_labels{text("filter.all"), text("filter.text"), text("filter.code"),
                                                      text("filter.image"), text("filter.files")};
+        // The devices page is reached from here only while sync runs.
+        const bool sync_running = app_.link().running();
         const SearchBarFit fit = fit_search_bar(fonts_, m, static_cast<float>(width) - 28 * s, filter_labels,
-                                                text("devices.button"), app_.paused() ? text("panel.paused") : "");
+                                                sync_running ? text("devices.button") : "",
+                                                app_.paused() ? text("panel.paused") : "");
         text_field::TextFieldOptions o;
         o.state = &search_;
         o.width = side ? (static_cast<float>(width) - 28 * s) / s : fit.field_width;
@@ -354,8 +360,11 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                              f,
                              {filter_labels, static_cast<std::size_t>(app_.filter()), false},
                              m, "filter", std::move(filters)));
-        TRY_NODE(devices, panel_button(f, m, "devices", text("devices.button"), to_app(message::OpenDevices{}), false));
-        std::vector<NodeId> bar_children{*field, *filter, *devices};
+        std::vector<NodeId> bar_children{*field, *filter};
+        if (sync_running) {
+            TRY_NODE(devices, panel_button(f, m, "devices", text("devices.button"), to_app(message::OpenDevices{}), false));
+            bar_children.push_back(*devices);
+        }
         if (app_.paused()) {
             TRY_NODE(paused, parts::text(f, m, text("panel.paused"), 12, 500, muted));
             bar_children.push_back(*paused);
