@@ -648,6 +648,9 @@ TEST_F(Screens, AlongASideTheBarIsAColumn) {
     ASSERT_TRUE(store);
     App side(RunInput{std::move(*store), dir_.path() / "side.db", {}, clipboard::PanelEdge::Left}, [this] { return now_; },
              jobs_);
+    auto picture = picture::encode(320, 200, std::string(320 * 200 * 4, '\x60'));
+    ASSERT_TRUE(picture);
+    side.handle(Captured{ClipContent::from_image(picture->png, picture->thumbnail, "/usr/bin/gimp")});
     side.handle(Captured{ClipContent::from_text("靠左的面板", "/usr/bin/gedit", {})});
     side.handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
     start_loopback_sync(side);
@@ -677,6 +680,14 @@ TEST_F(Screens, AlongASideTheBarIsAColumn) {
     const auto body = find("靠左的面板");
     ASSERT_NE(body, laid.end());
     EXPECT_GT(body->rect.height, 10);
+    // The card is as wide as the list inside the panel's 14 px padding:
+    // its lines run from 10 px inside its left edge to 10 px inside its
+    // right one.
+    EXPECT_FLOAT_EQ(body->rect.x, 14 + 10);
+    EXPECT_FLOAT_EQ(body->rect.width, 360 - 28 - 20);
+    const auto size = find("320 × 200 · 737 B");
+    ASSERT_NE(size, laid.end());
+    EXPECT_FLOAT_EQ(size->rect.width, 360 - 28 - 20);
     const auto footer = find("1 · 5 字符");
     ASSERT_NE(footer, laid.end());
     EXPECT_GT(footer->rect.y, body->rect.y + body->rect.height);

@@ -127,9 +127,16 @@ std::uint32_t kind_colour(ClipKind kind, bool dark) {
 }
 
 Result<NodeId> card(ui::FrameScene& f, const CardLook& look, const App& app, const clipboard::store::StoredItem& item,
-                    std::size_t index, bool side) {
+                    std::size_t index, bool side, float extent) {
     const UiMetrics& m = look.m;
     const float s = m.scale;
+    // Along a side a card is as wide as the list and of a fixed height,
+    // which the body's lines cannot push; across a top or bottom panel it
+    // takes the list's height. The body's room is what its padding and,
+    // along a side, the header and footer leave.
+    const float card_width = side ? extent : 220 * s;
+    const float card_height = 200 * s;
+    const float body_width = card_width - 20 * s;
     const Color white = Color::rgba(0xFF, 0xFF, 0xFF);
     TRY_NODE(kind_label, parts::text(f, m, text(kind_key(item.kind)), 13, 600, white));
     TRY_NODE(time_label, parts::text(f, m, relative_time(look.now_ms, item.updated_at), 12, 400, white));
@@ -178,8 +185,11 @@ Result<NodeId> card(ui::FrameScene& f, const CardLook& look, const App& app, con
     }
     std::vector<NodeId> body_children;
     if (const auto thumb = app.thumbnails().find(item.id); thumb != app.thumbnails().end()) {
-        // The thumbnail fitted into the card, never enlarged.
-        const float room_w = 200 * s, room_h = 150 * s;
+        // The thumbnail fitted into the card, never enlarged; along a side
+        // it leaves the body's room to its size line below it.
+        const float room_w = body_width;
+        const float room_h =
+            side ? std::max(card_height - 110 * s - m.line_height_for(13) - 6 * s, 20 * s) : 150 * s;
         const float k = std::min({room_w / thumb->second->width(), room_h / thumb->second->height(), s});
         layout::Style picture;
         picture.size = {len(thumb->second->width() * k), len(thumb->second->height() * k)};
@@ -190,22 +200,22 @@ Result<NodeId> card(ui::FrameScene& f, const CardLook& look, const App& app, con
         body_children.push_back(*picture_node);
     }
     if (item.kind == ClipKind::Code) {
-        TRY_NODE(code_block, code_preview(f, m, item.text, look.mono_family, look.text, look.dark, 200 * s));
+        TRY_NODE(code_block, code_preview(f, m, item.text, look.mono_family, look.text, look.dark, body_width));
         body_children.push_back(*code_block);
     } else if (item.kind == ClipKind::Files) {
         // One name a line, shortened with "…" when too wide; the
         // total size below.
         for (std::string& name : file_names(item.text)) {
-            TRY_NODE(name_node, one_line(f, m, std::move(name), 13, 500, look.text, 200 * s));
+            TRY_NODE(name_node, one_line(f, m, std::move(name), 13, 500, look.text, body_width));
             body_children.push_back(*name_node);
         }
-        TRY_NODE(size_label, wrapped(f, m, body_text, 12, look.muted, 200 * s));
+        TRY_NODE(size_label, wrapped(f, m, body_text, 12, look.muted, body_width));
         body_children.push_back(*size_label);
     } else if (item.kind == ClipKind::Image) {
-        TRY_NODE(body_label, wrapped(f, m, body_text, 13, look.text, 200 * s));
+        TRY_NODE(body_label, wrapped(f, m, body_text, 13, look.text, body_width));
         body_children.push_back(*body_label);
     } else {
-        TRY_NODE(body_label, text_preview(f, m, item.text, look.text, 200 * s));
+        TRY_NODE(body_label, text_preview(f, m, item.text, look.text, body_width));
         body_children.push_back(*body_label);
     }
     layout::Style body;
@@ -247,10 +257,8 @@ Result<NodeId> card(ui::FrameScene& f, const CardLook& look, const App& app, con
     TRY_NODE(foot, f.scene.add_node(footer, Content::none(), {*footer_label, *button_group}));
     layout::Style card;
     card.flex_direction = layout::FlexDirection::Column;
-    card.size.width = len(220 * s);
-    // One above the other along a side: a fixed height, which the
-    // body's lines cannot push.
-    if (side) card.size.height = len(200 * s);
+    card.size.width = len(card_width);
+    if (side) card.size.height = len(card_height);
     card.flex_shrink = 0;
     const bool selected = index == app.selected();
     auto fill = parts::fill(look.fill, 8 * s);

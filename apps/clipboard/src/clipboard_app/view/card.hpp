@@ -26,9 +26,11 @@ struct CardLook {
 };
 
 // The card of the `index`th item of the list; `side` when the cards stand
-// one above the other along a screen side.
+// one above the other along a screen side, where they are as wide as the
+// list, `extent` pixels.
 tessaline::Result<tessaline::NodeId> card(tessaline::ui::FrameScene& f, const CardLook& look, const App& app,
-                                          const clipboard::store::StoredItem& item, std::size_t index, bool side);
+                                          const clipboard::store::StoredItem& item, std::size_t index, bool side,
+                                          float extent);
 
 // The card's header colour of a kind, light or dark.
 std::uint32_t kind_colour(clipboard::ClipKind kind, bool dark);

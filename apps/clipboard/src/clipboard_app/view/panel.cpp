@@ -332,16 +332,18 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         // still does not fit goes to a second line, the chips whole, so no
         // filter is ever hidden. Along a side it is a column.
         const bool side = app_.edge() == clipboard::PanelEdge::Left || app_.edge() == clipboard::PanelEdge::Right;
+        // The width inside the panel's padding: the bar's and the list's.
+        const float room = static_cast<float>(width) - 28 * s;
         const std::vector<std::string> filter_labels{text("filter.all"), text("filter.text"), text("filter.code"),
                                                      text("filter.image"), text("filter.files")};
         // The devices page is reached from here only while sync runs.
         const bool sync_running = app_.link().running();
-        const SearchBarFit fit = fit_search_bar(fonts_, m, static_cast<float>(width) - 28 * s, filter_labels,
+        const SearchBarFit fit = fit_search_bar(fonts_, m, room, filter_labels,
                                                 sync_running ? text("devices.button") : "",
                                                 app_.paused() ? text("panel.paused") : "");
         text_field::TextFieldOptions o;
         o.state = &search_;
-        o.width = side ? (static_cast<float>(width) - 28 * s) / s : fit.field_width;
+        o.width = side ? room / s : fit.field_width;
         o.rows = 1;
         o.filled = true;
         o.autofocus = true;
@@ -391,7 +393,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         const auto& items = app_.items();
         const CardLook look{m, dark_, mono_family_, text_colour, muted, card_fill, now_ms_()};
         for (std::size_t i = 0; i < items.size() && i < 40; ++i) {
-            TRY_NODE(card_node, card(f, look, app_, items[i], i, side));
+            TRY_NODE(card_node, card(f, look, app_, items[i], i, side, room));
             cards.push_back(*card_node);
         }
         if (cards.empty()) {
