@@ -81,6 +81,7 @@ void SyncLink::start_sync(const clipboard::ClipboardSettings& settings) {
     // The model text is read by every host on the network, paired or not;
     // no setting lets the user ask for it, so none is sent.
     config.discovery = true;
+    if (configure_) configure_(config);
     auto started = clipboard_sync::start(std::move(config),
                                          std::make_unique<clipboard::store::Store>(std::move(*access)),
                                          std::move(events));

@@ -27,6 +27,10 @@ public:
 
     // Where events go (false: the App is gone); without it they are dropped.
     void set_forward(Forward forward) { forward_ = std::move(forward); }
+    // A last change to the service's configuration at every start: the
+    // tests keep the service on loopback, away from the network.
+    using Configure = std::function<void(clipboard_sync::SyncConfig&)>;
+    void set_configure(Configure configure) { configure_ = std::move(configure); }
 
     // Stops a running service, then starts one when sync is on. Failures are
     // one warning, and sync stays off.
@@ -47,6 +51,7 @@ public:
 private:
     std::filesystem::path database_;
     Forward forward_;
+    Configure configure_;
     std::optional<clipboard_sync::SyncHandle> handle_;
     std::string device_name_;
 };

@@ -65,6 +65,21 @@ TEST_F(InUtc, RelativeTimes) {
     EXPECT_EQ(relative_time(march_10, march_10), "Just now");
 }
 
+// Sync switched on, its service kept on loopback: no discovery, no scan.
+void start_loopback_sync(App& app) {
+    app.link().set_configure([](clipboard_sync::SyncConfig& c) {
+        c.discovery = false;
+        c.system_mdns = false;
+        c.nearby_scan = false;
+        c.interfaces = [] { return std::vector<clipboard_sync::InterfaceAddress>{}; };
+        c.listen = clipboard_sync::SocketAddress::v4(127, 0, 0, 1, 0);
+    });
+    clipboard::ClipboardSettings settings = app.settings();
+    settings.sync_enabled = true;
+    app.link().start_sync(settings);
+    ASSERT_TRUE(app.link().running());
+}
+
 struct NoJobs final : Jobs {
     void paste(system::ItemContent, system::WindowId) override { ++pastes; }
     void copy_and_refocus(system::ItemContent, system::WindowId) override { ++copies; }
@@ -228,6 +243,7 @@ TEST_F(Screens, AClickOnAFilterDoesNotPasteDownAndEnterPasteTheNextCard) {
 TEST_F(Screens, EscapeStepsBackWhereverTheFocusIs) {
     namespace in = tessaline::ui::input;
     using tessaline::ui::Key;
+    start_loopback_sync(*app_);
     shot("panel-escape");
     // The devices button takes the press, and the search field the focus
     // no more; Escape still leaves the devices page, then the panel.
@@ -634,6 +650,7 @@ TEST_F(Screens, TheListScrollsByItsBar) {
 }
 
 TEST_F(Screens, TheSearchBarFitsANarrowMonitor) {
+    start_loopback_sync(*app_);
     for (const char* locale : {"zh-Hans", "en"}) {
         tessaline::i18n::catalog::set_locale(locale);
         host_->state_changed = true;
@@ -661,8 +678,12 @@ TEST_F(Screens, AlongASideTheBarIsAColumn) {
     ASSERT_TRUE(store);
     App side(RunInput{std::move(*store), dir_.path() / "side.db", {}, clipboard::PanelEdge::Left}, [this] { return now_; },
              jobs_);
+    auto picture = picture::encode(320, 200, std::string(320 * 200 * 4, '\x60'));
+    ASSERT_TRUE(picture);
+    side.handle(Captured{ClipContent::from_image(picture->png, picture->thumbnail, "/usr/bin/gimp")});
     side.handle(Captured{ClipContent::from_text("靠左的面板", "/usr/bin/gedit", {})});
     side.handle(Toggle{std::nullopt, 0, {0, 0, 1280, 720}, 1});
+    start_loopback_sync(side);
     auto library = tessaline::FontLibrary::load("zh-CN");
     ASSERT_TRUE(library);
     auto owned = std::make_unique<PanelView>(side, [this] { return now_; });
@@ -689,9 +710,40 @@ TEST_F(Screens, AlongASideTheBarIsAColumn) {
     const auto body = find("靠左的面板");
     ASSERT_NE(body, laid.end());
     EXPECT_GT(body->rect.height, 10);
+    // The card is as wide as the list inside the panel's 14 px padding:
+    // its lines run from 10 px inside its left edge to 10 px inside its
+    // right one.
+    EXPECT_FLOAT_EQ(body->rect.x, 14 + 10);
+    EXPECT_FLOAT_EQ(body->rect.width, 360 - 28 - 20);
+    const auto size = find("320 × 200 · 737 B");
+    ASSERT_NE(size, laid.end());
+    EXPECT_FLOAT_EQ(size->rect.width, 360 - 28 - 20);
     const auto footer = find("1 · 5 字符");
     ASSERT_NE(footer, laid.end());
     EXPECT_GT(footer->rect.y, body->rect.y + body->rect.height);
+}
+
+TEST_F(Screens, TheDevicesButtonShowsOnlyWhileSyncRuns) {
+    namespace in = tessaline::ui::input;
+    const auto has_button = [&] {
+        const auto laid = laid_texts(*view_, *host_);
+        return std::any_of(laid.begin(), laid.end(), [](const LaidText& l) { return l.text == "设备"; });
+    };
+    // Sync off: no button, and a press where it would be opens nothing.
+    ASSERT_FALSE(app_->link().running());
+    EXPECT_FALSE(has_button());
+    shot("panel-sync-off");
+    host_->handle_event(in::PointerMoved{587, 28});
+    host_->handle_event(in::PointerPressed{});
+    host_->handle_event(in::PointerReleased{});
+    EXPECT_FALSE(app_->devices_open());
+    EXPECT_TRUE(app_->visible());
+    EXPECT_EQ(jobs_->pastes, 0);
+
+    start_loopback_sync(*app_);
+    EXPECT_TRUE(has_button());
+    app_->link().stop();
+    EXPECT_FALSE(has_button());
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(PanelWindow, TheShortcutSlidesThePanelInAndAClickPastesTheItemIntoTheWind
     stops_cleanly();
 }
 
-TEST_F(PanelWindow, ShowsTextCodeAndPicturesSearchesAndOpensTheDevicesPage) {
+TEST_F(PanelWindow, ShowsTextCodeAndPicturesSearchesAndHasNoDevicesButtonWithSyncOff) {
     t::TestWindow& editor = *editor_;
     ASSERT_TRUE(recorded("会议改到周四下午三点 plain text"));
     ASSERT_TRUE(recorded("for (int i = 0; i < n; ++i) {\n    total += values[i]; // sum\n}\n"));
@@ -249,8 +249,10 @@ TEST_F(PanelWindow, ShowsTextCodeAndPicturesSearchesAndOpensTheDevicesPage) {
     ASSERT_TRUE(t::eventually([&] { return !editor.presses().empty(); })) << log();
     EXPECT_EQ(t::xclip_get(xvfb_->display(), "UTF8_STRING", home_.path().string()), "会议改到周四下午三点 plain text");
 
-    // The devices button, right of the kind filter; Escape there goes back
-    // to the list, a second one hides the panel.
+    // Sync is off here: no devices button right of the kind filter, a
+    // click there leaves the list as it is, and Escape hides the panel.
+    // (The button with sync on is the view tests' concern: a service here
+    // would reach the network.)
     ASSERT_TRUE(t::eventually([&] { return editor.has_focus(); }));
     xdotool({"key", "ctrl+alt+v"});
     ASSERT_TRUE(t::eventually(settled)) << log();
@@ -259,10 +261,7 @@ TEST_F(PanelWindow, ShowsTextCodeAndPicturesSearchesAndOpensTheDevicesPage) {
     xdotool({"mousemove", std::to_string(panel.x + 587), std::to_string(panel.y + 28), "click", "1"});
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ASSERT_TRUE(editor.find_shown("Veltrana Clipboard").has_value()) << "after the click\n" << log();
-    keep_screenshot(editor, panel, "window-devices");
-    xdotool({"key", "Escape"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(editor.find_shown("Veltrana Clipboard").has_value());
+    keep_screenshot(editor, panel, "window-no-devices");
     xdotool({"key", "Escape"});
     EXPECT_TRUE(t::eventually(hidden)) << log();
 

@@ -3,17 +3,16 @@
 #include <algorithm>
 
 #include "clipboard_app/text.hpp"
+#include "clipboard_app/view/card.hpp"
 #include "clipboard_app/view/code_preview.hpp"
-#include "clipboard_app/view/glyphs.hpp"
 #include "clipboard_app/view/palette.hpp"
+#include "clipboard_app/view/panel_parts.hpp"
 #include "clipboard_app/view/relative_time.hpp"
 #include "tessaline/text/font_library.hpp"
 #include "tessaline/widgets/controls.hpp"
 #include "tessaline/widgets/metrics.hpp"
 #include "tessaline/widgets/scroll.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
-#include "tessaline/widgets/tips.hpp"
-#include "veltrana-base/text/utf8.hpp"
 
 namespace veltrana::clipboard_app::view {
 
@@ -32,80 +31,10 @@ namespace {
 
 layout::Dimension len(float v) { return layout::Dimension::length(v); }
 
-ui::WidgetKey card_key(const std::string& id) { return ui::key::Builder(0).text("card").text(id).finish(); }
-ui::WidgetKey root_key() { return ui::key::Builder(0).text("root").finish(); }
-
-// What a press on the panel means to the App, or to the view's own fields.
-struct ViewMessage {
-    enum class Kind { App, SearchEdit, EditorEdit, NameEdit, AddressEdit, CodeEdit };
-    Kind kind = Kind::App;
-    Message app{message::CloseMenu{}};
-    text_field::TextEdit edit;
-};
-ui::Message to_app(Message m) { return ui::Message::of(ViewMessage{ViewMessage::Kind::App, std::move(m), {}}); }
 text_field::EditWrapper edits(ViewMessage::Kind kind) {
     return [kind](text_field::TextEdit e) {
         return ui::Message::of(ViewMessage{kind, message::CloseMenu{}, std::move(e)});
     };
-}
-
-Color colour(std::uint32_t rgb) { return Color::rgba(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF); }
-
-const char* kind_key(ClipKind kind) {
-    switch (kind) {
-    case ClipKind::Text: return "kind.text";
-    case ClipKind::Rich: return "kind.rich";
-    case ClipKind::Code: return "kind.code";
-    case ClipKind::Image: return "kind.image";
-    case ClipKind::Files: return "kind.files";
-    }
-    return "kind.text";
-}
-
-std::string program_name(const std::string& source) {
-    const std::size_t slash = source.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-    return name;
-}
-
-// The panel's text at `size` points.
-tessaline::TextStyle text_style(const UiMetrics& m, float size, std::uint16_t weight, Color color) {
-    tessaline::TextStyle style;
-    style.size = size * m.scale;
-    style.point_size = size;
-    style.line_height = m.line_height_for(size);
-    style.color = color;
-    style.weight = weight;
-    style.family = m.family;
-    return style;
-}
-
-// A block of text that wraps within `width` pixels.
-Result<NodeId> wrapped(ui::FrameScene& f, const UiMetrics& m, std::string text, float size, Color color, float width) {
-    tessaline::TextStyle style = text_style(m, size, 400, color);
-    style.wrap = true;
-    layout::Style s;
-    s.size.width = len(width);
-    s.flex_shrink = 0;
-    return f.scene.add_node(s, Content::text(std::move(text), style), {});
-}
-
-// One line that ends in "…" where it is cut: `width` pixels wide, or with
-// none as wide as its row leaves it (never wider than its text).
-Result<NodeId> one_line(ui::FrameScene& f, const UiMetrics& m, std::string text, float size, std::uint16_t weight,
-                        Color color, std::optional<float> width) {
-    tessaline::TextStyle style = text_style(m, size, weight, color);
-    style.ellipsize = true;
-    layout::Style line;
-    if (width) {
-        line.size.width = len(*width);
-        line.flex_shrink = 0;
-    } else {
-        line.min_size.width = len(0);
-        line.flex_shrink = 1;
-    }
-    return f.scene.add_node(line, Content::text(std::move(text), style), {});
 }
 
 // A small button of the panel.
@@ -128,13 +57,10 @@ Result<NodeId> panel_button(ui::FrameScene& f, const UiMetrics& m, std::string_v
     return node;
 }
 
-#define TRY_NODE(var, expr)      \
-    auto var = (expr);           \
-    if (!var) return var
-
 // How the search bar's row fits `room` pixels: the field's width in units,
 // and whether the chips need a line of their own even with the field at
-// its narrowest (the field then shares its line with the devices button).
+// its narrowest (the field then shares its line with the devices button
+// and the paused note, when there are).
 struct SearchBarFit {
     float field_width = 260;
     bool two_lines = false;
@@ -149,11 +75,13 @@ SearchBarFit fit_search_bar(tessaline::Fonts* fonts, const UiMetrics& m, float r
     const auto measure = [&](const std::string& label, float size, std::uint16_t weight) {
         return fonts->measure(label, text_style(m, size, weight, m.text_color)).width;
     };
-    // The chips as the segmented control draws them, the devices button,
-    // the paused note, the gaps between them, and a little slack.
+    // The chips as the segmented control draws them, the devices button
+    // and the paused note (each when its label is not empty), the gaps
+    // between them, and a little slack.
     float chips = 4 * s + 12 * s;
     for (const std::string& label : filters) chips += measure(label, m.font_size - 1, 500) + 24 * s;
-    float others = measure(devices, 13, 500) + 24 * s + 12 * s + 8 * s;
+    float others = 8 * s;
+    if (!devices.empty()) others += measure(devices, 13, 500) + 24 * s + 12 * s;
     if (!paused.empty()) others += measure(paused, 12, 500) + 12 * s;
     const float field = (room - chips - others) / s;
     fit.two_lines = field < narrowest;
@@ -161,44 +89,6 @@ SearchBarFit fit_search_bar(tessaline::Fonts* fonts, const UiMetrics& m, float r
     return fit;
 }
 
-// A card's square glyph button; its name shows as a tip above it while
-// the pointer is over it.
-Result<NodeId> glyph_button(ui::FrameScene& f, const UiMetrics& m, ui::WidgetKey key,
-                            std::shared_ptr<const tessaline::Icon> glyph, std::string tip, ui::Message click) {
-    const float s = m.scale;
-    const tessaline::widgets::WidgetState state = tessaline::widgets::WidgetState::of(f.interaction(), key);
-    TRY_NODE(icon, f.scene.add_node({}, Content::icon(std::move(glyph), 16 * s, m.text_color), {}));
-    layout::Style button;
-    button.size = {len(28 * s), len(28 * s)};
-    button.align_items = layout::Align::Center;
-    button.justify_content = layout::Distribute::Center;
-    button.flex_shrink = 0;
-    const Color fill = state.pressed ? m.pressed_fill : state.hovered ? m.hover_fill : Color::rgba(0, 0, 0, 0);
-    TRY_NODE(node, f.scene.add_node(button, Content::box(parts::fill(fill, m.corner_radius * s)), {*icon}));
-    parts::state_transition(f, *node, key, m.state_transition);
-    ui::Interactive press;
-    press.click = std::move(click);
-    press.cursor = ui::CursorKind::Hand;
-    f.add_interactive(key, *node, std::move(press));
-    if (auto shown = tessaline::widgets::tooltip(f, m, root_key(), key, std::move(tip)); !shown)
-        return veltrana::base::err(shown.error());
-    return node;
-}
-
-// The program's icon on a white tile, 18 units square.
-Result<NodeId> source_badge(ui::FrameScene& f, const UiMetrics& m, const tessaline::Fill& icon) {
-    const float s = m.scale;
-    layout::Style picture;
-    picture.size = {len(18 * s), len(18 * s)};
-    picture.flex_shrink = 0;
-    tessaline::BoxContent box;
-    box.fill = icon;
-    TRY_NODE(picture_node, f.scene.add_node(picture, Content::box(box), {}));
-    layout::Style tile;
-    tile.padding = {2 * s, 2 * s, 2 * s, 2 * s};
-    tile.flex_shrink = 0;
-    return f.scene.add_node(tile, Content::box(parts::fill(Color::rgba(0xFF, 0xFF, 0xFF), 4 * s)), {*picture_node});
-}
 }  // namespace
 
 UiMetrics PanelView::metrics(float scale) const {
@@ -226,17 +116,6 @@ UiMetrics PanelView::metrics(float scale) const {
     m.focus_ring_color = colours.accent;
     m.shadow_color = colours.shadow;
     return m;
-}
-
-std::uint32_t kind_colour(ClipKind kind, bool dark) {
-    switch (kind) {
-    case ClipKind::Text: return dark ? 0x2F5240 : 0x3F6F52;
-    case ClipKind::Rich: return dark ? 0x27514F : 0x2F7072;
-    case ClipKind::Code: return dark ? 0x454370 : 0x5D5A96;
-    case ClipKind::Image: return dark ? 0x6B4A2F : 0x96603A;
-    case ClipKind::Files: return dark ? 0x5A4A6B : 0x7A5C8E;
-    }
-    return 0x3F6F52;
 }
 
 Result<NodeId> PanelView::devices_page(ui::FrameScene& f, float scale) {
@@ -409,7 +288,6 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
     const Color card_fill = colours.surface;
     const Color text_colour = dark_ ? Color::rgba(0xE8, 0xEA, 0xED) : Color::rgba(0x1F, 0x23, 0x28);
     const Color muted = dark_ ? Color::rgba(0x9A, 0xA0, 0xA6) : Color::rgba(0x6B, 0x72, 0x80);
-    const Color white = Color::rgba(0xFF, 0xFF, 0xFF);
     // The App clears the query when the panel opens: the field follows.
     if (search_.text != app_.query()) {
         search_ = {};
@@ -470,13 +348,18 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         // still does not fit goes to a second line, the chips whole, so no
         // filter is ever hidden. Along a side it is a column.
         const bool side = app_.edge() == clipboard::PanelEdge::Left || app_.edge() == clipboard::PanelEdge::Right;
+        // The width inside the panel's padding: the bar's and the list's.
+        const float room = static_cast<float>(width) - 28 * s;
         const std::vector<std::string> filter_labels{text("filter.all"), text("filter.text"), text("filter.code"),
                                                      text("filter.image"), text("filter.files")};
-        const SearchBarFit fit = fit_search_bar(fonts_, m, static_cast<float>(width) - 28 * s, filter_labels,
-                                                text("devices.button"), app_.paused() ? text("panel.paused") : "");
+        // The devices page is reached from here only while sync runs.
+        const bool sync_running = app_.link().running();
+        const SearchBarFit fit = fit_search_bar(fonts_, m, room, filter_labels,
+                                                sync_running ? text("devices.button") : "",
+                                                app_.paused() ? text("panel.paused") : "");
         text_field::TextFieldOptions o;
         o.state = &search_;
-        o.width = side ? (static_cast<float>(width) - 28 * s) / s : fit.field_width;
+        o.width = side ? room / s : fit.field_width;
         o.rows = 1;
         o.filled = true;
         o.autofocus = true;
@@ -495,8 +378,11 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
                              f,
                              {filter_labels, static_cast<std::size_t>(app_.filter()), false},
                              m, "filter", std::move(filters)));
-        TRY_NODE(devices, panel_button(f, m, "devices", text("devices.button"), to_app(message::OpenDevices{}), false));
-        std::vector<NodeId> bar_children{*field, *filter, *devices};
+        std::vector<NodeId> bar_children{*field, *filter};
+        if (sync_running) {
+            TRY_NODE(devices, panel_button(f, m, "devices", text("devices.button"), to_app(message::OpenDevices{}), false));
+            bar_children.push_back(*devices);
+        }
         if (app_.paused()) {
             TRY_NODE(paused, parts::text(f, m, text("panel.paused"), 12, 500, muted));
             bar_children.push_back(*paused);
@@ -521,146 +407,9 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         // The cards, side by side, newest first.
         std::vector<NodeId> cards;
         const auto& items = app_.items();
-        const std::int64_t now = now_ms_();
+        const CardLook look{m, dark_, mono_family_, text_colour, muted, card_fill, now_ms_()};
         for (std::size_t i = 0; i < items.size() && i < 40; ++i) {
-            const auto& item = items[i];
-            TRY_NODE(kind_label, parts::text(f, m, text(kind_key(item.kind)), 13, 600, white));
-            TRY_NODE(time_label, parts::text(f, m, relative_time(now, item.updated_at), 12, 400, white));
-            layout::Style left;
-            left.flex_direction = layout::FlexDirection::Column;
-            left.flex_shrink = 0;
-            TRY_NODE(left_group, f.scene.add_node(left, Content::none(), {*kind_label, *time_label}));
-            // The program's icon over its name; the name keeps to the room
-            // the kind leaves and ends in "…" there, its start readable.
-            std::vector<NodeId> right_children;
-            if (const tessaline::Fill* icon = app_.source_icon(item.source)) {
-                TRY_NODE(badge, source_badge(f, m, *icon));
-                right_children.push_back(*badge);
-            }
-            if (const std::string name = program_name(item.source); !name.empty()) {
-                TRY_NODE(program, one_line(f, m, name, 12, 400, white, std::nullopt));
-                layout::Style name_row;
-                name_row.justify_content = layout::Distribute::End;
-                name_row.align_self = layout::Align::Stretch;
-                name_row.min_size.width = len(0);
-                TRY_NODE(program_row, f.scene.add_node(name_row, Content::none(), {*program}));
-                right_children.push_back(*program_row);
-            }
-            layout::Style right;
-            right.flex_direction = layout::FlexDirection::Column;
-            right.align_items = layout::Align::End;
-            right.gap = {2 * s, 2 * s};
-            right.flex_shrink = 1;
-            right.min_size.width = len(0);
-            right.margin.left = len(8 * s);
-            TRY_NODE(right_group, f.scene.add_node(right, Content::none(), right_children));
-            layout::Style header;
-            header.padding = {10 * s, 10 * s, 6 * s, 6 * s};
-            header.align_items = layout::Align::Center;
-            header.justify_content = layout::Distribute::SpaceBetween;
-            header.flex_shrink = 0;
-            // Room for a badge over the name on every card, so that the
-            // bodies of cards side by side start on one line.
-            header.min_size.height = len(51 * s);
-            TRY_NODE(head, f.scene.add_node(header, Content::box(parts::fill(colour(kind_colour(item.kind, dark_)), 0)),
-                                            {*left_group, *right_group}));
-            std::string body_text;
-            if (item.kind == ClipKind::Image || item.kind == ClipKind::Files) {
-                const auto detail = app_.details().find(item.id);
-                body_text = detail != app_.details().end() ? detail->second : std::string();
-            }
-            std::vector<NodeId> body_children;
-            if (const auto thumb = app_.thumbnails().find(item.id); thumb != app_.thumbnails().end()) {
-                // The thumbnail fitted into the card, never enlarged.
-                const float room_w = 200 * s, room_h = 150 * s;
-                const float k = std::min({room_w / thumb->second->width(), room_h / thumb->second->height(), s});
-                layout::Style picture;
-                picture.size = {len(thumb->second->width() * k), len(thumb->second->height() * k)};
-                picture.flex_shrink = 0;
-                tessaline::BoxContent box;
-                box.fill.value = tessaline::Fill::Image{thumb->second, false, 1, {}};
-                TRY_NODE(picture_node, f.scene.add_node(picture, Content::box(box), {}));
-                body_children.push_back(*picture_node);
-            }
-            if (item.kind == ClipKind::Code) {
-                TRY_NODE(code_block, code_preview(f, m, item.text, mono_family_, text_colour, dark_, 200 * s));
-                body_children.push_back(*code_block);
-            } else if (item.kind == ClipKind::Files) {
-                // One name a line, shortened with "…" when too wide; the
-                // total size below.
-                for (std::string& name : file_names(item.text)) {
-                    TRY_NODE(name_node, one_line(f, m, std::move(name), 13, 500, text_colour, 200 * s));
-                    body_children.push_back(*name_node);
-                }
-                TRY_NODE(size_label, wrapped(f, m, body_text, 12, muted, 200 * s));
-                body_children.push_back(*size_label);
-            } else if (item.kind == ClipKind::Image) {
-                TRY_NODE(body_label, wrapped(f, m, body_text, 13, text_colour, 200 * s));
-                body_children.push_back(*body_label);
-            } else {
-                TRY_NODE(body_label, text_preview(f, m, item.text, text_colour, 200 * s));
-                body_children.push_back(*body_label);
-            }
-            layout::Style body;
-            body.flex_direction = layout::FlexDirection::Column;
-            body.gap = {6 * s, 6 * s};
-            body.padding = {10 * s, 10 * s, 8 * s, 8 * s};
-            // Exactly the height header and footer leave: the lines that do
-            // not fit are cut, the footer stays.
-            body.flex_grow = 1;
-            body.flex_shrink = 1;
-            body.flex_basis = len(0);
-            body.min_size = {len(0), len(0)};
-            TRY_NODE(body_node, f.scene.add_node(body, Content::none(), body_children));
-            f.scene.set_clip(*body_node, 0);
-            const std::size_t chars = base::text::decode_utf32(item.text).size();
-            TRY_NODE(footer_label,
-                     parts::text(f, m,
-                                 std::to_string(i + 1) + " · " +
-                                     (item.kind == ClipKind::Image
-                                          ? text(kind_key(item.kind))
-                                          : text("panel.characters", {{"count", std::to_string(chars)}})),
-                                 11, 400, muted));
-            // Paste, or only copy: the two ways a card's item goes back.
-            TRY_NODE(paste_button, glyph_button(f, m, ui::key::Builder(0).text("paste").text(item.id).finish(),
-                                                std::make_shared<PasteGlyph>(), text("menu.paste"),
-                                                to_app(message::PasteItem{i})));
-            TRY_NODE(copy_button, glyph_button(f, m, ui::key::Builder(0).text("copy").text(item.id).finish(),
-                                               std::make_shared<CopyGlyph>(), text("menu.copy"),
-                                               to_app(message::CopyItem{i})));
-            layout::Style buttons;
-            buttons.gap = {4 * s, 4 * s};
-            buttons.flex_shrink = 0;
-            TRY_NODE(button_group, f.scene.add_node(buttons, Content::none(), {*paste_button, *copy_button}));
-            layout::Style footer;
-            footer.padding = {10 * s, 6 * s, 4 * s, 6 * s};
-            footer.align_items = layout::Align::Center;
-            footer.justify_content = layout::Distribute::SpaceBetween;
-            footer.flex_shrink = 0;
-            TRY_NODE(foot, f.scene.add_node(footer, Content::none(), {*footer_label, *button_group}));
-            layout::Style card;
-            card.flex_direction = layout::FlexDirection::Column;
-            card.size.width = len(220 * s);
-            // One above the other along a side: a fixed height, which the
-            // body's lines cannot push.
-            if (side) card.size.height = len(200 * s);
-            card.flex_shrink = 0;
-            const bool selected = i == app_.selected();
-            auto fill = parts::fill(card_fill, 8 * s);
-            if (selected) {
-                fill.border = tessaline::Border{2 * s, m.accent_color};
-            }
-            TRY_NODE(card_node, f.scene.add_node(card, Content::box(fill), {*head, *body_node, *foot}));
-            // The header's square corners are rounded by the card's clip.
-            f.scene.set_clip(*card_node, 8 * s);
-            ui::Interactive press;
-            press.click = to_app(message::PasteItem{i});
-            // A secondary press opens the item's menu where it happened.
-            press.context_handler = [i](float x, float y) -> std::optional<ui::Message> {
-                return to_app(message::OpenMenu{i, x, y});
-            };
-            press.cursor = ui::CursorKind::Hand;
-            f.add_interactive(card_key(item.id), *card_node, std::move(press));
+            TRY_NODE(card_node, card(f, look, app_, items[i], i, side, room));
             cards.push_back(*card_node);
         }
         if (cards.empty()) {

@@ -70,7 +70,4 @@ private:
 // reachable with when it was last seen (Unix milliseconds).
 std::string contact_caption(const clipboard_sync::PairedDevice& device, std::int64_t now_ms);
 
-// The card's header colour of a kind, light or dark.
-std::uint32_t kind_colour(clipboard::ClipKind kind, bool dark);
-
 }  // namespace veltrana::clipboard_app::view
