@@ -209,12 +209,20 @@ ChoiceScorer::ChoiceScorer(const PhoneticContext& context)
     }
 }
 
+ChoiceScorer ChoiceScorer::for_one_ranking(const PhoneticContext& context) {
+    ChoiceScorer scorer(context);
+    scorer.all_zero_at_start_ = scorer.all_zero();
+    return scorer;
+}
+
+bool ChoiceScorer::all_zero() const {
+    if (all_zero_at_start_) return *all_zero_at_start_;
+    return context_->scoring == nullptr || (top_user_words_.empty() && !context_->scoring->has_input_choices());
+}
+
 std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
-    if (context_->scoring == nullptr) return 0;
+    if (all_zero()) return 0;
     const WordScoring& scoring = *context_->scoring;
-    // Asked for every record of every key: without a top user word and with
-    // nothing chosen under any input yet, every count looked up below is 0.
-    if (top_user_words_.empty() && !scoring.has_input_choices()) return 0;
     std::uint64_t p = record.covered;
     if (context_->correction != nullptr) {
         const correction::EditOp& edit = context_->correction->edit;
@@ -515,7 +523,7 @@ PhoneticArranger& phonetic_arranger() {
 }
 
 std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> records, const PhoneticContext& context) {
-    const ChoiceScorer choices(context);
+    const ChoiceScorer choices = ChoiceScorer::for_one_ranking(context);
     Arrangement arrangement;
     arrangement.any_complete = context.any_complete;
     if (!context.paths.empty()) {

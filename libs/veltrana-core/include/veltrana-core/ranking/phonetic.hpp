@@ -66,6 +66,10 @@ struct PhoneticContext {
 class ChoiceScorer {
 public:
     explicit ChoiceScorer(const PhoneticContext& context);
+    // A scorer for one ranking, during which the user's choices stay as
+    // they are: whether any choice can score a record is asked once here,
+    // not for each of the two thousand records a key ranks.
+    static ChoiceScorer for_one_ranking(const PhoneticContext& context);
     // How strongly the user's history ties the record's word to this input:
     // 1024 × (choices under the covered typed prefix) + min(choices under the
     // raw key or the top-list mark, 1023).
@@ -80,6 +84,11 @@ private:
     // Whether the first p bytes of the stripped text are valid UTF-8, by p.
     std::vector<bool> valid_prefix_;
     std::vector<std::size_t> position_map_;
+    // Without a top user word and with nothing chosen under any input yet
+    // every score is 0.
+    bool all_zero() const;
+    // For for_one_ranking: all_zero() as it was when the scorer was made.
+    std::optional<bool> all_zero_at_start_;
 };
 
 // The user words ranked by the user's use count (higher first), then word,
