@@ -83,13 +83,29 @@ private:
 // Starts veltrana-host in a pane of `tmux`. A shell around it keeps the
 // pane (and what the program left on it) after the program ends, and
 // reports how it ended and whether the terminal is back in its line mode.
-void start_host(const Tmux& tmux, const EngineHome& home, std::string_view launcher = {}) {
+void start_host(const Tmux& tmux, const EngineHome& home, std::string_view launcher = {},
+                const std::vector<std::string>& environment = {}) {
     std::string line = launcher.empty() ? "/usr/bin/env" : std::string(launcher) + " /usr/bin/env";
     for (auto& e : home.env_arguments()) line += " '" + e + "'";
+    for (auto& e : environment) line += " '" + e + "'";
     line += " TERM=xterm-256color '" + std::string(VELTRANA_HOST_BIN) + "'; echo \"exit status $?\"; " +
             "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon; sleep 600";
     ASSERT_EQ(tmux.tmux({"new-session", "-d", "-s", "host", "-x", "100", "-y", "20", "/bin/sh", "-c", line}).status, 0);
     ASSERT_TRUE(tmux.wait_for("Ctrl+C or Ctrl+D: quit", engine_patience)) << tmux.screen();
+}
+
+// Whether `pid` has ended: gone, or a zombie its parent has not collected.
+bool has_ended(pid_t pid) {
+    const std::string stat = veltrana::testing::read_text(fs::path("/proc") / std::to_string(pid) / "stat");
+    const auto close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0);
+}
+
+// Whether `pid` still runs `program` (and is not another process that took
+// its number since).
+bool runs(pid_t pid, const fs::path& program) {
+    std::error_code missing;
+    return fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", missing) == fs::canonical(program, missing);
 }
 
 // Kills every engine of `home`: the engine programs whose environment names
@@ -146,15 +162,28 @@ protected:
         home_.env.set("TMUX", std::nullopt);
         prepare(home_);
         tmux_.emplace(*tmux_program);
-        ASSERT_NO_FATAL_FAILURE(start_host(*tmux_, home_, launcher()));
+        ASSERT_NO_FATAL_FAILURE(start_host(*tmux_, home_, launcher(), host_environment()));
+        started_host_ = host_pid();
         // The text service started the engine; typing waits for it to serve.
         engine_.emplace();
         ASSERT_TRUE(engine_->pid) << "the engine was not started";
     }
 
     // The program first, so that it starts no engine while they are killed.
+    // It is asked to end while its terminal is still there: ending on a
+    // hang-up, its leak check at exit could be left stopping the world for
+    // ever (see HostWithoutTerminal). Whatever is left is killed outright,
+    // in a bounded time even when the test failed half-way.
     void TearDown() override {
+        const fs::path program = VELTRANA_HOST_BIN;
+        const pid_t host = started_host_;
+        if (host > 0 && tmux_ && runs(host, program) && !has_ended(host)) {
+            ::kill(host, SIGTERM);
+            EXPECT_TRUE(veltrana::testing::eventually([&] { return has_ended(host); }, 10s))
+                << "the program did not end on SIGTERM";
+        }
         tmux_.reset();
+        if (host > 0 && runs(host, program) && !has_ended(host)) ::kill(host, SIGKILL);
         kill_engines_of(home_);
     }
 
@@ -162,6 +191,8 @@ protected:
     virtual void prepare(const EngineHome&) {}
     // A program the shell runs the host through; none by default.
     virtual std::string launcher() const { return {}; }
+    // Variables set for the program (NAME=value) beside the user folders.
+    virtual std::vector<std::string> host_environment() const { return {}; }
 
     const Tmux& tmux() const { return *tmux_; }
     const EngineHome& home() const { return home_; }
@@ -195,6 +226,7 @@ private:
     EngineHome home_;
     std::optional<Tmux> tmux_;
     std::optional<LaunchedEngine> engine_;
+    pid_t started_host_ = -1;
 };
 
 TEST_F(RunningHost, TypesPinyinThroughTheEngine) {
@@ -424,11 +456,7 @@ TEST_F(RunningHost, TheCaretIsDrawnWhereTheCompositionPutsIt) {
 // The program ends by itself within a bounded wait; failing that, SIGTERM,
 // which it must obey as well, and SIGKILL for good.
 void expect_ends(const Tmux& tmux, pid_t program) {
-    const auto gone = [&] {
-        const std::string stat = veltrana::testing::read_text(fs::path("/proc") / std::to_string(program) / "stat");
-        const auto close = stat.rfind(')');
-        return stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0);
-    };
+    const auto gone = [&] { return has_ended(program); };
     EXPECT_TRUE(tmux.wait_until(gone, 10s)) << "the program still runs";
     if (gone()) return;
     ::kill(program, SIGTERM);
@@ -438,9 +466,23 @@ void expect_ends(const Tmux& tmux, pid_t program) {
 
 // The program ends when its terminal goes away: told so by SIGHUP, or only
 // by its input ending (a program in a session of its own gets no SIGHUP).
+//
+// Here the program runs without its leak check. The check stops every
+// thread of the program at its exit (a tracer attaches and waits for the
+// stop) with all signals blocked; the hang-up orphans the program's process
+// group, whose stopped members the system wakes with SIGCONT, which can
+// cancel that stop: the tracer then waits for ever and the program spins at
+// full CPU, deaf to SIGTERM. The check still runs wherever the program ends
+// with its terminal in place.
 class HostWithoutTerminal : public RunningHost, public ::testing::WithParamInterface<const char*> {
 protected:
     std::string launcher() const override { return GetParam(); }
+    std::vector<std::string> host_environment() const override {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        // The last setting of an option wins: the others stay as given.
+        return {std::string("ASAN_OPTIONS=") + (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") +
+                "detect_leaks=0"};
+    }
 };
 
 TEST_P(HostWithoutTerminal, EndsWhenTheTerminalGoesAway) {
