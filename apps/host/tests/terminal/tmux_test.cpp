@@ -108,6 +108,40 @@ bool runs(pid_t pid, const fs::path& program) {
     return fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", missing) == fs::canonical(program, missing);
 }
 
+// The program: the descendant of the pane's shell that runs it; -1 when
+// none runs.
+pid_t host_pid(const Tmux& tmux) {
+    std::error_code ec;
+    const fs::path program = fs::canonical(VELTRANA_HOST_BIN, ec);
+    const std::string shell = tmux.tmux({"display-message", "-p", "-t", "host", "#{pane_pid}"}).text;
+    std::vector<std::string> pids{shell.substr(0, shell.find('\n'))};
+    for (std::size_t i = 0; i < pids.size() && i < 16; ++i) {
+        std::error_code missing;
+        if (fs::read_symlink(fs::path("/proc") / pids[i] / "exe", missing) == program) return std::stoi(pids[i]);
+        std::istringstream children(
+            veltrana::testing::read_text(fs::path("/proc") / pids[i] / "task" / pids[i] / "children"));
+        for (std::string child; children >> child;) pids.push_back(child);
+    }
+    return -1;
+}
+
+// Ends the program running in `tmux` while its terminal is still there:
+// ending on a hang-up, its leak check at exit could be left stopping the
+// world for ever (see HostWithoutTerminal). Then the terminal goes, and a
+// program still there is killed outright: all in a bounded time, however
+// the test went.
+void end_host(std::optional<Tmux>& tmux) {
+    const fs::path program = VELTRANA_HOST_BIN;
+    const pid_t host = tmux ? host_pid(*tmux) : -1;
+    if (host > 0 && tmux && runs(host, program) && !has_ended(host)) {
+        ::kill(host, SIGTERM);
+        EXPECT_TRUE(veltrana::testing::eventually([&] { return has_ended(host); }, 10s))
+            << "the program did not end on SIGTERM";
+    }
+    tmux.reset();
+    if (host > 0 && runs(host, program) && !has_ended(host)) ::kill(host, SIGKILL);
+}
+
 // Kills every engine of `home`: the engine programs whose environment names
 // its private runtime folder, which only the program under test starts (none
 // is the test's child: their starter reaps them). An engine may still be on
@@ -163,27 +197,14 @@ protected:
         prepare(home_);
         tmux_.emplace(*tmux_program);
         ASSERT_NO_FATAL_FAILURE(start_host(*tmux_, home_, launcher(), host_environment()));
-        started_host_ = host_pid();
         // The text service started the engine; typing waits for it to serve.
         engine_.emplace();
         ASSERT_TRUE(engine_->pid) << "the engine was not started";
     }
 
     // The program first, so that it starts no engine while they are killed.
-    // It is asked to end while its terminal is still there: ending on a
-    // hang-up, its leak check at exit could be left stopping the world for
-    // ever (see HostWithoutTerminal). Whatever is left is killed outright,
-    // in a bounded time even when the test failed half-way.
     void TearDown() override {
-        const fs::path program = VELTRANA_HOST_BIN;
-        const pid_t host = started_host_;
-        if (host > 0 && tmux_ && runs(host, program) && !has_ended(host)) {
-            ::kill(host, SIGTERM);
-            EXPECT_TRUE(veltrana::testing::eventually([&] { return has_ended(host); }, 10s))
-                << "the program did not end on SIGTERM";
-        }
-        tmux_.reset();
-        if (host > 0 && runs(host, program) && !has_ended(host)) ::kill(host, SIGKILL);
+        end_host(tmux_);
         kill_engines_of(home_);
     }
 
@@ -197,21 +218,7 @@ protected:
     const Tmux& tmux() const { return *tmux_; }
     const EngineHome& home() const { return home_; }
     pid_t engine_pid() const { return *engine_->pid; }
-    // The program: the descendant of the pane's shell that runs it.
-    pid_t host_pid() const {
-        std::error_code ec;
-        const fs::path program = fs::canonical(VELTRANA_HOST_BIN, ec);
-        const std::string shell = tmux_->tmux({"display-message", "-p", "-t", "host", "#{pane_pid}"}).text;
-        std::vector<std::string> pids{shell.substr(0, shell.find('\n'))};
-        for (std::size_t i = 0; i < pids.size() && i < 16; ++i) {
-            std::error_code missing;
-            if (fs::read_symlink(fs::path("/proc") / pids[i] / "exe", missing) == program) return std::stoi(pids[i]);
-            std::istringstream children(
-                veltrana::testing::read_text(fs::path("/proc") / pids[i] / "task" / pids[i] / "children"));
-            for (std::string child; children >> child;) pids.push_back(child);
-        }
-        return -1;
-    }
+    pid_t host_pid() const { return host_app::host_pid(*tmux_); }
     // The text service's log lines so far.
     std::string service_log() const {
         std::string text;
@@ -226,7 +233,6 @@ private:
     EngineHome home_;
     std::optional<Tmux> tmux_;
     std::optional<LaunchedEngine> engine_;
-    pid_t started_host_ = -1;
 };
 
 TEST_F(RunningHost, TypesPinyinThroughTheEngine) {
@@ -647,7 +653,12 @@ TEST(TerminalHost, AMissingEngineIsLookedForOncePerBackOff) {
         ~KillEngines() { kill_engines_of(home); }
     } kill_engines{home};
 
-    Tmux tmux(*tmux_program);
+    std::optional<Tmux> running(std::in_place, *tmux_program);
+    struct EndHost {
+        std::optional<Tmux>& tmux;
+        ~EndHost() { end_host(tmux); }
+    } end{running};
+    const Tmux& tmux = *running;
     ASSERT_NO_FATAL_FAILURE(start_host(tmux, home));
     const fs::path logs = home.local / "Veltrana" / "logs";
     const auto log_text = [&] {
