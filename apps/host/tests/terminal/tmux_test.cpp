@@ -83,13 +83,63 @@ private:
 // Starts veltrana-host in a pane of `tmux`. A shell around it keeps the
 // pane (and what the program left on it) after the program ends, and
 // reports how it ended and whether the terminal is back in its line mode.
-void start_host(const Tmux& tmux, const EngineHome& home, std::string_view launcher = {}) {
+void start_host(const Tmux& tmux, const EngineHome& home, std::string_view launcher = {},
+                const std::vector<std::string>& environment = {}) {
     std::string line = launcher.empty() ? "/usr/bin/env" : std::string(launcher) + " /usr/bin/env";
     for (auto& e : home.env_arguments()) line += " '" + e + "'";
+    for (auto& e : environment) line += " '" + e + "'";
     line += " TERM=xterm-256color '" + std::string(VELTRANA_HOST_BIN) + "'; echo \"exit status $?\"; " +
             "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon; sleep 600";
     ASSERT_EQ(tmux.tmux({"new-session", "-d", "-s", "host", "-x", "100", "-y", "20", "/bin/sh", "-c", line}).status, 0);
     ASSERT_TRUE(tmux.wait_for("Ctrl+C or Ctrl+D: quit", engine_patience)) << tmux.screen();
+}
+
+// Whether `pid` has ended: gone, or a zombie its parent has not collected.
+bool has_ended(pid_t pid) {
+    const std::string stat = veltrana::testing::read_text(fs::path("/proc") / std::to_string(pid) / "stat");
+    const auto close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0);
+}
+
+// Whether `pid` still runs `program` (and is not another process that took
+// its number since).
+bool runs(pid_t pid, const fs::path& program) {
+    std::error_code missing;
+    return fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", missing) == fs::canonical(program, missing);
+}
+
+// The program: the descendant of the pane's shell that runs it; -1 when
+// none runs.
+pid_t host_pid(const Tmux& tmux) {
+    std::error_code ec;
+    const fs::path program = fs::canonical(VELTRANA_HOST_BIN, ec);
+    const std::string shell = tmux.tmux({"display-message", "-p", "-t", "host", "#{pane_pid}"}).text;
+    std::vector<std::string> pids{shell.substr(0, shell.find('\n'))};
+    for (std::size_t i = 0; i < pids.size() && i < 16; ++i) {
+        std::error_code missing;
+        if (fs::read_symlink(fs::path("/proc") / pids[i] / "exe", missing) == program) return std::stoi(pids[i]);
+        std::istringstream children(
+            veltrana::testing::read_text(fs::path("/proc") / pids[i] / "task" / pids[i] / "children"));
+        for (std::string child; children >> child;) pids.push_back(child);
+    }
+    return -1;
+}
+
+// Ends the program running in `tmux` while its terminal is still there:
+// ending on a hang-up, its leak check at exit could be left stopping the
+// world for ever (see HostWithoutTerminal). Then the terminal goes, and a
+// program still there is killed outright: all in a bounded time, however
+// the test went.
+void end_host(std::optional<Tmux>& tmux) {
+    const fs::path program = VELTRANA_HOST_BIN;
+    const pid_t host = tmux ? host_pid(*tmux) : -1;
+    if (host > 0 && tmux && runs(host, program) && !has_ended(host)) {
+        ::kill(host, SIGTERM);
+        EXPECT_TRUE(veltrana::testing::eventually([&] { return has_ended(host); }, 10s))
+            << "the program did not end on SIGTERM";
+    }
+    tmux.reset();
+    if (host > 0 && runs(host, program) && !has_ended(host)) ::kill(host, SIGKILL);
 }
 
 // Kills every engine of `home`: the engine programs whose environment names
@@ -146,7 +196,7 @@ protected:
         home_.env.set("TMUX", std::nullopt);
         prepare(home_);
         tmux_.emplace(*tmux_program);
-        ASSERT_NO_FATAL_FAILURE(start_host(*tmux_, home_, launcher()));
+        ASSERT_NO_FATAL_FAILURE(start_host(*tmux_, home_, launcher(), host_environment()));
         // The text service started the engine; typing waits for it to serve.
         engine_.emplace();
         ASSERT_TRUE(engine_->pid) << "the engine was not started";
@@ -154,7 +204,7 @@ protected:
 
     // The program first, so that it starts no engine while they are killed.
     void TearDown() override {
-        tmux_.reset();
+        end_host(tmux_);
         kill_engines_of(home_);
     }
 
@@ -162,25 +212,13 @@ protected:
     virtual void prepare(const EngineHome&) {}
     // A program the shell runs the host through; none by default.
     virtual std::string launcher() const { return {}; }
+    // Variables set for the program (NAME=value) beside the user folders.
+    virtual std::vector<std::string> host_environment() const { return {}; }
 
     const Tmux& tmux() const { return *tmux_; }
     const EngineHome& home() const { return home_; }
     pid_t engine_pid() const { return *engine_->pid; }
-    // The program: the descendant of the pane's shell that runs it.
-    pid_t host_pid() const {
-        std::error_code ec;
-        const fs::path program = fs::canonical(VELTRANA_HOST_BIN, ec);
-        const std::string shell = tmux_->tmux({"display-message", "-p", "-t", "host", "#{pane_pid}"}).text;
-        std::vector<std::string> pids{shell.substr(0, shell.find('\n'))};
-        for (std::size_t i = 0; i < pids.size() && i < 16; ++i) {
-            std::error_code missing;
-            if (fs::read_symlink(fs::path("/proc") / pids[i] / "exe", missing) == program) return std::stoi(pids[i]);
-            std::istringstream children(
-                veltrana::testing::read_text(fs::path("/proc") / pids[i] / "task" / pids[i] / "children"));
-            for (std::string child; children >> child;) pids.push_back(child);
-        }
-        return -1;
-    }
+    pid_t host_pid() const { return host_app::host_pid(*tmux_); }
     // The text service's log lines so far.
     std::string service_log() const {
         std::string text;
@@ -424,11 +462,7 @@ TEST_F(RunningHost, TheCaretIsDrawnWhereTheCompositionPutsIt) {
 // The program ends by itself within a bounded wait; failing that, SIGTERM,
 // which it must obey as well, and SIGKILL for good.
 void expect_ends(const Tmux& tmux, pid_t program) {
-    const auto gone = [&] {
-        const std::string stat = veltrana::testing::read_text(fs::path("/proc") / std::to_string(program) / "stat");
-        const auto close = stat.rfind(')');
-        return stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0);
-    };
+    const auto gone = [&] { return has_ended(program); };
     EXPECT_TRUE(tmux.wait_until(gone, 10s)) << "the program still runs";
     if (gone()) return;
     ::kill(program, SIGTERM);
@@ -438,9 +472,23 @@ void expect_ends(const Tmux& tmux, pid_t program) {
 
 // The program ends when its terminal goes away: told so by SIGHUP, or only
 // by its input ending (a program in a session of its own gets no SIGHUP).
+//
+// Here the program runs without its leak check. The check stops every
+// thread of the program at its exit (a tracer attaches and waits for the
+// stop) with all signals blocked; the hang-up orphans the program's process
+// group, whose stopped members the system wakes with SIGCONT, which can
+// cancel that stop: the tracer then waits for ever and the program spins at
+// full CPU, deaf to SIGTERM. The check still runs wherever the program ends
+// with its terminal in place.
 class HostWithoutTerminal : public RunningHost, public ::testing::WithParamInterface<const char*> {
 protected:
     std::string launcher() const override { return GetParam(); }
+    std::vector<std::string> host_environment() const override {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        // The last setting of an option wins: the others stay as given.
+        return {std::string("ASAN_OPTIONS=") + (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") +
+                "detect_leaks=0"};
+    }
 };
 
 TEST_P(HostWithoutTerminal, EndsWhenTheTerminalGoesAway) {
@@ -605,7 +653,12 @@ TEST(TerminalHost, AMissingEngineIsLookedForOncePerBackOff) {
         ~KillEngines() { kill_engines_of(home); }
     } kill_engines{home};
 
-    Tmux tmux(*tmux_program);
+    std::optional<Tmux> running(std::in_place, *tmux_program);
+    struct EndHost {
+        std::optional<Tmux>& tmux;
+        ~EndHost() { end_host(tmux); }
+    } end{running};
+    const Tmux& tmux = *running;
     ASSERT_NO_FATAL_FAILURE(start_host(tmux, home));
     const fs::path logs = home.local / "Veltrana" / "logs";
     const auto log_text = [&] {

@@ -78,6 +78,11 @@ LaunchOutcome launch_server(Launcher& launcher, LaunchThrottle& throttle, base::
 // service's log.
 LaunchOutcome launch_server();
 
+// Collects the engine launch_server() started once it has ended, so that a
+// long-running host keeps no zombie of it; nothing where ended processes
+// leave none. Cheap: the text service's timer calls it.
+void collect_ended_server();
+
 // The engine's path: the folder of the text service's own module (the
 // shared library, or the program it is linked into) with the file name
 // replaced by server_file_name.

@@ -25,13 +25,33 @@ namespace veltrana::tsf::launch {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The process's one launcher, which alone knows the engine it started.
+struct SystemLauncher {
+    LaunchThrottle throttle;
+    std::mutex mutex;
+    PosixLauncher launcher;
+};
+
+SystemLauncher& system_launcher() {
+    static SystemLauncher shared;
+    return shared;
+}
+
+}  // namespace
+
 LaunchOutcome launch_server() {
-    static LaunchThrottle throttle;
-    static std::mutex launcher_mutex;
-    static PosixLauncher launcher;
-    std::lock_guard lock(launcher_mutex);
-    return launch_server(launcher, throttle, base::clock::steady_now(),
+    auto& shared = system_launcher();
+    std::lock_guard lock(shared.mutex);
+    return launch_server(shared.launcher, shared.throttle, base::clock::steady_now(),
                          [](std::string_view line) { log::write_log_line(line); });
+}
+
+void collect_ended_server() {
+    auto& shared = system_launcher();
+    std::lock_guard lock(shared.mutex);
+    shared.launcher.collect_ended();
 }
 
 namespace {
@@ -100,7 +120,7 @@ private:
 PosixLauncher::PosixLauncher(std::optional<fs::path> lock_path, std::optional<fs::path> server)
     : lock_path_(std::move(lock_path)), server_(std::move(server)) {}
 
-PosixLauncher::~PosixLauncher() { reap(); }
+PosixLauncher::~PosixLauncher() { collect_ended(); }
 
 bool PosixLauncher::ordinary_host() {
     // The engine inherits the host's rights: a host running with borrowed
@@ -139,14 +159,12 @@ std::unique_ptr<LaunchGuard> PosixLauncher::lock_launch() {
     }
 }
 
-void PosixLauncher::reap() {
-    // An engine that has ended since the last start is collected, so that
-    // the host does not keep it as a zombie; a running one is left alone.
+void PosixLauncher::collect_ended() {
     if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) != 0) child_ = -1;
 }
 
 int PosixLauncher::start(const fs::path& path) {
-    reap();
+    collect_ended();
     posix_spawn_file_actions_t actions;
     if (int rc = ::posix_spawn_file_actions_init(&actions); rc != 0) return rc;
     posix_spawnattr_t attributes;

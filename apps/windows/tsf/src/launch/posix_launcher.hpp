@@ -21,9 +21,11 @@ public:
 
     // The process id of the last engine started, or -1.
     int last_child() const { return child_; }
+    // Collects the last engine started once it has ended, so that it stays
+    // no zombie for as long as the host runs; a running one is left alone.
+    void collect_ended();
 
 private:
-    void reap();
 
     std::optional<std::filesystem::path> lock_path_;
     std::optional<std::filesystem::path> server_;

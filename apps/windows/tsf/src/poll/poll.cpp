@@ -8,6 +8,7 @@
 #include "composition/composition.hpp"
 #include "connection/connection.hpp"
 #include "key_sink/key_sink.hpp"
+#include "launch/launch.hpp"
 #include "mode/mode.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
@@ -162,6 +163,10 @@ void tick(TextService& service) {
     } else if (service.poll_ticks % 4 == 0) {
         idle_check(service);
     }
+    // An engine this process started and that has ended (killed, crashed,
+    // refused by its lock) is collected now rather than at the next start,
+    // which may never come.
+    if (service.poll_ticks % 4 == 0) launch::collect_ended_server();
 }
 
 }  // namespace veltrana::tsf::poll

@@ -4,6 +4,7 @@
 #include "../support/fake_launcher.hpp"
 
 #include "veltrana-testing/scratch.hpp"
+#include "veltrana-testing/wait.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <cerrno>
+#include <csignal>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,6 +183,44 @@ TEST(PosixLauncher, StartsTheProgramInItsOwnFolder) {
     ASSERT_EQ(::waitpid(launcher.last_child(), &status, 0), launcher.last_child());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(veltrana::testing::read_text(folder / "started"), fs::canonical(folder).string() + "\n");
+}
+
+// An engine that ends while the host runs on is collected at the next
+// look, not only at the next start; a running one is left alone.
+TEST(PosixLauncher, CollectsAnEngineThatHasEnded) {
+    ScratchDir dir;
+    const fs::path server = dir / "veltrana-server";
+    veltrana::testing::write_text(server, "#!/bin/sh\nexec sleep 60\n");
+    ASSERT_EQ(::chmod(server.c_str(), 0700), 0);
+    PosixLauncher launcher(dir / "launch.lock", server);
+    if (!launcher.ordinary_host()) GTEST_SKIP() << "the tests run with borrowed rights";
+    ASSERT_EQ(launcher.start(server), 0);
+    const pid_t child = launcher.last_child();
+    ASSERT_GT(child, 0);
+    // Killed and collected however the test ends, unless collected above.
+    struct Cleanup {
+        const PosixLauncher& launcher;
+        ~Cleanup() {
+            if (const pid_t pid = launcher.last_child(); pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } cleanup{launcher};
+
+    launcher.collect_ended();
+    EXPECT_EQ(launcher.last_child(), child);
+    EXPECT_EQ(::kill(child, 0), 0) << "a running engine was collected";
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    const fs::path stat = fs::path("/proc") / std::to_string(child) / "stat";
+    ASSERT_TRUE(veltrana::testing::eventually(
+        [&] { return veltrana::testing::read_text(stat).find(") Z ") != std::string::npos; }, 10s));
+    launcher.collect_ended();
+    EXPECT_EQ(launcher.last_child(), -1);
+    errno = 0;
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "the ended engine is still a zombie";
 }
 
 TEST(PosixLauncher, MissingProgramIsRefusedWithItsError) {

@@ -99,4 +99,7 @@ LaunchOutcome launch_server() {
                          [](std::string_view line) { log::write_log_line(line); });
 }
 
+// A program started through the shell leaves no handle here to close.
+void collect_ended_server() {}
+
 }  // namespace veltrana::tsf::launch
