@@ -399,6 +399,9 @@ TEST(Palette, TheDesktopAccentGivesADarkerShadeForLightAndALighterOneForDark) {
     }
     EXPECT_EQ(accent_pair_or_default(std::nullopt), default_accent_pair());
     EXPECT_EQ(accent_pair_or_default(rgb(0x0078D4)), accent_pair(rgb(0x0078D4)));
+    // A desktop without an accent gets the blue pair, on both appearances.
+    EXPECT_EQ(palette(false, default_accent_pair(), false).accent, rgb(0x0067C0));
+    EXPECT_EQ(palette(true, default_accent_pair(), false).accent, rgb(0x4CC2FF));
     EXPECT_DOUBLE_EQ(contrast(rgb(0xFFFFFF), rgb(0)), 21.0);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tessaline/widgets/metrics.hpp"
 
 namespace veltrana::clipboard_app::view {
 
@@ -116,8 +115,10 @@ Palette palette(bool dark, std::uint64_t accent_pair, bool backdrop) {
 }
 
 std::uint64_t default_accent_pair() {
-    const std::uint64_t light = tessaline::widgets::UiMetrics{}.accent_color.value;
-    const std::uint64_t dark = tessaline::widgets::UiMetrics::dark(1).accent_color.value;
+    // The blue pair Windows ships as its own accent: the panel keeps one
+    // look on every desktop that names no accent, not the toolkit's greens.
+    const std::uint64_t light = c(0x0067C0).value;
+    const std::uint64_t dark = c(0x4CC2FF).value;
     return light | dark << 32;
 }
 

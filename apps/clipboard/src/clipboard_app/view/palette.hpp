@@ -22,7 +22,8 @@ struct Palette {
 // With `backdrop` the background lets a translucent backdrop show through.
 Palette palette(bool dark, std::uint64_t accent_pair, bool backdrop);
 
-// The pair of the toolkit's own accent, for a desktop that names none.
+// The pair for a desktop that names no accent: #0067C0 on light, #4CC2FF
+// on dark.
 std::uint64_t default_accent_pair();
 
 // The pair for the desktop's accent colour: on a light panel a darker shade
