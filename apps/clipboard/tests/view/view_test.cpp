@@ -11,7 +11,9 @@
 #include "clipboard_app/text.hpp"
 #include "clipboard_app/view/code_preview.hpp"
 #include "clipboard_app/view/palette.hpp"
+#include "clipboard_app/view/card.hpp"
 #include "clipboard_app/view/panel.hpp"
+#include "clipboard_app/view/panel_parts.hpp"
 #include "clipboard_app/view/relative_time.hpp"
 #include "tessaline-i18n/catalog.hpp"
 #include "tessaline/host/host.hpp"
@@ -155,6 +157,54 @@ protected:
     std::unique_ptr<tessaline::host::Host> host_;
 };
 
+// The laid-out text nodes of one frame of the panel, with where they are.
+struct LaidText {
+    std::string text;
+    tessaline::TextStyle style;
+    tessaline::Rect rect;
+};
+std::vector<LaidText> laid_texts(PanelView& view, tessaline::host::Host& host, std::uint32_t width = 1280) {
+    tessaline::ui::FrameScene f(host.interaction());
+    auto root = view.view(f, 1.0f, width, 360);
+    EXPECT_TRUE(root);
+    if (!root) return {};
+    EXPECT_TRUE(f.attach_overlays(*root));
+    EXPECT_TRUE(f.scene.compute_layout(*root, host.fonts()));
+    std::vector<LaidText> out;
+    for (std::uint32_t slot = 0; slot < f.scene.tree().size(); ++slot) {
+        const tessaline::NodeId id = tessaline::NodeId::make(slot, root->version());
+        const auto* visual = f.scene.visual(id);
+        if (!visual) continue;
+        const auto rect = f.scene.offset_to_ancestor(id, *root);
+        if (!rect) continue;
+        if (const auto* t = std::get_if<tessaline::Content::Text>(&visual->content.value))
+            out.push_back({t->text, t->style, *rect});
+        else if (const auto* t = std::get_if<tessaline::Content::Spans>(&visual->content.value))
+            out.push_back({t->text, t->style, *rect});
+    }
+    return out;
+}
+
+// Where the pictures of one frame are laid out.
+std::vector<tessaline::Rect> laid_pictures(PanelView& view, tessaline::host::Host& host, std::uint32_t width = 1280) {
+    tessaline::ui::FrameScene f(host.interaction());
+    auto root = view.view(f, 1.0f, width, 360);
+    EXPECT_TRUE(root);
+    if (!root) return {};
+    EXPECT_TRUE(f.scene.compute_layout(*root, host.fonts()));
+    std::vector<tessaline::Rect> out;
+    for (std::uint32_t slot = 0; slot < f.scene.tree().size(); ++slot) {
+        const tessaline::NodeId id = tessaline::NodeId::make(slot, root->version());
+        const auto* visual = f.scene.visual(id);
+        const auto rect = f.scene.offset_to_ancestor(id, *root);
+        if (!visual || !rect) continue;
+        if (const auto* box = std::get_if<tessaline::BoxContent>(&visual->content.value);
+            box && std::holds_alternative<tessaline::Fill::Image>(box->fill.value))
+            out.push_back(*rect);
+    }
+    return out;
+}
+
 TEST_F(Screens, HistorySearchAndEditor) {
     ASSERT_EQ(app_->items().size(), 5u);
     shot("panel-history");
@@ -268,34 +318,31 @@ TEST_F(Screens, AFilesCardListsItsNamesAndTotalSize) {
     ASSERT_EQ(app_->items().front().kind, clipboard::ClipKind::Files);
     EXPECT_EQ(app_->details().at(app_->items().front().id), "1.2 MB");
     shot("panel-files");
-}
-
-// The laid-out text nodes of one frame of the panel, with where they are.
-struct LaidText {
-    std::string text;
-    tessaline::TextStyle style;
-    tessaline::Rect rect;
-};
-std::vector<LaidText> laid_texts(PanelView& view, tessaline::host::Host& host, std::uint32_t width = 1280) {
-    tessaline::ui::FrameScene f(host.interaction());
-    auto root = view.view(f, 1.0f, width, 360);
-    EXPECT_TRUE(root);
-    if (!root) return {};
-    EXPECT_TRUE(f.attach_overlays(*root));
-    EXPECT_TRUE(f.scene.compute_layout(*root, host.fonts()));
-    std::vector<LaidText> out;
-    for (std::uint32_t slot = 0; slot < f.scene.tree().size(); ++slot) {
-        const tessaline::NodeId id = tessaline::NodeId::make(slot, root->version());
-        const auto* visual = f.scene.visual(id);
-        if (!visual) continue;
-        const auto rect = f.scene.offset_to_ancestor(id, *root);
-        if (!rect) continue;
-        if (const auto* t = std::get_if<tessaline::Content::Text>(&visual->content.value))
-            out.push_back({t->text, t->style, *rect});
-        else if (const auto* t = std::get_if<tessaline::Content::Spans>(&visual->content.value))
-            out.push_back({t->text, t->style, *rect});
+    // The count of paths and their total size in the footer, below the names.
+    const auto laid = laid_texts(*view_, *host_);
+    const auto find = [&](const std::string& t) {
+        return std::find_if(laid.begin(), laid.end(), [&](const LaidText& l) { return l.text == t; });
+    };
+    const auto size = find("3 项 · 1.2 MB"), notes = find("notes.txt"), first = find("1");
+    ASSERT_NE(size, laid.end());
+    ASSERT_NE(notes, laid.end());
+    ASSERT_NE(first, laid.end());
+    EXPECT_GT(size->rect.y, notes->rect.y + notes->rect.height);
+    EXPECT_FLOAT_EQ(size->rect.y + size->rect.height / 2, first->rect.y + first->rect.height / 2);
+    EXPECT_EQ(notes->style.weight, 500);
+    // A trailing line break adds no path; without the total size the
+    // count stands alone.
+    for (const std::string paths : {"/a\n/b\n/c\n", "/d\n/e\n/f"}) {
+        ClipContent files;
+        files.text = paths;
+        files.kind = clipboard::ClipKind::Files;
+        files.source = "/usr/bin/nautilus";
+        app_->handle(Captured{files});
+        app_->handle_message(message::SearchText{""});
+        ASSERT_EQ(app_->items().front().text, paths);
+        const auto now = laid_texts(*view_, *host_);
+        EXPECT_TRUE(std::any_of(now.begin(), now.end(), [](const LaidText& l) { return l.text == "3 项"; })) << paths;
     }
-    return out;
 }
 
 TEST_F(Screens, ALongProgramNameEndsInAnEllipsisAndCodeLinesKeepTheCardsPadding) {
@@ -313,8 +360,8 @@ TEST_F(Screens, ALongProgramNameEndsInAnEllipsisAndCodeLinesKeepTheCardsPadding)
     const auto code = find(line);
     ASSERT_NE(name, texts.end());
     ASSERT_NE(code, texts.end());
-    // The first card: its body's text starts 10 px inside, the card is 220 wide.
-    const float card_left = code->rect.x - 10, card_right = card_left + 220;
+    // The first card: its body's text starts 10 px inside, the card is 260 wide.
+    const float card_left = code->rect.x - 10, card_right = card_left + 260;
 
     // The name keeps inside the header's padding, after the kind, and what
     // is drawn of it is its start and "…".
@@ -563,13 +610,74 @@ TEST_F(Screens, TextCardsShowTheirLinesCutAtTheCardsEdge) {
     ASSERT_EQ(lines.size(), 16u);
     for (const LaidText& l : lines) {
         EXPECT_FALSE(l.style.wrap) << l.text;
-        EXPECT_FLOAT_EQ(l.rect.width, 200) << l.text;
+        EXPECT_FLOAT_EQ(l.rect.width, 240) << l.text;
         EXPECT_FLOAT_EQ(l.rect.height, lines[0].rect.height) << l.text;
     }
     // The lines below the card's room are cut; its footer stays inside the panel.
-    const auto footer = std::find_if(laid.begin(), laid.end(), [](const LaidText& l) { return l.text.starts_with("1 · "); });
+    const auto footer = std::find_if(laid.begin(), laid.end(), [](const LaidText& l) { return l.text.ends_with(" 字符"); });
     ASSERT_NE(footer, laid.end());
     EXPECT_LE(footer->rect.y + footer->rect.height, 360 - 12);
+}
+
+TEST(ThumbnailScale, FitsTheRoomAndNeverEnlarges) {
+    const struct {
+        float room_w, room_h, w, h, scale, k;
+    } cases[] = {
+        {240, 178, 400, 300, 1, 178.0f / 300},  // drawn 237.33 x 178
+        {240, 178, 40, 20, 1, 1},               // drawn as it is
+        {480, 356, 40, 20, 2, 2},               // one picture pixel a unit at scale 2
+        {240, 178, 320, 200, 1, 0.75f},
+        {0, 178, 0, 20, 1, 1},                  // 0 / 0 gives way to the other ratios
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(thumbnail_scale(c.room_w, c.room_h, c.w, c.h, c.scale), c.k) << c.w << "x" << c.h;
+}
+
+TEST_F(Screens, ATopPanelsCardsAre260WideAndAsTallAsTheListWithTheSizeLineInTheFooter) {
+    // A 400 x 300 picture as the newest item: it is drawn at the preview
+    // room's 178 height.
+    auto picture = picture::encode(400, 300, std::string(400 * 300 * 4, '\x30'));
+    ASSERT_TRUE(picture);
+    copy(ClipContent::from_image(picture->png, picture->thumbnail, "/usr/bin/gimp"), 1000);
+    app_->handle_message(message::SearchText{""});
+    ASSERT_EQ(app_->items().front().kind, clipboard::ClipKind::Image);
+    shot("panel-card-sizes");
+    const auto laid = laid_texts(*view_, *host_);
+    const auto pictures = laid_pictures(*view_, *host_);
+    ASSERT_EQ(pictures.size(), 2u);
+    // A 360 high panel: cards of 260 x 288, their previews' room 240 x 178.
+    for (std::size_t i = 0; i < 2; ++i) {
+        const tessaline::ui::KeyedNode* e = host_->interaction().find_entry(card_key(app_->items()[i].id));
+        ASSERT_TRUE(e);
+        EXPECT_FLOAT_EQ(e->rect.width, 260);
+        EXPECT_FLOAT_EQ(e->rect.height, 288);
+        EXPECT_LE(e->rect.y + e->rect.height, 360 - 10);
+    }
+    const tessaline::Rect card = host_->interaction().find_entry(card_key(app_->items()[0].id))->rect;
+    EXPECT_NEAR(pictures[0].width, 400 * 178.0f / 300, 0.01f);
+    EXPECT_FLOAT_EQ(pictures[0].height, 178);
+    // Centred across the card.
+    EXPECT_NEAR(pictures[0].x + pictures[0].width / 2, card.x + card.width / 2, 0.5f);
+    // The 320 x 200 one takes the room's width: 240 x 150.
+    EXPECT_FLOAT_EQ(pictures[1].width, 240);
+    EXPECT_FLOAT_EQ(pictures[1].height, 150);
+    // The size line sits in the footer, on the line of the position, below
+    // the picture.
+    const auto find = [&](const std::string& t) {
+        return std::find_if(laid.begin(), laid.end(), [&](const LaidText& l) { return l.text == t; });
+    };
+    const std::string detail = app_->details().at(app_->items()[0].id);
+    EXPECT_TRUE(detail.starts_with("400 × 300 · ")) << detail;
+    const auto size = find(detail), first = find("1");
+    ASSERT_NE(size, laid.end());
+    ASSERT_NE(first, laid.end());
+    EXPECT_FLOAT_EQ(size->rect.y + size->rect.height / 2, first->rect.y + first->rect.height / 2);
+    EXPECT_GT(size->rect.y, pictures[0].y + pictures[0].height);
+    EXPECT_EQ(size->style.point_size, 12);
+    // The kind's name is the header's alone.
+    EXPECT_FALSE(std::any_of(laid.begin(), laid.end(), [&](const LaidText& l) {
+        return l.text == "图片" && l.rect.y > pictures[0].y + pictures[0].height;
+    }));
 }
 
 TEST_F(Screens, TheSourceProgramsIconShowsOnItsCard) {
@@ -591,8 +699,8 @@ TEST_F(Screens, TheSourceProgramsIconShowsOnItsCard) {
             }
         return n;
     };
-    EXPECT_GT(red_in(130, 234), 100);
-    EXPECT_EQ(red_in(244, 464), 0);
+    EXPECT_GT(red_in(150, 274), 100);
+    EXPECT_EQ(red_in(284, 544), 0);
 }
 
 TEST_F(Screens, CardButtonsAreGlyphsWithTheirNameAsATip) {
@@ -718,12 +826,15 @@ TEST_F(Screens, AlongASideTheBarIsAColumn) {
     // right one.
     EXPECT_FLOAT_EQ(body->rect.x, 14 + 10);
     EXPECT_FLOAT_EQ(body->rect.width, 360 - 28 - 20);
-    const auto size = find("320 × 200 · 737 B");
-    ASSERT_NE(size, laid.end());
-    EXPECT_FLOAT_EQ(size->rect.width, 360 - 28 - 20);
-    const auto footer = find("1 · 5 字符");
+    // The footers: the position, then the size line beside it.
+    const auto footer = find("5 字符");
     ASSERT_NE(footer, laid.end());
     EXPECT_GT(footer->rect.y, body->rect.y + body->rect.height);
+    const auto size = find("320 × 200 · 737 B"), second = find("2");
+    ASSERT_NE(size, laid.end());
+    ASSERT_NE(second, laid.end());
+    EXPECT_FLOAT_EQ(size->rect.y + size->rect.height / 2, second->rect.y + second->rect.height / 2);
+    EXPECT_GT(size->rect.x, second->rect.x + second->rect.width);
 }
 
 TEST_F(Screens, TheDevicesButtonShowsOnlyWhileSyncRuns) {

@@ -1,6 +1,7 @@
 #include "clipboard_app/view/card.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "clipboard_app/text.hpp"
 #include "clipboard_app/view/code_preview.hpp"
@@ -47,14 +48,30 @@ std::string program_name(const std::string& source) {
     return name;
 }
 
-// A block of text that wraps within `width` pixels.
-Result<NodeId> wrapped(ui::FrameScene& f, const UiMetrics& m, std::string text, float size, Color color, float width) {
-    tessaline::TextStyle style = text_style(m, size, 400, color);
-    style.wrap = true;
-    layout::Style s;
-    s.size.width = len(width);
-    s.flex_shrink = 0;
-    return f.scene.add_node(s, Content::text(std::move(text), style), {});
+// The lines of a list of paths: each ends at "\n", a last one without it
+// counts when it is not empty.
+std::size_t line_count(std::string_view text) {
+    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return breaks + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// The footer's size line: a picture's size from the details, a file list's
+// count with its total size when known, a text's length in characters.
+std::string size_line(const App& app, const clipboard::store::StoredItem& item) {
+    const auto detail = app.details().find(item.id);
+    const bool has_detail = detail != app.details().end();
+    switch (item.kind) {
+    case ClipKind::Image: return has_detail ? detail->second : std::string();
+    case ClipKind::Files: {
+        std::string line = text("panel.file_count", {{"count", std::to_string(line_count(item.text))}});
+        if (has_detail) line += " · " + detail->second;
+        return line;
+    }
+    case ClipKind::Text:
+    case ClipKind::Rich:
+    case ClipKind::Code: break;
+    }
+    return text("panel.characters", {{"count", std::to_string(base::text::decode_utf32(item.text).size())}});
 }
 
 // One line that ends in "…" where it is cut: `width` pixels wide, or with
@@ -115,13 +132,19 @@ Result<NodeId> source_badge(ui::FrameScene& f, const UiMetrics& m, const tessali
 
 }  // namespace
 
+float thumbnail_scale(float room_width, float room_height, float width, float height, float scale) {
+    // A ratio that is not a number (an empty picture) gives way to the others.
+    const auto smaller = [](float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); };
+    return smaller(smaller(room_width / width, room_height / height), scale);
+}
+
 std::uint32_t kind_colour(ClipKind kind, bool dark) {
     switch (kind) {
     case ClipKind::Text: return dark ? 0x2F5240 : 0x3F6F52;
     case ClipKind::Rich: return dark ? 0x27514F : 0x2F7072;
     case ClipKind::Code: return dark ? 0x454370 : 0x5D5A96;
     case ClipKind::Image: return dark ? 0x6B4A2F : 0x96603A;
-    case ClipKind::Files: return dark ? 0x5A4A6B : 0x7A5C8E;
+    case ClipKind::Files: return dark ? 0x2F4E6E : 0x3D6A99;
     }
     return 0x3F6F52;
 }
@@ -130,13 +153,14 @@ Result<NodeId> card(ui::FrameScene& f, const CardLook& look, const App& app, con
                     std::size_t index, bool side, float extent) {
     const UiMetrics& m = look.m;
     const float s = m.scale;
-    // Along a side a card is as wide as the list and of a fixed height,
-    // which the body's lines cannot push; across a top or bottom panel it
-    // takes the list's height. The body's room is what its padding and,
-    // along a side, the header and footer leave.
-    const float card_width = side ? extent : 220 * s;
-    const float card_height = 200 * s;
+    // Along a side a card is as wide as the list and of a fixed height;
+    // across a top or bottom panel it is of a fixed width and as tall as
+    // the list. Either way the body's lines cannot push it: the body's room
+    // is what its padding, the header and the footer leave.
+    const float card_width = side ? extent : 260 * s;
+    const float card_height = side ? 200 * s : extent;
     const float body_width = card_width - 20 * s;
+    const float body_height = std::max(card_height - 110 * s, 20 * s);
     const Color white = Color::rgba(0xFF, 0xFF, 0xFF);
     TRY_NODE(kind_label, parts::text(f, m, text(kind_key(item.kind)), 13, 600, white));
     TRY_NODE(time_label, parts::text(f, m, relative_time(look.now_ms, item.updated_at), 12, 400, white));
@@ -178,50 +202,42 @@ Result<NodeId> card(ui::FrameScene& f, const CardLook& look, const App& app, con
     header.min_size.height = len(51 * s);
     TRY_NODE(head, f.scene.add_node(header, Content::box(parts::fill(colour(kind_colour(item.kind, look.dark)), 0)),
                                     {*left_group, *right_group}));
-    std::string body_text;
-    if (item.kind == ClipKind::Image || item.kind == ClipKind::Files) {
-        const auto detail = app.details().find(item.id);
-        body_text = detail != app.details().end() ? detail->second : std::string();
-    }
     std::vector<NodeId> body_children;
-    if (const auto thumb = app.thumbnails().find(item.id); thumb != app.thumbnails().end()) {
-        // The thumbnail fitted into the card, never enlarged; along a side
-        // it leaves the body's room to its size line below it.
-        const float room_w = body_width;
-        const float room_h =
-            side ? std::max(card_height - 110 * s - m.line_height_for(13) - 6 * s, 20 * s) : 150 * s;
-        const float k = std::min({room_w / thumb->second->width(), room_h / thumb->second->height(), s});
-        layout::Style picture;
-        picture.size = {len(thumb->second->width() * k), len(thumb->second->height() * k)};
-        picture.flex_shrink = 0;
-        tessaline::BoxContent box;
-        box.fill.value = tessaline::Fill::Image{thumb->second, false, 1, {}};
-        TRY_NODE(picture_node, f.scene.add_node(picture, Content::box(box), {}));
-        body_children.push_back(*picture_node);
-    }
-    if (item.kind == ClipKind::Code) {
+    if (item.kind == ClipKind::Image) {
+        // The thumbnail fitted into the body's room, never enlarged; a faint
+        // frame shows the edges of pictures with white margins.
+        if (const auto thumb = app.thumbnails().find(item.id); thumb != app.thumbnails().end()) {
+            const float k = thumbnail_scale(body_width, body_height, static_cast<float>(thumb->second->width()),
+                                      static_cast<float>(thumb->second->height()), s);
+            layout::Style picture;
+            picture.size = {len(thumb->second->width() * k), len(thumb->second->height() * k)};
+            picture.flex_shrink = 0;
+            tessaline::BoxContent box;
+            box.fill.value = tessaline::Fill::Image{thumb->second, false, 1, {}};
+            box.border = tessaline::Border{1 * s, Color::rgba(128, 128, 128, 40)};
+            TRY_NODE(picture_node, f.scene.add_node(picture, Content::box(box), {}));
+            body_children.push_back(*picture_node);
+        }
+    } else if (item.kind == ClipKind::Code) {
         TRY_NODE(code_block, code_preview(f, m, item.text, look.mono_family, look.text, look.dark, body_width));
         body_children.push_back(*code_block);
     } else if (item.kind == ClipKind::Files) {
-        // One name a line, shortened with "…" when too wide; the
-        // total size below.
+        // One name a line, shortened with "…" when too wide.
         for (std::string& name : file_names(item.text)) {
-            TRY_NODE(name_node, one_line(f, m, std::move(name), 13, 500, look.text, body_width));
+            TRY_NODE(name_node, one_line(f, m, std::move(name), 14, 500, look.text, body_width));
             body_children.push_back(*name_node);
         }
-        TRY_NODE(size_label, wrapped(f, m, body_text, 12, look.muted, body_width));
-        body_children.push_back(*size_label);
-    } else if (item.kind == ClipKind::Image) {
-        TRY_NODE(body_label, wrapped(f, m, body_text, 13, look.text, body_width));
-        body_children.push_back(*body_label);
     } else {
         TRY_NODE(body_label, text_preview(f, m, item.text, look.text, body_width));
         body_children.push_back(*body_label);
     }
     layout::Style body;
     body.flex_direction = layout::FlexDirection::Column;
-    body.gap = {6 * s, 6 * s};
     body.padding = {10 * s, 10 * s, 8 * s, 8 * s};
+    if (item.kind == ClipKind::Image) {
+        body.align_items = layout::Align::Center;
+        body.justify_content = layout::Distribute::Center;
+    }
     // Exactly the height header and footer leave: the lines that do
     // not fit are cut, the footer stays.
     body.flex_grow = 1;
@@ -230,14 +246,13 @@ Result<NodeId> card(ui::FrameScene& f, const CardLook& look, const App& app, con
     body.min_size = {len(0), len(0)};
     TRY_NODE(body_node, f.scene.add_node(body, Content::none(), body_children));
     f.scene.set_clip(*body_node, 0);
-    const std::size_t chars = base::text::decode_utf32(item.text).size();
-    TRY_NODE(footer_label,
-             parts::text(f, m,
-                         std::to_string(index + 1) + " · " +
-                             (item.kind == ClipKind::Image
-                                  ? text(kind_key(item.kind))
-                                  : text("panel.characters", {{"count", std::to_string(chars)}})),
-                         11, 400, look.muted));
+    TRY_NODE(index_label, parts::text(f, m, std::to_string(index + 1), 12, 400, look.muted));
+    TRY_NODE(size_label, parts::text(f, m, size_line(app, item), 12, 400, look.muted));
+    layout::Style meta;
+    meta.gap = {8 * s, 8 * s};
+    meta.align_items = layout::Align::Center;
+    meta.min_size.width = len(0);
+    TRY_NODE(meta_group, f.scene.add_node(meta, Content::none(), {*index_label, *size_label}));
     // Paste, or only copy: the two ways a card's item goes back.
     TRY_NODE(paste_button, glyph_button(f, m, ui::key::Builder(0).text("paste").text(item.id).finish(),
                                         std::make_shared<PasteGlyph>(), text("menu.paste"),
@@ -250,15 +265,14 @@ Result<NodeId> card(ui::FrameScene& f, const CardLook& look, const App& app, con
     buttons.flex_shrink = 0;
     TRY_NODE(button_group, f.scene.add_node(buttons, Content::none(), {*paste_button, *copy_button}));
     layout::Style footer;
-    footer.padding = {10 * s, 6 * s, 4 * s, 6 * s};
+    footer.padding = {6 * s, 6 * s, 4 * s, 4 * s};
     footer.align_items = layout::Align::Center;
     footer.justify_content = layout::Distribute::SpaceBetween;
     footer.flex_shrink = 0;
-    TRY_NODE(foot, f.scene.add_node(footer, Content::none(), {*footer_label, *button_group}));
+    TRY_NODE(foot, f.scene.add_node(footer, Content::none(), {*meta_group, *button_group}));
     layout::Style card;
     card.flex_direction = layout::FlexDirection::Column;
-    card.size.width = len(card_width);
-    if (side) card.size.height = len(card_height);
+    card.size = {len(card_width), len(card_height)};
     card.flex_shrink = 0;
     const bool selected = index == app.selected();
     auto fill = parts::fill(look.fill, 8 * s);

@@ -32,6 +32,10 @@ tessaline::Result<tessaline::NodeId> card(tessaline::ui::FrameScene& f, const Ca
                                           const clipboard::store::StoredItem& item, std::size_t index, bool side,
                                           float extent);
 
+// How much a thumbnail of `width` by `height` pixels is scaled to fit the
+// preview's room: never beyond one picture pixel per unit at `scale`.
+float thumbnail_scale(float room_width, float room_height, float width, float height, float scale);
+
 // The card's header colour of a kind, light or dark.
 std::uint32_t kind_colour(clipboard::ClipKind kind, bool dark);
 

@@ -408,8 +408,14 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         std::vector<NodeId> cards;
         const auto& items = app_.items();
         const CardLook look{m, dark_, mono_family_, text_colour, muted, card_fill, now_ms_()};
+        // Across the list: a side panel's cards take its width, a top or
+        // bottom panel's its height, less what the bar and the padding
+        // take (and the chips' own line when they need one).
+        const float extent = side ? room
+                                  : static_cast<float>(height) - 72 * s -
+                                        (fit.two_lines ? (m.control_height + 10) * s : 0);
         for (std::size_t i = 0; i < items.size() && i < 40; ++i) {
-            TRY_NODE(card_node, card(f, look, app_, items[i], i, side, room));
+            TRY_NODE(card_node, card(f, look, app_, items[i], i, side, extent));
             cards.push_back(*card_node);
         }
         if (cards.empty()) {
