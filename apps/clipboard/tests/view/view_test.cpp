@@ -9,12 +9,13 @@
 #include "clipboard_app/app.hpp"
 #include "clipboard_app/picture.hpp"
 #include "clipboard_app/text.hpp"
+#include "clipboard_app/view/card.hpp"
 #include "clipboard_app/view/code_preview.hpp"
 #include "clipboard_app/view/palette.hpp"
-#include "clipboard_app/view/card.hpp"
 #include "clipboard_app/view/panel.hpp"
 #include "clipboard_app/view/panel_parts.hpp"
 #include "clipboard_app/view/relative_time.hpp"
+#include "clipboard_app/view/search_bar.hpp"
 #include "tessaline-i18n/catalog.hpp"
 #include "tessaline/host/host.hpp"
 #include "tessaline/image/png.hpp"
@@ -185,6 +186,13 @@ std::vector<LaidText> laid_texts(PanelView& view, tessaline::host::Host& host, s
     return out;
 }
 
+// Where the element of `key` was laid out in the last frame.
+tessaline::Rect rect_of(tessaline::host::Host& host, tessaline::ui::WidgetKey key) {
+    const tessaline::ui::KeyedNode* e = host.interaction().find_entry(key);
+    EXPECT_TRUE(e);
+    return e ? e->rect : tessaline::Rect{};
+}
+
 // Where the pictures of one frame are laid out.
 std::vector<tessaline::Rect> laid_pictures(PanelView& view, tessaline::host::Host& host, std::uint32_t width = 1280) {
     tessaline::ui::FrameScene f(host.interaction());
@@ -275,7 +283,8 @@ TEST_F(Screens, AClickOnAFilterDoesNotPasteDownAndEnterPasteTheNextCard) {
     using tessaline::ui::Key;
     shot("panel-filter");  // the search field has the focus
     // The "文本" chip: the field gives up the focus, and nothing is pasted.
-    host_->handle_event(in::PointerMoved{366, 28});
+    const tessaline::Rect chip = rect_of(*host_, filter_key(clipboard::store::KindFilter::Text));
+    host_->handle_event(in::PointerMoved{chip.x + chip.width / 2, chip.y + chip.height / 2});
     host_->handle_event(in::PointerPressed{});
     host_->handle_event(in::PointerReleased{});
     EXPECT_TRUE(app_->visible());
@@ -297,7 +306,8 @@ TEST_F(Screens, EscapeStepsBackWhereverTheFocusIs) {
     shot("panel-escape");
     // The devices button takes the press, and the search field the focus
     // no more; Escape still leaves the devices page, then the panel.
-    host_->handle_event(in::PointerMoved{587, 28});
+    const tessaline::Rect button = rect_of(*host_, tessaline::ui::key::Builder(0).text("open-devices").finish());
+    host_->handle_event(in::PointerMoved{button.x + button.width / 2, button.y + button.height / 2});
     host_->handle_event(in::PointerPressed{});
     host_->handle_event(in::PointerReleased{});
     ASSERT_TRUE(app_->devices_open());
@@ -784,6 +794,50 @@ TEST_F(Screens, TheSearchBarFitsANarrowMonitor) {
     EXPECT_LT(devices->rect.y, 40);
 }
 
+TEST_F(Screens, AcrossTheTopTheBarIsACentredRowOfTheFieldAndTheChips) {
+    using clipboard::store::KindFilter;
+    start_loopback_sync(*app_);
+    clipboard::ClipboardSettings paused = app_->settings();
+    paused.paused = true;
+    app_->handle(SettingsChanged{paused});
+    ASSERT_TRUE(app_->paused());
+    shot("panel-bar");
+    const tessaline::Rect field = rect_of(*host_, tessaline::ui::key::Builder(0).text("search").finish());
+    std::vector<tessaline::Rect> chips;
+    for (std::uint8_t i = 0; i < 5; ++i) chips.push_back(rect_of(*host_, filter_key(static_cast<KindFilter>(i))));
+    const tessaline::Rect devices = rect_of(*host_, tessaline::ui::key::Builder(0).text("open-devices").finish());
+    EXPECT_FLOAT_EQ(field.width, 280);
+    // 10 between the bar's parts, 6 between chips.
+    EXPECT_FLOAT_EQ(chips[0].x - (field.x + field.width), 10);
+    for (std::size_t i = 1; i < chips.size(); ++i) {
+        EXPECT_FLOAT_EQ(chips[i].x - (chips[i - 1].x + chips[i - 1].width), 6) << i;
+        EXPECT_FLOAT_EQ(chips[i].height, chips[0].height);
+    }
+    EXPECT_FLOAT_EQ(devices.x - (chips[4].x + chips[4].width), 10);
+    const auto laid = laid_texts(*view_, *host_);
+    const auto note = std::find_if(laid.begin(), laid.end(), [](const LaidText& l) { return l.text == "已暂停记录"; });
+    ASSERT_NE(note, laid.end());
+    EXPECT_EQ(note->style.weight, 400);
+    EXPECT_EQ(note->style.point_size, 12);
+    EXPECT_EQ(note->style.color, palette(false, default_accent_pair(), false).text_secondary);
+    EXPECT_FLOAT_EQ(note->rect.x - (devices.x + devices.width), 10);
+    // The group is centred in the bar.
+    EXPECT_NEAR(field.x - 14, 1280 - 14 - (note->rect.x + note->rect.width), 1);
+    // The filter shown in the accent, the others on the button fill in a
+    // border.
+    auto frame = host_->build_frame(1.0f, 1280, 360, std::chrono::steady_clock::now());
+    ASSERT_TRUE(frame);
+    auto pixmap = tessaline::host::Host::window_region(*frame);
+    ASSERT_TRUE(pixmap);
+    const Palette colours = palette(false, default_accent_pair(), false);
+    const auto at = [&](const tessaline::Rect& r, float dx) {
+        return tessaline::Color(pixmap->pixel(static_cast<std::uint32_t>(r.x + dx), static_cast<std::uint32_t>(r.y + r.height / 2)));
+    };
+    EXPECT_EQ(at(chips[0], 4), colours.accent);
+    EXPECT_EQ(at(chips[1], 4), colours.button);
+    EXPECT_NE(at(chips[1], 0.5f), colours.button) << "the border";
+}
+
 TEST_F(Screens, AlongASideTheBarIsAColumn) {
     auto store = clipboard::store::Store::open(dir_.path() / "side.db", 1000);
     ASSERT_TRUE(store);
@@ -847,7 +901,8 @@ TEST_F(Screens, TheDevicesButtonShowsOnlyWhileSyncRuns) {
     ASSERT_FALSE(app_->link().running());
     EXPECT_FALSE(has_button());
     shot("panel-sync-off");
-    host_->handle_event(in::PointerMoved{587, 28});
+    const tessaline::Rect files = rect_of(*host_, filter_key(clipboard::store::KindFilter::Files));
+    host_->handle_event(in::PointerMoved{files.x + files.width + 40, files.y + files.height / 2});
     host_->handle_event(in::PointerPressed{});
     host_->handle_event(in::PointerReleased{});
     EXPECT_FALSE(app_->devices_open());

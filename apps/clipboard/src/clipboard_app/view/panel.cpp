@@ -8,8 +8,8 @@
 #include "clipboard_app/view/palette.hpp"
 #include "clipboard_app/view/panel_parts.hpp"
 #include "clipboard_app/view/relative_time.hpp"
+#include "clipboard_app/view/search_bar.hpp"
 #include "tessaline/text/font_library.hpp"
-#include "tessaline/widgets/controls.hpp"
 #include "tessaline/widgets/metrics.hpp"
 #include "tessaline/widgets/scroll.hpp"
 #include "tessaline/widgets/text_field/text_field.hpp"
@@ -30,64 +30,6 @@ using clipboard::ClipKind;
 namespace {
 
 layout::Dimension len(float v) { return layout::Dimension::length(v); }
-
-text_field::EditWrapper edits(ViewMessage::Kind kind) {
-    return [kind](text_field::TextEdit e) {
-        return ui::Message::of(ViewMessage{kind, message::CloseMenu{}, std::move(e)});
-    };
-}
-
-// A small button of the panel.
-Result<NodeId> panel_button(ui::FrameScene& f, const UiMetrics& m, std::string_view key, std::string label,
-                            ui::Message click, bool primary) {
-    const float s = m.scale;
-    auto text_node = parts::text(f, m, std::move(label), 13, primary ? 600 : 500,
-                                 primary ? m.on_accent : m.text_color);
-    if (!text_node) return text_node;
-    layout::Style button;
-    button.padding = {12 * s, 12 * s, 5 * s, 5 * s};
-    button.flex_shrink = 0;
-    auto node = f.scene.add_node(button, Content::box(parts::fill(primary ? m.accent_color : m.control_fill, 6 * s)),
-                                 {*text_node});
-    if (!node) return node;
-    ui::Interactive press;
-    press.click = std::move(click);
-    press.cursor = ui::CursorKind::Hand;
-    f.add_interactive(f.key(key), *node, std::move(press));
-    return node;
-}
-
-// How the search bar's row fits `room` pixels: the field's width in units,
-// and whether the chips need a line of their own even with the field at
-// its narrowest (the field then shares its line with the devices button
-// and the paused note, when there are).
-struct SearchBarFit {
-    float field_width = 260;
-    bool two_lines = false;
-};
-SearchBarFit fit_search_bar(tessaline::Fonts* fonts, const UiMetrics& m, float room,
-                            const std::vector<std::string>& filters, const std::string& devices,
-                            const std::string& paused) {
-    constexpr float widest = 260, narrowest = 120;
-    SearchBarFit fit;
-    if (!fonts) return fit;
-    const float s = m.scale;
-    const auto measure = [&](const std::string& label, float size, std::uint16_t weight) {
-        return fonts->measure(label, text_style(m, size, weight, m.text_color)).width;
-    };
-    // The chips as the segmented control draws them, the devices button
-    // and the paused note (each when its label is not empty), the gaps
-    // between them, and a little slack.
-    float chips = 4 * s + 12 * s;
-    for (const std::string& label : filters) chips += measure(label, m.font_size - 1, 500) + 24 * s;
-    float others = 8 * s;
-    if (!devices.empty()) others += measure(devices, 13, 500) + 24 * s + 12 * s;
-    if (!paused.empty()) others += measure(paused, 12, 500) + 12 * s;
-    const float field = (room - chips - others) / s;
-    fit.two_lines = field < narrowest;
-    fit.field_width = fit.two_lines ? std::max((room - others) / s, narrowest) : std::min(field, widest);
-    return fit;
-}
 
 }  // namespace
 
@@ -314,10 +256,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         o.max_rows = 8;
         o.autofocus = true;
         TRY_NODE(field, text_field::text_field(f, o, m, "editor", std::nullopt, std::nullopt,
-                                               to_app(message::CancelEdit{}), [](text_field::TextEdit e) {
-                                                   return ui::Message::of(
-                                                       ViewMessage{ViewMessage::Kind::EditorEdit, message::CloseMenu{}, std::move(e)});
-                                               }));
+                                               to_app(message::CancelEdit{}), edits(ViewMessage::Kind::EditorEdit)));
         TRY_NODE(save, parts::text(f, m, text("editor.save"), 14, 600, m.on_accent));
         layout::Style button;
         button.padding = {14 * s, 14 * s, 6 * s, 6 * s};
@@ -343,66 +282,12 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
             search_.text = app_.query();
             search_.caret = search_.anchor = search_.text.size();
         }
-        // The search bar: the field, then the kind filter. Across a top or
-        // bottom panel it is one row whose field gives up width first; what
-        // still does not fit goes to a second line, the chips whole, so no
-        // filter is ever hidden. Along a side it is a column.
         const bool side = app_.edge() == clipboard::PanelEdge::Left || app_.edge() == clipboard::PanelEdge::Right;
         // The width inside the panel's padding: the bar's and the list's.
         const float room = static_cast<float>(width) - 28 * s;
-        const std::vector<std::string> filter_labels{text("filter.all"), text("filter.text"), text("filter.code"),
-                                                     text("filter.image"), text("filter.files")};
-        // The devices page is reached from here only while sync runs.
-        const bool sync_running = app_.link().running();
-        const SearchBarFit fit = fit_search_bar(fonts_, m, room, filter_labels,
-                                                sync_running ? text("devices.button") : "",
-                                                app_.paused() ? text("panel.paused") : "");
-        text_field::TextFieldOptions o;
-        o.state = &search_;
-        o.width = side ? room / s : fit.field_width;
-        o.rows = 1;
-        o.filled = true;
-        o.autofocus = true;
-        o.placeholder = text("panel.search");
-        // No submit: the field would send it on losing the focus too (a
-        // click on a filter chip would paste); Enter reaches the root.
-        TRY_NODE(field, text_field::text_field(f, o, m, "search", std::nullopt, std::nullopt,
-                                               to_app(message::HidePanel{}), [](text_field::TextEdit e) {
-                                                   return ui::Message::of(
-                                                       ViewMessage{ViewMessage::Kind::SearchEdit, message::CloseMenu{}, std::move(e)});
-                                               }));
-        std::vector<ui::Message> filters;
-        for (std::uint8_t i = 0; i < 5; ++i)
-            filters.push_back(to_app(message::SetFilter{static_cast<clipboard::store::KindFilter>(i)}));
-        TRY_NODE(filter, tessaline::widgets::segmented(
-                             f,
-                             {filter_labels, static_cast<std::size_t>(app_.filter()), false},
-                             m, "filter", std::move(filters)));
-        std::vector<NodeId> bar_children{*field, *filter};
-        if (sync_running) {
-            TRY_NODE(devices, panel_button(f, m, "devices", text("devices.button"), to_app(message::OpenDevices{}), false));
-            bar_children.push_back(*devices);
-        }
-        if (app_.paused()) {
-            TRY_NODE(paused, parts::text(f, m, text("panel.paused"), 12, 500, muted));
-            bar_children.push_back(*paused);
-        }
-        layout::Style bar;
-        bar.gap = {12 * s, 8 * s};
-        bar.align_items = side ? layout::Align::Start : layout::Align::Center;
-        bar.flex_direction = side ? layout::FlexDirection::Column : layout::FlexDirection::Row;
-        bar.flex_shrink = 0;
-        if (!side && fit.two_lines) {
-            // The field and the rest on the first line, the chips below.
-            std::vector<NodeId> first{*field};
-            first.insert(first.end(), bar_children.begin() + 2, bar_children.end());
-            TRY_NODE(first_line, f.scene.add_node(bar, Content::none(), first));
-            bar.flex_direction = layout::FlexDirection::Column;
-            bar.align_items = layout::Align::Start;
-            bar_children = {*first_line, *filter};
-        }
-        TRY_NODE(search_bar, f.scene.add_node(bar, Content::none(), bar_children));
-        sections.push_back(*search_bar);
+        auto bar = search_bar(f, m, {app_, search_, colours, fonts_, room, side, app_.link().running()});
+        if (!bar) return veltrana::base::err(bar.error());
+        sections.push_back(bar->node);
 
         // The cards, side by side, newest first.
         std::vector<NodeId> cards;
@@ -413,7 +298,7 @@ Result<NodeId> PanelView::view(ui::FrameScene& f, float scale, std::uint32_t wid
         // take (and the chips' own line when they need one).
         const float extent = side ? room
                                   : static_cast<float>(height) - 72 * s -
-                                        (fit.two_lines ? (m.control_height + 10) * s : 0);
+                                        (bar->two_lines ? (m.control_height + 10) * s : 0);
         for (std::size_t i = 0; i < items.size() && i < 40; ++i) {
             TRY_NODE(card_node, card(f, look, app_, items[i], i, side, extent));
             cards.push_back(*card_node);
