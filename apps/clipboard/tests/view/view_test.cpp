@@ -838,6 +838,25 @@ TEST_F(Screens, AcrossTheTopTheBarIsACentredRowOfTheFieldAndTheChips) {
     EXPECT_NE(at(chips[1], 0.5f), colours.button) << "the border";
 }
 
+TEST_F(Screens, ElementsAreFoundByTheirKeys) {
+    namespace ui = tessaline::ui;
+    start_loopback_sync(*app_);
+    shot("panel-keys-named");
+    const std::string id = app_->items()[0].id;
+    const struct {
+        ui::WidgetKey key;
+        const char* name;
+    } keys[] = {
+        {ui::key::Builder(0).text("row").text(id).finish(), "row"},
+        {ui::key::Builder(0).text("paste").text(id).finish(), "paste"},
+        {ui::key::Builder(0).text("copy").text(id).finish(), "copy"},
+        {ui::key::Builder(0).text("search").finish(), "search"},
+        {ui::key::Builder(0).text("filter").number(4).finish(), "filter 4"},
+        {ui::key::Builder(0).text("open-devices").finish(), "open-devices"},
+    };
+    for (const auto& k : keys) EXPECT_TRUE(host_->interaction().find_entry(k.key)) << k.name;
+}
+
 TEST_F(Screens, AlongASideTheBarIsAColumn) {
     auto store = clipboard::store::Store::open(dir_.path() / "side.db", 1000);
     ASSERT_TRUE(store);

@@ -34,7 +34,7 @@ inline tessaline::text_field::EditWrapper edits(ViewMessage::Kind kind) {
 }
 
 inline tessaline::ui::WidgetKey card_key(const std::string& id) {
-    return tessaline::ui::key::Builder(0).text("card").text(id).finish();
+    return tessaline::ui::key::Builder(0).text("row").text(id).finish();
 }
 inline tessaline::ui::WidgetKey root_key() { return tessaline::ui::key::Builder(0).text("root").finish(); }
 
