@@ -434,7 +434,8 @@ TEST_F(OnDesktopBus, TheTraysOpenEntryShowsThePanelInTheDesktopsSchemeAndAccent)
     portal.change("org.freedesktop.appearance", "color-scheme", 1);
     EXPECT_TRUE(t::eventually([&] { return pixels_of(editor, corner, 0x202020) == 4u; })) << log();
     EXPECT_TRUE(t::eventually([&] { return pixels_of(editor, panel, 0xEC6066) > 200u; }));
-    EXPECT_EQ(pixels_of(editor, panel, 0xCA1820), 0u);
+    // The shown filter chip fades to the new accent.
+    EXPECT_TRUE(t::eventually([&] { return pixels_of(editor, panel, 0xCA1820) == 0u; }));
     EXPECT_TRUE(t::eventually(
         [&] { return watcher.string_property(*item, "IconName") == "veltrana-clipboard-on-dark"; }));
     keep_screenshot(editor, panel, "panel-accent-dark");
@@ -442,7 +443,7 @@ TEST_F(OnDesktopBus, TheTraysOpenEntryShowsThePanelInTheDesktopsSchemeAndAccent)
     // Another accent (#0078D4): its dark shade is #4DB2FF.
     portal.change_accent({0.0, 0x78 / 255.0, 0xD4 / 255.0});
     EXPECT_TRUE(t::eventually([&] { return pixels_of(editor, panel, 0x4DB2FF) > 200u; })) << log();
-    EXPECT_EQ(pixels_of(editor, panel, 0xEC6066), 0u);
+    EXPECT_TRUE(t::eventually([&] { return pixels_of(editor, panel, 0xEC6066) == 0u; }));
     keep_screenshot(editor, panel, "panel-accent-blue-dark");
 
     // The entry again hides it.
