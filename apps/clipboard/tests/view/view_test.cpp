@@ -807,6 +807,8 @@ TEST_F(Screens, AcrossTheTopTheBarIsACentredRowOfTheFieldAndTheChips) {
     for (std::uint8_t i = 0; i < 5; ++i) chips.push_back(rect_of(*host_, filter_key(static_cast<KindFilter>(i))));
     const tessaline::Rect devices = rect_of(*host_, tessaline::ui::key::Builder(0).text("open-devices").finish());
     EXPECT_FLOAT_EQ(field.width, 280);
+    // The panel's control height.
+    EXPECT_FLOAT_EQ(chips[0].height, 32);
     // 10 between the bar's parts, 6 between chips.
     EXPECT_FLOAT_EQ(chips[0].x - (field.x + field.width), 10);
     for (std::size_t i = 1; i < chips.size(); ++i) {

@@ -36,6 +36,18 @@ layout::Dimension len(float v) { return layout::Dimension::length(v); }
 UiMetrics PanelView::metrics(float scale) const {
     UiMetrics m = dark_ ? UiMetrics::dark(scale) : UiMetrics{};
     m.scale = scale;
+    // The panel's own measures and motion: 14/20 text, 12 captions, 32 unit
+    // controls with 4 unit corners, 83 ms fades, 167 ms moves that slow
+    // down to their end.
+    m.font_size = 14;
+    m.line_height = 20;
+    m.weight = 400;
+    m.info_text_size = 12;
+    m.corner_radius = 4;
+    m.control_height = 32;
+    m.state_transition = tessaline::Duration::from_millis(83);
+    m.motion_transition = tessaline::Duration::from_millis(167);
+    m.motion_easing = tessaline::Easing::cubic_bezier(0, 0, 0, 1);
     // The toolkit's widgets draw from the panel's palette, so that chips,
     // buttons, fields and menus share the panel's colours and accent.
     const Palette colours = palette(dark_, accent_pair_, backdrop_);

@@ -24,7 +24,7 @@ namespace {
 layout::Dimension len(float v) { return layout::Dimension::length(v); }
 
 constexpr float widest_field = 280, narrowest_field = 120;
-constexpr float bar_gap = 10, chip_gap = 6, chip_padding = 12, caption_size = 12;
+constexpr float bar_gap = 10, chip_gap = 6, chip_padding = 12;
 
 // How the bar's row fits `room` pixels: the field's width in units, and
 // whether the chips need a line of their own even with the field at its
@@ -47,7 +47,7 @@ Fit fit(tessaline::Fonts* fonts, const UiMetrics& m, float room, const std::vect
     // What shares the field's line, each with its gap; a little slack.
     float others = 2 * s;
     if (!devices.empty()) others += panel_button_width(measure(devices, panel_button_size, 500), m) + bar_gap * s;
-    if (!paused.empty()) others += measure(paused, caption_size, 400) + bar_gap * s;
+    if (!paused.empty()) others += measure(paused, m.info_text_size, 400) + bar_gap * s;
     const float field = (room - chips - bar_gap * s - others) / s;
     out.two_lines = field < narrowest_field;
     out.field_width = std::clamp(out.two_lines ? (room - others) / s : field, narrowest_field, widest_field);
@@ -149,7 +149,7 @@ Result<SearchBar> search_bar(ui::FrameScene& f, const UiMetrics& m, const Search
         rest.push_back(*devices);
     }
     if (app.paused()) {
-        auto paused = parts::text(f, m, text("panel.paused"), caption_size, 400, m.muted_text_color);
+        auto paused = parts::text(f, m, text("panel.paused"), m.info_text_size, 400, m.muted_text_color);
         if (!paused) return veltrana::base::err(paused.error());
         rest.push_back(*paused);
     }
