@@ -20,7 +20,8 @@ std::string date_text(std::chrono::system_clock::time_point time) {
     std::tm parts{};
     // A local zone that cannot be read must not end the program: UTC will do.
     if (::localtime_r(&t, &parts) == nullptr && ::gmtime_r(&t, &parts) == nullptr) return "1970-01-01";
-    char buf[16];
+    // Room for any three ints: an optimised build checks the worst case.
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
     return buf;
 }

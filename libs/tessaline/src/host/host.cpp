@@ -135,7 +135,12 @@ void Host::apply_window_request() {
         dirty_ = true;
         if (request->kind == WindowRequest::Kind::Raise) {
             // A hidden panel stays hidden: only its own Show brings it back.
-            if (window_ && !hidden_) window_->focus();
+            // A minimised window comes back first, or the raise goes to an
+            // icon the user cannot see.
+            if (window_ && !hidden_) {
+                if (window_->minimized()) window_->restore();
+                window_->focus();
+            }
             continue;
         }
         if (request->kind == WindowRequest::Kind::Hide) {

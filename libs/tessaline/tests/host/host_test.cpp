@@ -141,6 +141,12 @@ struct Recorder : host::Window {
         calls.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
     }
     void set_visible(bool visible) override { calls.push_back(visible ? "show" : "hide"); }
+    bool iconified = false;
+    bool minimized() const override { return iconified; }
+    void restore() override {
+        iconified = false;
+        calls.push_back("restore");
+    }
     void focus() override { calls.push_back("focus"); }
     veltrana::base::Result<void, std::string> present(std::span<const std::uint32_t> p, std::uint32_t pw,
                                                       std::uint32_t ph) override {
@@ -485,6 +491,36 @@ TEST_F(PanelFixture, RequestsAreCarriedOutInTurnAndAHideStopsTheSlideWhereItIs) 
             EXPECT_FALSE(host.about_to_wait(std::chrono::steady_clock::now()).has_value());
             EXPECT_TRUE(window.calls.empty());
         }
+    }
+}
+
+TEST_F(Fixture, ARaiseRestoresAMinimisedWindowFirstAndLeavesAHiddenPanelAlone) {
+    // Table: panel or main window, minimised or not, the requests one
+    // wake-up finds, and what the window is asked.
+    const struct {
+        bool panel;
+        bool minimized;
+        std::vector<host::WindowRequest> requests;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, false, {raise}, {"focus"}},
+        {false, true, {raise}, {"restore", "focus"}},
+        {true, true, {raise}, {"restore", "focus"}},
+        {true, true, {hide, raise}, {"hide"}},
+        // Once back, a second raise only raises.
+        {false, true, {raise, raise}, {"restore", "focus", "focus"}},
+    };
+    for (const auto& c : cases) {
+        auto options = host::WindowOptions::make("t", 420, 360);
+        options.panel = c.panel;
+        host.attach_window(&window, options);
+        page->requests = {show_at(0, 0)};
+        host.wake_up();
+        window.iconified = c.minimized;
+        window.calls.clear();
+        page->requests = c.requests;
+        host.wake_up();
+        EXPECT_EQ(window.calls, c.calls) << "panel " << c.panel << ", minimised " << c.minimized;
     }
 }
 

@@ -39,6 +39,11 @@ public:
     // Physical pixels; a window system with other units rounds.
     virtual void set_inner_size(std::uint32_t width, std::uint32_t height) = 0;
     virtual void set_visible(bool visible) = 0;
+    // Minimised (iconified) by the user or the desktop: raising alone would
+    // leave it on the task bar.
+    virtual bool minimized() const { return false; }
+    // Brings a minimised window back to its size and place.
+    virtual void restore() {}
     // Raises the window and gives it the keyboard focus.
     virtual void focus() = 0;
     // Pixels 0xAARRGGBB, rows top to bottom, width x height of them.

@@ -130,6 +130,8 @@ public:
         if (visible) SDL_ShowWindow(window_);
         else SDL_HideWindow(window_);
     }
+    bool minimized() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+    void restore() override { SDL_RestoreWindow(window_); }
     void focus() override {
         SDL_RaiseWindow(window_);
         // Without a window manager nobody hands the focus over: take it,

@@ -20,12 +20,6 @@ using parts::Result;
 
 namespace {
 
-Result<NodeId> switch_row(ui::FrameScene& f, const Look& look, std::string_view title, std::optional<std::string> info,
-                          std::string_view section, std::string_view key, bool checked, bool disabled,
-                          const Messages& messages) {
-    return parts::config_switch_row(f, look, own(title), std::move(info), section, key, checked, disabled, messages);
-}
-
 Result<NodeId> control_row(ui::FrameScene& f, const Look& look, std::string_view title, std::optional<std::string_view> info,
                            NodeId control, std::optional<NodeId> under_info = std::nullopt) {
     parts::RowSpec row;
@@ -136,15 +130,17 @@ Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const Pag
     rows.push_back(*translation);
     VIEW_TRY_NODE(traditional, traditional_row(f, look, state, messages));
     rows.push_back(*traditional);
-    VIEW_TRY_NODE(pos, switch_row(f, look, "candidates.translation_pos", own("candidates.translation_pos_info"), "general",
-                                  "translation_pos", g.translation_pos, translation_off, messages));
+    VIEW_TRY_NODE(pos, parts::keyed_switch_row(f, look, "candidates.translation_pos", "candidates.translation_pos_info",
+                                               "general", "translation_pos", g.translation_pos, translation_off,
+                                               messages));
     rows.push_back(*pos);
-    VIEW_TRY_NODE(ipa, switch_row(f, look, "candidates.english_pronunciation",
-                                  own("candidates.english_pronunciation_info"), "general", "show_english_pronunciation",
-                                  g.show_english_pronunciation, false, messages));
+    VIEW_TRY_NODE(ipa, parts::keyed_switch_row(f, look, "candidates.english_pronunciation",
+                                               "candidates.english_pronunciation_info", "general",
+                                               "show_english_pronunciation", g.show_english_pronunciation, false,
+                                               messages));
     rows.push_back(*ipa);
-    VIEW_TRY_NODE(tones, switch_row(f, look, "candidates.show_tones", own("candidates.show_tones_info"), "general",
-                                    "show_tones", g.show_tones, false, messages));
+    VIEW_TRY_NODE(tones, parts::keyed_switch_row(f, look, "candidates.show_tones", "candidates.show_tones_info",
+                                                 "general", "show_tones", g.show_tones, false, messages));
     rows.push_back(*tones);
     VIEW_TRY_NODE(h1, parts::section(f, look, own("candidates.section_display")));
     VIEW_TRY_NODE(c1, parts::card(f, look, rows));
@@ -161,25 +157,26 @@ Result<std::vector<NodeId>> build(ui::FrameScene& f, const Look& look, const Pag
     out.insert(out.end(), {*h2, *c2});
 
     // Ranking.
-    VIEW_TRY_NODE(learning, switch_row(f, look, "candidates.learning", own("candidates.learning_info"), "general",
-                                       "learning", g.learning, false, messages));
-    VIEW_TRY_NODE(model, switch_row(f, look, "candidates.local_model", own("candidates.local_model_info"), "model",
-                                    "enabled", state.config.model.enabled, false, messages));
+    VIEW_TRY_NODE(learning, parts::keyed_switch_row(f, look, "candidates.learning", "candidates.learning_info",
+                                                    "general", "learning", g.learning, false, messages));
+    VIEW_TRY_NODE(model, parts::keyed_switch_row(f, look, "candidates.local_model", "candidates.local_model_info",
+                                                 "model", "enabled", state.config.model.enabled, false, messages));
     VIEW_TRY_NODE(h3, parts::section(f, look, own("candidates.section_ranking")));
     VIEW_TRY_NODE(c3, parts::card(f, look, {*learning, *model}));
     out.insert(out.end(), {*h3, *c3});
 
     // English words.
     const bool english = g.english_in_chinese;
-    VIEW_TRY_NODE(words, switch_row(f, look, "candidates.english_in_chinese", std::string("hello、compa → company"),
-                                    "general", "english_in_chinese", english, false, messages));
+    VIEW_TRY_NODE(words, parts::config_switch_row(f, look, own("candidates.english_in_chinese"),
+                                                  std::string("hello、compa → company"), "general",
+                                                  "english_in_chinese", english, false, messages));
     VIEW_TRY_NODE(max, english_max_stepper(f, look, state, messages));
     VIEW_TRY_NODE(max_row, control_row(f, look, "candidates.english_max", "candidates.english_max_info", *max));
     VIEW_TRY_NODE(position, english_position_stepper(f, look, state, messages));
     VIEW_TRY_NODE(position_row,
                   control_row(f, look, "candidates.english_position", "candidates.english_position_info", *position));
-    VIEW_TRY_NODE(first, switch_row(f, look, "candidates.chinese_first", std::nullopt, "general", "chinese_first",
-                                    g.chinese_first, !english, messages));
+    VIEW_TRY_NODE(first, parts::keyed_switch_row(f, look, "candidates.chinese_first", std::nullopt, "general",
+                                                 "chinese_first", g.chinese_first, !english, messages));
     VIEW_TRY_NODE(h4, parts::section(f, look, own("candidates.section_english")));
     VIEW_TRY_NODE(c4, parts::card(f, look, {*words, *max_row, *position_row, *first}));
     out.insert(out.end(), {*h4, *c4});

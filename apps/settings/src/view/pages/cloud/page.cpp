@@ -30,8 +30,8 @@ Timing timing_of(std::string_view key) {
 Result<NodeId> predict_switch(ui::FrameScene& f, const Look& look, std::string_view key, bool on, bool disabled,
                               const Messages& messages) {
     const std::string title_key = "cloud." + std::string(key == "automatic" ? "auto" : key);
-    return controls::switch_row(f, look, own(title_key), own(title_key + "_info"), "predict." + std::string(key), on,
-                                disabled, messages.set_bool("predict", key, !on));
+    const std::string info_key = title_key + "_info";
+    return parts::keyed_switch_row(f, look, title_key, info_key, "predict", key, on, disabled, messages);
 }
 
 Result<NodeId> prediction_card(ui::FrameScene& f, const Look& look, const PageState& state, const Messages& messages) {
