@@ -1,7 +1,5 @@
 #include "veltrana-core/engine/engine.hpp"
 
-#include "veltrana-platform/memory.hpp"
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -299,7 +297,7 @@ void Engine::release_composition_memory() const {
     span_cache.borrow()->clear();
     leading_words.borrow()->clear();
     prefix_lattices.borrow()->clear();
-    platform::memory::release_free_memory();
+    (void)composition_heap.borrow()->release_if_grown();
 }
 
 void Engine::reset_correction_cache() const { correction_cache.borrow()->reset(); }

@@ -1,6 +1,8 @@
 #pragma once
 // Memory the allocator holds for the process after large work is done.
 
+#include <cstddef>
+
 namespace veltrana::platform::memory {
 
 // Gives the pages of freed heap memory back to the system. Start-up and a
@@ -9,5 +11,28 @@ namespace veltrana::platform::memory {
 // as long as it runs. Costs a walk of the free lists: for after such work,
 // never per key.
 void release_free_memory();
+
+// The heap the allocator holds free for reuse, in bytes, counting pages
+// already given back (0 where the allocator does not say).
+std::size_t free_heap_bytes();
+
+// Gives the free heap back after work that is repeated all day (one typed
+// line after another) only once the free heap has grown by more than
+// `growth` bytes since this release last gave it back. Giving back the few
+// megabytes each line frees costs the next line a page fault per page it
+// touches again, many times the line's own work; a line that left much more
+// free heap than that still has it given back, so the heap stays bounded.
+class HeapRelease {
+public:
+    explicit HeapRelease(std::size_t growth) : growth_(growth) {}
+    // True when it gave the free heap back.
+    bool release_if_grown();
+
+private:
+    std::size_t growth_;
+    // The free heap right after the last release: the pages of it that
+    // were given back also count as free, and only what grew since is new.
+    std::size_t free_after_release_ = 0;
+};
 
 }  // namespace veltrana::platform::memory

@@ -49,6 +49,7 @@
 #include "veltrana-dictionary/word_list.hpp"
 #include "veltrana-lm/language_model.hpp"
 #include "veltrana-platform/config/model.hpp"
+#include "veltrana-platform/memory.hpp"
 
 #include <array>
 #include <chrono>
@@ -351,8 +352,12 @@ public:
     // per-composition state go.
     void begin_composition() const;
     // A composition ended: the word lists and lattices kept while typing it
-    // go, and the heap they took is given back to the system, so an engine
-    // between compositions holds no more than its data.
+    // go, and once the free heap has grown by more than
+    // composition_heap_growth it is given back to the system, so an engine
+    // between compositions holds little more than its data. A line's own few
+    // megabytes stay with the allocator: given back at every line, the next
+    // line's first letter paid for faulting them in again several times over
+    // its own work.
     void release_composition_memory() const;
     // Whenever a dictionary, word list or model of the ground data changed:
     // every cache named at its setters.
@@ -797,6 +802,8 @@ public:
     // Kept per composition.
     BorrowCell<std::unordered_map<std::string, std::vector<std::string>>> typing_cache;
     BorrowCell<sentence::RescoreCache> rescore_cache;
+    static constexpr std::size_t composition_heap_growth = std::size_t{8} << 20;
+    BorrowCell<platform::memory::HeapRelease> composition_heap{platform::memory::HeapRelease{composition_heap_growth}};
     // Pending cloud requests by sequence number.
     std::map<std::uint64_t, PendingRequest> pending_requests;
     // Sentence translations by (language, text).
