@@ -26,15 +26,15 @@ std::size_t free_heap_bytes() {
 }
 
 bool HeapRelease::release_if_grown() {
-    const std::size_t free_now = free_heap_bytes();
+    const std::size_t free_now = allocator_.free_bytes();
     if (free_now <= free_after_release_ + growth_) {
         // Freed heap in use again, or merged into the top and given back by
         // the allocator itself: what is free now is the new base.
         free_after_release_ = std::min(free_after_release_, free_now);
         return false;
     }
-    release_free_memory();
-    free_after_release_ = free_heap_bytes();
+    allocator_.give_back();
+    free_after_release_ = allocator_.free_bytes();
     return true;
 }
 

@@ -22,14 +22,22 @@ std::size_t free_heap_bytes();
 // megabytes each line frees costs the next line a page fault per page it
 // touches again, many times the line's own work; a line that left much more
 // free heap than that still has it given back, so the heap stays bounded.
+// What a release asks of the allocator: the process's own unless a test
+// stands in for it (a sanitizer's allocator reports no free heap).
+struct Allocator {
+    std::size_t (*free_bytes)() = free_heap_bytes;
+    void (*give_back)() = release_free_memory;
+};
+
 class HeapRelease {
 public:
-    explicit HeapRelease(std::size_t growth) : growth_(growth) {}
+    explicit HeapRelease(std::size_t growth, Allocator allocator = {}) : growth_(growth), allocator_(allocator) {}
     // True when it gave the free heap back.
     bool release_if_grown();
 
 private:
     std::size_t growth_;
+    Allocator allocator_;
     // The free heap right after the last release: the pages of it that
     // were given back also count as free, and only what grew since is new.
     std::size_t free_after_release_ = 0;
