@@ -22,8 +22,9 @@
 // forms, that the context ranks end at C); nothing else. A plain file's vocabulary is hashed
 // into an index held in memory (8 to 16 bytes per word), since every score
 // looks its words up by text; the compact form carries that index. Every
-// later read that would lie beyond the end of the file yields 0, so a
-// damaged file gives odd scores but never a fault.
+// later read that would lie beyond the end of the file yields 0 (in the
+// dense form's packed runs: finds nothing), so a damaged file gives odd
+// scores but never a fault.
 
 #include "veltrana-lm/error.hpp"
 #include "veltrana-lm/language_model.hpp"
@@ -111,9 +112,9 @@ public:
     std::string_view word(std::uint32_t index) const;
     // The unigram score, log10; 0 when unreadable.
     double word_score(std::uint32_t index) const;
-    // The word's index through the hash index (the compact file's, or the
-    // one built when a plain file is opened); among equal words (a damaged
-    // file) the lowest.
+    // The word's index through the hash index (the compact or dense file's,
+    // or the one built when a plain file is opened); among equal words (a
+    // damaged file) the lowest.
     std::optional<std::uint32_t> find_word(std::string_view word) const;
     // The index of "<unk>", if the vocabulary holds it; looked up once when
     // the file is opened.
