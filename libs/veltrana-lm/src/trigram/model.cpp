@@ -54,6 +54,44 @@ std::optional<std::uint32_t> binary_find(std::uint32_t first, std::uint32_t last
     return std::nullopt;
 }
 
+// Every section after the first at the next multiple of 8; where the last ends.
+template <std::size_t N>
+std::uint64_t lay_out(const std::array<std::uint64_t, N>& sizes, std::uint64_t header,
+                      std::array<std::uint64_t, N>& starts) {
+    std::uint64_t pos = header;
+    for (std::size_t i = 0; i < N; ++i) {
+        starts[i] = i == 0 ? pos : align8(pos);
+        pos = starts[i] + sizes[i];
+    }
+    return pos;
+}
+
+// Whether every section lies inside a file of `size` bytes.
+template <std::size_t N>
+bool sections_fit(const std::array<std::uint64_t, N>& starts, const std::array<std::uint64_t, N>& sizes,
+                  std::uint64_t size) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (starts[i] + sizes[i] > size) return false;
+    }
+    return true;
+}
+
+// The places of the sections the compact and dense forms share.
+template <class Places, class Layout>
+void place_shared(Places& at, const Layout& layout) {
+    at.word_offsets = layout.word_offsets();
+    at.text = layout.text();
+    at.word_index = layout.word_index();
+    at.unigram_scores = layout.unigram_scores();
+    at.unigram_backoffs = layout.unigram_backoffs();
+    at.bigram_offsets = layout.bigram_offsets();
+    at.trigram_offsets = layout.trigram_offsets();
+    at.score_tables = layout.score_tables();
+    at.context_marks = layout.context_marks();
+    at.context_ranks = layout.context_ranks();
+    at.context_backoffs = layout.context_backoffs();
+}
+
 }  // namespace
 
 std::array<std::uint64_t, 11> NgramLayout::sizes(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l) {
@@ -62,13 +100,8 @@ std::array<std::uint64_t, 11> NgramLayout::sizes(std::uint64_t v, std::uint64_t 
 
 NgramLayout NgramLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l) {
     NgramLayout out;
-    auto sizes = NgramLayout::sizes(v, b, t, l);
-    std::uint64_t pos = ngram_header_size;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        out.starts[i] = i == 0 ? pos : align8(pos);
-        pos = out.starts[i] + sizes[i];
-    }
-    out.end = pos;
+    const auto sizes = NgramLayout::sizes(v, b, t, l);
+    out.end = lay_out(sizes, ngram_header_size, out.starts);
     return out;
 }
 
@@ -85,12 +118,7 @@ std::array<std::uint64_t, CompactLayout::section_count> CompactLayout::sizes(std
 CompactLayout CompactLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t c, std::uint64_t l) {
     CompactLayout out;
     const auto sizes = CompactLayout::sizes(v, b, t, c, l);
-    std::uint64_t pos = ngram_header_size;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        out.starts[i] = i == 0 ? pos : align8(pos);
-        pos = out.starts[i] + sizes[i];
-    }
-    out.end = pos;
+    out.end = lay_out(sizes, ngram_header_size, out.starts);
     return out;
 }
 
@@ -114,12 +142,7 @@ DenseLayout DenseLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, s
                             std::uint64_t sb, std::uint64_t st) {
     DenseLayout out;
     const auto sizes = DenseLayout::sizes(v, b, t, c, l, sb, st);
-    std::uint64_t pos = dense_header_size;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        out.starts[i] = i == 0 ? pos : align8(pos);
-        pos = out.starts[i] + sizes[i];
-    }
-    out.end = pos;
+    out.end = lay_out(sizes, dense_header_size, out.starts);
     return out;
 }
 
@@ -162,9 +185,7 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_plain(TrigramModel model) {
     const std::uint64_t l = model.read_u32(ngram_header_size + 4 * v);
     const NgramLayout layout = NgramLayout::of(v, b, t, l);
     const auto sizes = NgramLayout::sizes(v, b, t, l);
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (layout.starts[i] + sizes[i] > size) return err(LmLoadError::corrupt(too_short));
-    }
+    if (!sections_fit(layout.starts, sizes, size)) return err(LmLoadError::corrupt(too_short));
     if (model.read_u32(layout.bigram_offsets() + 4 * v) != b || model.read_u32(layout.trigram_offsets() + 4 * b) != t) {
         return err(LmLoadError::corrupt(inconsistent));
     }
@@ -198,9 +219,7 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_compact(TrigramModel model) 
     const std::uint64_t l = model.read_u32(ngram_header_size + 4 * v);
     const CompactLayout layout = CompactLayout::of(v, b, t, c, l);
     const auto sizes = CompactLayout::sizes(v, b, t, c, l);
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (layout.starts[i] + sizes[i] > size) return err(LmLoadError::corrupt(too_short));
-    }
+    if (!sections_fit(layout.starts, sizes, size)) return err(LmLoadError::corrupt(too_short));
     if (!model.contexts_consistent(c, layout.context_marks(), layout.context_ranks()) ||
         model.read_u32(layout.bigram_offsets() + 4 * v) != b || model.read_u32(layout.trigram_offsets() + 4 * c) != t) {
         return err(LmLoadError::corrupt(inconsistent));
@@ -208,20 +227,10 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_compact(TrigramModel model) 
     model.compact_ = true;
     model.context_count_ = static_cast<std::uint32_t>(c);
     Places& at = model.at_;
-    at.word_offsets = layout.word_offsets();
-    at.text = layout.text();
-    at.word_index = layout.word_index();
+    place_shared(at, layout);
     at.word_index_slots = CompactLayout::index_slots(v);
-    at.unigram_scores = layout.unigram_scores();
-    at.unigram_backoffs = layout.unigram_backoffs();
-    at.bigram_offsets = layout.bigram_offsets();
     at.bigrams = layout.bigrams();
-    at.trigram_offsets = layout.trigram_offsets();
     at.trigrams = layout.trigrams();
-    at.score_tables = layout.score_tables();
-    at.context_marks = layout.context_marks();
-    at.context_ranks = layout.context_ranks();
-    at.context_backoffs = layout.context_backoffs();
     at.id_mask = compact_id_mask;
     return model;
 }
@@ -246,9 +255,7 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_dense(TrigramModel model) {
     const std::uint64_t l = model.read_u32(dense_header_size + 4 * v);
     const DenseLayout layout = DenseLayout::of(v, b, t, c, l, sb, st);
     const auto sizes = DenseLayout::sizes(v, b, t, c, l, sb, st);
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (layout.starts[i] + sizes[i] > size) return err(LmLoadError::corrupt(too_short));
-    }
+    if (!sections_fit(layout.starts, sizes, size)) return err(LmLoadError::corrupt(too_short));
     if (v >= dense_word_limit || !model.contexts_consistent(c, layout.context_marks(), layout.context_ranks()) ||
         model.read_u32(layout.bigram_offsets() + 4 * v) != b || model.read_u32(layout.trigram_offsets() + 4 * c) != t) {
         return err(LmLoadError::corrupt(inconsistent));
@@ -257,22 +264,12 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_dense(TrigramModel model) {
     model.dense_ = true;
     model.context_count_ = static_cast<std::uint32_t>(c);
     Places& at = model.at_;
-    at.word_offsets = layout.word_offsets();
-    at.text = layout.text();
-    at.word_index = layout.word_index();
+    place_shared(at, layout);
     at.word_index_slots = DenseLayout::index_slots(v);
-    at.unigram_scores = layout.unigram_scores();
-    at.unigram_backoffs = layout.unigram_backoffs();
-    at.bigram_offsets = layout.bigram_offsets();
     at.bigrams = layout.bigram_blocks();
     at.bigram_scores = layout.bigram_codes();
-    at.trigram_offsets = layout.trigram_offsets();
     at.trigrams = layout.trigram_blocks();
     at.trigram_scores = layout.trigram_codes();
-    at.score_tables = layout.score_tables();
-    at.context_marks = layout.context_marks();
-    at.context_ranks = layout.context_ranks();
-    at.context_backoffs = layout.context_backoffs();
     const std::byte* data = model.file_.data();
     model.bigram_runs_ = {data + layout.bigram_blocks(), data + layout.bigram_stream(), sb, b};
     model.trigram_runs_ = {data + layout.trigram_blocks(), data + layout.trigram_stream(), st, t};

@@ -213,6 +213,24 @@ Contexts contexts_of(const NgramTables& t, const CodeTables& codes) {
     return out;
 }
 
+// The sections the compact and dense forms share.
+template <class Layout>
+void put_shared(std::vector<std::byte>& image, const Layout& layout, const NgramTables& t,
+                const std::vector<std::uint32_t>& word_offsets, const std::string& text, const CodeTables& codes,
+                const Contexts& contexts) {
+    put(image, layout.word_offsets(), word_offsets);
+    put(image, layout.text(), std::span<const char>(text));
+    put(image, layout.unigram_scores(), t.unigram_scores);
+    put(image, layout.unigram_backoffs(), t.unigram_backoffs);
+    put(image, layout.bigram_offsets(), t.bigram_offsets);
+    const std::vector<std::int16_t>* tables[] = {&codes.bigram_scores, &codes.bigram_backoffs, &codes.trigram_scores};
+    for (std::size_t k = 0; k < 3; ++k) put(image, layout.score_tables() + 2 * compact_codes * k, *tables[k]);
+    put(image, layout.context_marks(), contexts.marks);
+    put(image, layout.context_ranks(), contexts.ranks);
+    put(image, layout.context_backoffs(), contexts.backoffs);
+    put(image, layout.trigram_offsets(), contexts.trigram_offsets);
+}
+
 std::vector<std::byte> encode_compact(const NgramTables& t, const CodeTables& codes) {
     std::string text;
     const std::vector<std::uint32_t> word_offsets = word_offsets_of(t, text);
@@ -229,20 +247,10 @@ std::vector<std::byte> encode_compact(const NgramTables& t, const CodeTables& co
     const std::uint32_t counts[4] = {static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(b),
                                      static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(c)};
     put(image, 8, std::span<const std::uint32_t>(counts));
-    put(image, layout.word_offsets(), word_offsets);
-    put(image, layout.text(), std::span<const char>(text));
+    put_shared(image, layout, t, word_offsets, text, codes, contexts);
     put(image, layout.word_index(),
         format::hash::build(v, [&](std::uint32_t i) { return std::string_view(t.words[i]); }));
-    put(image, layout.unigram_scores(), t.unigram_scores);
-    put(image, layout.unigram_backoffs(), t.unigram_backoffs);
-    put(image, layout.bigram_offsets(), t.bigram_offsets);
     put(image, layout.bigrams(), packed(t.bigram_targets, t.bigram_scores, codes.bigram_scores));
-    const std::vector<std::int16_t>* tables[] = {&codes.bigram_scores, &codes.bigram_backoffs, &codes.trigram_scores};
-    for (std::size_t k = 0; k < 3; ++k) put(image, layout.score_tables() + 2 * compact_codes * k, *tables[k]);
-    put(image, layout.context_marks(), contexts.marks);
-    put(image, layout.context_ranks(), contexts.ranks);
-    put(image, layout.context_backoffs(), contexts.backoffs);
-    put(image, layout.trigram_offsets(), contexts.trigram_offsets);
     put(image, layout.trigrams(), packed(t.trigram_targets, t.trigram_scores, codes.trigram_scores));
     return image;
 }
@@ -277,21 +285,11 @@ std::vector<std::byte> encode_dense(const NgramTables& sorted, const CodeTables&
                                      static_cast<std::uint32_t>(bigrams.stream.size()),
                                      static_cast<std::uint32_t>(trigrams.stream.size())};
     put(image, 8, std::span<const std::uint32_t>(counts));
-    put(image, layout.word_offsets(), word_offsets);
-    put(image, layout.text(), std::span<const char>(text));
+    put_shared(image, layout, t, word_offsets, text, codes, contexts);
     put(image, layout.word_index(), dense::build_index(words));
-    put(image, layout.unigram_scores(), t.unigram_scores);
-    put(image, layout.unigram_backoffs(), t.unigram_backoffs);
-    put(image, layout.bigram_offsets(), t.bigram_offsets);
     put(image, layout.bigram_blocks(), bigrams.blocks);
     put(image, layout.bigram_stream(), bigrams.stream);
     put(image, layout.bigram_codes(), code_bytes(t.bigram_scores, codes.bigram_scores));
-    const std::vector<std::int16_t>* tables[] = {&codes.bigram_scores, &codes.bigram_backoffs, &codes.trigram_scores};
-    for (std::size_t k = 0; k < 3; ++k) put(image, layout.score_tables() + 2 * compact_codes * k, *tables[k]);
-    put(image, layout.context_marks(), contexts.marks);
-    put(image, layout.context_ranks(), contexts.ranks);
-    put(image, layout.context_backoffs(), contexts.backoffs);
-    put(image, layout.trigram_offsets(), contexts.trigram_offsets);
     put(image, layout.trigram_blocks(), trigrams.blocks);
     put(image, layout.trigram_stream(), trigrams.stream);
     put(image, layout.trigram_codes(), code_bytes(t.trigram_scores, codes.trigram_scores));

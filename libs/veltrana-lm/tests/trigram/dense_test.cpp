@@ -25,36 +25,20 @@ using trigram::TrigramModel;
 
 constexpr std::uint64_t max_model_bytes = std::uint64_t{1} << 30;
 
-// Every n-gram of `words` as text, and a stored one by index through each
-// form's own numbering.
+// Every score of `words` by text, and each word found by its text in the
+// dense form, which numbers the words otherwise.
 void expect_same_scores(const TrigramModel& compact, const TrigramModel& dense, const std::vector<std::string>& words) {
     ASSERT_TRUE(compact.is_compact());
     ASSERT_TRUE(dense.is_dense());
     ASSERT_FALSE(dense.is_compact());
-    ASSERT_EQ(compact.vocab_size(), dense.vocab_size());
-    ASSERT_EQ(compact.bigram_count(), dense.bigram_count());
-    ASSERT_EQ(compact.trigram_count(), dense.trigram_count());
     ASSERT_EQ(compact.context_count(), dense.context_count());
-    ASSERT_EQ(compact.unknown_word().has_value(), dense.unknown_word().has_value());
-    std::vector<std::string_view> views(words.begin(), words.end());
-    std::vector<std::optional<double>> batch_compact(words.size()), batch_dense(words.size());
+    // The dense form numbers the words otherwise, and finds each by text.
     for (const std::string& w : words) {
-        const auto c = compact.find_word(w);
-        const auto d = dense.find_word(w);
-        ASSERT_EQ(c.has_value(), d.has_value()) << w;
-        if (c) {
+        if (const auto d = dense.find_word(w)) {
             EXPECT_EQ(dense.word(*d), w);
         }
-        ASSERT_EQ(compact.pair_score(std::nullopt, w), dense.pair_score(std::nullopt, w)) << w;
     }
-    for (const std::string& p : words) {
-        for (const std::string& w : words) ASSERT_EQ(compact.pair_score(p, w), dense.pair_score(p, w)) << p << " " << w;
-        for (const std::string& o : words) {
-            compact.triple_scores(o, p, views, batch_compact);
-            dense.triple_scores(o, p, views, batch_dense);
-            ASSERT_EQ(batch_compact, batch_dense) << o << " " << p;
-        }
-    }
+    expect_same_text_scores(compact, dense, words);
 }
 
 // A model whose runs cross blocks: one word followed by every word, one by
@@ -76,26 +60,6 @@ NgramTables long_run_tables() {
     return b.build();
 }
 
-NgramTables generated_tables(std::size_t words, unsigned seed) {
-    std::mt19937 random(seed);
-    auto any_value = [&] { return -static_cast<double>(random() % 200 + 1) / 64.0; };
-    NgramBuilder b;
-    std::vector<std::string> vocabulary;
-    for (std::size_t i = 0; i < words; ++i) vocabulary.push_back("w" + std::to_string(i * 7919 % 100003));
-    vocabulary.push_back("<unk>");
-    for (const std::string& w : vocabulary) b.add_unigram(w, any_value(), random() % 3 == 0 ? 0.0 : any_value());
-    for (std::size_t n = 0; n < words * 8; ++n) {
-        // Skewed, as real text is: a few words follow most others.
-        const std::string& first = vocabulary[random() % vocabulary.size()];
-        const std::string& second = vocabulary[random() % 3 == 0 ? random() % 5 : random() % vocabulary.size()];
-        b.add_bigram(first, second, any_value(), random() % 12 == 0 ? any_value() : 0.0);
-        for (int k = 0; k < 3 && random() % 8 == 0; ++k) {
-            b.add_trigram(first, second, vocabulary[random() % vocabulary.size()], any_value());
-        }
-    }
-    return b.build();
-}
-
 TEST(DenseNgram, ScoresAsTheCompactFormAndReadsBack) {
     veltrana::testing::ScratchDir dir;
     struct Case {
@@ -105,7 +69,7 @@ TEST(DenseNgram, ScoresAsTheCompactFormAndReadsBack) {
     const Case cases[] = {
         {"small", small_builder().build()},
         {"long runs", long_run_tables()},
-        {"generated", generated_tables(60, 7)},
+        {"generated", generated_tables(60, 200, 7, true)},
         {"one word", [] {
              NgramBuilder b;
              b.add_unigram("a", -1.0);
@@ -145,7 +109,7 @@ TEST(DenseNgram, ScoresAsTheCompactFormAndReadsBack) {
 }
 
 TEST(DenseNgram, IsSmallerThanTheCompactFormAndRefusesWhatItCannotHold) {
-    const NgramTables tables = generated_tables(3000, 11);
+    const NgramTables tables = generated_tables(3000, 250, 11, true);
     const std::string compact = image_of(tables, NgramForm::Compact);
     const std::string dense = image_of(tables, NgramForm::Dense);
     EXPECT_LT(dense.size() * 5, compact.size() * 4) << dense.size() << " against " << compact.size();
