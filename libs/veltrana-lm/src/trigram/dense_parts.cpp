@@ -153,11 +153,18 @@ std::optional<std::uint32_t> PackedTargets::find(std::uint32_t first, std::uint3
     const std::uint64_t begin = k * k_entries;
     const std::uint64_t end = std::min<std::uint64_t>(last, begin + k_entries);
     if (!block.fits(end - begin - 1, stream_size)) return std::nullopt;
+    const std::uint64_t mask = (std::uint64_t{1} << block.width) - 1;
+    // The bit of the entry after i.
+    std::uint64_t bit = block.first_bit + (i - begin) * block.width;
     if (i != begin) value = block.stored(stream, i - begin);
     for (;;) {
-        if (value == target) return static_cast<std::uint32_t>(i);
-        if (value > target || ++i == end) return std::nullopt;
-        value += block.stored(stream, i - begin) + 1;
+        if (value >= target) {
+            if (value > target) return std::nullopt;
+            return static_cast<std::uint32_t>(i);
+        }
+        if (++i == end) return std::nullopt;
+        value += (load_u64(stream + bit / 8) >> (bit % 8) & mask) + 1;
+        bit += block.width;
     }
 }
 
