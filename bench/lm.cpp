@@ -1,7 +1,8 @@
 // Scoring with the mapped language models as the sentence search does: one
 // pair_score or triple_score per lattice edge, or a batch of them after one
 // history, over a synthetic vocabulary of 50,000 words with a few successors
-// each; and the context search that scores whole candidate texts.
+// each; and the context search that scores whole candidate texts. The
+// trigram model in the compact form, and its lookups again in the dense form.
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,9 @@ public:
         if (lm::trigram::write_ngram(dir_ / "zh.ngram", builder.build())) {
             if (auto mapped = lm::TrigramModel::map(dir_ / "zh.ngram")) trigram = std::make_unique<lm::TrigramModel>(std::move(*mapped));
         }
+        if (lm::trigram::write_ngram(dir_ / "dense.ngram", builder.build(), lm::trigram::NgramForm::Dense)) {
+            if (auto mapped = lm::TrigramModel::map(dir_ / "dense.ngram")) dense = std::make_unique<lm::TrigramModel>(std::move(*mapped));
+        }
 
         // Half the queries follow stored n-grams, half back off.
         for (std::uint32_t q = 0; q < 4096; ++q) {
@@ -94,12 +98,14 @@ public:
     ~Models() {
         bigram.reset();
         trigram.reset();
+        dense.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
 
     std::unique_ptr<lm::BigramModel> bigram;
     std::unique_ptr<lm::TrigramModel> trigram;
+    std::unique_ptr<lm::TrigramModel> dense;
     std::vector<Query> queries;
 
 private:
@@ -132,12 +138,17 @@ void BM_BigramSuccessors(benchmark::State& state) {
 }
 BENCHMARK(BM_BigramSuccessors);
 
-void BM_TrigramTripleScore(benchmark::State& state) {
-    over_queries(state, models().trigram, [](const lm::TrigramModel& m, const Query& q) {
+void triple_score(benchmark::State& state, const std::unique_ptr<lm::TrigramModel>& model) {
+    over_queries(state, model, [](const lm::TrigramModel& m, const Query& q) {
         return m.triple_score(q.older, q.previous, q.word);
     });
 }
+
+void BM_TrigramTripleScore(benchmark::State& state) { triple_score(state, models().trigram); }
 BENCHMARK(BM_TrigramTripleScore);
+
+void BM_TrigramTripleScoreDense(benchmark::State& state) { triple_score(state, models().dense); }
+BENCHMARK(BM_TrigramTripleScoreDense);
 
 // A lattice position: 32 words after one history, one by one and as a batch.
 std::vector<std::string_view> batch_words() {
@@ -159,8 +170,7 @@ void BM_TrigramTripleScoresOneByOne(benchmark::State& state) {
 }
 BENCHMARK(BM_TrigramTripleScoresOneByOne);
 
-void BM_TrigramTripleScoresBatch(benchmark::State& state) {
-    const auto& model = models().trigram;
+void triple_scores_batch(benchmark::State& state, const std::unique_ptr<lm::TrigramModel>& model) {
     if (!model) return state.SkipWithError("model not built");
     const auto words = batch_words();
     std::vector<std::optional<double>> out(words.size());
@@ -171,7 +181,12 @@ void BM_TrigramTripleScoresBatch(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words.size()));
 }
+
+void BM_TrigramTripleScoresBatch(benchmark::State& state) { triple_scores_batch(state, models().trigram); }
 BENCHMARK(BM_TrigramTripleScoresBatch);
+
+void BM_TrigramTripleScoresBatchDense(benchmark::State& state) { triple_scores_batch(state, models().dense); }
+BENCHMARK(BM_TrigramTripleScoresBatchDense);
 
 // The choice ranking's question: eight candidates of one to three words
 // after a context of six words (twelve characters).

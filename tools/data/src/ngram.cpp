@@ -1,9 +1,9 @@
 // ngram: builds a ".ngram" trigram model file from n-gram lines
 // "w1[<TAB>w2[<TAB>w3]]<TAB>log10 score<TAB>log10 back-off" and opens the
-// result with the engine's reader. The file is in the compact form when the
+// result with the engine's reader. The file is in the dense form when the
 // scores fit it (8-bit quantised models do), in the plain form otherwise.
-// ngram-compact: writes a model file of either form again in the compact
-// form, with the same scores.
+// ngram-compact: writes a model file of any form again in the compact form,
+// with the same scores.
 #include "command.hpp"
 #include "common.hpp"
 
@@ -43,7 +43,8 @@ int run_ngram(std::span<const std::string_view> args) {
     auto tables = builder.build();
     const auto& report = builder.report();
     const std::filesystem::path out{std::string(args[1])};
-    if (auto w = lm::trigram::write_ngram(out, tables); !w.ok())
+    const auto form = lm::trigram::fits_compact(tables) ? lm::trigram::NgramForm::Dense : lm::trigram::NgramForm::Plain;
+    if (auto w = lm::trigram::write_ngram(out, tables, form); !w.ok())
         return fail("ngram: write %s: %s", out.c_str(), w.error().to_string().c_str());
     auto model = lm::trigram::TrigramModel::map(out);
     if (!model.ok()) return fail("ngram: reopen %s: %s", out.c_str(), model.error().to_string().c_str());

@@ -6,6 +6,7 @@
 #include "veltrana-lm/trigram/model.hpp"
 
 #include "map_error.hpp"
+#include "trigram/dense_parts.hpp"
 
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-format/hash/index.hpp"
@@ -53,6 +54,44 @@ std::optional<std::uint32_t> binary_find(std::uint32_t first, std::uint32_t last
     return std::nullopt;
 }
 
+// Every section after the first at the next multiple of 8; where the last ends.
+template <std::size_t N>
+std::uint64_t lay_out(const std::array<std::uint64_t, N>& sizes, std::uint64_t header,
+                      std::array<std::uint64_t, N>& starts) {
+    std::uint64_t pos = header;
+    for (std::size_t i = 0; i < N; ++i) {
+        starts[i] = i == 0 ? pos : align8(pos);
+        pos = starts[i] + sizes[i];
+    }
+    return pos;
+}
+
+// Whether every section lies inside a file of `size` bytes.
+template <std::size_t N>
+bool sections_fit(const std::array<std::uint64_t, N>& starts, const std::array<std::uint64_t, N>& sizes,
+                  std::uint64_t size) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (starts[i] + sizes[i] > size) return false;
+    }
+    return true;
+}
+
+// The places of the sections the compact and dense forms share.
+template <class Places, class Layout>
+void place_shared(Places& at, const Layout& layout) {
+    at.word_offsets = layout.word_offsets();
+    at.text = layout.text();
+    at.word_index = layout.word_index();
+    at.unigram_scores = layout.unigram_scores();
+    at.unigram_backoffs = layout.unigram_backoffs();
+    at.bigram_offsets = layout.bigram_offsets();
+    at.trigram_offsets = layout.trigram_offsets();
+    at.score_tables = layout.score_tables();
+    at.context_marks = layout.context_marks();
+    at.context_ranks = layout.context_ranks();
+    at.context_backoffs = layout.context_backoffs();
+}
+
 }  // namespace
 
 std::array<std::uint64_t, 11> NgramLayout::sizes(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l) {
@@ -61,13 +100,8 @@ std::array<std::uint64_t, 11> NgramLayout::sizes(std::uint64_t v, std::uint64_t 
 
 NgramLayout NgramLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l) {
     NgramLayout out;
-    auto sizes = NgramLayout::sizes(v, b, t, l);
-    std::uint64_t pos = ngram_header_size;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        out.starts[i] = i == 0 ? pos : align8(pos);
-        pos = out.starts[i] + sizes[i];
-    }
-    out.end = pos;
+    const auto sizes = NgramLayout::sizes(v, b, t, l);
+    out.end = lay_out(sizes, ngram_header_size, out.starts);
     return out;
 }
 
@@ -84,12 +118,31 @@ std::array<std::uint64_t, CompactLayout::section_count> CompactLayout::sizes(std
 CompactLayout CompactLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t c, std::uint64_t l) {
     CompactLayout out;
     const auto sizes = CompactLayout::sizes(v, b, t, c, l);
-    std::uint64_t pos = ngram_header_size;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        out.starts[i] = i == 0 ? pos : align8(pos);
-        pos = out.starts[i] + sizes[i];
-    }
-    out.end = pos;
+    out.end = lay_out(sizes, ngram_header_size, out.starts);
+    return out;
+}
+
+std::uint64_t DenseLayout::index_slots(std::uint64_t v) {
+    std::uint64_t slots = 16;
+    while (slots < v + v / 4 + 1) slots *= 2;
+    return slots;
+}
+
+std::array<std::uint64_t, DenseLayout::section_count> DenseLayout::sizes(std::uint64_t v, std::uint64_t b,
+                                                                          std::uint64_t t, std::uint64_t c,
+                                                                          std::uint64_t l, std::uint64_t sb,
+                                                                          std::uint64_t st) {
+    const std::uint64_t marks = CompactLayout::mark_words(b);
+    return {4 * (v + 1),       l,  4 * index_slots(v),      2 * v,     2 * v, 4 * (v + 1),
+            8 * block_count(b), sb, b,                       3 * 2 * compact_codes,
+            8 * marks,         4 * marks, c, 4 * (c + 1), 8 * block_count(t), st, t};
+}
+
+DenseLayout DenseLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t c, std::uint64_t l,
+                            std::uint64_t sb, std::uint64_t st) {
+    DenseLayout out;
+    const auto sizes = DenseLayout::sizes(v, b, t, c, l, sb, st);
+    out.end = lay_out(sizes, dense_header_size, out.starts);
     return out;
 }
 
@@ -98,8 +151,11 @@ Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path&
     if (!file) return err(detail::map_error(file.error()));
     const std::uint64_t size = file->size();
     const std::string_view magic = size < ngram_header_size ? std::string_view() : file->text().substr(0, 8);
-    if (magic != ngram_magic && magic != compact_magic) return err(LmLoadError::corrupt(not_ngram));
-    const bool compact = magic == compact_magic;
+    if (magic != ngram_magic && magic != compact_magic && magic != dense_magic) {
+        return err(LmLoadError::corrupt(not_ngram));
+    }
+    const bool dense = magic == dense_magic;
+    const std::uint64_t header = dense ? dense_header_size : ngram_header_size;
 
     TrigramModel model;
     model.file_ = std::move(*file);
@@ -109,10 +165,10 @@ Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path&
     if (model.vocab_size_ == 0) return err(LmLoadError::corrupt(empty_vocabulary));
     // The text length sits at the end of the word offsets, so they must fit
     // before the rest can be laid out.
-    if (size < ngram_header_size + 4 * (std::uint64_t{model.vocab_size_} + 1)) {
-        return err(LmLoadError::corrupt(too_short));
-    }
-    auto mapped = compact ? map_compact(std::move(model)) : map_plain(std::move(model));
+    if (size < header + 4 * (std::uint64_t{model.vocab_size_} + 1)) return err(LmLoadError::corrupt(too_short));
+    auto mapped = dense                    ? map_dense(std::move(model))
+                  : magic == compact_magic ? map_compact(std::move(model))
+                                           : map_plain(std::move(model));
     if (!mapped) return mapped;
     mapped->unknown_ = mapped->find_word(unknown_token);
     mapped->unk_index_ = mapped->unknown_.value_or(0);
@@ -129,9 +185,7 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_plain(TrigramModel model) {
     const std::uint64_t l = model.read_u32(ngram_header_size + 4 * v);
     const NgramLayout layout = NgramLayout::of(v, b, t, l);
     const auto sizes = NgramLayout::sizes(v, b, t, l);
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (layout.starts[i] + sizes[i] > size) return err(LmLoadError::corrupt(too_short));
-    }
+    if (!sections_fit(layout.starts, sizes, size)) return err(LmLoadError::corrupt(too_short));
     if (model.read_u32(layout.bigram_offsets() + 4 * v) != b || model.read_u32(layout.trigram_offsets() + 4 * b) != t) {
         return err(LmLoadError::corrupt(inconsistent));
     }
@@ -165,37 +219,60 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_compact(TrigramModel model) 
     const std::uint64_t l = model.read_u32(ngram_header_size + 4 * v);
     const CompactLayout layout = CompactLayout::of(v, b, t, c, l);
     const auto sizes = CompactLayout::sizes(v, b, t, c, l);
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (layout.starts[i] + sizes[i] > size) return err(LmLoadError::corrupt(too_short));
-    }
-    // The ranks of the last mark word plus its marks count every context.
-    const std::uint64_t marks = CompactLayout::mark_words(b);
-    const std::uint64_t counted =
-        marks == 0 ? 0
-                   : model.read_u32(layout.context_ranks() + 4 * (marks - 1)) +
-                         std::uint64_t(std::popcount(model.read_u64(layout.context_marks() + 8 * (marks - 1))));
-    if (c > b || counted != c || model.read_u32(layout.bigram_offsets() + 4 * v) != b ||
-        model.read_u32(layout.trigram_offsets() + 4 * c) != t) {
+    if (!sections_fit(layout.starts, sizes, size)) return err(LmLoadError::corrupt(too_short));
+    if (!model.contexts_consistent(c, layout.context_marks(), layout.context_ranks()) ||
+        model.read_u32(layout.bigram_offsets() + 4 * v) != b || model.read_u32(layout.trigram_offsets() + 4 * c) != t) {
         return err(LmLoadError::corrupt(inconsistent));
     }
     model.compact_ = true;
     model.context_count_ = static_cast<std::uint32_t>(c);
     Places& at = model.at_;
-    at.word_offsets = layout.word_offsets();
-    at.text = layout.text();
-    at.word_index = layout.word_index();
+    place_shared(at, layout);
     at.word_index_slots = CompactLayout::index_slots(v);
-    at.unigram_scores = layout.unigram_scores();
-    at.unigram_backoffs = layout.unigram_backoffs();
-    at.bigram_offsets = layout.bigram_offsets();
     at.bigrams = layout.bigrams();
-    at.trigram_offsets = layout.trigram_offsets();
     at.trigrams = layout.trigrams();
-    at.score_tables = layout.score_tables();
-    at.context_marks = layout.context_marks();
-    at.context_ranks = layout.context_ranks();
-    at.context_backoffs = layout.context_backoffs();
     at.id_mask = compact_id_mask;
+    return model;
+}
+
+bool TrigramModel::contexts_consistent(std::uint64_t c, std::uint64_t marks_at, std::uint64_t ranks_at) const {
+    // The ranks of the last mark word plus its marks count every context.
+    const std::uint64_t marks = CompactLayout::mark_words(bigram_count_);
+    const std::uint64_t counted =
+        marks == 0 ? 0
+                   : read_u32(ranks_at + 4 * (marks - 1)) + std::uint64_t(std::popcount(read_u64(marks_at + 8 * (marks - 1))));
+    return c <= bigram_count_ && counted == c;
+}
+
+Result<TrigramModel, LmLoadError> TrigramModel::map_dense(TrigramModel model) {
+    const std::uint64_t size = model.file_.size();
+    const std::uint64_t v = model.vocab_size_;
+    const std::uint64_t b = model.bigram_count_;
+    const std::uint64_t t = model.trigram_count_;
+    const std::uint64_t c = model.read_u32(20);
+    const std::uint64_t sb = model.read_u32(24);
+    const std::uint64_t st = model.read_u32(28);
+    const std::uint64_t l = model.read_u32(dense_header_size + 4 * v);
+    const DenseLayout layout = DenseLayout::of(v, b, t, c, l, sb, st);
+    const auto sizes = DenseLayout::sizes(v, b, t, c, l, sb, st);
+    if (!sections_fit(layout.starts, sizes, size)) return err(LmLoadError::corrupt(too_short));
+    if (v >= dense_word_limit || !model.contexts_consistent(c, layout.context_marks(), layout.context_ranks()) ||
+        model.read_u32(layout.bigram_offsets() + 4 * v) != b || model.read_u32(layout.trigram_offsets() + 4 * c) != t) {
+        return err(LmLoadError::corrupt(inconsistent));
+    }
+    model.compact_ = true;
+    model.dense_ = true;
+    model.context_count_ = static_cast<std::uint32_t>(c);
+    Places& at = model.at_;
+    place_shared(at, layout);
+    at.word_index_slots = DenseLayout::index_slots(v);
+    at.bigrams = layout.bigram_blocks();
+    at.bigram_scores = layout.bigram_codes();
+    at.trigrams = layout.trigram_blocks();
+    at.trigram_scores = layout.trigram_codes();
+    const std::byte* data = model.file_.data();
+    model.bigram_runs_ = {data + layout.bigram_blocks(), data + layout.bigram_stream(), sb, b};
+    model.trigram_runs_ = {data + layout.trigram_blocks(), data + layout.trigram_stream(), st, t};
     return model;
 }
 
@@ -241,6 +318,7 @@ double TrigramModel::word_score(std::uint32_t index) const {
 }
 
 std::optional<std::uint32_t> TrigramModel::find_word(std::string_view text) const {
+    if (dense_) return find_word_tagged(text);
     if (compact_) return find_word_indexed(text);
     if (!word_slots_.empty()) {
         // format::hash::lookup with word() written out: opening found the
@@ -279,6 +357,25 @@ std::optional<std::uint32_t> TrigramModel::find_word_indexed(std::string_view te
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> TrigramModel::find_word_tagged(std::string_view text) const {
+    // As find_word_indexed, with the text compared only when the slot's
+    // hash bits agree.
+    const std::uint64_t slots = at_.word_index_slots;
+    const std::uint64_t mask = slots - 1;
+    const std::uint64_t h = format::hash::hash(text);
+    const std::uint32_t tag = dense::index_tag(h);
+    const std::byte* index = file_.data() + at_.word_index;
+    std::uint64_t p = h & mask;
+    for (std::uint64_t probes = 0; probes < slots; ++probes, p = (p + 1) & mask) {
+        const std::uint32_t entry = load_u32(index + 4 * p);
+        if (entry == format::hash::empty_slot) return std::nullopt;
+        if ((entry & ~dense::dense_id_mask) != tag) continue;
+        const std::uint32_t id = entry & dense::dense_id_mask;
+        if (id < vocab_size_ && word(id) == text) return id;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                                       std::uint32_t target) const {
     const std::uint32_t mask = at_.id_mask;
@@ -295,10 +392,21 @@ std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std
 
 std::optional<std::uint32_t> TrigramModel::find_bigram(std::uint32_t previous, std::uint32_t word) const {
     const std::uint64_t at = at_.bigram_offsets + 4 * std::uint64_t{previous};
+    if (dense_) return bigram_runs_.find(read_u32(at), read_u32(at + 4), word);
     return search_run(at_.bigrams, read_u32(at), read_u32(at + 4), word);
 }
 
+std::optional<std::uint32_t> TrigramModel::find_trigram(std::uint32_t first, std::uint32_t last,
+                                                        std::uint32_t word) const {
+    if (dense_) return trigram_runs_.find(first, last, word);
+    return search_run(at_.trigrams, first, last, word);
+}
+
 double TrigramModel::bigram_value(std::uint32_t bigram) const {
+    if (dense_) {
+        const std::uint32_t code = std::uint32_t{read_u8(at_.bigram_scores + bigram)} << compact_code_shift;
+        return table_value(ScoreTable::BigramScore, code) * score_step;
+    }
     if (compact_) {
         return table_value(ScoreTable::BigramScore, read_u32(at_.bigrams + 4 * std::uint64_t{bigram})) * score_step;
     }
@@ -306,6 +414,10 @@ double TrigramModel::bigram_value(std::uint32_t bigram) const {
 }
 
 double TrigramModel::trigram_value(std::uint32_t trigram) const {
+    if (dense_) {
+        const std::uint32_t code = std::uint32_t{read_u8(at_.trigram_scores + trigram)} << compact_code_shift;
+        return table_value(ScoreTable::TrigramScore, code) * score_step;
+    }
     if (compact_) {
         return table_value(ScoreTable::TrigramScore, read_u32(at_.trigrams + 4 * std::uint64_t{trigram})) * score_step;
     }
@@ -343,7 +455,7 @@ double TrigramModel::score_after(std::optional<std::uint32_t> previous, std::opt
     if (!previous) return word_score(word);
     if (!context_bigram) return bigram_score(*previous, word);
     const Context c = context(*context_bigram);
-    if (auto t = search_run(at_.trigrams, c.first, c.last, word)) return trigram_value(*t);
+    if (auto t = find_trigram(c.first, c.last, word)) return trigram_value(*t);
     return c.backoff + bigram_score(*previous, word);
 }
 

@@ -4,8 +4,11 @@
 #include "veltrana-lm/trigram/writer.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 
+#include "trigram/dense_parts.hpp"
+
 #include "veltrana-base/file/read.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -70,6 +73,90 @@ Result<NgramTables, LmLoadError> plain_tables(const Image& image) {
     return out;
 }
 
+// The back-offs and trigram runs of every bigram from the contexts.
+bool read_contexts(std::span<const std::uint64_t> marks, std::span<const std::uint8_t> backoff_codes,
+                   std::span<const std::uint32_t> context_offsets, std::span<const std::int16_t> codes,
+                   std::uint64_t t, NgramTables& out) {
+    const std::uint64_t b = out.bigram_targets.size();
+    const std::uint64_t c = backoff_codes.size();
+    out.bigram_backoffs.assign(b, 0);
+    out.trigram_offsets.assign(b + 1, 0);
+    std::uint64_t context = 0;
+    for (std::uint64_t j = 0; j < b; ++j) {
+        out.trigram_offsets[j] = context < c + 1 ? context_offsets[context] : static_cast<std::uint32_t>(t);
+        if ((marks[j / marks_per_word] >> (j % marks_per_word) & 1) == 0) continue;
+        if (context >= c) return false;
+        out.bigram_backoffs[j] = codes[compact_codes * static_cast<std::size_t>(ScoreTable::BigramBackoff) +
+                                       backoff_codes[context]];
+        ++context;
+    }
+    out.trigram_offsets[b] = static_cast<std::uint32_t>(t);
+    return true;
+}
+
+Result<NgramTables, LmLoadError> dense_tables(const Image& image) {
+    const std::uint64_t v = image.u32(8), b = image.u32(12), t = image.u32(16), c = image.u32(20);
+    const std::uint64_t sb = image.u32(24), st = image.u32(28);
+    const DenseLayout layout = DenseLayout::of(v, b, t, c, image.u32(dense_header_size + 4 * v), sb, st);
+    NgramTables out;
+    std::vector<std::uint32_t> context_offsets;
+    std::vector<std::uint64_t> bigram_blocks, trigram_blocks, marks;
+    std::vector<std::byte> bigram_stream, trigram_stream;
+    std::vector<std::uint8_t> bigram_codes, trigram_codes, backoff_codes;
+    std::vector<std::int16_t> codes;
+    const std::uint64_t mark_words = CompactLayout::mark_words(b);
+    if (layout.end > image.bytes().size() || !read_words(image, layout.word_offsets(), layout.text(), v, out) ||
+        !image.read(out.unigram_scores, layout.unigram_scores(), v) ||
+        !image.read(out.unigram_backoffs, layout.unigram_backoffs(), v) ||
+        !image.read(out.bigram_offsets, layout.bigram_offsets(), v + 1) ||
+        !image.read(bigram_blocks, layout.bigram_blocks(), DenseLayout::block_count(b)) ||
+        !image.read(bigram_stream, layout.bigram_stream(), sb) ||
+        !image.read(bigram_codes, layout.bigram_codes(), b) ||
+        !image.read(codes, layout.score_tables(), 3 * compact_codes) ||
+        !image.read(marks, layout.context_marks(), mark_words) ||
+        !image.read(backoff_codes, layout.context_backoffs(), c) ||
+        !image.read(context_offsets, layout.trigram_offsets(), c + 1) ||
+        !image.read(trigram_blocks, layout.trigram_blocks(), DenseLayout::block_count(t)) ||
+        !image.read(trigram_stream, layout.trigram_stream(), st) ||
+        !image.read(trigram_codes, layout.trigram_codes(), t)) {
+        return err(LmLoadError::corrupt(unreadable));
+    }
+    constexpr std::string_view inconsistent = "n-gram sections are inconsistent";
+    if (out.bigram_offsets.back() != b || context_offsets.back() != t) return err(LmLoadError::corrupt(inconsistent));
+    auto bigram_targets = dense::unpack_runs(out.bigram_offsets, bigram_blocks, bigram_stream);
+    auto trigram_targets = dense::unpack_runs(context_offsets, trigram_blocks, trigram_stream);
+    if (!bigram_targets || !trigram_targets) return err(LmLoadError::corrupt(inconsistent));
+    out.bigram_targets = std::move(*bigram_targets);
+    out.trigram_targets = std::move(*trigram_targets);
+    auto value = [&](ScoreTable table, std::uint8_t code) {
+        return codes[compact_codes * static_cast<std::size_t>(table) + code];
+    };
+    for (std::uint8_t code : bigram_codes) out.bigram_scores.push_back(value(ScoreTable::BigramScore, code));
+    for (std::uint8_t code : trigram_codes) out.trigram_scores.push_back(value(ScoreTable::TrigramScore, code));
+    if (!read_contexts(marks, backoff_codes, context_offsets, codes, t, out)) {
+        return err(LmLoadError::corrupt(inconsistent));
+    }
+    // Back to the words' order by bytes; runs out of order or a target
+    // beyond the words (a damaged file) cannot be renumbered.
+    auto ordered = [](std::span<const std::uint32_t> offsets) {
+        return std::is_sorted(offsets.begin(), offsets.end()) && (offsets.empty() || offsets.front() == 0);
+    };
+    if (!ordered(out.bigram_offsets) || !ordered(out.trigram_offsets)) return err(LmLoadError::corrupt(inconsistent));
+    for (std::uint32_t w : out.bigram_targets) {
+        if (w >= v) return err(LmLoadError::corrupt(inconsistent));
+    }
+    for (std::uint32_t w : out.trigram_targets) {
+        if (w >= v) return err(LmLoadError::corrupt(inconsistent));
+    }
+    std::vector<std::uint32_t> by_bytes(v);
+    for (std::uint32_t i = 0; i < v; ++i) by_bytes[i] = i;
+    std::stable_sort(by_bytes.begin(), by_bytes.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return out.words[a] < out.words[b]; });
+    std::vector<std::uint32_t> new_of(v);
+    for (std::uint32_t n = 0; n < v; ++n) new_of[by_bytes[n]] = n;
+    return dense::renumbered(out, new_of);
+}
+
 Result<NgramTables, LmLoadError> compact_tables(const Image& image) {
     const std::uint64_t v = image.u32(8), b = image.u32(12), t = image.u32(16), c = image.u32(20);
     const CompactLayout layout = CompactLayout::of(v, b, t, c, image.u32(ngram_header_size + 4 * v));
@@ -96,17 +183,9 @@ Result<NgramTables, LmLoadError> compact_tables(const Image& image) {
         out.bigram_targets.push_back(packed & compact_id_mask);
         out.bigram_scores.push_back(value(ScoreTable::BigramScore, packed >> compact_code_shift));
     }
-    out.bigram_backoffs.assign(b, 0);
-    out.trigram_offsets.assign(b + 1, 0);
-    std::uint64_t context = 0;
-    for (std::uint64_t j = 0; j < b; ++j) {
-        out.trigram_offsets[j] = context < c + 1 ? context_offsets[context] : static_cast<std::uint32_t>(t);
-        if ((marks[j / marks_per_word] >> (j % marks_per_word) & 1) == 0) continue;
-        if (context >= c) return err(LmLoadError::corrupt("n-gram sections are inconsistent"));
-        out.bigram_backoffs[j] = value(ScoreTable::BigramBackoff, backoff_codes[context]);
-        ++context;
+    if (!read_contexts(marks, backoff_codes, context_offsets, codes, t, out)) {
+        return err(LmLoadError::corrupt("n-gram sections are inconsistent"));
     }
-    out.trigram_offsets[b] = static_cast<std::uint32_t>(t);
     for (std::uint32_t packed : trigrams) {
         out.trigram_targets.push_back(packed & compact_id_mask);
         out.trigram_scores.push_back(value(ScoreTable::TrigramScore, packed >> compact_code_shift));
@@ -121,9 +200,11 @@ Result<NgramTables, LmLoadError> read_tables(const std::filesystem::path& path, 
     if (!bytes) return err(LmLoadError::io(bytes.error().describe()));
     const Image image(*bytes);
     const std::string_view magic = image.bytes().substr(0, ngram_magic.size());
-    if (image.bytes().size() < ngram_header_size || (magic != ngram_magic && magic != compact_magic)) {
+    if (image.bytes().size() < ngram_header_size ||
+        (magic != ngram_magic && magic != compact_magic && magic != dense_magic)) {
         return err(LmLoadError::corrupt("not a .ngram file"));
     }
+    if (magic == dense_magic) return dense_tables(image);
     return magic == compact_magic ? compact_tables(image) : plain_tables(image);
 }
 

@@ -3,6 +3,7 @@
 #include "veltrana-lm/trigram/writer.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 
+#include "trigram/dense_parts.hpp"
 #include "trigram/replace_file.hpp"
 
 #include "veltrana-base/text/utf8.hpp"
@@ -182,6 +183,54 @@ std::optional<CodeTables> code_tables_of(const NgramTables& t) {
     return CodeTables{std::move(*bigram_scores), std::move(*bigram_backoffs), std::move(*trigram_scores)};
 }
 
+// The bigrams as contexts of trigrams, as the compact and dense forms keep
+// them.
+struct Contexts {
+    std::vector<std::uint64_t> marks;
+    std::vector<std::uint32_t> ranks;
+    std::vector<std::uint8_t> backoffs;
+    std::vector<std::uint32_t> trigram_offsets;  // C + 1
+};
+
+Contexts contexts_of(const NgramTables& t, const CodeTables& codes) {
+    const std::size_t b = t.bigram_targets.size();
+    // A bigram is a context when the plain form would store anything for
+    // it beyond its score: a back-off other than 0, or trigrams.
+    const std::size_t mark_words = CompactLayout::mark_words(b);
+    Contexts out;
+    out.marks.assign(mark_words, 0);
+    out.ranks.assign(mark_words, 0);
+    for (std::size_t j = 0; j < b; ++j) {
+        if (j % marks_per_word == 0) out.ranks[j / marks_per_word] = static_cast<std::uint32_t>(out.backoffs.size());
+        if (t.bigram_backoffs[j] == 0 && t.trigram_offsets[j] == t.trigram_offsets[j + 1]) continue;
+        out.marks[j / marks_per_word] |= std::uint64_t{1} << (j % marks_per_word);
+        out.backoffs.push_back(static_cast<std::uint8_t>(code_of(codes.bigram_backoffs, t.bigram_backoffs[j])));
+        out.trigram_offsets.push_back(t.trigram_offsets[j]);
+    }
+    // Runs of bigrams that are no context are empty, so the contexts' runs
+    // follow each other and the last one ends at T.
+    out.trigram_offsets.push_back(static_cast<std::uint32_t>(t.trigram_targets.size()));
+    return out;
+}
+
+// The sections the compact and dense forms share.
+template <class Layout>
+void put_shared(std::vector<std::byte>& image, const Layout& layout, const NgramTables& t,
+                const std::vector<std::uint32_t>& word_offsets, const std::string& text, const CodeTables& codes,
+                const Contexts& contexts) {
+    put(image, layout.word_offsets(), word_offsets);
+    put(image, layout.text(), std::span<const char>(text));
+    put(image, layout.unigram_scores(), t.unigram_scores);
+    put(image, layout.unigram_backoffs(), t.unigram_backoffs);
+    put(image, layout.bigram_offsets(), t.bigram_offsets);
+    const std::vector<std::int16_t>* tables[] = {&codes.bigram_scores, &codes.bigram_backoffs, &codes.trigram_scores};
+    for (std::size_t k = 0; k < 3; ++k) put(image, layout.score_tables() + 2 * compact_codes * k, *tables[k]);
+    put(image, layout.context_marks(), contexts.marks);
+    put(image, layout.context_ranks(), contexts.ranks);
+    put(image, layout.context_backoffs(), contexts.backoffs);
+    put(image, layout.trigram_offsets(), contexts.trigram_offsets);
+}
+
 std::vector<std::byte> encode_compact(const NgramTables& t, const CodeTables& codes) {
     std::string text;
     const std::vector<std::uint32_t> word_offsets = word_offsets_of(t, text);
@@ -189,24 +238,8 @@ std::vector<std::byte> encode_compact(const NgramTables& t, const CodeTables& co
     const std::size_t b = t.bigram_targets.size();
     const std::size_t n = t.trigram_targets.size();
 
-    // A bigram is a context when the plain form would store anything for
-    // it beyond its score: a back-off other than 0, or trigrams.
-    const std::size_t mark_words = CompactLayout::mark_words(b);
-    std::vector<std::uint64_t> marks(mark_words, 0);
-    std::vector<std::uint32_t> ranks(mark_words, 0);
-    std::vector<std::uint8_t> context_backoffs;
-    std::vector<std::uint32_t> trigram_offsets;
-    for (std::size_t j = 0; j < b; ++j) {
-        if (j % marks_per_word == 0) ranks[j / marks_per_word] = static_cast<std::uint32_t>(context_backoffs.size());
-        if (t.bigram_backoffs[j] == 0 && t.trigram_offsets[j] == t.trigram_offsets[j + 1]) continue;
-        marks[j / marks_per_word] |= std::uint64_t{1} << (j % marks_per_word);
-        context_backoffs.push_back(static_cast<std::uint8_t>(code_of(codes.bigram_backoffs, t.bigram_backoffs[j])));
-        trigram_offsets.push_back(t.trigram_offsets[j]);
-    }
-    // Runs of bigrams that are no context are empty, so the contexts' runs
-    // follow each other and the last one ends at T.
-    trigram_offsets.push_back(static_cast<std::uint32_t>(n));
-    const std::size_t c = context_backoffs.size();
+    const Contexts contexts = contexts_of(t, codes);
+    const std::size_t c = contexts.backoffs.size();
 
     const CompactLayout layout = CompactLayout::of(v, b, n, c, text.size());
     std::vector<std::byte> image(layout.end);
@@ -214,21 +247,52 @@ std::vector<std::byte> encode_compact(const NgramTables& t, const CodeTables& co
     const std::uint32_t counts[4] = {static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(b),
                                      static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(c)};
     put(image, 8, std::span<const std::uint32_t>(counts));
-    put(image, layout.word_offsets(), word_offsets);
-    put(image, layout.text(), std::span<const char>(text));
+    put_shared(image, layout, t, word_offsets, text, codes, contexts);
     put(image, layout.word_index(),
         format::hash::build(v, [&](std::uint32_t i) { return std::string_view(t.words[i]); }));
-    put(image, layout.unigram_scores(), t.unigram_scores);
-    put(image, layout.unigram_backoffs(), t.unigram_backoffs);
-    put(image, layout.bigram_offsets(), t.bigram_offsets);
     put(image, layout.bigrams(), packed(t.bigram_targets, t.bigram_scores, codes.bigram_scores));
-    const std::vector<std::int16_t>* tables[] = {&codes.bigram_scores, &codes.bigram_backoffs, &codes.trigram_scores};
-    for (std::size_t k = 0; k < 3; ++k) put(image, layout.score_tables() + 2 * compact_codes * k, *tables[k]);
-    put(image, layout.context_marks(), marks);
-    put(image, layout.context_ranks(), ranks);
-    put(image, layout.context_backoffs(), context_backoffs);
-    put(image, layout.trigram_offsets(), trigram_offsets);
     put(image, layout.trigrams(), packed(t.trigram_targets, t.trigram_scores, codes.trigram_scores));
+    return image;
+}
+
+std::vector<std::uint8_t> code_bytes(std::span<const std::int16_t> scores, const std::vector<std::int16_t>& table) {
+    std::vector<std::uint8_t> out(scores.size());
+    for (std::size_t i = 0; i < scores.size(); ++i) out[i] = static_cast<std::uint8_t>(code_of(table, scores[i]));
+    return out;
+}
+
+// `sorted`: the checked tables, words sorted by bytes.
+std::vector<std::byte> encode_dense(const NgramTables& sorted, const CodeTables& codes) {
+    const NgramTables t = dense::renumbered(sorted, dense::dense_order(sorted));
+    std::string text;
+    const std::vector<std::uint32_t> word_offsets = word_offsets_of(t, text);
+    const std::size_t v = t.words.size();
+    const std::size_t b = t.bigram_targets.size();
+    const std::size_t n = t.trigram_targets.size();
+    const Contexts contexts = contexts_of(t, codes);
+    const std::size_t c = contexts.backoffs.size();
+    const dense::PackedRuns bigrams = dense::pack_runs(t.bigram_offsets, t.bigram_targets);
+    const dense::PackedRuns trigrams = dense::pack_runs(contexts.trigram_offsets, t.trigram_targets);
+    const std::vector<std::string_view> words(t.words.begin(), t.words.end());
+
+    const DenseLayout layout = DenseLayout::of(v, b, n, c, text.size(), bigrams.stream.size(), trigrams.stream.size());
+    std::vector<std::byte> image(layout.end);
+    std::memcpy(image.data(), dense_magic.data(), dense_magic.size());
+    const std::uint32_t counts[6] = {static_cast<std::uint32_t>(v),
+                                     static_cast<std::uint32_t>(b),
+                                     static_cast<std::uint32_t>(n),
+                                     static_cast<std::uint32_t>(c),
+                                     static_cast<std::uint32_t>(bigrams.stream.size()),
+                                     static_cast<std::uint32_t>(trigrams.stream.size())};
+    put(image, 8, std::span<const std::uint32_t>(counts));
+    put_shared(image, layout, t, word_offsets, text, codes, contexts);
+    put(image, layout.word_index(), dense::build_index(words));
+    put(image, layout.bigram_blocks(), bigrams.blocks);
+    put(image, layout.bigram_stream(), bigrams.stream);
+    put(image, layout.bigram_codes(), code_bytes(t.bigram_scores, codes.bigram_scores));
+    put(image, layout.trigram_blocks(), trigrams.blocks);
+    put(image, layout.trigram_stream(), trigrams.stream);
+    put(image, layout.trigram_codes(), code_bytes(t.trigram_scores, codes.trigram_scores));
     return image;
 }
 
@@ -240,8 +304,18 @@ Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& 
     if (auto ok = check(t); !ok) return err(std::move(ok).error());
     if (form == NgramForm::Plain) return encode_plain(t);
     auto codes = code_tables_of(t);
+    if (codes && form == NgramForm::Dense) {
+        // Streams of at most 3 bytes an entry stay within their u32 sizes.
+        if (t.words.size() >= dense_word_limit || t.bigram_targets.size() > u32_max / 4 ||
+            t.trigram_targets.size() > u32_max / 4) {
+            return err(NgramWriteError::invalid("the tables are too large for the dense form"));
+        }
+        return encode_dense(t, *codes);
+    }
     if (codes) return encode_compact(t, *codes);
-    if (form == NgramForm::Compact) return err(NgramWriteError::invalid("the scores do not fit the compact form"));
+    if (form == NgramForm::Compact || form == NgramForm::Dense) {
+        return err(NgramWriteError::invalid("the scores do not fit the compact form"));
+    }
     return encode_plain(t);
 }
 

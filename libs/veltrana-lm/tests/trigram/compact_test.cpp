@@ -29,53 +29,14 @@ std::string file_bytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A model with some of everything: contexts with and without trigrams,
-// bigrams whose back-off is 0, scores from a set of `levels` values.
-NgramTables generated_tables(std::size_t words, std::size_t levels, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<double> values;
-    for (std::size_t i = 0; i < levels; ++i) values.push_back(-static_cast<double>(i + 1) / 64.0);
-    auto any_value = [&] { return values[random() % values.size()]; };
-    NgramBuilder b;
-    std::vector<std::string> vocabulary;
-    for (std::size_t i = 0; i < words; ++i) vocabulary.push_back("w" + std::to_string(i * 7919 % 100003));
-    vocabulary.push_back("<unk>");
-    for (const std::string& w : vocabulary) b.add_unigram(w, any_value(), random() % 3 == 0 ? 0.0 : any_value());
-    // As in the installed model, most bigrams back off with 0 and extend to
-    // no trigram.
-    for (std::size_t n = 0; n < words * 6; ++n) {
-        const std::string& first = vocabulary[random() % vocabulary.size()];
-        const std::string& second = vocabulary[random() % vocabulary.size()];
-        b.add_bigram(first, second, any_value(), random() % 12 == 0 ? any_value() : 0.0);
-        for (int k = 0; k < 3 && random() % 10 == 0; ++k) {
-            b.add_trigram(first, second, vocabulary[random() % vocabulary.size()], any_value());
-        }
-    }
-    return b.build();
-}
-
 // Every score the engine asks for, over `words` as words and contexts.
 void expect_same_scores(const TrigramModel& plain, const TrigramModel& compact, const std::vector<std::string>& words) {
     ASSERT_FALSE(plain.is_compact());
     ASSERT_TRUE(compact.is_compact());
-    ASSERT_EQ(plain.vocab_size(), compact.vocab_size());
-    ASSERT_EQ(plain.bigram_count(), compact.bigram_count());
-    ASSERT_EQ(plain.trigram_count(), compact.trigram_count());
     EXPECT_EQ(plain.unknown_word(), compact.unknown_word());
-    std::vector<std::string_view> views(words.begin(), words.end());
-    std::vector<std::optional<double>> batch_plain(words.size()), batch_compact(words.size());
-    for (const std::string& w : words) {
-        ASSERT_EQ(plain.find_word(w), compact.find_word(w)) << w;
-        ASSERT_EQ(plain.pair_score(std::nullopt, w), compact.pair_score(std::nullopt, w)) << w;
-    }
-    for (const std::string& p : words) {
-        for (const std::string& w : words) ASSERT_EQ(plain.pair_score(p, w), compact.pair_score(p, w)) << p << " " << w;
-        for (const std::string& o : words) {
-            plain.triple_scores(o, p, views, batch_plain);
-            compact.triple_scores(o, p, views, batch_compact);
-            ASSERT_EQ(batch_plain, batch_compact) << o << " " << p;
-        }
-    }
+    // Both forms number the words alike.
+    for (const std::string& w : words) ASSERT_EQ(plain.find_word(w), compact.find_word(w)) << w;
+    expect_same_text_scores(plain, compact, words);
 }
 
 TEST(CompactNgram, SmallModelsScoreAsInThePlainForm) {

@@ -9,7 +9,11 @@
 #include "veltrana-testing/scratch.hpp"
 
 #include <cstring>
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace veltrana::lm::testing {
 
@@ -53,6 +57,57 @@ inline std::string image_of(const NgramTables& tables, trigram::NgramForm form =
     EXPECT_TRUE(bytes.ok());
     if (!bytes.ok()) return {};
     return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+// A model with some of everything: contexts with and without trigrams,
+// bigrams whose back-off is 0, scores from a set of `levels` values;
+// `skewed`: as in real text, a few words follow most others.
+inline NgramTables generated_tables(std::size_t words, std::size_t levels, unsigned seed, bool skewed = false) {
+    std::mt19937 random(seed);
+    std::vector<double> values;
+    for (std::size_t i = 0; i < levels; ++i) values.push_back(-static_cast<double>(i + 1) / 64.0);
+    auto any_value = [&] { return values[random() % values.size()]; };
+    NgramBuilder b;
+    std::vector<std::string> vocabulary;
+    for (std::size_t i = 0; i < words; ++i) vocabulary.push_back("w" + std::to_string(i * 7919 % 100003));
+    vocabulary.push_back("<unk>");
+    for (const std::string& w : vocabulary) b.add_unigram(w, any_value(), random() % 3 == 0 ? 0.0 : any_value());
+    // As in the installed model, most bigrams back off with 0 and extend to
+    // no trigram.
+    for (std::size_t n = 0; n < words * 6; ++n) {
+        const std::string& first = vocabulary[random() % vocabulary.size()];
+        const std::string& second =
+            vocabulary[skewed && random() % 3 == 0 ? random() % 5 : random() % vocabulary.size()];
+        b.add_bigram(first, second, any_value(), random() % 12 == 0 ? any_value() : 0.0);
+        for (int k = 0; k < 3 && random() % 10 == 0; ++k) {
+            b.add_trigram(first, second, vocabulary[random() % vocabulary.size()], any_value());
+        }
+    }
+    return b.build();
+}
+
+// Every score the engine asks for by text, over `words` as words and
+// contexts: the same in both models, whose files hold the same tables.
+inline void expect_same_text_scores(const trigram::TrigramModel& a, const trigram::TrigramModel& b,
+                                    const std::vector<std::string>& words) {
+    ASSERT_EQ(a.vocab_size(), b.vocab_size());
+    ASSERT_EQ(a.bigram_count(), b.bigram_count());
+    ASSERT_EQ(a.trigram_count(), b.trigram_count());
+    ASSERT_EQ(a.unknown_word().has_value(), b.unknown_word().has_value());
+    std::vector<std::string_view> views(words.begin(), words.end());
+    std::vector<std::optional<double>> batch_a(words.size()), batch_b(words.size());
+    for (const std::string& w : words) {
+        ASSERT_EQ(a.find_word(w).has_value(), b.find_word(w).has_value()) << w;
+        ASSERT_EQ(a.pair_score(std::nullopt, w), b.pair_score(std::nullopt, w)) << w;
+    }
+    for (const std::string& p : words) {
+        for (const std::string& w : words) ASSERT_EQ(a.pair_score(p, w), b.pair_score(p, w)) << p << " " << w;
+        for (const std::string& o : words) {
+            a.triple_scores(o, p, views, batch_a);
+            b.triple_scores(o, p, views, batch_b);
+            ASSERT_EQ(batch_a, batch_b) << o << " " << p;
+        }
+    }
 }
 
 inline void patch_u32(std::string& image, std::uint64_t at, std::uint32_t value) {

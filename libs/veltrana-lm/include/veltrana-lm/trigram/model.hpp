@@ -1,8 +1,9 @@
 #pragma once
 // The back-off trigram model, read in place from a memory-mapped ".ngram"
-// file of quantised log10 scores, in either of two forms: the plain one
-// below and the compact one of trigram/compact_layout.hpp, which the data
-// build writes. Both give the same scores.
+// file of quantised log10 scores, in one of three forms: the plain one
+// below, the compact one of trigram/compact_layout.hpp and the dense one of
+// trigram/dense_layout.hpp, which the data build writes. All give the same
+// scores; the dense form numbers the words in another order.
 //
 // Plain layout, all little-endian, V words, B bigrams, T trigrams; every
 // section after the header starts at the next multiple of 8 (align8):
@@ -17,16 +18,18 @@
 // Scores are i16 × 2^-11. Targets are sorted and unique within each run.
 //
 // Opening checks the header, that every section fits in the file and that
-// the last run boundaries equal B and T (and, in the compact form, that the
-// context ranks end at C); nothing else. A plain file's vocabulary is hashed
+// the last run boundaries equal B and T (and, in the compact and dense
+// forms, that the context ranks end at C); nothing else. A plain file's vocabulary is hashed
 // into an index held in memory (8 to 16 bytes per word), since every score
 // looks its words up by text; the compact form carries that index. Every
-// later read that would lie beyond the end of the file yields 0, so a
-// damaged file gives odd scores but never a fault.
+// later read that would lie beyond the end of the file yields 0 (in the
+// dense form's packed runs: finds nothing), so a damaged file gives odd
+// scores but never a fault.
 
 #include "veltrana-lm/error.hpp"
 #include "veltrana-lm/language_model.hpp"
 #include "veltrana-lm/trigram/compact_layout.hpp"
+#include "veltrana-lm/trigram/dense_layout.hpp"
 #include "veltrana-lm/trigram/search.hpp"
 
 #include "veltrana-base/mmap/mapped_file.hpp"
@@ -109,9 +112,9 @@ public:
     std::string_view word(std::uint32_t index) const;
     // The unigram score, log10; 0 when unreadable.
     double word_score(std::uint32_t index) const;
-    // The word's index through the hash index (the compact file's, or the
-    // one built when a plain file is opened); among equal words (a damaged
-    // file) the lowest.
+    // The word's index through the hash index (the compact or dense file's,
+    // or the one built when a plain file is opened); among equal words (a
+    // damaged file) the lowest.
     std::optional<std::uint32_t> find_word(std::string_view word) const;
     // The index of "<unk>", if the vocabulary holds it; looked up once when
     // the file is opened.
@@ -126,8 +129,9 @@ public:
     // "<unk>"'s index, 0 when there is none: test unknown_word() before
     // taking it for a word.
     std::uint32_t unk_index() const { return unk_index_; }
-    // Whether the file is in the compact form.
-    bool is_compact() const { return compact_; }
+    // Whether the file is in the compact form, or in the dense one.
+    bool is_compact() const { return compact_ && !dense_; }
+    bool is_dense() const { return dense_; }
 
 private:
     TrigramModel() = default;
@@ -144,11 +148,11 @@ private:
         std::uint64_t unigram_backoffs = 0;
         std::uint64_t bigram_offsets = 0;
         std::uint64_t bigrams = 0;
-        std::uint64_t bigram_scores = 0;    // plain only
+        std::uint64_t bigram_scores = 0;    // plain, and the dense form's codes
         std::uint64_t bigram_backoffs = 0;  // plain only
         std::uint64_t trigram_offsets = 0;
         std::uint64_t trigrams = 0;
-        std::uint64_t trigram_scores = 0;  // plain only
+        std::uint64_t trigram_scores = 0;  // plain, and the dense form's codes
         std::uint64_t score_tables = 0;    // compact only, and the four below
         std::uint64_t context_marks = 0;
         std::uint64_t context_ranks = 0;
@@ -165,6 +169,9 @@ private:
 
     static base::Result<TrigramModel, LmLoadError> map_plain(TrigramModel model);
     static base::Result<TrigramModel, LmLoadError> map_compact(TrigramModel model);
+    static base::Result<TrigramModel, LmLoadError> map_dense(TrigramModel model);
+    // Whether the context marks and ranks count c contexts.
+    bool contexts_consistent(std::uint64_t c, std::uint64_t marks_at, std::uint64_t ranks_at) const;
 
     std::uint32_t read_u32(std::uint64_t pos) const;
     std::int16_t read_i16(std::uint64_t pos) const;
@@ -177,10 +184,12 @@ private:
     std::optional<std::uint32_t> search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                             std::uint32_t target) const;
     std::optional<std::uint32_t> find_bigram(std::uint32_t previous, std::uint32_t word) const;
+    std::optional<std::uint32_t> find_trigram(std::uint32_t first, std::uint32_t last, std::uint32_t word) const;
     double bigram_value(std::uint32_t bigram) const;
     double trigram_value(std::uint32_t trigram) const;
     Context context(std::uint32_t bigram) const;
     std::optional<std::uint32_t> find_word_indexed(std::string_view word) const;
+    std::optional<std::uint32_t> find_word_tagged(std::string_view word) const;
     // score() with the (older, previous) bigram already looked up:
     // `context_bigram` is its index, none without an older word or when the pair is unknown.
     double score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram,
@@ -191,8 +200,13 @@ private:
     std::uint32_t bigram_count_ = 0;
     std::uint32_t trigram_count_ = 0;
     std::uint32_t context_count_ = 0;
+    // Contexts kept by marks, as the compact and the dense forms do.
     bool compact_ = false;
+    bool dense_ = false;
     Places at_;
+    // The dense form's packed targets.
+    PackedTargets bigram_runs_;
+    PackedTargets trigram_runs_;
     std::optional<std::uint32_t> unknown_;
     std::uint32_t unk_index_ = 0;
     // A plain file's format::hash slots over word(i), built when opened;

@@ -66,10 +66,12 @@ private:
     std::string message_;
 };
 
-// The two forms of the file (trigram/model.hpp, trigram/compact_layout.hpp).
-// Smallest is the compact form when the tables fit it, the plain one
-// otherwise.
-enum class NgramForm : unsigned char { Smallest, Plain, Compact };
+// The forms of the file (trigram/model.hpp, trigram/compact_layout.hpp,
+// trigram/dense_layout.hpp). Smallest is the compact form when the tables
+// fit it, the plain one otherwise. Dense, smaller still, fits where the
+// compact form does (with fewer than 2^24 - 1 words) and numbers the words
+// in its own order, so indices differ from the tables'.
+enum class NgramForm : unsigned char { Smallest, Plain, Compact, Dense };
 
 // Whether the compact form holds the tables exactly: fewer than 2^24 words
 // and at most 256 distinct values in each of the bigram scores, bigram
@@ -80,15 +82,17 @@ bool fits_compact(const NgramTables& tables);
 // The whole file image of the tables, checked as the reader relies on them:
 // sizes, sorted unique words and run targets, offsets that never decrease
 // and end at B and T, targets below V, counts and text within u32; for
-// Compact also fits_compact ("the scores do not fit the compact form").
+// Compact and Dense also fits_compact ("the scores do not fit the compact
+// form").
 base::Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& tables,
                                                                    NgramForm form = NgramForm::Smallest);
 // encode_ngram, then write beside `path`, flush to disk and rename over it.
 base::Result<void, NgramWriteError> write_ngram(const std::filesystem::path& path, const NgramTables& tables,
                                                 NgramForm form = NgramForm::Smallest);
 
-// The tables of a file of either form, read whole (at most `max_bytes`):
-// for the data tools, which turn a plain file into a compact one. Io when
+// The tables of a file of any form, read whole (at most `max_bytes`), with
+// the words sorted again: for the data tools, which turn one form into
+// another. Io when
 // it cannot be read; Corrupt ("not a .ngram file", "n-gram file is shorter
 // than its counts", "n-gram sections are inconsistent") when it is no file
 // of either form. The tables are not checked further: write_ngram does.

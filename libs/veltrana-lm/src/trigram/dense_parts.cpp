@@ -1,0 +1,241 @@
+// Packing and finding the dense form's runs of targets; its word index.
+
+#include "trigram/dense_parts.hpp"
+
+#include <algorithm>
+#include <bit>
+
+namespace veltrana::lm::trigram::dense {
+namespace {
+
+constexpr std::uint64_t head_mask = (std::uint64_t{1} << 24) - 1;
+constexpr unsigned width_shift = 24;
+constexpr std::uint64_t width_mask = 31;
+constexpr unsigned bit_shift = 29;
+
+std::uint64_t load_u64(const std::byte* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+struct Block {
+    std::uint64_t head;
+    unsigned width;
+    std::uint64_t first_bit;
+
+    explicit Block(std::uint64_t descriptor)
+        : head(descriptor & head_mask),
+          width(static_cast<unsigned>(descriptor >> width_shift & width_mask)),
+          first_bit(descriptor >> bit_shift) {}
+
+    // Whether `entries` stored entries after the head lie inside the stream,
+    // the 8 bytes read for the last included.
+    bool fits(std::uint64_t entries, std::uint64_t stream_size) const {
+        const std::uint64_t last_bit = first_bit + (entries == 0 ? 0 : (entries - 1) * width);
+        return stream_size >= 8 && last_bit / 8 <= stream_size - 8;
+    }
+    // The stored value of the entry `n` places after the head (n ≥ 1).
+    std::uint64_t stored(const std::byte* stream, std::uint64_t n) const {
+        const std::uint64_t bit = first_bit + (n - 1) * width;
+        return load_u64(stream + bit / 8) >> (bit % 8) & ((std::uint64_t{1} << width) - 1);
+    }
+};
+
+std::vector<bool> run_starts(std::span<const std::uint32_t> offsets, std::size_t count) {
+    std::vector<bool> starts(count, false);
+    for (std::size_t r = 0; r + 1 < offsets.size(); ++r) {
+        if (offsets[r] < offsets[r + 1] && offsets[r] < count) starts[offsets[r]] = true;
+    }
+    return starts;
+}
+
+}  // namespace
+
+PackedRuns pack_runs(std::span<const std::uint32_t> offsets, std::span<const std::uint32_t> targets) {
+    const std::size_t n = targets.size();
+    const std::vector<bool> starts = run_starts(offsets, n);
+    PackedRuns out;
+    out.blocks.reserve(DenseLayout::block_count(n));
+    std::vector<std::uint64_t> values;
+    std::uint64_t bits = 0;
+    std::vector<std::uint64_t> words;  // the stream, 64 bits at a time
+    for (std::size_t s = 0; s < n; s += dense_block_entries) {
+        const std::size_t e = std::min<std::size_t>(n, s + dense_block_entries);
+        values.clear();
+        unsigned width = 0;
+        for (std::size_t i = s + 1; i < e; ++i) {
+            const std::uint64_t v = starts[i] ? targets[i] : std::uint64_t{targets[i]} - targets[i - 1] - 1;
+            values.push_back(v);
+            width = std::max(width, static_cast<unsigned>(std::bit_width(v)));
+        }
+        out.blocks.push_back(targets[s] | std::uint64_t{width} << width_shift | bits << bit_shift);
+        for (std::uint64_t v : values) {
+            if (width == 0) break;
+            if (words.size() <= (bits + width) / 64) words.resize((bits + width) / 64 + 1, 0);
+            words[bits / 64] |= v << (bits % 64);
+            if (bits % 64 + width > 64) words[bits / 64 + 1] |= v >> (64 - bits % 64);
+            bits += width;
+        }
+    }
+    out.stream.assign((bits + 7) / 8 + 8, std::byte{0});
+    for (std::size_t i = 0; i < words.size() && 8 * i < out.stream.size(); ++i) {
+        for (std::size_t k = 0; k < 8 && 8 * i + k < out.stream.size(); ++k) {
+            out.stream[8 * i + k] = static_cast<std::byte>(words[i] >> (8 * k) & 0xFF);
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint32_t>> unpack_runs(std::span<const std::uint32_t> offsets,
+                                                      std::span<const std::uint64_t> blocks,
+                                                      std::span<const std::byte> stream) {
+    const std::size_t n = offsets.empty() ? 0 : offsets.back();
+    if (blocks.size() != DenseLayout::block_count(n)) return std::nullopt;
+    const std::vector<bool> starts = run_starts(offsets, n);
+    std::vector<std::uint32_t> targets(n);
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Block block(blocks[k]);
+        const std::size_t s = k * dense_block_entries;
+        const std::size_t e = std::min<std::size_t>(n, s + dense_block_entries);
+        if (!block.fits(e - s - 1, stream.size())) return std::nullopt;
+        std::uint64_t value = block.head;
+        targets[s] = static_cast<std::uint32_t>(value);
+        for (std::size_t i = s + 1; i < e; ++i) {
+            const std::uint64_t v = block.stored(stream.data(), i - s);
+            value = starts[i] ? v : value + v + 1;
+            targets[i] = static_cast<std::uint32_t>(value);
+        }
+    }
+    return targets;
+}
+
+}  // namespace veltrana::lm::trigram::dense
+
+namespace veltrana::lm::trigram {
+
+using dense::Block;
+using dense::head_mask;
+using dense::load_u64;
+
+std::optional<std::uint32_t> PackedTargets::find(std::uint32_t first, std::uint32_t last, std::uint32_t target) const {
+    if (first >= last || last > count) return std::nullopt;
+    constexpr std::uint64_t k_entries = dense_block_entries;
+    auto descriptor = [this](std::uint64_t k) { return load_u64(blocks + 8 * k); };
+    // The blocks whose first entry lies in the run: the last of them with a
+    // first target not above `target` holds it, if any does.
+    const std::uint64_t lo = (std::uint64_t{first} + k_entries - 1) / k_entries;
+    std::uint64_t a = lo;
+    std::uint64_t b = (std::uint64_t{last} - 1) / k_entries + 1;
+    while (a < b) {
+        const std::uint64_t mid = a + (b - a) / 2;
+        if ((descriptor(mid) & head_mask) <= target) {
+            a = mid + 1;
+        } else {
+            b = mid;
+        }
+    }
+    std::uint64_t k = 0;
+    std::uint64_t i = 0;
+    std::uint64_t value = 0;
+    if (a > lo) {
+        k = a - 1;
+        i = k * k_entries;
+        value = descriptor(k) & head_mask;
+    } else {
+        // Before the first such block: the run starts inside the block
+        // before, where its first target is stored whole.
+        if (first % k_entries == 0) return std::nullopt;
+        k = first / k_entries;
+        i = first;
+    }
+    const Block block(descriptor(k));
+    const std::uint64_t begin = k * k_entries;
+    const std::uint64_t end = std::min<std::uint64_t>(last, begin + k_entries);
+    if (!block.fits(end - begin - 1, stream_size)) return std::nullopt;
+    const std::uint64_t mask = (std::uint64_t{1} << block.width) - 1;
+    // The bit of the entry after i.
+    std::uint64_t bit = block.first_bit + (i - begin) * block.width;
+    if (i != begin) value = block.stored(stream, i - begin);
+    for (;;) {
+        if (value >= target) {
+            if (value > target) return std::nullopt;
+            return static_cast<std::uint32_t>(i);
+        }
+        if (++i == end) return std::nullopt;
+        value += (load_u64(stream + bit / 8) >> (bit % 8) & mask) + 1;
+        bit += block.width;
+    }
+}
+
+}  // namespace veltrana::lm::trigram
+
+namespace veltrana::lm::trigram::dense {
+
+NgramTables renumbered(const NgramTables& t, std::span<const std::uint32_t> new_of) {
+    const std::size_t v = t.words.size();
+    std::vector<std::uint32_t> old_of(v);
+    for (std::uint32_t i = 0; i < v; ++i) old_of[new_of[i]] = i;
+    NgramTables out;
+    out.words.reserve(v);
+    for (std::uint32_t o : old_of) {
+        out.words.push_back(t.words[o]);
+        out.unigram_scores.push_back(t.unigram_scores[o]);
+        out.unigram_backoffs.push_back(t.unigram_backoffs[o]);
+    }
+    out.bigram_offsets.reserve(v + 1);
+    out.bigram_targets.reserve(t.bigram_targets.size());
+    out.trigram_offsets.reserve(t.bigram_targets.size() + 1);
+    out.trigram_targets.reserve(t.trigram_targets.size());
+    // The record numbers [first, last) by their targets' new numbers.
+    auto sorted_run = [&](std::uint32_t first, std::uint32_t last, const std::vector<std::uint32_t>& targets) {
+        std::vector<std::uint32_t> order(last - first);
+        for (std::uint32_t j = first; j < last; ++j) order[j - first] = j;
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return new_of[targets[a]] < new_of[targets[b]]; });
+        return order;
+    };
+    for (std::uint32_t o : old_of) {
+        out.bigram_offsets.push_back(static_cast<std::uint32_t>(out.bigram_targets.size()));
+        for (std::uint32_t j : sorted_run(t.bigram_offsets[o], t.bigram_offsets[o + 1], t.bigram_targets)) {
+            out.bigram_targets.push_back(new_of[t.bigram_targets[j]]);
+            out.bigram_scores.push_back(t.bigram_scores[j]);
+            out.bigram_backoffs.push_back(t.bigram_backoffs[j]);
+            out.trigram_offsets.push_back(static_cast<std::uint32_t>(out.trigram_targets.size()));
+            for (std::uint32_t k : sorted_run(t.trigram_offsets[j], t.trigram_offsets[j + 1], t.trigram_targets)) {
+                out.trigram_targets.push_back(new_of[t.trigram_targets[k]]);
+                out.trigram_scores.push_back(t.trigram_scores[k]);
+            }
+        }
+    }
+    out.bigram_offsets.push_back(static_cast<std::uint32_t>(out.bigram_targets.size()));
+    out.trigram_offsets.push_back(static_cast<std::uint32_t>(out.trigram_targets.size()));
+    return out;
+}
+
+std::vector<std::uint32_t> dense_order(const NgramTables& t) {
+    const std::size_t v = t.words.size();
+    std::vector<std::uint64_t> uses(v, 0);
+    for (std::uint32_t w : t.bigram_targets) ++uses[w];
+    for (std::uint32_t w : t.trigram_targets) ++uses[w];
+    std::vector<std::uint32_t> by_use(v);
+    for (std::uint32_t i = 0; i < v; ++i) by_use[i] = i;
+    std::stable_sort(by_use.begin(), by_use.end(), [&](std::uint32_t a, std::uint32_t b) { return uses[a] > uses[b]; });
+    std::vector<std::uint32_t> new_of(v);
+    for (std::uint32_t n = 0; n < v; ++n) new_of[by_use[n]] = n;
+    return new_of;
+}
+
+std::vector<std::uint32_t> build_index(std::span<const std::string_view> words) {
+    std::vector<std::uint32_t> slots(DenseLayout::index_slots(words.size()), format::hash::empty_slot);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::uint64_t h = format::hash::hash(words[i]);
+        std::size_t p = static_cast<std::size_t>(h) & mask;
+        while (slots[p] != format::hash::empty_slot) p = (p + 1) & mask;
+        slots[p] = static_cast<std::uint32_t>(i) | index_tag(h);
+    }
+    return slots;
+}
+
+}  // namespace veltrana::lm::trigram::dense
