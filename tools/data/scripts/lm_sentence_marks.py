@@ -27,7 +27,7 @@ import sys
 from lm_trigram import read_unigrams
 
 start_weight = 0.5
-end_prior = 20.0
+end_prior = 100.0
 # "<s>" is never a word of a path; its own score only has to be a number.
 start_unigram = -7.0
 
