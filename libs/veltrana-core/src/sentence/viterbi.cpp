@@ -70,14 +70,19 @@ std::optional<double> model_pair_after(const lm::LanguageModel& model, std::opti
 }
 
 // How much likelier than average the model finds a sentence to end after
-// `last`, as a natural log; 0 for a model without an end word. A typed
-// composition ends where it is committed, and a clause before punctuation
-// is the model's sentence, so "shi" closing a clause is 时 more often than 是.
-double sentence_end_score(const lm::LanguageModel* model, std::string_view last) {
-    if (model == nullptr) return 0.0;
-    const std::optional<double> average = model->pair_score(std::nullopt, sentence_end_word);
-    if (!average) return 0.0;
-    return sentence_end_weight * (model->pair_score(last, sentence_end_word).value_or(*average) - *average);
+// each of `last`, as natural logs; all 0 for a model without an end word. A
+// typed composition ends where it is committed, and a clause before
+// punctuation is the model's sentence, so "shi" closing a clause is 时 more
+// often than 是.
+std::vector<double> sentence_end_scores(const lm::LanguageModel* model, const std::vector<LatticeNode>& last) {
+    std::vector<double> out(last.size(), 0.0);
+    const std::optional<double> average =
+        model != nullptr ? model->pair_score(std::nullopt, sentence_end_word) : std::nullopt;
+    if (!average) return out;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        out[i] = sentence_end_weight * (model->pair_score(last[i].text, sentence_end_word).value_or(*average) - *average);
+    }
+    return out;
 }
 
 // The result list's order: descending in the total order of f64, except
@@ -582,9 +587,7 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
     // The lattice's scores leave the end out, as its positions are read as
     // prefixes of longer input too; the complete sentences add it here.
     const std::vector<LatticeNode>& last = lattice[n];
-    std::vector<double> ends;
-    ends.reserve(last.size());
-    for (const LatticeNode& node : last) ends.push_back(sentence_end_score(context.language_model, node.text));
+    const std::vector<double> ends = sentence_end_scores(context.language_model, last);
     std::vector<std::size_t> order(last.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
