@@ -87,7 +87,31 @@ $(WORK)/ngrams.tsv: $(SCRIPTS)/lm_trigram.py $(WORK)/libime-unigram.tsv $(WORK)/
     $(WORK)/libime-triples.tsv
 	$(PY) $< ngrams $(WORK)/libime-unigram.tsv $(WORK)/libime-pairs.tsv $(WORK)/libime-triples.tsv $@
 
-$(GEN)/tavun-ngram/zh.ngram: $(WORK)/ngrams.tsv | $(TOOL)
+# Sentence starts and ends, which libime's model does not know, from
+# libpinyin-data's pair counts (GPL-3+): its corpus is cut into sentences at
+# punctuation, so they are the starts and ends of clauses as people type them.
+LIBPINYIN_DATA := /usr/lib/x86_64-linux-gnu/libpinyin/data
+LIBPINYIN_BIGRAMS := $(WORK)/bin/libpinyin_bigrams
+
+$(LIBPINYIN_BIGRAMS): $(HERE)/peers/libpinyin_bigrams.cpp | $(WORK)
+	mkdir -p $(WORK)/bin
+	g++ -O2 -std=c++20 $$(pkg-config --cflags libpinyin) $< $$(pkg-config --libs libpinyin) -o $@.tmp
+	mv $@.tmp $@
+
+$(WORK)/libpinyin-pairs.tsv: $(LIBPINYIN_DATA)/bigram.db | $(LIBPINYIN_BIGRAMS)
+	rm -rf $(WORK)/libpinyin-user && mkdir -p $(WORK)/libpinyin-user
+	$(LIBPINYIN_BIGRAMS) $(LIBPINYIN_DATA) $(WORK)/libpinyin-user > $@.tmp
+	mv $@.tmp $@
+
+$(WORK)/sentence-marks.tsv: $(SCRIPTS)/lm_sentence_marks.py $(SCRIPTS)/lm_trigram.py $(WORK)/libime-unigram.tsv \
+    $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv
+	$(PY) $< $(WORK)/libime-unigram.tsv $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv $@
+
+$(WORK)/zh-ngrams.tsv: $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv
+	cat $^ > $@.tmp
+	mv $@.tmp $@
+
+$(GEN)/tavun-ngram/zh.ngram: $(WORK)/zh-ngrams.tsv | $(TOOL)
 	mkdir -p $(dir $@)
 	$(TOOL) ngram $< $@
 

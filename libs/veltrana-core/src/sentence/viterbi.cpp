@@ -29,6 +29,62 @@ constexpr std::size_t long_input = 13;
 
 constexpr std::string_view initials = "bpmfdtnlgkhjqxrzcsyw";
 
+// The main model's words for where a sentence starts and ends. A model
+// without them answers as it did before they were asked: a path's first
+// word with its own score, and nothing for the end.
+constexpr std::string_view sentence_start_word = "<s>";
+constexpr std::string_view sentence_end_word = "</s>";
+// The end score's share: its counts come from another corpus than the
+// model's, and at full weight it favoured short words ending a clause as
+// much as it repaired clause-final 时 (measured on the development set).
+constexpr double sentence_end_weight = 0.5;
+
+// The main model's scores of `words` after `history`, where a path's start
+// is read as the sentence-start word, or as no word at all by a model that
+// has no score there. The personal model keeps reading "no word" itself.
+void model_scores_after(const lm::LanguageModel& model, const NgramContext& history,
+                        std::span<const std::string_view> words, std::span<std::optional<double>> out) {
+    if (history.prev) {
+        model.triple_scores(history.prev2, history.prev, words, out);
+        return;
+    }
+    model.triple_scores(std::nullopt, sentence_start_word, words, out);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!out[i]) out[i] = model.triple_score(std::nullopt, std::nullopt, words[i]);
+    }
+}
+
+std::optional<double> model_score_after(const lm::LanguageModel& model, const NgramContext& history,
+                                        std::string_view word) {
+    std::optional<double> score;
+    model_scores_after(model, history, std::span<const std::string_view>(&word, 1), std::span(&score, 1));
+    return score;
+}
+
+// The plain pair score the same way.
+std::optional<double> model_pair_after(const lm::LanguageModel& model, std::optional<std::string_view> previous,
+                                       std::string_view word) {
+    if (previous) return model.pair_score(previous, word);
+    if (auto score = model.pair_score(sentence_start_word, word)) return score;
+    return model.pair_score(std::nullopt, word);
+}
+
+// How much likelier than average the model finds a sentence to end after
+// each of `last`, as natural logs; all 0 for a model without an end word. A
+// typed composition ends where it is committed, and a clause before
+// punctuation is the model's sentence, so "shi" closing a clause is 时 more
+// often than 是.
+std::vector<double> sentence_end_scores(const lm::LanguageModel* model, const std::vector<LatticeNode>& last) {
+    std::vector<double> out(last.size(), 0.0);
+    const std::optional<double> average =
+        model != nullptr ? model->pair_score(std::nullopt, sentence_end_word) : std::nullopt;
+    if (!average) return out;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        out[i] = sentence_end_weight * (model->pair_score(last[i].text, sentence_end_word).value_or(*average) - *average);
+    }
+    return out;
+}
+
 // The result list's order: descending in the total order of f64, except
 // that a NaN (a broken hint score, say) sorts after every number, so that
 // it never outranks a real sentence.
@@ -134,7 +190,7 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
             std::optional<std::string_view> prev_text;
             if (node.start > 0) prev_text = lattice[node.start][node.predecessor].text;
             std::optional<double> pair;
-            if (model != nullptr) pair = model->pair_score(prev_text, node.text);
+            if (model != nullptr) pair = model_pair_after(*model, prev_text, node.text);
             node.lm_score += pair.value_or(node.word_score);
         } else {
             node.text = *p.raw_text;
@@ -299,7 +355,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         values.resize(nodes.size() * m);
         for (std::size_t j = 0; j < nodes.size(); ++j) {
             const NgramContext history = history_of(lattice, s, j);
-            if (model != nullptr) model->triple_scores(history.prev2, history.prev, texts, model_scores);
+            if (model != nullptr) model_scores_after(*model, history, texts, model_scores);
             for (std::size_t i = 0; i < m; ++i) {
                 values[j * m + i] =
                     nodes[j].score + finish_transition(blend, history, texts[i], model_scores[i], starting[i].own);
@@ -361,7 +417,7 @@ void drop_repeated_texts(std::vector<Sentence>& sentences) {
 double transition(const lm::LanguageModel* model, const NgramBlend& blend, const NgramContext& history,
                   std::string_view word, double fallback) {
     std::optional<double> t;
-    if (model != nullptr) t = model->triple_score(history.prev2, history.prev, word);
+    if (model != nullptr) t = model_score_after(*model, history, word);
     return finish_transition(blend, history, word, t, fallback);
 }
 
@@ -528,15 +584,32 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
     const Lattice& lattice = built.lattice;
     if (max_results == 0 || n == 0 || n >= lattice.size() || lattice[n].empty()) return {};
 
+    // The lattice's scores leave the end out, as its positions are read as
+    // prefixes of longer input too; the complete sentences add it here.
+    const std::vector<LatticeNode>& last = lattice[n];
+    const std::vector<double> ends = sentence_end_scores(context.language_model, last);
+    std::vector<std::size_t> order(last.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return better(last[a].score + ends[a], last[b].score + ends[b]);
+    });
+
     std::vector<Sentence> sentences;
     std::unordered_set<std::string> held;
-    for (std::size_t i = 0; i < lattice[n].size() && sentences.size() < max_results; ++i) {
-        Sentence sentence = backtrack(lattice, n, i);
+    for (std::size_t k = 0; k < order.size() && sentences.size() < max_results; ++k) {
+        Sentence sentence = backtrack(lattice, n, order[k]);
+        sentence.score += ends[order[k]];
+        sentence.lm_score += ends[order[k]];
         if (held.insert(sentence.text).second) sentences.push_back(std::move(sentence));
     }
 
     if (max_results >= k_best_threshold && n >= long_input) {
         auto spliced = splice::search(lattice, n, max_results, context.language_model, context.ngram_blend);
+        // A spliced sentence keeps the last word of the lattice's best path.
+        for (Sentence& sentence : spliced) {
+            sentence.score += ends.front();
+            sentence.lm_score += ends.front();
+        }
         sentences.insert(sentences.end(), std::make_move_iterator(spliced.begin()),
                          std::make_move_iterator(spliced.end()));
         if (sentences.size() >= 2) {

@@ -138,6 +138,60 @@ TEST_F(Search, AWordTheModelDoesNotKnowUsesItsOwnScore) {
     EXPECT_DOUBLE_EQ(sentences[0].lm_score, -2.0);
 }
 
+// A path's first word is scored after the sentence-start word where the
+// model has a score there, else without a previous word as before.
+TEST_F(Search, TheFirstWordIsReadAfterTheSentenceStart) {
+    TableModel model;
+    context_.language_model = &model;
+    model.triples[{"", "", "你"}] = -2.0;
+    model.triples[{"", "", "泥"}] = -3.0;
+    model.pairs[{"", "泥"}] = -3.5;
+    auto sentences = run(rows_of({"ni"}), 2);
+    EXPECT_EQ(texts_of(sentences), (std::vector<std::string>{"你", "泥"}));
+
+    model.triples[{"", "<s>", "泥"}] = -1.0;
+    model.pairs[{"<s>", "泥"}] = -1.25;
+    cache_.clear();
+    sentences = run(rows_of({"ni"}), 2);
+    ASSERT_EQ(texts_of(sentences), (std::vector<std::string>{"泥", "你"}));
+    EXPECT_DOUBLE_EQ(sentences[0].score, -1.0);
+    EXPECT_DOUBLE_EQ(sentences[0].lm_score, -1.25);
+    EXPECT_DOUBLE_EQ(sentences[1].score, -2.0);
+}
+
+// A complete sentence adds half the model's log ratio of ending after its
+// last word to ending on average; a model without the end word adds nothing.
+TEST_F(Search, TheSentenceEndReordersCompleteSentences) {
+    TableModel model;
+    context_.language_model = &model;
+    model.triples[{"", "", "好"}] = -2.0;
+    model.triples[{"", "", "号"}] = -1.8;
+    model.pairs[{"", "好"}] = -2.0;
+    model.pairs[{"", "号"}] = -1.8;
+    auto sentences = run(rows_of({"hao"}), 2);
+    EXPECT_EQ(texts_of(sentences), (std::vector<std::string>{"号", "好"}));
+
+    model.pairs[{"", "</s>"}] = -1.0;
+    model.pairs[{"好", "</s>"}] = -0.8;
+    model.pairs[{"号", "</s>"}] = -3.0;
+    cache_.clear();
+    const auto built = viterbi::build_search_lattice(context_, rows_of({"hao"}), false, 2, cache_);
+    for (int pass = 0; pass < 2; ++pass) {
+        // The lattice keeps no end score: each read adds it once.
+        sentences = viterbi::read_sentences(context_, built, 2);
+        ASSERT_EQ(texts_of(sentences), (std::vector<std::string>{"好", "号"}));
+        EXPECT_DOUBLE_EQ(sentences[0].score, -2.0 + 0.1);
+        EXPECT_DOUBLE_EQ(sentences[0].lm_score, -2.0 + 0.1);
+        EXPECT_DOUBLE_EQ(sentences[1].score, -1.8 - 1.0);
+    }
+    // A word the model has no end score for ends as often as the average.
+    model.pairs.erase({"号", "</s>"});
+    cache_.clear();
+    sentences = run(rows_of({"hao"}), 2);
+    EXPECT_EQ(texts_of(sentences), (std::vector<std::string>{"号", "好"}));
+    EXPECT_DOUBLE_EQ(sentences[0].score, -1.8);
+}
+
 TEST_F(Search, UserCountsPersonalModelAndCharacterMatchAdjustTheScore) {
     dict_ = dictionary_of("你好\tni hao\t500\n");
     const double own = std::log(501.0) - std::log(500.0) - 4.0;
