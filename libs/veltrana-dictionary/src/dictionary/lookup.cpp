@@ -445,20 +445,33 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<E
     if (base_disabled_ && !one_syllable) return;
     bool with_totals = one_syllable && !polyphones_->totals.empty();
     const KeyRun run = run_at(key_index);
-    for (std::size_t s = run.first; s < run.first + run.count; ++s) {
-        const SlotRecord slot = slot_at(s);
-        std::string_view word = word_text(slot);
-        std::uint32_t total = with_totals ? polyphones_->find(word) : 0;
-        // Filled in place: building the aggregate first and copying it makes
-        // GCC stall on store forwarding, which doubled the cost per result.
+    // Filled in place: building the aggregate first and copying it makes
+    // GCC stall on store forwarding, which doubled the cost per result.
+    auto emit = [&](std::size_t s, std::string_view word, std::uint32_t frequency, std::uint16_t tone_field) {
         EntryRef& r = out.emplace_back();
-        r.tones = slot_tones(s, slot);
+        r.tones = (tone_field & tone_spill_mark) == 0 ? EntryTones::packed(tone_field)
+                                                      : slot_tones(s, SlotRecord{0, frequency, 0, tone_field});
         r.word = word;
         r.key = key;
-        r.frequency = slot.frequency;
-        r.polyphone_total = total;
+        r.frequency = frequency;
+        r.polyphone_total = with_totals ? polyphones_->find(word) : 0;
         r.exact_only = exact_only_;
         r.complete = complete;
+    };
+    // One loop per form, so that no slot asks which form it is in.
+    if (compact_) {
+        const std::string_view text = text_arena_.text();
+        const std::size_t frequencies = frequencies_.size();
+        for (std::size_t s = run.first; s < run.first + run.count; ++s) {
+            const CompactSlotRecord& c = compact_slots_[s];
+            emit(s, detail::clamped_slice(text, compact_ref_offset(c.word_ref), compact_ref_length(c.word_ref)),
+                 c.frequency_index < frequencies ? frequencies_[c.frequency_index] : 0, c.tone_field);
+        }
+        return;
+    }
+    for (std::size_t s = run.first; s < run.first + run.count; ++s) {
+        const SlotRecord& slot = slots_[s];
+        emit(s, word_text(slot), slot.frequency, slot.tone_field);
     }
 }
 
