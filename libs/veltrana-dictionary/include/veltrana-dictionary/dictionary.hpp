@@ -10,6 +10,14 @@
 // index order, each run by frequency, highest first), and optionally TSPL
 // (ToneSpillRecord, sorted by slot) with TONE (ASCII tone digits) for entries
 // whose tones do not fit the 16-bit field of their slot.
+//
+// The compact form of the same container (what the data build writes for the
+// shipped dictionaries) replaces INDX and SLOT by KIDX (CompactIndexRecord),
+// KSLT (CompactSlotRecord) and FREQ (the distinct frequencies, ascending, as
+// u32); TEXT and KEYS hold each distinct word and key once, a word or key that
+// begins the next one in byte order sharing its bytes. TSPL and TONE are as
+// above. A reader that knows only INDX and SLOT refuses it (missing section
+// INDX) instead of misreading it.
 
 #include "veltrana-dictionary/error.hpp"
 #include "veltrana-dictionary/text_hash.hpp"
@@ -40,6 +48,9 @@ inline constexpr format::file::Tag index_tag = format::file::tag("INDX");
 inline constexpr format::file::Tag slot_tag = format::file::tag("SLOT");
 inline constexpr format::file::Tag tone_spill_tag = format::file::tag("TSPL");
 inline constexpr format::file::Tag tone_tag = format::file::tag("TONE");
+inline constexpr format::file::Tag compact_index_tag = format::file::tag("KIDX");
+inline constexpr format::file::Tag compact_slot_tag = format::file::tag("KSLT");
+inline constexpr format::file::Tag frequency_tag = format::file::tag("FREQ");
 
 // One distinct key: its bytes in KEYS and its run of slots.
 struct IndexRecord {
@@ -73,6 +84,38 @@ struct ToneSpillRecord {
     std::uint16_t reserved = 0;
 };
 static_assert(sizeof(ToneSpillRecord) == 12);
+
+// An arena run of the compact form: the offset in bits 8 to 31, the length in
+// bits 0 to 7.
+inline constexpr std::uint32_t compact_max_length = 0xFF;
+inline constexpr std::uint32_t compact_max_offset = 0xFFFFFF;
+inline constexpr std::uint32_t compact_ref(std::uint32_t offset, std::uint32_t length) { return offset << 8 | length; }
+inline constexpr std::uint32_t compact_ref_offset(std::uint32_t ref) { return ref >> 8; }
+inline constexpr std::uint32_t compact_ref_length(std::uint32_t ref) { return ref & compact_max_length; }
+
+// One distinct key of the compact form. Its run of slots ends where the next
+// record's begins, so the table holds one record more than there are keys:
+// the last one closes the final run (first slot = slot count, key ref 0).
+struct CompactIndexRecord {
+    std::uint32_t key_ref = 0;
+    std::uint32_t first_slot = 0;
+};
+static_assert(sizeof(CompactIndexRecord) == 8);
+
+// One word entry of the compact form; the frequency is FREQ's entry at the
+// index, the tone field as in SlotRecord.
+struct CompactSlotRecord {
+    std::uint32_t word_ref = 0;
+    std::uint16_t frequency_index = 0;
+    std::uint16_t tone_field = 0;
+};
+static_assert(sizeof(CompactSlotRecord) == 8);
+
+// A key's run of slots.
+struct KeyRun {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
 
 // A staged entry for Dictionary::finish_load: its key in the staging key
 // arena, its tones (one byte per syllable of the key, 0 to 5) in the staging
@@ -187,9 +230,10 @@ public:
     // An empty dictionary (no keys, no slots).
     Dictionary();
 
-    // Maps a kind-1 container and checks every record once: tone spills in
-    // order and inside TONE, slots inside TEXT, keys inside KEYS and their
-    // runs inside SLOT (Corrupt), after the container and section checks
+    // Maps a kind-1 container of either form and checks every record once:
+    // tone spills in order and inside TONE, slots inside TEXT (and, compact,
+    // their frequencies inside FREQ), keys inside KEYS and their runs inside
+    // the slot table (Corrupt), after the container and section checks
     // (Format). A file whose keys use old spellings (lue, jv) is rebuilt in
     // memory with canonical keys and then holds no metadata.
     static base::Result<Dictionary, DictionaryError> open_mapped(const std::filesystem::path& path);
@@ -210,14 +254,21 @@ public:
     // parses it as the text form otherwise (Io when it cannot be read).
     static base::Result<Dictionary, DictionaryError> load(const std::filesystem::path& path);
 
+    // The container forms write_container can write. Wide is what every
+    // version reads; Compact is smaller and read only by versions that know
+    // it, so it is for the data that ships with the program.
+    enum class Form { Wide, Compact };
+
     // Writes this dictionary as a kind-1 container, atomically; `metadata`'s
     // entries becomes the slot count. TSPL and TONE are written only when
-    // some tones are spilled.
+    // some tones are spilled. A dictionary whose arenas, word or key lengths
+    // or distinct frequencies exceed the compact records is written wide.
     base::Result<void, DictionaryError> write_container(const std::filesystem::path& path,
-                                                        const format::file::Metadata& metadata) const;
+                                                        const format::file::Metadata& metadata,
+                                                        Form form = Form::Wide) const;
 
     // Whether any key holds a syllable whose spelling is not canonical.
-    static bool keys_need_normalising(std::span<const IndexRecord> index, std::string_view key_arena);
+    bool keys_need_normalising() const;
 
     // ---- Lookups (no copies of text; offsets cut to their tables) ----
 
@@ -256,21 +307,46 @@ public:
                                                              std::size_t lo, std::size_t hi) const;
     // Appends one result per slot of the record's run, unless the base
     // dictionary is disabled and the key has several syllables.
-    void key_entries(const IndexRecord& record, bool complete, std::vector<EntryRef>& out) const;
+    void key_entries(std::size_t key_index, bool complete, std::vector<EntryRef>& out) const;
 
     // Cut to their arenas and tables: a mapped file rewritten in place
-    // changes its records without a new check.
-    std::string_view key_text(const IndexRecord& record) const {
-        return format::view::clamped_slice(key_arena_.text(), record.key_offset, record.key_length);
+    // changes its records without a new check. Indexes must be below
+    // key_count() and slot_count().
+    std::string_view key_at(std::size_t key_index) const {
+        if (compact_) {
+            const std::uint32_t ref = compact_index_[key_index].key_ref;
+            return format::view::clamped_slice(key_arena_.text(), compact_ref_offset(ref), compact_ref_length(ref));
+        }
+        const IndexRecord& r = index_[key_index];
+        return format::view::clamped_slice(key_arena_.text(), r.key_offset, r.key_length);
+    }
+    // The slots of the key's run that lie inside the slot table.
+    KeyRun run_at(std::size_t key_index) const {
+        const std::size_t all = slot_count();
+        std::size_t first = 0;
+        std::size_t count = 0;
+        if (compact_) {
+            first = compact_index_[key_index].first_slot;
+            const std::size_t next = compact_index_[key_index + 1].first_slot;
+            count = next > first ? next - first : 0;
+        } else {
+            first = index_[key_index].first_slot;
+            count = index_[key_index].slot_count;
+        }
+        first = std::min(first, all);
+        return {first, std::min(count, all - first)};
+    }
+    // The slot as a wide record; a compact slot's frequency index is resolved
+    // (0 past the frequency table).
+    SlotRecord slot_at(std::size_t slot_index) const {
+        if (!compact_) return slots_[slot_index];
+        const CompactSlotRecord& c = compact_slots_[slot_index];
+        const std::uint32_t frequency = c.frequency_index < frequencies_.size() ? frequencies_[c.frequency_index] : 0;
+        return {compact_ref_offset(c.word_ref), frequency, static_cast<std::uint16_t>(compact_ref_length(c.word_ref)),
+                c.tone_field};
     }
     std::string_view word_text(const SlotRecord& slot) const {
         return format::view::clamped_slice(text_arena_.text(), slot.word_offset, slot.word_length);
-    }
-    // The slots of the record's run that lie inside the slot table.
-    std::span<const SlotRecord> run_of(const IndexRecord& record) const {
-        const auto all = slots();
-        const std::size_t first = std::min<std::size_t>(record.first_slot, all.size());
-        return all.subspan(first, std::min<std::size_t>(record.slot_count, all.size() - first));
     }
     EntryTones slot_tones(std::size_t slot_index, const SlotRecord& slot) const;
     // 0 for a key with a space or when no word has several readings.
@@ -315,17 +391,17 @@ public:
 
     // ---- Parts and counters ----
 
-    std::span<const IndexRecord> index() const { return index_.records(); }
-    std::span<const SlotRecord> slots() const { return slots_.records(); }
     std::span<const ToneSpillRecord> tone_spills() const { return tone_spills_.records(); }
     std::string_view text_arena() const { return text_arena_.text(); }
     std::string_view key_arena() const { return key_arena_.text(); }
     std::string_view tone_arena() const { return tone_arena_.text(); }
     // Whether the sections are views into a file mapping.
-    bool is_mapped() const { return index_.is_mapped(); }
+    bool is_mapped() const { return compact_ ? compact_index_.is_mapped() : index_.is_mapped(); }
+    // Whether the records are the compact form's.
+    bool is_compact() const { return compact_; }
 
-    std::size_t slot_count() const { return slots_.size(); }
-    std::size_t key_count() const { return index_.size(); }
+    std::size_t slot_count() const { return compact_ ? compact_slots_.size() : slots_.size(); }
+    std::size_t key_count() const { return compact_ ? compact_key_count_ : index_.size(); }
     std::uint64_t total_frequency() const { return total_frequency_; }
     // The container's metadata when mapped; none when built.
     const std::optional<format::file::Metadata>& metadata() const { return metadata_; }
@@ -364,6 +440,13 @@ private:
     format::view::Table<IndexRecord> index_;
     format::view::Table<SlotRecord> slots_;
     format::view::Table<ToneSpillRecord> tone_spills_;
+    // The compact form's tables, used instead of index_ and slots_ when
+    // compact_ is set.
+    format::view::Table<CompactIndexRecord> compact_index_;
+    format::view::Table<CompactSlotRecord> compact_slots_;
+    format::view::Table<std::uint32_t> frequencies_;
+    std::size_t compact_key_count_ = 0;
+    bool compact_ = false;
     std::optional<format::file::Metadata> metadata_;
     // The totals with a compact index for lookups; shared so that copies of
     // a dictionary stay cheap.

@@ -152,18 +152,15 @@ Dictionary::EntryIterator::EntryIterator(const Dictionary* dict, std::size_t rec
 }
 
 void Dictionary::EntryIterator::skip_empty() {
-    auto index = dict_->index();
-    while (record_ < index.size() && offset_ >= dict_->run_of(index[record_]).size()) {
+    while (record_ < dict_->key_count() && offset_ >= dict_->run_at(record_).count) {
         ++record_;
         offset_ = 0;
     }
 }
 
 DictionaryEntry Dictionary::EntryIterator::operator*() const {
-    const IndexRecord& r = dict_->index()[record_];
-    const auto run = dict_->run_of(r);
-    auto slot_index = static_cast<std::uint32_t>(run.data() - dict_->slots().data() + offset_);
-    return {dict_->key_text(r), slot_index, run[offset_]};
+    const std::size_t slot_index = dict_->run_at(record_).first + offset_;
+    return {dict_->key_at(record_), static_cast<std::uint32_t>(slot_index), dict_->slot_at(slot_index)};
 }
 
 Dictionary::EntryIterator& Dictionary::EntryIterator::operator++() {
@@ -184,9 +181,11 @@ PolyphoneTotals polyphone_totals(const Dictionary& dictionary) {
     // Keyed by views into the word arena: only the words that end up in the
     // result are copied.
     std::unordered_map<std::string_view, SumCount> working;
-    for (const IndexRecord& r : dictionary.index()) {
-        if (dictionary.key_text(r).find(' ') != std::string_view::npos) continue;
-        for (const SlotRecord& slot : dictionary.run_of(r)) {
+    for (std::size_t t = 0; t < dictionary.key_count(); ++t) {
+        if (dictionary.key_at(t).find(' ') != std::string_view::npos) continue;
+        const KeyRun run = dictionary.run_at(t);
+        for (std::size_t s = run.first; s < run.first + run.count; ++s) {
+            const SlotRecord slot = dictionary.slot_at(s);
             std::string_view word = dictionary.word_text(slot);
             // An empty word is no character: reading its first byte would
             // read past it.

@@ -121,8 +121,7 @@ protected:
     std::size_t size() const { return first_.size() - 1; }
     std::size_t count(std::size_t k) const { return first_[k + 1] - first_[k]; }
     const SyllablePattern& at(std::size_t k, std::size_t i) const { return patterns_[first_[k] + i]; }
-    const IndexRecord& record(std::size_t t) const { return dict_.index()[t]; }
-    std::string_view key(std::size_t t) const { return dict_.key_text(record(t)); }
+    std::string_view key(std::size_t t) const { return dict_.key_at(t); }
     // Every range asked for while position k is filled lies inside that
     // position's range, whose keys all begin with the first `shared` bytes
     // (and inside an alternative's range, whose keys begin with it too).
@@ -200,11 +199,11 @@ private:
             if (rhi - rlo <= scan_limit) {
                 scan(k, start, a, rlo, rhi);
             } else if (a.exact && last) {
-                if (key(rlo).size() == buffer_.size()) dict_.key_entries(record(rlo), true, out_);
+                if (key(rlo).size() == buffer_.size()) dict_.key_entries(rlo, true, out_);
                 if (!exact_length_) {
                     buffer_.push(' ');
                     auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
-                    for (std::size_t t = slo; t < shi; ++t) dict_.key_entries(record(t), false, out_);
+                    for (std::size_t t = slo; t < shi; ++t) dict_.key_entries(t, false, out_);
                 }
             } else if (a.exact) {
                 buffer_.push(' ');
@@ -213,7 +212,7 @@ private:
             } else if (!last || exact_length_) {
                 for_each_syllable(start, a, rlo, rhi, [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi) {
                     if (last) {
-                        if (whole) dict_.key_entries(record(t), true, out_);
+                        if (whole) dict_.key_entries(t, true, out_);
                     } else if (slo < shi) {
                         position(k + 1, slo, shi);
                     }
@@ -221,7 +220,7 @@ private:
             } else {
                 for (std::size_t t = rlo; t < rhi; ++t) {
                     bool complete = key(t).find(' ', start) == std::string_view::npos;
-                    dict_.key_entries(record(t), complete, out_);
+                    dict_.key_entries(t, complete, out_);
                 }
             }
         });
@@ -245,9 +244,9 @@ private:
             }
             if (!ok) continue;
             if (++piece == pieces.end()) {
-                dict_.key_entries(record(t), true, out_);
+                dict_.key_entries(t, true, out_);
             } else if (!exact_length_) {
-                dict_.key_entries(record(t), false, out_);
+                dict_.key_entries(t, false, out_);
             }
         }
     }
@@ -280,7 +279,7 @@ public:
 
 private:
     bool wanted(std::size_t length) const { return length <= deepest_ && outs_[length - 1] != nullptr; }
-    void emit(std::size_t length, std::size_t t) { dict_.key_entries(record(t), true, *outs_[length - 1]); }
+    void emit(std::size_t length, std::size_t t) { dict_.key_entries(t, true, *outs_[length - 1]); }
 
     void position(std::size_t k, std::size_t lo, std::size_t hi) {
         const bool deeper = k + 1 < deepest_;
@@ -333,9 +332,8 @@ void run_lookup(const Dictionary& dict, const Positions& positions, bool exact_l
 
 void Dictionary::index_first_syllables() {
     auto groups = std::make_shared<FirstSyllables>();
-    const auto idx = index();
-    for (std::size_t t = 0; t < idx.size(); ++t) {
-        const std::string_view key = key_text(idx[t]);
+    for (std::size_t t = 0; t < key_count(); ++t) {
+        const std::string_view key = key_at(t);
         const std::string_view first = key.substr(0, key.find(' '));
         if (!groups->groups.empty() && groups->groups.back().syllable == first) {
             groups->groups.back().hi = t + 1;
@@ -356,52 +354,70 @@ void Dictionary::index_first_syllables() {
     }
 }
 
+namespace {
+
+// The first index in [lo, hi) for which `pred` is false, `pred` being true
+// for a leading part of the range and false after it.
+template <class Pred>
+std::size_t partition_index(std::size_t lo, std::size_t hi, Pred pred) {
+    std::size_t count = hi - lo;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (pred(lo + half)) {
+            lo += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return lo;
+}
+
+}  // namespace
+
 std::pair<std::size_t, std::size_t> Dictionary::prefix_range(std::string_view prefix, std::size_t lo,
                                                              std::size_t hi) const {
-    auto idx = index();
-    hi = std::min(hi, idx.size());
+    const std::size_t keys = key_count();
+    hi = std::min(hi, keys);
     lo = std::min(lo, hi);
     // Over the whole index, a prefix without a space matches exactly the keys
     // whose first syllable starts with it, and the first key not below it is
     // the first of the first group not below it.
-    if (first_syllables_ && lo == 0 && hi == idx.size() && prefix.find(' ') == std::string_view::npos) {
+    if (first_syllables_ && lo == 0 && hi == keys && prefix.find(' ') == std::string_view::npos) {
         const auto& groups = first_syllables_->groups;
         auto first = std::partition_point(groups.begin(), groups.end(),
                                           [&](const FirstSyllables::Group& g) { return g.syllable < prefix; });
         auto last = std::partition_point(
             first, groups.end(), [&](const FirstSyllables::Group& g) { return g.syllable.starts_with(prefix); });
         if (first == last) {
-            const std::size_t at = first == groups.end() ? idx.size() : first->lo;
+            const std::size_t at = first == groups.end() ? keys : first->lo;
             return {at, at};
         }
         return {first->lo, std::prev(last)->hi};
     }
-    auto first = idx.begin() + static_cast<std::ptrdiff_t>(lo);
-    auto last = idx.begin() + static_cast<std::ptrdiff_t>(hi);
-    auto start = std::partition_point(first, last, [&](const IndexRecord& r) { return key_text(r) < prefix; });
-    auto end = std::partition_point(start, last, [&](const IndexRecord& r) { return key_text(r).starts_with(prefix); });
-    return {static_cast<std::size_t>(start - idx.begin()), static_cast<std::size_t>(end - idx.begin())};
+    const std::size_t start = partition_index(lo, hi, [&](std::size_t t) { return key_at(t) < prefix; });
+    const std::size_t end = partition_index(start, hi, [&](std::size_t t) { return key_at(t).starts_with(prefix); });
+    return {start, end};
 }
 
 std::pair<std::size_t, std::size_t> Dictionary::prefix_range_sharing(std::string_view prefix, std::size_t shared,
                                                                      std::size_t lo, std::size_t hi) const {
-    auto idx = index();
-    hi = std::min(hi, idx.size());
+    const std::size_t keys = key_count();
+    hi = std::min(hi, keys);
     lo = std::min(lo, hi);
-    if ((lo == 0 && hi == idx.size()) || shared == 0) return prefix_range(prefix, lo, hi);
+    if ((lo == 0 && hi == keys) || shared == 0) return prefix_range(prefix, lo, hi);
     shared = std::min(shared, prefix.size());
-    const std::string_view arena = key_arena_.text();
     const std::string_view rest = prefix.substr(shared);
     // The key after the shared bytes; empty for a key shorter than them,
     // which only an index out of order could put in the range.
-    auto after_shared = [&](const IndexRecord& r) {
-        const std::string_view key = detail::clamped_slice(arena, r.key_offset, r.key_length);
+    auto after_shared = [&](std::size_t t) {
+        const std::string_view key = key_at(t);
         return shared <= key.size() ? key.substr(shared) : std::string_view();
     };
     // Keys part from the prefix within a byte or two, so a byte loop stops
     // well before a library compare has got going.
-    auto below = [&](const IndexRecord& r) {
-        const std::string_view key = after_shared(r);
+    auto below = [&](std::size_t t) {
+        const std::string_view key = after_shared(t);
         const std::size_t n = std::min(key.size(), rest.size());
         for (std::size_t i = 0; i < n; ++i) {
             const auto a = static_cast<unsigned char>(key[i]);
@@ -410,43 +426,52 @@ std::pair<std::size_t, std::size_t> Dictionary::prefix_range_sharing(std::string
         }
         return key.size() < rest.size();
     };
-    auto begins = [&](const IndexRecord& r) {
-        const std::string_view key = after_shared(r);
+    auto begins = [&](std::size_t t) {
+        const std::string_view key = after_shared(t);
         if (key.size() < rest.size()) return false;
         for (std::size_t i = 0; i < rest.size(); ++i) {
             if (key[i] != rest[i]) return false;
         }
         return true;
     };
-    auto first = idx.begin() + static_cast<std::ptrdiff_t>(lo);
-    auto last = idx.begin() + static_cast<std::ptrdiff_t>(hi);
-    auto start = std::partition_point(first, last, below);
-    auto end = std::partition_point(start, last, begins);
-    return {static_cast<std::size_t>(start - idx.begin()), static_cast<std::size_t>(end - idx.begin())};
+    const std::size_t start = partition_index(lo, hi, below);
+    const std::size_t end = partition_index(start, hi, begins);
+    return {start, end};
 }
 
-void Dictionary::key_entries(const IndexRecord& record, bool complete, std::vector<EntryRef>& out) const {
-    std::string_view key = key_text(record);
+void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<EntryRef>& out) const {
+    std::string_view key = key_at(key_index);
     bool one_syllable = key.find(' ') == std::string_view::npos;
     if (base_disabled_ && !one_syllable) return;
     bool with_totals = one_syllable && !polyphones_->totals.empty();
-    const auto run = run_of(record);
-    const std::size_t first = static_cast<std::size_t>(run.data() - slots().data());
-    for (std::size_t i = 0; i < run.size(); ++i) {
-        std::size_t s = first + i;
-        const SlotRecord& slot = run[i];
-        std::string_view word = word_text(slot);
-        std::uint32_t total = with_totals ? polyphones_->find(word) : 0;
-        // Filled in place: building the aggregate first and copying it makes
-        // GCC stall on store forwarding, which doubled the cost per result.
+    const KeyRun run = run_at(key_index);
+    // Filled in place: building the aggregate first and copying it makes
+    // GCC stall on store forwarding, which doubled the cost per result.
+    auto emit = [&](std::size_t s, std::string_view word, std::uint32_t frequency, std::uint16_t tone_field) {
         EntryRef& r = out.emplace_back();
-        r.tones = slot_tones(s, slot);
+        r.tones = (tone_field & tone_spill_mark) == 0 ? EntryTones::packed(tone_field)
+                                                      : slot_tones(s, SlotRecord{0, frequency, 0, tone_field});
         r.word = word;
         r.key = key;
-        r.frequency = slot.frequency;
-        r.polyphone_total = total;
+        r.frequency = frequency;
+        r.polyphone_total = with_totals ? polyphones_->find(word) : 0;
         r.exact_only = exact_only_;
         r.complete = complete;
+    };
+    // One loop per form, so that no slot asks which form it is in.
+    if (compact_) {
+        const std::string_view text = text_arena_.text();
+        const std::size_t frequencies = frequencies_.size();
+        for (std::size_t s = run.first; s < run.first + run.count; ++s) {
+            const CompactSlotRecord& c = compact_slots_[s];
+            emit(s, detail::clamped_slice(text, compact_ref_offset(c.word_ref), compact_ref_length(c.word_ref)),
+                 c.frequency_index < frequencies ? frequencies_[c.frequency_index] : 0, c.tone_field);
+        }
+        return;
+    }
+    for (std::size_t s = run.first; s < run.first + run.count; ++s) {
+        const SlotRecord& slot = slots_[s];
+        emit(s, word_text(slot), slot.frequency, slot.tone_field);
     }
 }
 

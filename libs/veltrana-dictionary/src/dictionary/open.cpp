@@ -24,15 +24,16 @@ using base::err;
 
 constexpr std::string_view corrupt_tone_spill = "tone spill out of order or range";
 constexpr std::string_view corrupt_slot = "slot points outside the text arena";
+constexpr std::string_view corrupt_frequency = "slot points outside the frequency table";
 constexpr std::string_view corrupt_key = "key points outside the key arena";
 constexpr std::string_view corrupt_key_slots = "key points outside the slot table";
 constexpr std::string_view corrupt_key_order = "keys are not in ascending order with disjoint slot runs";
 
 }  // namespace
 
-bool Dictionary::keys_need_normalising(std::span<const IndexRecord> index, std::string_view key_arena) {
-    for (const IndexRecord& r : index) {
-        for (std::string_view piece : SyllableRange(detail::clamped_slice(key_arena, r.key_offset, r.key_length))) {
+bool Dictionary::keys_need_normalising() const {
+    for (std::size_t t = 0; t < key_count(); ++t) {
+        for (std::string_view piece : SyllableRange(key_at(t))) {
             // normalize_syllable gives back its input unless it changes it.
             if (pinyin::normalize_syllable(piece).data() != piece.data()) return true;
         }
@@ -46,24 +47,26 @@ namespace {
 // the tones of every slot unpacked, and the building step re-sorts and merges
 // keys that have become equal (lue and lve).
 base::Result<Dictionary, DictionaryError> rebuild_legacy(const Dictionary& mapped) {
-    auto index = mapped.index();
-    auto slots = mapped.slots();
-
     // The copies below are sized by the records, so a file whose key runs
     // overlap or share key bytes could ask for far more memory than it holds.
     // Files written by any version have disjoint runs and keys; refuse others.
+    // (A compact file shares the bytes of keys that begin the next key, so
+    // its key total may exceed its arena; its runs cannot overlap.)
     std::uint64_t run_total = 0;
     std::uint64_t key_total = 0;
     std::uint64_t tone_total = 0;
-    for (const IndexRecord& r : index) {
-        run_total += r.slot_count;
-        key_total += r.key_length;
-        tone_total += std::uint64_t{r.slot_count} * detail::syllable_count(mapped.key_text(r));
+    for (std::size_t t = 0; t < mapped.key_count(); ++t) {
+        const KeyRun run = mapped.run_at(t);
+        const std::string_view key = mapped.key_at(t);
+        run_total += run.count;
+        key_total += key.size();
+        tone_total += std::uint64_t{run.count} * detail::syllable_count(key);
     }
-    if (run_total > slots.size() || tone_total > std::numeric_limits<std::uint32_t>::max()) {
+    if (run_total > mapped.slot_count() || tone_total > std::numeric_limits<std::uint32_t>::max()) {
         return err(DictionaryError::corrupt(corrupt_key_slots));
     }
-    if (key_total > mapped.key_arena().size()) return err(DictionaryError::corrupt(corrupt_key));
+    if (!mapped.is_compact() && key_total > mapped.key_arena().size()) return err(DictionaryError::corrupt(corrupt_key));
+    if (key_total > std::numeric_limits<std::uint32_t>::max()) return err(DictionaryError::corrupt(corrupt_key));
 
     std::string keys;
     keys.reserve(key_total);
@@ -72,26 +75,26 @@ base::Result<Dictionary, DictionaryError> rebuild_legacy(const Dictionary& mappe
     std::vector<BuildEntry> entries;
     entries.reserve(run_total);
 
-    for (const IndexRecord& r : index) {
+    for (std::size_t t = 0; t < mapped.key_count(); ++t) {
         auto key_offset = static_cast<std::uint32_t>(keys.size());
         std::size_t n = 0;
-        for (std::string_view piece : SyllableRange(mapped.key_text(r))) {
+        for (std::string_view piece : SyllableRange(mapped.key_at(t))) {
             if (n++ > 0) keys += ' ';
             keys += pinyin::normalize_syllable(piece);
         }
         auto key_length = static_cast<std::uint16_t>(keys.size() - key_offset);
 
-        for (std::uint32_t i = 0; i < r.slot_count; ++i) {
-            std::size_t s = std::size_t{r.first_slot} + i;
-            const SlotRecord& slot = slots[s];
+        const KeyRun run = mapped.run_at(t);
+        for (std::size_t s = run.first; s < run.first + run.count; ++s) {
+            const SlotRecord slot = mapped.slot_at(s);
             auto tone_offset = static_cast<std::uint32_t>(tones.size());
             if ((slot.tone_field & tone_spill_mark) == 0) {
-                for (std::size_t t = 0; t < n; ++t) {
-                    tones.push_back(t < 5 ? static_cast<std::uint8_t>((slot.tone_field >> (3 * t)) & 0x7) : 0);
+                for (std::size_t i = 0; i < n; ++i) {
+                    tones.push_back(i < 5 ? static_cast<std::uint8_t>((slot.tone_field >> (3 * i)) & 0x7) : 0);
                 }
             } else {
                 EntryTones spilled = mapped.slot_tones(s, slot);
-                for (std::size_t t = 0; t < n; ++t) tones.push_back(spilled.digit(t));
+                for (std::size_t i = 0; i < n; ++i) tones.push_back(spilled.digit(i));
             }
             entries.push_back({key_offset, tone_offset, slot.word_offset, slot.frequency, slot.word_length, key_length});
         }
@@ -114,10 +117,29 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
     if (!text) return err(DictionaryError::format(std::move(text).error()));
     auto keys = container->section(keys_tag);
     if (!keys) return err(DictionaryError::format(std::move(keys).error()));
-    auto index = container->table<IndexRecord>(index_tag);
-    if (!index) return err(DictionaryError::format(std::move(index).error()));
-    auto slots = container->table<SlotRecord>(slot_tag);
-    if (!slots) return err(DictionaryError::format(std::move(slots).error()));
+
+    Dictionary dict;
+    dict.compact_ = container->has_section(compact_index_tag);
+    if (dict.compact_) {
+        auto index = container->table<CompactIndexRecord>(compact_index_tag);
+        if (!index) return err(DictionaryError::format(std::move(index).error()));
+        auto slots = container->table<CompactSlotRecord>(compact_slot_tag);
+        if (!slots) return err(DictionaryError::format(std::move(slots).error()));
+        auto frequencies = container->table<std::uint32_t>(frequency_tag);
+        if (!frequencies) return err(DictionaryError::format(std::move(frequencies).error()));
+        dict.compact_index_ = std::move(*index);
+        dict.compact_slots_ = std::move(*slots);
+        dict.frequencies_ = std::move(*frequencies);
+        // The closing record is no key; a table without it closes nothing.
+        dict.compact_key_count_ = dict.compact_index_.empty() ? 0 : dict.compact_index_.size() - 1;
+    } else {
+        auto index = container->table<IndexRecord>(index_tag);
+        if (!index) return err(DictionaryError::format(std::move(index).error()));
+        auto slots = container->table<SlotRecord>(slot_tag);
+        if (!slots) return err(DictionaryError::format(std::move(slots).error()));
+        dict.index_ = std::move(*index);
+        dict.slots_ = std::move(*slots);
+    }
 
     format::view::Table<ToneSpillRecord> spills;
     format::view::SectionBytes tone_text;
@@ -131,7 +153,7 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
     }
 
     std::string_view tone_arena = tone_text.text();
-    std::size_t slot_total = slots->size();
+    const std::size_t slot_total = dict.slot_count();
     const ToneSpillRecord* previous = nullptr;
     for (const ToneSpillRecord& r : spills) {
         bool ordered = r.slot_index < slot_total && (previous == nullptr || r.slot_index > previous->slot_index);
@@ -142,45 +164,63 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
     }
 
     std::string_view text_arena = text->text();
-    std::uint64_t total = 0;
-    for (const SlotRecord& s : *slots) {
-        if (!tables::range_on_boundaries(text_arena, s.word_offset, s.word_length)) return err(DictionaryError::corrupt(corrupt_slot));
-        total += s.frequency;
-    }
-
     std::string_view key_arena = keys->text();
-    for (const IndexRecord& r : *index) {
-        if (!tables::range_on_boundaries(key_arena, r.key_offset, r.key_length)) return err(DictionaryError::corrupt(corrupt_key));
-        if (std::uint64_t{r.first_slot} + r.slot_count > slot_total) {
+    std::uint64_t total = 0;
+    if (dict.compact_) {
+        for (const CompactSlotRecord& s : dict.compact_slots_) {
+            if (!tables::range_on_boundaries(text_arena, compact_ref_offset(s.word_ref), compact_ref_length(s.word_ref))) {
+                return err(DictionaryError::corrupt(corrupt_slot));
+            }
+            if (s.frequency_index >= dict.frequencies_.size()) return err(DictionaryError::corrupt(corrupt_frequency));
+            total += dict.frequencies_[s.frequency_index];
+        }
+        // Each run ends where the next begins, so runs in ascending order
+        // ending with the last slot are disjoint and inside the table.
+        const auto& index = dict.compact_index_;
+        if (index.empty() || index[index.size() - 1].first_slot != slot_total) {
             return err(DictionaryError::corrupt(corrupt_key_slots));
+        }
+        for (std::size_t t = 0; t + 1 < index.size(); ++t) {
+            const CompactIndexRecord& r = index[t];
+            if (!tables::range_on_boundaries(key_arena, compact_ref_offset(r.key_ref), compact_ref_length(r.key_ref))) {
+                return err(DictionaryError::corrupt(corrupt_key));
+            }
+            if (r.first_slot > index[t + 1].first_slot) return err(DictionaryError::corrupt(corrupt_key_slots));
+        }
+    } else {
+        for (const SlotRecord& s : dict.slots_) {
+            if (!tables::range_on_boundaries(text_arena, s.word_offset, s.word_length)) {
+                return err(DictionaryError::corrupt(corrupt_slot));
+            }
+            total += s.frequency;
+        }
+        for (const IndexRecord& r : dict.index_) {
+            if (!tables::range_on_boundaries(key_arena, r.key_offset, r.key_length)) return err(DictionaryError::corrupt(corrupt_key));
+            if (std::uint64_t{r.first_slot} + r.slot_count > slot_total) {
+                return err(DictionaryError::corrupt(corrupt_key_slots));
+            }
         }
     }
 
-    Dictionary dict;
     dict.text_arena_ = Arena(std::move(*text));
     dict.key_arena_ = Arena(std::move(*keys));
     dict.tone_arena_ = Arena(std::move(tone_text));
-    dict.index_ = std::move(*index);
-    dict.slots_ = std::move(*slots);
     dict.tone_spills_ = std::move(spills);
     dict.total_frequency_ = total;
 
-    if (keys_need_normalising(dict.index(), dict.key_arena())) return rebuild_legacy(dict);
+    if (dict.keys_need_normalising()) return rebuild_legacy(dict);
 
     // Lookups binary-search the keys and read each key's run without checks,
     // so a file used in place must have its keys in ascending byte order and
     // their slot runs disjoint and ascending. (The legacy rebuild above
     // re-sorts, so only the layout read in place is held to this.)
-    const IndexRecord* prev = nullptr;
-    for (const IndexRecord& r : dict.index()) {
-        if (prev != nullptr) {
-            std::string_view before = key_arena.substr(prev->key_offset, prev->key_length);
-            std::string_view here = key_arena.substr(r.key_offset, r.key_length);
-            if (!(before < here) || std::uint64_t{prev->first_slot} + prev->slot_count > r.first_slot) {
-                return err(DictionaryError::corrupt(corrupt_key_order));
-            }
+    for (std::size_t t = 1; t < dict.key_count(); ++t) {
+        const bool disjoint = dict.compact_ || std::uint64_t{dict.index_[t - 1].first_slot} +
+                                                       dict.index_[t - 1].slot_count <=
+                                                   dict.index_[t].first_slot;
+        if (!(dict.key_at(t - 1) < dict.key_at(t)) || !disjoint) {
+            return err(DictionaryError::corrupt(corrupt_key_order));
         }
-        prev = &r;
     }
 
     VLOG_DEBUG("veltrana_dictionary::dictionary", "词库已映射", log::field("entries", dict.slot_count()),

@@ -10,7 +10,11 @@
 
 #include "veltrana-base/text/trim.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <span>
+#include <unordered_map>
 
 namespace veltrana::dictionary {
 namespace {
@@ -93,15 +97,186 @@ base::Result<Dictionary, DictionaryError> Dictionary::load(const std::filesystem
     return tables::load_table_file(path, open_mapped, parse_text);
 }
 
+namespace {
+
+// The sections of the compact form.
+struct CompactSections {
+    std::string text;
+    std::string keys;
+    std::vector<CompactIndexRecord> index;
+    std::vector<CompactSlotRecord> slots;
+    std::vector<std::uint32_t> frequencies;
+};
+
+// An arena holding distinct texts, and each one's offset in it. A text found
+// inside a longer one, from one of the start `cuts` to one of the end cuts,
+// takes those bytes instead of its own (a key is a run of another key's
+// syllables, a word a run of another word's characters), so the longest texts
+// are laid down first. None when the arena outgrows a compact reference or a
+// text its length.
+template <class Cuts>
+std::optional<std::string> share_texts(std::span<const std::string_view> texts, std::vector<std::uint32_t>& offsets,
+                                       Cuts cuts) {
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (texts[a].size() != texts[b].size()) return texts[a].size() > texts[b].size();
+        return texts[a] < texts[b];
+    });
+    std::string arena;
+    offsets.assign(texts.size(), 0);
+    // Views into the texts themselves, which outlive this.
+    std::unordered_map<std::string_view, std::uint32_t> placed;
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> ends;
+    for (const std::size_t i : order) {
+        const std::string_view text = texts[i];
+        if (text.size() > compact_max_length) return std::nullopt;
+        if (auto found = placed.find(text); found != placed.end()) {
+            offsets[i] = found->second;
+            continue;
+        }
+        if (arena.size() + text.size() > std::size_t{compact_max_offset} + 1) return std::nullopt;
+        const auto offset = static_cast<std::uint32_t>(arena.size());
+        arena += text;
+        offsets[i] = offset;
+        starts.clear();
+        ends.clear();
+        cuts(text, starts, ends);
+        for (const std::size_t b : starts) {
+            for (const std::size_t e : ends) {
+                if (e > b) placed.emplace(text.substr(b, e - b), offset + static_cast<std::uint32_t>(b));
+            }
+        }
+    }
+    return arena;
+}
+
+// Where a key's syllables begin and end.
+void syllable_cuts(std::string_view key, std::vector<std::size_t>& starts, std::vector<std::size_t>& ends) {
+    starts.push_back(0);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (key[i] != ' ') continue;
+        ends.push_back(i);
+        starts.push_back(i + 1);
+    }
+    ends.push_back(key.size());
+}
+
+// Where a word's characters begin and end.
+void character_cuts(std::string_view word, std::vector<std::size_t>& starts, std::vector<std::size_t>& ends) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if ((static_cast<unsigned char>(word[i]) & 0xC0) == 0x80) continue;
+        starts.push_back(i);
+        if (i > 0) ends.push_back(i);
+    }
+    ends.push_back(word.size());
+}
+
+std::optional<CompactSections> compact_sections(const Dictionary& dict) {
+    CompactSections out;
+    if (dict.slot_count() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+
+    // Keys come each once.
+    std::vector<std::string_view> keys(dict.key_count());
+    for (std::size_t t = 0; t < keys.size(); ++t) keys[t] = dict.key_at(t);
+    std::vector<std::uint32_t> key_offsets;
+    auto key_arena = share_texts(keys, key_offsets, syllable_cuts);
+    if (!key_arena) return std::nullopt;
+    out.keys = std::move(*key_arena);
+
+    std::vector<std::string_view> words;
+    std::vector<std::uint32_t> frequencies;
+    words.reserve(dict.slot_count());
+    frequencies.reserve(dict.slot_count());
+    for (std::size_t s = 0; s < dict.slot_count(); ++s) {
+        const SlotRecord slot = dict.slot_at(s);
+        words.push_back(dict.word_text(slot));
+        frequencies.push_back(slot.frequency);
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    std::vector<std::uint32_t> word_offsets;
+    auto text_arena = share_texts(words, word_offsets, character_cuts);
+    if (!text_arena) return std::nullopt;
+    out.text = std::move(*text_arena);
+    std::sort(frequencies.begin(), frequencies.end());
+    frequencies.erase(std::unique(frequencies.begin(), frequencies.end()), frequencies.end());
+    if (frequencies.size() > std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1) return std::nullopt;
+    out.frequencies = std::move(frequencies);
+
+    out.index.reserve(keys.size() + 1);
+    for (std::size_t t = 0; t < keys.size(); ++t) {
+        out.index.push_back({compact_ref(key_offsets[t], static_cast<std::uint32_t>(keys[t].size())),
+                             static_cast<std::uint32_t>(dict.run_at(t).first)});
+    }
+    out.index.push_back({0, static_cast<std::uint32_t>(dict.slot_count())});
+
+    out.slots.reserve(dict.slot_count());
+    for (std::size_t s = 0; s < dict.slot_count(); ++s) {
+        const SlotRecord slot = dict.slot_at(s);
+        const std::string_view word = dict.word_text(slot);
+        const auto w = static_cast<std::size_t>(std::lower_bound(words.begin(), words.end(), word) - words.begin());
+        const auto f = static_cast<std::size_t>(
+            std::lower_bound(out.frequencies.begin(), out.frequencies.end(), slot.frequency) - out.frequencies.begin());
+        out.slots.push_back({compact_ref(word_offsets[w], static_cast<std::uint32_t>(word.size())),
+                             static_cast<std::uint16_t>(f), slot.tone_field});
+    }
+    return out;
+}
+
+}  // namespace
+
 base::Result<void, DictionaryError> Dictionary::write_container(const std::filesystem::path& path,
-                                                                const file::Metadata& metadata) const {
+                                                                const file::Metadata& metadata, Form form) const {
     file::Metadata meta = metadata;
     meta.entries = slot_count();
+    // A run is stored by its first slot alone in the compact form, so the
+    // runs must follow one another (as the building step and every checked
+    // file lay them out).
+    bool runs_adjacent = true;
+    for (std::size_t t = 0; t < key_count() && runs_adjacent; ++t) {
+        const std::size_t next = t + 1 < key_count() ? run_at(t + 1).first : slot_count();
+        const KeyRun run = run_at(t);
+        runs_adjacent = run.first + run.count == next;
+    }
+    std::optional<CompactSections> compact;
+    if (form == Form::Compact && runs_adjacent) compact = compact_sections(*this);
+
+    // Wide records of a compact dictionary are made from its accessors.
+    std::vector<IndexRecord> wide_index;
+    std::vector<SlotRecord> wide_slots;
+    if (!compact && compact_) {
+        wide_index.reserve(key_count());
+        for (std::size_t t = 0; t < key_count(); ++t) {
+            const std::uint32_t ref = compact_index_[t].key_ref;
+            const KeyRun run = run_at(t);
+            wide_index.push_back({compact_ref_offset(ref), static_cast<std::uint32_t>(run.first),
+                                  static_cast<std::uint32_t>(run.count),
+                                  static_cast<std::uint16_t>(compact_ref_length(ref)), 0});
+        }
+        wide_slots.reserve(slot_count());
+        for (std::size_t s = 0; s < slot_count(); ++s) wide_slots.push_back(slot_at(s));
+    }
+
     return tables::write_container(path, file::DataKind::Dictionary, meta, [&](file::ContainerWriter& writer) {
-        writer.add_section(text_tag, text_arena())
-            .add_section(keys_tag, key_arena())
-            .add_records(index_tag, index())
-            .add_records(slot_tag, slots());
+        if (compact) {
+            writer.add_section(text_tag, compact->text)
+                .add_section(keys_tag, compact->keys)
+                .add_records(compact_index_tag, std::span<const CompactIndexRecord>(compact->index))
+                .add_records(compact_slot_tag, std::span<const CompactSlotRecord>(compact->slots))
+                .add_records(frequency_tag, std::span<const std::uint32_t>(compact->frequencies));
+        } else if (compact_) {
+            writer.add_section(text_tag, text_arena())
+                .add_section(keys_tag, key_arena())
+                .add_records(index_tag, std::span<const IndexRecord>(wide_index))
+                .add_records(slot_tag, std::span<const SlotRecord>(wide_slots));
+        } else {
+            writer.add_section(text_tag, text_arena())
+                .add_section(keys_tag, key_arena())
+                .add_records(index_tag, index_.records())
+                .add_records(slot_tag, slots_.records());
+        }
         if (!tone_spills().empty()) writer.add_records(tone_spill_tag, tone_spills()).add_section(tone_tag, tone_arena());
     });
 }

@@ -43,12 +43,12 @@ TEST(FinishLoad, PacksOrSpillsTones) {
         std::vector<BuildEntry> entries = {{0, 0, 0, 7, 3, static_cast<std::uint16_t>(c.key.size())}};
         Dictionary d = Dictionary::finish_load("字", c.key, entries, c.tones);
         ASSERT_EQ(d.slot_count(), 1u);
-        EXPECT_EQ(d.slots()[0].tone_field, c.field) << c.key;
+        EXPECT_EQ(d.slot_at(0).tone_field, c.field) << c.key;
         EXPECT_EQ(d.tone_spills().size(), c.spilled ? 1u : 0u) << c.key;
         if (c.spilled) {
             EXPECT_EQ(d.tone_spills()[0].tone_length, 6);
             EXPECT_EQ(d.tone_arena(), "000001");
-            EXPECT_EQ(d.slot_tones(0, d.slots()[0]), EntryTones::text("000001"));
+            EXPECT_EQ(d.slot_tones(0, d.slot_at(0)), EntryTones::text("000001"));
         }
     }
 }
@@ -64,9 +64,9 @@ TEST(FinishLoad, SortsKeysAndRunsAndSumsFrequencies) {
     };
     Dictionary d = Dictionary::finish_load(words, keys, entries, {1, 2, 3});
     ASSERT_EQ(d.key_count(), 2u);
-    EXPECT_EQ(d.key_text(d.index()[0]), "a");
-    EXPECT_EQ(d.index()[1].first_slot, 1u);
-    EXPECT_EQ(d.index()[1].slot_count, 2u);
+    EXPECT_EQ(d.key_at(0), "a");
+    EXPECT_EQ(d.run_at(1).first, 1u);
+    EXPECT_EQ(d.run_at(1).count, 2u);
     EXPECT_THAT(dump(d), ::testing::ElementsAre("a|二|9|2", "b|三|6|3", "b|一|5|1"));
     EXPECT_EQ(d.total_frequency(), 20u);
 }

@@ -8,7 +8,11 @@
 namespace {
 
 using namespace dict_test;
+using veltrana::dictionary::CompactIndexRecord;
+using veltrana::dictionary::CompactSlotRecord;
+using veltrana::dictionary::compact_ref;
 using veltrana::dictionary::DictionaryError;
+using veltrana::dictionary::EntryRef;
 using veltrana::dictionary::IndexRecord;
 using veltrana::dictionary::SlotRecord;
 using veltrana::dictionary::ToneSpillRecord;
@@ -87,6 +91,88 @@ TEST(WriteContainer, LeavesOutSpillSectionsWithoutSpilledTones) {
     EXPECT_FALSE(c->has_section(veltrana::dictionary::tone_spill_tag));
     EXPECT_FALSE(c->has_section(veltrana::dictionary::tone_tag));
     EXPECT_TRUE(Dictionary::open_mapped(dir / "a.vt").ok());
+}
+
+// Both forms of one dictionary must answer alike, field for field.
+void expect_same_answers(const Dictionary& a, const Dictionary& b) {
+    EXPECT_EQ(dump(a), dump(b));
+    EXPECT_EQ(a.key_count(), b.key_count());
+    EXPECT_EQ(a.total_frequency(), b.total_frequency());
+    EXPECT_EQ(a.polyphone_totals(), b.polyphone_totals());
+    for (const auto& q : sample_queries()) {
+        for (bool exact_length : {true, false}) EXPECT_EQ(a.lookup(q, exact_length), b.lookup(q, exact_length));
+        std::vector<std::vector<EntryRef>> runs(q.size());
+        std::vector<std::vector<EntryRef>*> outs;
+        for (auto& r : runs) outs.push_back(&r);
+        a.lookup_runs_into(q, outs);
+        for (std::size_t i = 0; i < q.size(); ++i) {
+            std::vector<std::vector<SyllablePattern>> leading(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            EXPECT_EQ(runs[i], b.lookup(leading, true));
+        }
+    }
+}
+
+TEST(CompactForm, RoundTripAnswersLikeTheWideForm) {
+    ScratchDir dir;
+    auto built = parsed(sample_text);
+    file::Metadata meta;
+    meta.name = "sample";
+    ASSERT_TRUE(built.write_container(dir / "wide.vt", meta).ok());
+    ASSERT_TRUE(built.write_container(dir / "compact.vt", meta, Dictionary::Form::Compact).ok());
+
+    auto wide = Dictionary::open_mapped(dir / "wide.vt");
+    auto compact = Dictionary::open_mapped(dir / "compact.vt");
+    ASSERT_TRUE(wide.ok() && compact.ok()) << (compact.ok() ? "" : compact.error().fmt());
+    EXPECT_FALSE(wide->is_compact());
+    EXPECT_TRUE(compact->is_compact());
+    EXPECT_TRUE(compact->is_mapped());
+    ASSERT_TRUE(compact->metadata().has_value());
+    EXPECT_EQ(compact->metadata()->entries, built.slot_count());
+    expect_same_answers(*compact, built);
+    expect_same_answers(*compact, *wide);
+    // 中 begins 中国 and zhong begins zhong guo: each is stored once.
+    EXPECT_LT(compact->text_arena().size(), built.text_arena().size());
+    EXPECT_LT(compact->key_arena().size(), built.key_arena().size());
+    EXPECT_FALSE(compact->tone_spills().empty());
+
+    // A reader of the wide form finds none of its records.
+    auto c = file::Container::open(dir / "compact.vt", file::DataKind::Dictionary);
+    ASSERT_TRUE(c.ok());
+    EXPECT_FALSE(c->has_section(veltrana::dictionary::index_tag));
+    EXPECT_FALSE(c->has_section(veltrana::dictionary::slot_tag));
+
+    // Compact again reproduces the file; wide from compact answers alike.
+    ASSERT_TRUE(compact->write_container(dir / "again.vt", meta, Dictionary::Form::Compact).ok());
+    EXPECT_EQ(read_text(dir / "again.vt"), read_text(dir / "compact.vt"));
+    ASSERT_TRUE(compact->write_container(dir / "back.vt", meta).ok());
+    auto back = Dictionary::open_mapped(dir / "back.vt");
+    ASSERT_TRUE(back.ok()) << back.error().fmt();
+    EXPECT_FALSE(back->is_compact());
+    expect_same_answers(*back, built);
+}
+
+TEST(CompactForm, WritesWideWhatDoesNotFitAndEmptyDictionaries) {
+    ScratchDir dir;
+    file::Metadata meta;
+    meta.name = "x";
+    struct Case {
+        std::string name;
+        Dictionary dict;
+        bool compact;
+    };
+    const std::string long_word(300, 'w');
+    Case cases[] = {
+        {"empty", Dictionary::finish_load({}, {}, {}, {}), true},
+        {"word of 300 bytes", parsed(long_word + "\ta\t3\n中\tzhong1\t2\n"), false},
+        {"key of 300 bytes", parsed("长\t" + std::string(300, 'a') + "\t3\n"), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.dict.write_container(dir / "d.vt", meta, Dictionary::Form::Compact).ok()) << c.name;
+        auto d = Dictionary::open_mapped(dir / "d.vt");
+        ASSERT_TRUE(d.ok()) << c.name << ": " << d.error().fmt();
+        EXPECT_EQ(d->is_compact(), c.compact) << c.name;
+        EXPECT_EQ(dump(*d), dump(c.dict)) << c.name;
+    }
 }
 
 TEST(OpenMapped, LogsCountsAndName) {
@@ -225,7 +311,7 @@ TEST(OpenMapped, SpillMarkWithoutRecordGivesNoTones) {
     write_container(dir / "d.vt", p.sections());
     auto d = Dictionary::open_mapped(dir / "d.vt");
     ASSERT_TRUE(d.ok());
-    EXPECT_EQ(d->slot_tones(0, d->slots()[0]), veltrana::dictionary::EntryTones::none());
+    EXPECT_EQ(d->slot_tones(0, d->slot_at(0)), veltrana::dictionary::EntryTones::none());
 }
 
 TEST(OpenMapped, RebuildsLegacyKeys) {
@@ -249,7 +335,7 @@ TEST(OpenMapped, RebuildsLegacyKeys) {
     EXPECT_TRUE(d->tone_spills().empty());
     EXPECT_EQ(d->lookup({{{"lue", true}}}, true).size(), 2u);
     EXPECT_THAT(capture.text(), HasSubstr("旧词库键已规范化 entries=3 keys=2"));
-    EXPECT_FALSE(Dictionary::keys_need_normalising(d->index(), d->key_arena()));
+    EXPECT_FALSE(d->keys_need_normalising());
 }
 
 TEST(OpenMapped, LegacyRebuildRefusesOverlappingRuns) {
@@ -300,14 +386,83 @@ TEST(OpenMapped, RefusesKeysOutOfOrderOrOverlappingRuns) {
     }
 }
 
+// A hand-made compact file with the words, keys and tones of Parts.
+struct CompactParts {
+    std::string text = "中国";
+    std::string keys = "ab c";
+    std::vector<CompactIndexRecord> index = {{compact_ref(0, 1), 0}, {compact_ref(1, 3), 1}, {0, 2}};
+    std::vector<CompactSlotRecord> slots = {{compact_ref(0, 3), 0, 1}, {compact_ref(3, 3), 1, 0x8000}};
+    std::optional<std::vector<std::uint32_t>> frequencies = std::vector<std::uint32_t>{7, 8};
+    std::vector<ToneSpillRecord> spills = {{1, 0, 2, 0}};
+    std::string tone = "12";
+
+    std::vector<Section> sections() const {
+        std::vector<Section> s = {{veltrana::dictionary::text_tag, text},
+                                  {veltrana::dictionary::keys_tag, keys},
+                                  records(veltrana::dictionary::compact_index_tag, index),
+                                  records(veltrana::dictionary::compact_slot_tag, slots),
+                                  records(veltrana::dictionary::tone_spill_tag, spills),
+                                  {veltrana::dictionary::tone_tag, tone}};
+        if (frequencies) s.push_back(records(veltrana::dictionary::frequency_tag, *frequencies));
+        return s;
+    }
+};
+
+TEST(CompactForm, OpensTheHandMadeFileAndRefusesBrokenRecords) {
+    ScratchDir dir;
+    write_container(dir / "d.vt", CompactParts{}.sections());
+    auto good = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_TRUE(good.ok()) << good.error().fmt();
+    EXPECT_THAT(dump(*good), ::testing::ElementsAre("a|中|7|1", "b c|国|8|12"));
+
+    struct Case {
+        std::string name;
+        void (*mend)(CompactParts&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"frequency past FREQ", [](CompactParts& p) { p.slots[1].frequency_index = 2; },
+         "corrupt dictionary file: slot points outside the frequency table"},
+        {"word past TEXT", [](CompactParts& p) { p.slots[1].word_ref = compact_ref(3, 4); },
+         "corrupt dictionary file: slot points outside the text arena"},
+        {"word inside a character", [](CompactParts& p) { p.slots[1].word_ref = compact_ref(2, 3); },
+         "corrupt dictionary file: slot points outside the text arena"},
+        {"key past KEYS", [](CompactParts& p) { p.index[1].key_ref = compact_ref(2, 3); },
+         "corrupt dictionary file: key points outside the key arena"},
+        {"no closing record", [](CompactParts& p) { p.index.pop_back(); },
+         "corrupt dictionary file: key points outside the slot table"},
+        {"closing record short of the slots", [](CompactParts& p) { p.index.back().first_slot = 1; },
+         "corrupt dictionary file: key points outside the slot table"},
+        {"empty KIDX", [](CompactParts& p) { p.index.clear(); },
+         "corrupt dictionary file: key points outside the slot table"},
+        {"runs in descending order", [](CompactParts& p) { p.index[0].first_slot = 2; },
+         "corrupt dictionary file: key points outside the slot table"},
+        {"keys out of order", [](CompactParts& p) { p.keys = "cb a"; },
+         "corrupt dictionary file: keys are not in ascending order with disjoint slot runs"},
+        {"spill slot past the slots", [](CompactParts& p) { p.spills[0].slot_index = 2; },
+         "corrupt dictionary file: tone spill out of order or range"},
+        {"FREQ missing", [](CompactParts& p) { p.frequencies.reset(); }, "dictionary file: missing section FREQ"},
+    };
+    for (const auto& c : cases) {
+        CompactParts p;
+        c.mend(p);
+        write_container(dir / "d.vt", p.sections());
+        auto d = Dictionary::open_mapped(dir / "d.vt");
+        ASSERT_FALSE(d.ok()) << c.name;
+        EXPECT_EQ(d.error().fmt(), c.message) << c.name;
+    }
+}
+
 // Truncated and bit-flipped copies of a good file either open or fail with
 // an error; none may crash or read out of bounds (the sanitizers watch), and
 // lookups on those that open stay inside the mapping.
 TEST(OpenMapped, SurvivesDamagedFiles) {
+  for (const Dictionary::Form form : {Dictionary::Form::Wide, Dictionary::Form::Compact}) {
+    SCOPED_TRACE(form == Dictionary::Form::Compact ? "compact" : "wide");
     ScratchDir dir;
     file::Metadata meta;
     meta.name = "fuzz";
-    ASSERT_TRUE(parsed(sample_text).write_container(dir / "good.vt", meta).ok());
+    ASSERT_TRUE(parsed(sample_text).write_container(dir / "good.vt", meta, form).ok());
     const std::string good = read_text(dir / "good.vt");
     std::mt19937 rng(11);
     auto exercise = [&](const std::string& bytes) {
@@ -327,6 +482,7 @@ TEST(OpenMapped, SurvivesDamagedFiles) {
         for (int i = 0; i < flips; ++i) bytes[rng() % bytes.size()] ^= static_cast<char>(1 << (rng() % 8));
         exercise(bytes);
     }
+  }
 }
 
 }  // namespace
@@ -350,8 +506,10 @@ void scribble_in_place(const std::filesystem::path& path, std::size_t keep, std:
 // mapping: lookups must still stay inside the tables, whatever the records
 // hold now.
 TEST(MappedDictionary, RecordsRewrittenUnderTheMappingStayInsideTheTables) {
-    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
+        // Odd seeds scribble over the compact form, even ones over the wide.
+        const auto form = seed % 2 == 1 ? Dictionary::Form::Compact : Dictionary::Form::Wide;
         ScratchDir dir;
         file::Metadata meta;
         meta.name = "sample";
@@ -362,10 +520,11 @@ TEST(MappedDictionary, RecordsRewrittenUnderTheMappingStayInsideTheTables) {
                     "先\txian1\t25\n中华人民共和国\tzhong1 hua2 ren2 min2 gong4 he2 guo2\t60\n"
                     "一二三四五六\tyi er san si wu liu\t1\n";
         }
-        ASSERT_TRUE(parsed(text).write_container(dir / "main.vt", meta).ok());
+        ASSERT_TRUE(parsed(text).write_container(dir / "main.vt", meta, form).ok());
         auto mapped = Dictionary::open_mapped(dir / "main.vt");
         ASSERT_TRUE(mapped.ok());
         ASSERT_TRUE(mapped->is_mapped());
+        ASSERT_EQ(mapped->is_compact(), form == Dictionary::Form::Compact);
         scribble_in_place(dir / "main.vt", 64, seed);
         for (const auto& q : sample_queries()) {
             for (bool exact_length : {true, false}) {

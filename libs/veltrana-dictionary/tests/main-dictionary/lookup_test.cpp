@@ -121,13 +121,12 @@ TEST(PrefixRange, WholeIndexAgreesWithEveryKey) {
     auto d = parsed(
         "啊\ta1\t5\n阿爸\ta1 ba4\t3\n爱\tai4\t9\n安\tan1\t8\n卡\tka3\t4\n卡巴\tka3 ba1\t2\n开\tkai1\t9\n"
         "看\tkan4\t9\n看看\tkan4 kan4\t6\n康\tkang1\t5\n中\tzhong1\t9\n中国\tzhong1 guo2\t9\n");
-    const auto index = d.index();
     for (std::string_view prefix : {"", "a", "ai", "an", "ang", "b", "k", "ka", "kai", "kan", "kang", "kanga", "kb", "l",
                                     "z", "zh", "zhong", "zz", "a ", "ka ", "kan kan", "zhong g"}) {
         std::size_t lo = 0;
-        while (lo < index.size() && d.key_text(index[lo]) < prefix) ++lo;
+        while (lo < d.key_count() && d.key_at(lo) < prefix) ++lo;
         std::size_t hi = lo;
-        while (hi < index.size() && d.key_text(index[hi]).starts_with(prefix)) ++hi;
+        while (hi < d.key_count() && d.key_at(hi).starts_with(prefix)) ++hi;
         EXPECT_EQ(d.prefix_range(prefix, 0, d.key_count()), std::make_pair(lo, hi)) << '"' << prefix << '"';
     }
 }
@@ -136,8 +135,8 @@ TEST(PrefixRange, WholeIndexAgreesWithEveryKey) {
 std::set<std::pair<std::string, bool>> expected_keys(const Dictionary& d, const Positions& q, bool exact_length) {
     namespace pinyin = veltrana::dictionary::pinyin;
     std::set<std::pair<std::string, bool>> out;
-    for (const auto& r : d.index()) {
-        std::string_view key = d.key_text(r);
+    for (std::size_t t = 0; t < d.key_count(); ++t) {
+        std::string_view key = d.key_at(t);
         auto range = veltrana::dictionary::SyllableRange(key);
         std::vector<std::string_view> syl(range.begin(), range.end());
         if (syl.size() < q.size() || (exact_length && syl.size() != q.size())) continue;

@@ -93,8 +93,8 @@ bool every_candidate_listed(const WordSource& source, std::span<const Dictionary
     std::vector<bool> listed(words.size(), false);
     std::size_t unlisted = words.size();
     for (const Dictionary* dict : dictionaries) {
-        for (const dictionary::SlotRecord& slot : dict->slots()) {
-            const std::string_view word = dict->word_text(slot);
+        for (std::size_t s = 0; s < dict->slot_count(); ++s) {
+            const std::string_view word = dict->word_text(dict->slot_at(s));
             for (std::size_t p = hash(word) & mask; table[p] != empty; p = (p + 1) & mask) {
                 // A word the source holds twice is marked at each place.
                 if (words[table[p]] != word || listed[table[p]]) continue;
