@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numeric>
@@ -145,6 +146,19 @@ engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, s
     return key;
 }
 
+// A word's home in the flat table: its first and last eight bytes and its
+// length mixed, which tells the short words of a ranking apart in a few
+// instructions where hashing every byte costs several times as many.
+std::size_t word_hash(std::string_view word) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (!word.empty()) std::memcpy(&head, word.data(), std::min<std::size_t>(word.size(), 8));
+    if (word.size() > 8) std::memcpy(&tail, word.data() + word.size() - 8, 8);
+    std::uint64_t h = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ word.size()) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
+}
+
 // Words to small numbers, in one flat table sized for the expected words: a
 // node-based map would allocate for every word.
 class WordIndex {
@@ -162,7 +176,7 @@ public:
     }
     bool contains(std::string_view word) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = std::hash<std::string_view>{}(word) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = word_hash(word) & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
             if (!slot.used) return false;
             if (slot.word == word) return true;
@@ -178,7 +192,7 @@ private:
 
     std::pair<std::size_t, bool> place(std::string_view word, std::size_t value) {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = std::hash<std::string_view>{}(word) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = word_hash(word) & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (!slot.used) {
                 slot = Slot{word, value, true};
