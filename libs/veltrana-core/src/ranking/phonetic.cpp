@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numeric>
@@ -16,7 +17,6 @@
 #include <span>
 #include <string_view>
 #include <tuple>
-#include <unordered_set>
 
 namespace veltrana::core::ranking {
 
@@ -84,28 +84,28 @@ std::uint64_t word_prefix_of(std::string_view word) {
     return prefix;
 }
 
-// None when a value does not fit its bits (never for typed input, whose
-// lengths are far below them); the caller then compares the records as they
-// are.
-std::optional<PackedRecord> pack(const SortRecord& s, std::size_t index) {
+constexpr std::uint64_t char_max = (std::uint64_t{1} << 16) - 1;
+
+// The fields the comparison reads before the score, packed. None when a
+// value does not fit its bits (never for typed input, whose lengths are far
+// below them); the caller then compares the records as they are.
+std::optional<std::uint64_t> pack_high(const SortRecord& s) {
     constexpr std::uint64_t covered_bits = 14;
-    constexpr std::uint64_t abbreviation_bits = 7;
-    constexpr std::uint64_t char_bits = 16;
-    constexpr std::uint64_t abbreviation_max = (std::uint64_t{1} << abbreviation_bits) - 1;
-    constexpr std::uint64_t char_max = (std::uint64_t{1} << char_bits) - 1;
-    if (s.covered >> covered_bits != 0 || s.abbreviations > abbreviation_max || s.chars > char_max ||
-        s.score < std::numeric_limits<std::int32_t>::min() || s.score > std::numeric_limits<std::int32_t>::max()) {
+    constexpr std::uint64_t abbreviation_max = (std::uint64_t{1} << 7) - 1;
+    if (s.covered >> covered_bits != 0 || s.abbreviations > abbreviation_max) return std::nullopt;
+    return std::uint64_t{s.exact_regular} << 63 | s.covered << 49 | (abbreviation_max - s.abbreviations) << 42 |
+           std::uint64_t{s.last_exact} << 41 | std::uint64_t{255u - s.tone_agreement} << 33 |
+           std::uint64_t{s.choice} << 1;
+}
+
+// The score and the fields after it, packed as pack_high packs the others.
+std::optional<std::uint64_t> pack_low(const SortRecord& s) {
+    if (s.chars > char_max || s.score < std::numeric_limits<std::int32_t>::min() ||
+        s.score > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
     }
-    PackedRecord p;
-    p.high = std::uint64_t{s.exact_regular} << 63 | s.covered << 49 | (abbreviation_max - s.abbreviations) << 42 |
-             std::uint64_t{s.last_exact} << 41 | std::uint64_t{255u - s.tone_agreement} << 33 |
-             std::uint64_t{s.choice} << 1;
     const std::uint64_t score = static_cast<std::uint64_t>(s.score - std::numeric_limits<std::int32_t>::min());
-    p.low = score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
-    p.word_prefix = word_prefix_of(s.word);
-    p.index = index;
-    return p;
+    return score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
 }
 
 // The records of `sorted` packed, in list order; empty when some record
@@ -114,11 +114,49 @@ std::vector<PackedRecord> pack_all(std::span<const SortRecord> sorted) {
     std::vector<PackedRecord> packed;
     packed.reserve(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
-        std::optional<PackedRecord> p = pack(sorted[i], i);
-        if (!p) return {};
-        packed.push_back(*p);
+        const std::optional<std::uint64_t> high = pack_high(sorted[i]);
+        const std::optional<std::uint64_t> low = pack_low(sorted[i]);
+        if (!high || !low) return {};
+        packed.push_back(PackedRecord{*high, *low, word_prefix_of(sorted[i].word), i});
     }
     return packed;
+}
+
+// entry_sort_key of a record whose word has `chars` characters.
+engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, std::size_t chars) {
+    auto fit8 = [](std::uint64_t v) -> std::uint64_t { return v >= 255 ? 0 : 255 - v; };
+    const std::uint64_t not_inferior = record.inferior ? 0 : 1;
+    const std::uint64_t regular = record.hit.complete && !record.hit.exact_only ? 1 : 0;
+    const std::uint64_t covered = std::min<std::uint64_t>(record.covered, 255);
+    const std::uint64_t abbreviations = fit8(record.abbreviations);
+    const std::uint64_t last_exact = record.last_exact ? 1 : 0;
+    const std::uint64_t tone_fit = 255u - record.tone_agreement;
+    const std::uint64_t uses = record.use_count;
+    std::uint64_t frequency = record.hit.frequency;
+    if (record.fuzzy_penalty > 0.0) {
+        const double damped = std::exp(-record.fuzzy_penalty) * static_cast<double>(record.hit.frequency);
+        frequency = static_cast<std::uint64_t>(std::trunc(std::clamp(damped, 0.0, 4294967295.0)));
+    }
+    const std::uint64_t no_fuzzy = record.fuzzy_penalty > 0.0 ? 0 : 1;
+    const std::uint64_t short_word = fit8(chars);
+    engine::query::EntrySortKey key;
+    key.high = not_inferior << 35 | regular << 34 | covered << 26 | abbreviations << 18 | last_exact << 17 |
+               tone_fit << 9 | uses >> 23;
+    key.low = (uses & ((std::uint64_t{1} << 23) - 1)) << 41 | frequency << 9 | no_fuzzy << 8 | short_word;
+    return key;
+}
+
+// A word's home in the flat table: its first and last eight bytes and its
+// length mixed, which tells the short words of a ranking apart in a few
+// instructions where hashing every byte costs several times as many.
+std::size_t word_hash(std::string_view word) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (!word.empty()) std::memcpy(&head, word.data(), std::min<std::size_t>(word.size(), 8));
+    if (word.size() > 8) std::memcpy(&tail, word.data() + word.size() - 8, 8);
+    std::uint64_t h = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ word.size()) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
 }
 
 // Words to small numbers, in one flat table sized for the expected words: a
@@ -136,6 +174,14 @@ public:
         if (2 * (count_ + 1) > slots_.size()) grow();
         return place(word, value);
     }
+    bool contains(std::string_view word) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = word_hash(word) & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (!slot.used) return false;
+            if (slot.word == word) return true;
+        }
+    }
 
 private:
     struct Slot {
@@ -146,7 +192,7 @@ private:
 
     std::pair<std::size_t, bool> place(std::string_view word, std::size_t value) {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = std::hash<std::string_view>{}(word) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = word_hash(word) & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (!slot.used) {
                 slot = Slot{word, value, true};
@@ -258,7 +304,10 @@ std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
     return saturating_add(scaled, c);
 }
 
-SortRecord sort_record(const PhoneticCandidate& record, std::uint32_t choice, std::int64_t score) {
+namespace {
+
+SortRecord sort_record_of(const PhoneticCandidate& record, std::uint32_t choice, std::int64_t score,
+                          std::size_t chars) {
     SortRecord s;
     s.exact_regular = exact_regular(record);
     s.covered = record.covered;
@@ -268,10 +317,16 @@ SortRecord sort_record(const PhoneticCandidate& record, std::uint32_t choice, st
     s.choice = choice;
     s.score = score;
     s.fuzzy = is_fuzzy(record);
-    s.chars = base::text::count_scalars(record.hit.word);
+    s.chars = chars;
     s.inferior = record.inferior;
     s.word = record.hit.word;
     return s;
+}
+
+}  // namespace
+
+SortRecord sort_record(const PhoneticCandidate& record, std::uint32_t choice, std::int64_t score) {
+    return sort_record_of(record, choice, score, base::text::count_scalars(record.hit.word));
 }
 
 bool ranks_before(const SortRecord& a, const SortRecord& b) {
@@ -320,15 +375,38 @@ std::vector<PhoneticCandidate> select_best_unchosen(std::vector<PhoneticCandidat
     return select_best_by(std::move(records), limit, context, [](const PhoneticCandidate&) { return 0u; });
 }
 
+// The first `limit` records, each word once, by ranks_before itself: for
+// records whose fields do not pack. `sorted` runs parallel to `records`.
+std::vector<PhoneticCandidate> select_by_comparison(std::vector<PhoneticCandidate>& records,
+                                                    std::span<const SortRecord> sorted, std::size_t limit) {
+    std::vector<PhoneticCandidate> out;
+    out.reserve(std::min(limit, records.size()));
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ranks_before(sorted[a], sorted[b]); });
+    WordIndex seen(std::min(limit, records.size()));
+    for (std::size_t i : order) {
+        if (out.size() >= limit) break;
+        if (seen.insert(records[i].hit.word, 0).second) out.push_back(std::move(records[i]));
+    }
+    return out;
+}
+
 template <class ChoiceOf>
 std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> records, std::size_t limit,
                                               const PhoneticContext& context, ChoiceOf choice_of) {
-    if (limit > 0 && records.size() > 4 * limit) {
+    if (limit == 0) return {};
+    // Both keys read the words' lengths in characters: counted once.
+    std::vector<std::size_t> chars;
+    chars.reserve(records.size());
+    for (const PhoneticCandidate& r : records) chars.push_back(base::text::count_scalars(r.hit.word));
+    if (records.size() > 4 * limit) {
         // The 2 × limit largest keys, kept in list order so that equal sort
         // records still compare in the order they came.
         std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
         keys.reserve(records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) keys.emplace_back(engine::query::entry_sort_key(records[i]), i);
+        for (std::size_t i = 0; i < records.size(); ++i) keys.emplace_back(entry_sort_key_of(records[i], chars[i]), i);
         const std::size_t keep = 2 * limit;
         std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
                          [](const auto& a, const auto& b) {
@@ -338,33 +416,27 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
         keys.resize(keep);
         std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         std::vector<PhoneticCandidate> kept;
+        std::vector<std::size_t> kept_chars;
         kept.reserve(keep);
-        for (const auto& [key, index] : keys) kept.push_back(std::move(records[index]));
+        kept_chars.reserve(keep);
+        for (const auto& [key, index] : keys) {
+            kept.push_back(std::move(records[index]));
+            kept_chars.push_back(chars[index]);
+        }
         records = std::move(kept);
+        chars = std::move(kept_chars);
     }
     std::vector<SortRecord> sorted;
     sorted.reserve(records.size());
-    for (const PhoneticCandidate& r : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const PhoneticCandidate& r = records[i];
         const double l = context.scoring != nullptr
                              ? engine::query::candidate_log_probability(r, *context.scoring, context.total)
                              : 0.0;
-        sorted.push_back(sort_record(r, choice_of(r), score_of(r, l)));
+        sorted.push_back(sort_record_of(r, choice_of(r), score_of(r, l), chars[i]));
     }
-    std::vector<PhoneticCandidate> out;
-    out.reserve(std::min(limit, records.size()));
     std::vector<PackedRecord> packed = pack_all(sorted);
-    if (packed.empty()) {
-        std::vector<std::size_t> order(records.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return ranks_before(sorted[a], sorted[b]); });
-        WordIndex seen(std::min(limit, records.size()));
-        for (std::size_t i : order) {
-            if (out.size() >= limit) break;
-            if (seen.insert(records[i].hit.word, 0).second) out.push_back(records[i]);
-        }
-        return out;
-    }
+    if (packed.empty()) return select_by_comparison(records, sorted, limit);
     // Only the first record of a word in the order is taken, and that is the
     // word's best one by the packed integers (the earliest in the list among
     // equals, as the stable sort kept them): the others go before the sort,
@@ -394,7 +466,9 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
     const auto taken_end = best.begin() + static_cast<std::ptrdiff_t>(taken);
     if (taken < best.size()) std::nth_element(best.begin(), taken_end, best.end(), before);
     std::sort(best.begin(), taken_end, before);
-    for (auto it = best.begin(); it != taken_end; ++it) out.push_back(records[it->index]);
+    std::vector<PhoneticCandidate> out;
+    out.reserve(taken);
+    for (auto it = best.begin(); it != taken_end; ++it) out.push_back(std::move(records[it->index]));
     return out;
 }
 
@@ -550,15 +624,16 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
     records = engine::query::phonetic::keep_best(std::move(records), main_limit, context, choices);
     if (!singles.empty()) {
         singles = engine::query::phonetic::keep_best(std::move(singles), first_syllable_limit, context, choices);
-        std::unordered_set<std::string_view> single_words;
-        for (const PhoneticCandidate& s : singles) single_words.insert(s.hit.word);
+        WordIndex single_words(singles.size());
+        for (const PhoneticCandidate& s : singles) single_words.insert(s.hit.word, 0);
         std::erase_if(records, [&](const PhoneticCandidate& r) { return single_words.contains(r.hit.word); });
         records.insert(records.end(), singles.begin(), singles.end());
     }
 
-    std::vector<std::uint32_t> scores;
-    scores.reserve(records.size());
-    for (const PhoneticCandidate& r : records) scores.push_back(choices.score(r));
+    std::vector<std::uint32_t> scores(records.size(), 0);
+    if (!choices.all_zero()) {
+        for (std::size_t i = 0; i < records.size(); ++i) scores[i] = choices.score(records[i]);
+    }
     const PhoneticArranger& arranger = phonetic_arranger();
     return arranger ? arranger(std::move(records), scores, arrangement) : records;
 }
@@ -568,26 +643,7 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
 namespace veltrana::core::engine::query {
 
 EntrySortKey entry_sort_key(const PhoneticCandidate& record) {
-    auto fit8 = [](std::uint64_t v) -> std::uint64_t { return v >= 255 ? 0 : 255 - v; };
-    const std::uint64_t not_inferior = record.inferior ? 0 : 1;
-    const std::uint64_t regular = record.hit.complete && !record.hit.exact_only ? 1 : 0;
-    const std::uint64_t covered = std::min<std::uint64_t>(record.covered, 255);
-    const std::uint64_t abbreviations = fit8(record.abbreviations);
-    const std::uint64_t last_exact = record.last_exact ? 1 : 0;
-    const std::uint64_t tone_fit = 255u - record.tone_agreement;
-    const std::uint64_t uses = record.use_count;
-    std::uint64_t frequency = record.hit.frequency;
-    if (record.fuzzy_penalty > 0.0) {
-        const double damped = std::exp(-record.fuzzy_penalty) * static_cast<double>(record.hit.frequency);
-        frequency = static_cast<std::uint64_t>(std::trunc(std::clamp(damped, 0.0, 4294967295.0)));
-    }
-    const std::uint64_t no_fuzzy = record.fuzzy_penalty > 0.0 ? 0 : 1;
-    const std::uint64_t short_word = fit8(base::text::count_scalars(record.hit.word));
-    EntrySortKey key;
-    key.high = not_inferior << 35 | regular << 34 | covered << 26 | abbreviations << 18 | last_exact << 17 |
-               tone_fit << 9 | uses >> 23;
-    key.low = (uses & ((std::uint64_t{1} << 23) - 1)) << 41 | frequency << 9 | no_fuzzy << 8 | short_word;
-    return key;
+    return ranking::entry_sort_key_of(record, base::text::count_scalars(record.hit.word));
 }
 
 double candidate_log_probability(const PhoneticCandidate& record, const ranking::WordScoring& scoring, double total) {
@@ -607,14 +663,6 @@ double candidate_log_probability(const PhoneticCandidate& record, const ranking:
     return l;
 }
 
-EngineScoring::EngineScoring(const Engine& engine) : engine_(&engine) {}
-
-std::uint32_t EngineScoring::use_count(std::string_view word) const { return engine_->user_data->use_count(word); }
-
-std::uint32_t EngineScoring::count_under_input(std::string_view input, std::string_view word) const {
-    return engine_->user_data->count_under_input(input, word);
-}
-
 namespace {
 
 sentence::NgramContext committed_context(const Engine& engine) {
@@ -626,21 +674,34 @@ sentence::NgramContext committed_context(const Engine& engine) {
 
 }  // namespace
 
+EngineScoring::EngineScoring(const Engine& engine)
+    : engine_(&engine),
+      context_(committed_context(engine)),
+      personal_(engine.user_data != nullptr ? engine.user_data->user_words() : nullptr) {
+    const lm::LanguageModel* model = engine.language_model.get();
+    if (model != nullptr && !model->is_empty()) model_ = model;
+    if (personal_ != nullptr) {
+        blend_ = engine.search_tuning().ngram_blend;
+        blend_.model = personal_;
+    }
+}
+
+std::uint32_t EngineScoring::use_count(std::string_view word) const { return engine_->user_data->use_count(word); }
+
+std::uint32_t EngineScoring::count_under_input(std::string_view input, std::string_view word) const {
+    return engine_->user_data->count_under_input(input, word);
+}
+
 bool EngineScoring::has_input_choices() const { return engine_->user_data->has_input_choices(); }
 
 std::optional<double> EngineScoring::context_score(std::string_view word) const {
-    const lm::LanguageModel* model = engine_->language_model.get();
-    if (model == nullptr || model->is_empty()) return std::nullopt;
-    const sentence::NgramContext context = committed_context(*engine_);
-    return engine_->context_scores.borrow()->score(*model, context.prev2, context.prev, word);
+    if (model_ == nullptr) return std::nullopt;
+    return engine_->context_scores.borrow()->score(*model_, context_.prev2, context_.prev, word);
 }
 
 double EngineScoring::adjust(std::string_view word, double log_probability) const {
-    const sentence::PersonalNgram* personal = engine_->user_data->user_words();
-    if (personal == nullptr) return log_probability;
-    sentence::NgramBlend blend = engine_->search_tuning().ngram_blend;
-    blend.model = personal;
-    return personal->bigram_score(committed_context(*engine_), word, log_probability, blend);
+    if (personal_ == nullptr) return log_probability;
+    return personal_->bigram_score(context_, word, log_probability, blend_);
 }
 
 double total_log_frequency(const Engine& engine) {
@@ -665,6 +726,7 @@ namespace veltrana::core::engine::query::phonetic {
 std::vector<PhoneticCandidate> keep_best(std::vector<PhoneticCandidate> records, std::size_t limit,
                                          const ranking::PhoneticContext& context,
                                          const ranking::ChoiceScorer& choices) {
+    if (choices.all_zero()) return ranking::select_best_unchosen(std::move(records), limit, context);
     auto [chosen, others] = split_learned(std::move(records), choices);
     for (PhoneticCandidate& r : chosen) r.hit.exact_only = false;
     // Every record left over scored 0 in the split: not scored again.

@@ -10,6 +10,7 @@
 #include "veltrana-core/engine/query/phonetic.hpp"
 #include "veltrana-core/parser/parser.hpp"
 #include "veltrana-core/ranking/code.hpp"
+#include "veltrana-core/sentence/viterbi_context.hpp"
 
 #include <compare>
 #include <cstddef>
@@ -74,6 +75,9 @@ public:
     // 1024 × (choices under the covered typed prefix) + min(choices under the
     // raw key or the top-list mark, 1023).
     std::uint32_t score(const PhoneticCandidate& record) const;
+    // Without a top user word and with nothing chosen under any input yet
+    // every score is 0.
+    bool all_zero() const;
 
 private:
     const PhoneticContext* context_;
@@ -84,9 +88,6 @@ private:
     // Whether the first p bytes of the stripped text are valid UTF-8, by p.
     std::vector<bool> valid_prefix_;
     std::vector<std::size_t> position_map_;
-    // Without a top user word and with nothing chosen under any input yet
-    // every score is 0.
-    bool all_zero() const;
     // For for_one_ranking: all_zero() as it was when the scorer was made.
     std::optional<bool> all_zero_at_start_;
 };
@@ -181,6 +182,13 @@ public:
 
 private:
     const Engine* engine_;
+    // Read once: a ranking asks for a thousand words, and neither the model,
+    // the committed words nor the user's n-gram data change during it. The
+    // model is null when there is none or it is empty.
+    const lm::LanguageModel* model_ = nullptr;
+    sentence::NgramContext context_;
+    const sentence::PersonalNgram* personal_ = nullptr;
+    sentence::NgramBlend blend_;
 };
 
 // ln(max(1, total frequency of the engine's non-secondary dictionaries)); 0
