@@ -129,6 +129,11 @@ Patterns patterns_of(std::span<const SyllableRow> rows) {
     return patterns;
 }
 
+// A walk sets up its normalised patterns before it looks at a single key;
+// the supplement and the user's own table are often empty, and nothing in
+// them can match.
+bool has_keys(const dictionary::Dictionary* dictionary) { return dictionary != nullptr && dictionary->key_count() > 0; }
+
 bool has_empty_row(std::span<const SyllableRow> rows) {
     return std::any_of(rows.begin(), rows.end(), [](const SyllableRow& row) { return row.empty(); });
 }
@@ -238,7 +243,7 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
     std::vector<std::vector<dictionary::EntryRef>> matches(context.dictionaries.size());
     std::vector<const std::vector<dictionary::EntryRef>*> found;
     for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
-        if (context.dictionaries[d] != nullptr) context.dictionaries[d]->lookup_into(patterns, true, matches[d]);
+        if (has_keys(context.dictionaries[d])) context.dictionaries[d]->lookup_into(patterns, true, matches[d]);
         found.push_back(&matches[d]);
     }
     std::vector<WeightedMatch> weighted;
@@ -398,7 +403,7 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
     for (auto& found : runs_) found.clear();
     std::vector<std::vector<dictionary::EntryRef>*> outs(n);
     for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
-        if (context.dictionaries[d] == nullptr) continue;
+        if (!has_keys(context.dictionaries[d])) continue;
         std::fill(outs.begin(), outs.end(), nullptr);
         for (std::size_t i : missing) outs[spans[i].rows.size() - 1] = &runs_[d * n + spans[i].rows.size() - 1];
         context.dictionaries[d]->lookup_runs_into(patterns, outs);
