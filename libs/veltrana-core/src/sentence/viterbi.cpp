@@ -219,7 +219,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     std::vector<std::size_t>& first_found = start.first_found != nullptr ? *start.first_found : unused_found;
     first_found.assign(n, PrefixLattices::none_found);
     if (from > 0) {
-        std::copy(start.reuse->lattice.begin(), start.reuse->lattice.begin() + static_cast<std::ptrdiff_t>(from + 1),
+        std::copy(start.reuse->lattice->begin(), start.reuse->lattice->begin() + static_cast<std::ptrdiff_t>(from + 1),
                   lattice.begin());
         std::copy(start.reuse->first_found.begin(), start.reuse->first_found.begin() + static_cast<std::ptrdiff_t>(from),
                   first_found.begin());
@@ -503,7 +503,7 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
                        std::none_of(context.tone_marks.begin(), context.tone_marks.end(),
                                     [](const ToneMark& t) { return t.present; });
     if (prefixes == nullptr || !plain) {
-        built.lattice = build_lattice(context, rows, n, Run{false, built.beam}, cache);
+        built.lattice = std::make_shared<const Lattice>(build_lattice(context, rows, n, Run{false, built.beam}, cache));
         return built;
     }
     PrefixLattices::Entry entry;
@@ -515,7 +515,7 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
         start.reuse = found->first;
         start.from = found->second;
     }
-    built.lattice = build_lattice(context, rows, n, Run{false, built.beam}, cache, start);
+    built.lattice = std::make_shared<const Lattice>(build_lattice(context, rows, n, Run{false, built.beam}, cache, start));
     entry.rows.assign(searched.begin(), searched.end());
     entry.lattice = built.lattice;
     prefixes->keep(std::move(entry));
@@ -525,8 +525,9 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
 std::vector<Sentence> read_sentences(const SearchContext& context, const SearchLattice& built,
                                      std::size_t max_results) {
     const std::size_t n = built.length;
-    const Lattice& lattice = built.lattice;
-    if (max_results == 0 || n == 0 || n >= lattice.size() || lattice[n].empty()) return {};
+    if (max_results == 0 || n == 0 || built.lattice == nullptr) return {};
+    const Lattice& lattice = *built.lattice;
+    if (n >= lattice.size() || lattice[n].empty()) return {};
 
     std::vector<Sentence> sentences;
     std::unordered_set<std::string> held;
