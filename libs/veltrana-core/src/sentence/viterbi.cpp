@@ -230,6 +230,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     // The span lists the pending nodes view stay alive until the end.
     std::vector<span::SpanWords> held;
     std::vector<StartingWord> starting;
+    std::vector<span::kept::KeptWord> kept;
     std::vector<span::SpanRequest> requests;
     std::vector<std::string> keys;
     std::vector<std::string_view> texts;
@@ -257,7 +258,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         const std::size_t first_end = taken ? from + 1 : s + 1;
         const std::size_t last_end = std::min(s + max_span, n);
         requests.clear();
-        keys.clear();
+        // The keys' buffers stay from position to position.
+        std::size_t key_count = 0;
         for (std::size_t e = first_end; e <= last_end; ++e) {
             const auto span_rows = rows.subspan(s, e - s);
             std::optional<std::span<const ToneMark>> tones;
@@ -267,9 +269,11 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             });
             const std::size_t limit = whole ? context.span_word_limit : context.partial_span_word_limit;
             requests.push_back({context, span_rows, s, tones, limit, run.nine_key});
-            keys.push_back(span::cache_key(span_rows, tones));
+            if (key_count == keys.size()) keys.emplace_back();
+            span::cache_key_into(span_rows, tones, keys[key_count++]);
         }
-        std::vector<span::SpanWords> lists = cache.get_or_compute_run(keys, requests);
+        std::vector<span::SpanWords> lists =
+            cache.get_or_compute_run(std::span<const std::string>(keys).first(key_count), requests);
         for (std::size_t r = 0; r < lists.size(); ++r) {
             const std::size_t e = first_end + r;
             const std::size_t limit = requests[r].limit;
@@ -277,7 +281,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             if (!list || list->empty()) continue;
             found = true;
             first_found[s] = std::min(first_found[s], e);
-            for (const auto& [index, word] : span::kept::keep_words(*list, limit, s, char_match)) {
+            span::kept::keep_words_into(*list, limit, s, char_match, kept);
+            for (const auto& [index, word] : kept) {
                 (void)index;
                 const double uses = std::min(context.decayed(word->text), user_bonus_cap);
                 const double bonus = user_bonus_scale * std::log(uses + 1.0);
