@@ -129,6 +129,11 @@ Patterns patterns_of(std::span<const SyllableRow> rows) {
     return patterns;
 }
 
+// A walk sets up its normalised patterns before it looks at a single key;
+// the supplement and the user's own table are often empty, and nothing in
+// them can match.
+bool has_keys(const dictionary::Dictionary* dictionary) { return dictionary != nullptr && dictionary->key_count() > 0; }
+
 bool has_empty_row(std::span<const SyllableRow> rows) {
     return std::any_of(rows.begin(), rows.end(), [](const SyllableRow& row) { return row.empty(); });
 }
@@ -238,7 +243,7 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
     std::vector<std::vector<dictionary::EntryRef>> matches(context.dictionaries.size());
     std::vector<const std::vector<dictionary::EntryRef>*> found;
     for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
-        if (context.dictionaries[d] != nullptr) context.dictionaries[d]->lookup_into(patterns, true, matches[d]);
+        if (has_keys(context.dictionaries[d])) context.dictionaries[d]->lookup_into(patterns, true, matches[d]);
         found.push_back(&matches[d]);
     }
     std::vector<WeightedMatch> weighted;
@@ -279,8 +284,10 @@ std::uint8_t tone_mismatch(std::string_view text, std::span<const std::string> s
     return static_cast<std::uint8_t>(sum);
 }
 
-std::string cache_key(std::span<const SyllableRow> rows) {
-    std::string key;
+namespace {
+
+void rows_key_into(std::span<const SyllableRow> rows, std::string& key) {
+    key.clear();
     // Built for every span of every lattice: sized once for the usual rows.
     key.reserve(rows.size() * 8);
     for (std::size_t p = 0; p < rows.size(); ++p) {
@@ -291,20 +298,31 @@ std::string cache_key(std::span<const SyllableRow> rows) {
             if (!rows[p][a].complete) key += "\u2026";
         }
     }
+}
+
+}  // namespace
+
+std::string cache_key(std::span<const SyllableRow> rows) {
+    std::string key;
+    rows_key_into(rows, key);
     return key;
 }
 
-std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones) {
-    std::string key = cache_key(rows);
-    if (!tones || std::none_of(tones->begin(), tones->end(), [](const ToneMark& t) { return t.present; })) {
-        return key;
-    }
+void cache_key_into(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones,
+                    std::string& key) {
+    rows_key_into(rows, key);
+    if (!tones || std::none_of(tones->begin(), tones->end(), [](const ToneMark& t) { return t.present; })) return;
     key += '#';
     for (std::size_t i = 0; i < tones->size(); ++i) {
         if (i > 0) key += ' ';
         const ToneMark mark = (*tones)[i];
         key += mark.present ? std::to_string(mark.tone) : std::string("0");
     }
+}
+
+std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones) {
+    std::string key;
+    cache_key_into(rows, tones, key);
     return key;
 }
 
@@ -398,7 +416,7 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
     for (auto& found : runs_) found.clear();
     std::vector<std::vector<dictionary::EntryRef>*> outs(n);
     for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
-        if (context.dictionaries[d] == nullptr) continue;
+        if (!has_keys(context.dictionaries[d])) continue;
         std::fill(outs.begin(), outs.end(), nullptr);
         for (std::size_t i : missing) outs[spans[i].rows.size() - 1] = &runs_[d * n + spans[i].rows.size() - 1];
         context.dictionaries[d]->lookup_runs_into(patterns, outs);
@@ -420,14 +438,21 @@ namespace veltrana::core::sentence::span::kept {
 
 std::vector<KeptWord> keep_words(const std::vector<SpanWord>& list, std::size_t limit, std::size_t start,
                                  const viterbi::CharMatchScorer& char_match) {
-    const std::size_t n = std::min(limit, list.size());
     std::vector<KeptWord> out;
+    keep_words_into(list, limit, start, char_match, out);
+    return out;
+}
+
+void keep_words_into(const std::vector<SpanWord>& list, std::size_t limit, std::size_t start,
+                     const viterbi::CharMatchScorer& char_match, std::vector<KeptWord>& out) {
+    const std::size_t n = std::min(limit, list.size());
+    out.clear();
     out.reserve(n + 3);
     for (std::size_t i = 0; i < n; ++i) out.emplace_back(i, &list[i]);
-    if (list.size() <= limit) return out;
+    if (list.size() <= limit) return;
     // An empty scorer answers 0.0 for every word, which can only beat the
     // −infinity of an empty kept list.
-    if (!char_match && n > 0) return out;
+    if (!char_match && n > 0) return;
 
     auto score = [&](const SpanWord& w) { return char_match ? char_match(start, w.text, w.syllables) : 0.0; };
     double best = -std::numeric_limits<double>::infinity();
@@ -443,7 +468,6 @@ std::vector<KeptWord> keep_words(const std::vector<SpanWord>& list, std::size_t 
     }
     std::stable_sort(rescues.begin(), rescues.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t r = 0; r < rescues.size() && r < 3; ++r) out.emplace_back(rescues[r].second, &list[rescues[r].second]);
-    return out;
 }
 
 }  // namespace veltrana::core::sentence::span::kept

@@ -275,7 +275,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     std::vector<std::size_t>& first_found = start.first_found != nullptr ? *start.first_found : unused_found;
     first_found.assign(n, PrefixLattices::none_found);
     if (from > 0) {
-        std::copy(start.reuse->lattice.begin(), start.reuse->lattice.begin() + static_cast<std::ptrdiff_t>(from + 1),
+        std::copy(start.reuse->lattice->begin(), start.reuse->lattice->begin() + static_cast<std::ptrdiff_t>(from + 1),
                   lattice.begin());
         std::copy(start.reuse->first_found.begin(), start.reuse->first_found.begin() + static_cast<std::ptrdiff_t>(from),
                   first_found.begin());
@@ -286,6 +286,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     // The span lists the pending nodes view stay alive until the end.
     std::vector<span::SpanWords> held;
     std::vector<StartingWord> starting;
+    std::vector<span::kept::KeptWord> kept;
     std::vector<span::SpanRequest> requests;
     std::vector<std::string> keys;
     std::vector<std::string_view> texts;
@@ -313,7 +314,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         const std::size_t first_end = taken ? from + 1 : s + 1;
         const std::size_t last_end = std::min(s + max_span, n);
         requests.clear();
-        keys.clear();
+        // The keys' buffers stay from position to position.
+        std::size_t key_count = 0;
         for (std::size_t e = first_end; e <= last_end; ++e) {
             const auto span_rows = rows.subspan(s, e - s);
             std::optional<std::span<const ToneMark>> tones;
@@ -323,9 +325,11 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             });
             const std::size_t limit = whole ? context.span_word_limit : context.partial_span_word_limit;
             requests.push_back({context, span_rows, s, tones, limit, run.nine_key});
-            keys.push_back(span::cache_key(span_rows, tones));
+            if (key_count == keys.size()) keys.emplace_back();
+            span::cache_key_into(span_rows, tones, keys[key_count++]);
         }
-        std::vector<span::SpanWords> lists = cache.get_or_compute_run(keys, requests);
+        std::vector<span::SpanWords> lists =
+            cache.get_or_compute_run(std::span<const std::string>(keys).first(key_count), requests);
         for (std::size_t r = 0; r < lists.size(); ++r) {
             const std::size_t e = first_end + r;
             const std::size_t limit = requests[r].limit;
@@ -333,7 +337,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             if (!list || list->empty()) continue;
             found = true;
             first_found[s] = std::min(first_found[s], e);
-            for (const auto& [index, word] : span::kept::keep_words(*list, limit, s, char_match)) {
+            span::kept::keep_words_into(*list, limit, s, char_match, kept);
+            for (const auto& [index, word] : kept) {
                 (void)index;
                 const double uses = std::min(context.decayed(word->text), user_bonus_cap);
                 const double bonus = user_bonus_scale * std::log(uses + 1.0);
@@ -559,7 +564,7 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
                        std::none_of(context.tone_marks.begin(), context.tone_marks.end(),
                                     [](const ToneMark& t) { return t.present; });
     if (prefixes == nullptr || !plain) {
-        built.lattice = build_lattice(context, rows, n, Run{false, built.beam}, cache);
+        built.lattice = std::make_shared<const Lattice>(build_lattice(context, rows, n, Run{false, built.beam}, cache));
         return built;
     }
     PrefixLattices::Entry entry;
@@ -571,7 +576,7 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
         start.reuse = found->first;
         start.from = found->second;
     }
-    built.lattice = build_lattice(context, rows, n, Run{false, built.beam}, cache, start);
+    built.lattice = std::make_shared<const Lattice>(build_lattice(context, rows, n, Run{false, built.beam}, cache, start));
     entry.rows.assign(searched.begin(), searched.end());
     entry.lattice = built.lattice;
     prefixes->keep(std::move(entry));
@@ -581,8 +586,9 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
 std::vector<Sentence> read_sentences(const SearchContext& context, const SearchLattice& built,
                                      std::size_t max_results) {
     const std::size_t n = built.length;
-    const Lattice& lattice = built.lattice;
-    if (max_results == 0 || n == 0 || n >= lattice.size() || lattice[n].empty()) return {};
+    if (max_results == 0 || n == 0 || built.lattice == nullptr) return {};
+    const Lattice& lattice = *built.lattice;
+    if (n >= lattice.size() || lattice[n].empty()) return {};
 
     // The lattice's scores leave the end out, as its positions are read as
     // prefixes of longer input too; the complete sentences add it here.

@@ -111,6 +111,10 @@ std::string cache_key(std::span<const SyllableRow> rows);
 // cache_key plus, when some syllable has a tone, "#" and one digit per
 // syllable ("0" for none) separated by spaces.
 std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones);
+// The same written over `out`, whose buffer is kept: the search makes a key
+// for every span of every position.
+void cache_key_into(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones,
+                    std::string& out);
 
 // The span's words from every dictionary, best weight first, at most `max`.
 std::vector<SpanWord> collect_words(const SearchContext& context, std::span<const SyllableRow> rows,
@@ -140,5 +144,9 @@ using KeptWord = std::pair<std::size_t, const SpanWord*>;
 // An empty scorer scores 0.0.
 std::vector<KeptWord> keep_words(const std::vector<SpanWord>& list, std::size_t limit, std::size_t start,
                                  const viterbi::CharMatchScorer& char_match);
+// The same into `out`, which is emptied first: the search asks for every
+// span of every position and keeps one buffer for all of them.
+void keep_words_into(const std::vector<SpanWord>& list, std::size_t limit, std::size_t start,
+                     const viterbi::CharMatchScorer& char_match, std::vector<KeptWord>& out);
 
 }  // namespace veltrana::core::sentence::span::kept

@@ -9,6 +9,7 @@
 #include "veltrana-core/sentence/viterbi_context.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,7 +78,8 @@ std::vector<Sentence> search(const SearchContext& context, std::span<const Sylla
 // sentences read from it. A lattice is read only with the context and rows
 // it was built from, and only for counts that ask for the same beam.
 struct SearchLattice {
-    Lattice lattice;
+    // Shared with the store of earlier lattices, which keeps it as it is.
+    std::shared_ptr<const Lattice> lattice;
     std::size_t length = 0;
     std::size_t beam = 1;
 };
@@ -120,7 +122,7 @@ public:
     struct Entry {
         Stamp stamp;
         std::vector<SyllableRow> rows;
-        Lattice lattice;
+        std::shared_ptr<const Lattice> lattice;
         // Per position, the end of the shortest span from it that offered
         // words (a position without one gets a raw-syllable node); none_found
         // for none, 0 for a position the lattice never reached.

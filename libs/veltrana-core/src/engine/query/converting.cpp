@@ -71,15 +71,32 @@ bool has_marked_word(const ConvertedSentence& sentence) {
     return std::any_of(sentence.segments.begin(), sentence.segments.end(), is_marked);
 }
 
+namespace {
+
+void add_engine_typo_alternatives(const Engine& engine, SyllableAlternatives& alternatives,
+                                  std::span<const Spelling> spellings, bool typo) {
+    if (!typo_alternatives_apply(spellings, typo, engine.spelling_correction, shuangpin_active(engine))) return;
+    const UserDataStore& store = *engine.user_data;
+    add_typo_alternatives(
+        alternatives, spellings,
+        [&](std::string_view typed, std::string_view intended) { return store.typo_count(typed, intended); },
+        TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap});
+}
+
+// The rows a search reads depend only on each row's first spelling, which
+// is the typed one: fuzzy and typo readings come after it.
+std::size_t searched_spellings(std::span<const Spelling> spellings, bool keep_unfinished) {
+    std::vector<sentence::viterbi::SyllableRow> fronts;
+    fronts.reserve(spellings.size());
+    for (const auto& [text, complete] : spellings) fronts.push_back({{text, complete}});
+    return sentence::viterbi::searched_length(fronts, keep_unfinished);
+}
+
+}  // namespace
+
 SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const Spelling> spellings, bool typo) {
     auto alternatives = SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules);
-    if (typo_alternatives_apply(spellings, typo, engine.spelling_correction, shuangpin_active(engine))) {
-        const UserDataStore& store = *engine.user_data;
-        add_typo_alternatives(
-            alternatives, spellings,
-            [&](std::string_view typed, std::string_view intended) { return store.typo_count(typed, intended); },
-            TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap});
-    }
+    add_engine_typo_alternatives(engine, alternatives, spellings, typo);
     return alternatives;
 }
 
@@ -99,37 +116,41 @@ sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
 
 std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const Spelling> spellings, bool typo,
                                                 bool keep_unfinished, std::size_t count) {
-    auto alternatives = syllable_alternatives(engine, spellings, typo);
     if (rescoring::sentence_rescoring_applies(engine)) count = std::max(count, rescored_sentence_count);
 
     // Held for the whole search: the scorer views the distribution.
     std::optional<choice::SharedHints> hints = engine.char_distribution(spellings);
     const choice::CharDistribution* distribution = hints && *hints ? hints->get() : nullptr;
 
-    std::vector<sentence::viterbi::ToneMark> tones;
-    if (engine.zhuyin) tones = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
-
     sentence::viterbi::SearchContext context = engine_search_context(engine);
-    context.source_rows = alternatives.rows;
-    context.tone_marks = std::move(tones);
-    // Without hints the scorer stays empty, which scores 0.0 as the
-    // distribution-less scorer would and lets the search start from the
-    // lattices of earlier keystrokes.
-    if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
+    // The context and rows a lattice is built from; a lattice the scope
+    // holds already is only read, which needs neither.
+    auto prepare = [&] {
+        auto alternatives = syllable_alternatives(engine, spellings, typo);
+        if (engine.zhuyin) context.tone_marks = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
+        // Without hints the scorer stays empty, which scores 0.0 as the
+        // distribution-less scorer would and lets the search start from
+        // the lattices of earlier keystrokes.
+        if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
+        auto rows = alternatives.search_rows();
+        context.source_rows = std::move(alternatives.rows);
+        return rows;
+    };
 
-    auto rows = alternatives.search_rows();
     std::vector<ConvertedSentence> results;
     SearchMemoScope* memo = SearchMemoScope::active(engine);
     if (memo == nullptr) {
+        const auto rows = prepare();
         auto cache = engine.span_cache.borrow();
         auto prefixes = engine.prefix_lattices.borrow();
         results = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache, &*prefixes);
     } else {
         if (distribution != nullptr) memo->hold(*hints);
-        std::string memo_at = memo_key(spellings, typo, sentence::viterbi::searched_length(rows, keep_unfinished),
+        std::string memo_at = memo_key(spellings, typo, searched_spellings(spellings, keep_unfinished),
                                        sentence::viterbi::search_beam(count), distribution);
         const sentence::viterbi::SearchLattice* built = memo->find(memo_at);
         if (built == nullptr) {
+            const auto rows = prepare();
             auto cache = engine.span_cache.borrow();
             auto prefixes = engine.prefix_lattices.borrow();
             built = &memo->store(std::move(memo_at), sentence::viterbi::build_search_lattice(
