@@ -202,34 +202,54 @@ struct Glossary::Stored {
     }
 };
 
-base::Result<Glossary, GlossaryError> Glossary::open_mapped(Language language, const fs::path& path) {
+namespace {
+
+// Every entry and sense span inside the arena, and the hash index the
+// shape lookups rely on; the error otherwise.
+std::optional<GlossaryError> check_records(const format::file::Container& container,
+                                           const format::view::Table<EntryRecord>& entries,
+                                           const format::view::Table<SenseRecord>& senses,
+                                           const format::view::Table<std::uint32_t>& slots) {
+    auto text = container.section(text_tag);
+    if (!text) return GlossaryError::format(text.error().to_string());
+    const std::string_view arena = text->as_slice();
+    const std::size_t sense_count = senses.size();
+    for (const EntryRecord& e : entries.records()) {
+        if (!span_of(arena, e.text_offset, e.text_len) ||
+            std::uint64_t{e.first_sense} + e.sense_count > sense_count) {
+            return GlossaryError::corrupt("entry points outside the arena or sense table");
+        }
+    }
+    for (const SenseRecord& r : senses.records()) {
+        if (!span_of(arena, r.text_offset, r.text_len) || !span_of(arena, r.reading_offset, r.reading_len) ||
+            !span_of(arena, r.pos_offset, r.pos_len)) {
+            return GlossaryError::corrupt("sense points outside the arena");
+        }
+    }
+    if (!format::hash::validate(slots.records(), entries.size())) {
+        return GlossaryError::corrupt("hash index does not match the entry table");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+base::Result<Glossary, GlossaryError> Glossary::open_mapped(Language language, const fs::path& path, Checks checks) {
     auto container = format::file::Container::open(path, format::file::DataKind::Glossary);
     if (!container) return base::err(GlossaryError::format(container.error().to_string()));
-    auto text = container->section(text_tag);
-    if (!text) return base::err(GlossaryError::format(text.error().to_string()));
+    // The text is checked as UTF-8 with the records; the tables' shapes
+    // are checked here in any case.
+    if (auto text = container->section_view(text_tag); !text) {
+        return base::err(GlossaryError::format(text.error().to_string()));
+    }
     auto entries = container->table<EntryRecord>(entries_tag);
     if (!entries) return base::err(GlossaryError::format(entries.error().to_string()));
     auto senses = container->table<SenseRecord>(senses_tag);
     if (!senses) return base::err(GlossaryError::format(senses.error().to_string()));
     auto slots = container->table<std::uint32_t>(hash_tag);
     if (!slots) return base::err(GlossaryError::format(slots.error().to_string()));
-
-    const std::string_view arena = text->as_slice();
-    const std::size_t sense_count = senses->size();
-    for (const EntryRecord& e : entries->records()) {
-        if (!span_of(arena, e.text_offset, e.text_len) ||
-            std::uint64_t{e.first_sense} + e.sense_count > sense_count) {
-            return base::err(GlossaryError::corrupt("entry points outside the arena or sense table"));
-        }
-    }
-    for (const SenseRecord& r : senses->records()) {
-        if (!span_of(arena, r.text_offset, r.text_len) || !span_of(arena, r.reading_offset, r.reading_len) ||
-            !span_of(arena, r.pos_offset, r.pos_len)) {
-            return base::err(GlossaryError::corrupt("sense points outside the arena"));
-        }
-    }
-    if (!format::hash::validate(slots->records(), entries->size())) {
-        return base::err(GlossaryError::corrupt("hash index does not match the entry table"));
+    if (checks == Checks::Records) {
+        if (auto failure = check_records(*container, *entries, *senses, *slots)) return base::err(std::move(*failure));
     }
     // Lookups read this file: the one checked above unless another was
     // renamed over the path meanwhile, which its size tells in all but the

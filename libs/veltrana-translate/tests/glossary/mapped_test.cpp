@@ -134,9 +134,17 @@ TEST(MappedGlossary, DamagedTablesAreRefused) {
         testing::ScratchDir dir;
         Built b = sample();
         c.damage(b);
-        auto g = Glossary::open_mapped(Language::English, write(dir, b));
+        const fs::path path = write(dir, b);
+        auto g = Glossary::open_mapped(Language::English, path);
         ASSERT_FALSE(g);
         EXPECT_EQ(g.error().to_string(), c.error);
+
+        // Opened on the word of a checksum that vouches for it, the same
+        // damage costs at most the damaged words: no read leaves the file.
+        auto trusted = Glossary::open_mapped(Language::English, path, Glossary::Checks::Sections);
+        ASSERT_TRUE(trusted) << trusted.error().to_string();
+        for (std::string_view word : {"apple", "走る", "blank", "末尾", "pear"}) (void)trusted->lookup(word);
+        EXPECT_FALSE(trusted->lookup("pear"));
     }
 }
 
