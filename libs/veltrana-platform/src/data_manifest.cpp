@@ -196,6 +196,8 @@ base::Result<void, std::string> verify_file(const fs::path& path) {
     return verify_against(path, *want);
 }
 
+bool lists(const fs::path& path) { return entry_of(path).has_value(); }
+
 base::Result<void, std::string> verify_bytes(const fs::path& path, std::string_view bytes) {
     const auto want = entry_of(path);
     if (!want) return {};

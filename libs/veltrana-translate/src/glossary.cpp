@@ -82,8 +82,8 @@ base::Result<Glossary, GlossaryError> Glossary::from_tsv(Language language, std:
     return out;
 }
 
-base::Result<Glossary, GlossaryError> Glossary::open_file(Language language, const fs::path& path) {
-    if (format::file::is_container_file(path)) return open_mapped(language, path);
+base::Result<Glossary, GlossaryError> Glossary::open_file(Language language, const fs::path& path, Checks checks) {
+    if (format::file::is_container_file(path)) return open_mapped(language, path, checks);
     // The installation's text glossaries are a few megabytes; the shared
     // reader refuses a FIFO or a device at once instead of blocking start-up.
     constexpr std::size_t max_text_bytes = std::size_t{256} << 20;

@@ -1,13 +1,25 @@
 // The container form of a glossary: validated once when opened, then read
-// in place; lookups re-check what they index so that a damaged file that
-// passed validation can never make a read leave the arena.
+// with positional reads of just the records a lookup needs. Only the words
+// of shown candidates are looked up, a few hundred bytes each, so the file's
+// pages need not stay in the engine's memory as a mapping's would (the
+// system's read-ahead around each touch of a mapping would soon hold the
+// whole file there). Lookups re-check what they read, so that a file
+// damaged after validation can never make a read leave its section.
 
 #include "veltrana-translate/glossary.hpp"
 
+#include "veltrana-base/file/read.hpp"
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-base/text/utf8.hpp"
 #include "veltrana-format/file.hpp"
 #include "veltrana-format/glossary_records.hpp"
 #include "veltrana-format/hash/index.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace veltrana::translate {
 
@@ -16,6 +28,7 @@ namespace log = base::log;
 
 namespace {
 
+using format::file::SectionRange;
 using format::glossary::EntryRecord;
 using format::glossary::SenseRecord;
 using format::glossary::entries_tag;
@@ -36,89 +49,234 @@ std::optional<std::string_view> span_of(std::string_view arena, std::uint32_t of
     return arena.substr(offset, length);
 }
 
+// The words looked up lately with what they gave: the same candidates are
+// shown again key after key, and each is read from the file once.
+constexpr std::size_t recent_words = 64;
+// Senses whose texts lie this close together are read in one go.
+constexpr std::size_t one_read_bytes = 2048;
+
 }  // namespace
 
-struct Glossary::Mapped {
-    format::view::SectionBytes text;
-    format::view::Table<EntryRecord> entries;
-    format::view::Table<SenseRecord> senses;
-    format::view::Table<std::uint32_t> slots;
+struct Glossary::Stored {
+    Stored(base::file::PositionalReader reader, SectionRange text_range, SectionRange entry_range,
+           SectionRange sense_range, SectionRange slot_range)
+        : file(std::move(reader)), text(text_range), entries(entry_range), senses(sense_range), slots(slot_range) {}
 
-    std::string_view word_of(std::uint32_t entry) const {
-        const EntryRecord& e = entries.records()[entry];
-        return span_of(text.as_slice(), e.text_offset, e.text_len).value_or(std::string_view());
+    base::file::PositionalReader file;
+    SectionRange text;
+    SectionRange entries;
+    SectionRange senses;
+    SectionRange slots;
+
+    mutable std::mutex mutex;
+    // Newest first.
+    mutable std::vector<std::pair<std::string, std::optional<Translation>>> recent;
+
+    std::uint64_t entry_count() const { return entries.length / sizeof(EntryRecord); }
+    std::uint64_t sense_count() const { return senses.length / sizeof(SenseRecord); }
+    std::uint64_t slot_count() const { return slots.length / sizeof(std::uint32_t); }
+
+    template <class R>
+    bool read_records(const SectionRange& section, std::uint64_t first, std::span<R> out) const {
+        if (first > section.length / sizeof(R) || out.size() > section.length / sizeof(R) - first) return false;
+        return file.read_exact(section.offset + first * sizeof(R),
+                               std::span<char>(reinterpret_cast<char*>(out.data()), out.size_bytes()));
+    }
+
+    // The arena's bytes [offset, offset + length), when they lie inside it.
+    bool read_text(std::uint64_t offset, std::uint64_t length, std::string& out) const {
+        if (offset > text.length || length > text.length - offset) return false;
+        out.resize(length);
+        return length == 0 || file.read_exact(text.offset + offset, std::span<char>(out.data(), out.size()));
+    }
+
+    // The entry whose word is `word`, found as format::hash::lookup finds
+    // it: the first on the probe path, at most one round of the slots.
+    std::optional<std::uint32_t> find(std::string_view word) const {
+        const std::uint64_t count = slot_count();
+        if (count == 0) return std::nullopt;
+        const std::uint64_t mask = count - 1;
+        std::uint64_t p = format::hash::hash(word) & mask;
+        std::array<std::uint32_t, 16> block{};
+        std::size_t have = 0;
+        std::size_t at = 0;
+        std::string candidate;
+        for (std::uint64_t probes = 0; probes < count; ++probes) {
+            if (at == have) {
+                // A block never runs past the table's end, so it is read
+                // anew where the probe path wraps to slot 0.
+                have = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), count - p));
+                at = 0;
+                if (!read_records(slots, p, std::span<std::uint32_t>(block.data(), have))) return std::nullopt;
+            }
+            const std::uint32_t entry = block[at++];
+            if (entry == format::hash::empty_slot) return std::nullopt;
+            EntryRecord e{};
+            if (entry < entry_count() && read_records(entries, entry, std::span<EntryRecord>(&e, 1)) &&
+                e.text_len == word.size() && read_text(e.text_offset, e.text_len, candidate) && candidate == word) {
+                return entry;
+            }
+            p = (p + 1) & mask;
+        }
+        return std::nullopt;
+    }
+
+    // A field's text: empty for length 0, none when it leaves the arena or
+    // cuts a character.
+    static std::optional<std::string> field_of(const std::string& window, std::uint64_t window_at,
+                                               std::uint32_t offset, std::uint16_t length) {
+        if (length == 0) return std::string();
+        if (offset < window_at || offset - window_at + length > window.size()) return std::nullopt;
+        std::string out = window.substr(offset - window_at, length);
+        // Whole characters only: a span starting or ending inside one is
+        // not valid UTF-8 on its own.
+        if (!base::text::is_valid_utf8(out)) return std::nullopt;
+        return out;
     }
 
     std::optional<Sense> decode(const SenseRecord& r) const {
-        const std::string_view arena = text.as_slice();
-        auto body = span_of(arena, r.text_offset, r.text_len);
-        auto reading = span_of(arena, r.reading_offset, r.reading_len);
-        auto label = span_of(arena, r.pos_offset, r.pos_len);
+        const std::array<std::pair<std::uint32_t, std::uint16_t>, 3> fields{
+            {{r.text_offset, r.text_len}, {r.reading_offset, r.reading_len}, {r.pos_offset, r.pos_len}}};
+        for (const auto& [offset, length] : fields) {
+            if (std::uint64_t{offset} + length > text.length) return std::nullopt;
+        }
+        auto read_field = [&](std::uint32_t offset, std::uint16_t length) -> std::optional<std::string> {
+            std::string bytes;
+            if (length == 0) return std::string();
+            if (!read_text(offset, length, bytes)) return std::nullopt;
+            return field_of(bytes, offset, offset, length);
+        };
+        std::uint64_t low = text.length;
+        std::uint64_t high = 0;
+        for (const auto& [offset, length] : fields) {
+            if (length == 0) continue;
+            low = std::min<std::uint64_t>(low, offset);
+            high = std::max<std::uint64_t>(high, std::uint64_t{offset} + length);
+        }
+        std::optional<std::string> body, reading, label;
+        std::string window;
+        if (high > low && high - low <= one_read_bytes && read_text(low, high - low, window)) {
+            body = field_of(window, low, r.text_offset, r.text_len);
+            reading = field_of(window, low, r.reading_offset, r.reading_len);
+            label = field_of(window, low, r.pos_offset, r.pos_len);
+        } else {
+            body = read_field(r.text_offset, r.text_len);
+            reading = read_field(r.reading_offset, r.reading_len);
+            label = read_field(r.pos_offset, r.pos_len);
+        }
         if (!body || !reading || !label) return std::nullopt;
         Sense sense;
-        sense.text = std::string(*body);
-        if (!reading->empty()) sense.reading = std::string(*reading);
+        sense.text = std::move(*body);
+        if (!reading->empty()) sense.reading = std::move(*reading);
         if (auto part = core::language::parse_part_of_speech(*label); part && !label->empty()) {
             sense.part_of_speech = *part;
         }
         return sense;
     }
+
+    std::optional<Translation> read(Language language, std::string_view word) const {
+        const auto entry = find(word);
+        if (!entry) return std::nullopt;
+        EntryRecord e{};
+        if (!read_records(entries, *entry, std::span<EntryRecord>(&e, 1))) return std::nullopt;
+        if (std::uint64_t{e.first_sense} + e.sense_count > sense_count()) return std::nullopt;
+        std::vector<Sense> found;
+        for (std::uint32_t i = 0; i < e.sense_count && found.size() < glossary::max_senses; ++i) {
+            SenseRecord r{};
+            if (!read_records(senses, e.first_sense + i, std::span<SenseRecord>(&r, 1))) return std::nullopt;
+            if (auto sense = decode(r)) found.push_back(std::move(*sense));
+        }
+        return glossary::make_translation(language, std::move(found));
+    }
+
+    std::optional<Translation> lookup(Language language, std::string_view word) const {
+        std::lock_guard lock(mutex);
+        auto it = std::find_if(recent.begin(), recent.end(), [&](const auto& r) { return r.first == word; });
+        if (it == recent.end()) {
+            if (recent.size() == recent_words) recent.pop_back();
+            recent.emplace(recent.begin(), std::string(word), read(language, word));
+        } else {
+            std::rotate(recent.begin(), it, it + 1);
+        }
+        return recent.front().second;
+    }
 };
 
-base::Result<Glossary, GlossaryError> Glossary::open_mapped(Language language, const fs::path& path) {
+namespace {
+
+// Every entry and sense span inside the arena, and the hash index the
+// shape lookups rely on; the error otherwise.
+std::optional<GlossaryError> check_records(const format::file::Container& container,
+                                           const format::view::Table<EntryRecord>& entries,
+                                           const format::view::Table<SenseRecord>& senses,
+                                           const format::view::Table<std::uint32_t>& slots) {
+    auto text = container.section(text_tag);
+    if (!text) return GlossaryError::format(text.error().to_string());
+    const std::string_view arena = text->as_slice();
+    const std::size_t sense_count = senses.size();
+    for (const EntryRecord& e : entries.records()) {
+        if (!span_of(arena, e.text_offset, e.text_len) ||
+            std::uint64_t{e.first_sense} + e.sense_count > sense_count) {
+            return GlossaryError::corrupt("entry points outside the arena or sense table");
+        }
+    }
+    for (const SenseRecord& r : senses.records()) {
+        if (!span_of(arena, r.text_offset, r.text_len) || !span_of(arena, r.reading_offset, r.reading_len) ||
+            !span_of(arena, r.pos_offset, r.pos_len)) {
+            return GlossaryError::corrupt("sense points outside the arena");
+        }
+    }
+    if (!format::hash::validate(slots.records(), entries.size())) {
+        return GlossaryError::corrupt("hash index does not match the entry table");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+base::Result<Glossary, GlossaryError> Glossary::open_mapped(Language language, const fs::path& path, Checks checks) {
     auto container = format::file::Container::open(path, format::file::DataKind::Glossary);
     if (!container) return base::err(GlossaryError::format(container.error().to_string()));
-    auto text = container->section(text_tag);
-    if (!text) return base::err(GlossaryError::format(text.error().to_string()));
+    // The text is checked as UTF-8 with the records; the tables' shapes
+    // are checked here in any case.
+    if (auto text = container->section_view(text_tag); !text) {
+        return base::err(GlossaryError::format(text.error().to_string()));
+    }
     auto entries = container->table<EntryRecord>(entries_tag);
     if (!entries) return base::err(GlossaryError::format(entries.error().to_string()));
     auto senses = container->table<SenseRecord>(senses_tag);
     if (!senses) return base::err(GlossaryError::format(senses.error().to_string()));
     auto slots = container->table<std::uint32_t>(hash_tag);
     if (!slots) return base::err(GlossaryError::format(slots.error().to_string()));
-
-    const std::string_view arena = text->as_slice();
-    const std::size_t sense_count = senses->size();
-    for (const EntryRecord& e : entries->records()) {
-        if (!span_of(arena, e.text_offset, e.text_len) ||
-            std::uint64_t{e.first_sense} + e.sense_count > sense_count) {
-            return base::err(GlossaryError::corrupt("entry points outside the arena or sense table"));
-        }
+    if (checks == Checks::Records) {
+        if (auto failure = check_records(*container, *entries, *senses, *slots)) return base::err(std::move(*failure));
     }
-    for (const SenseRecord& r : senses->records()) {
-        if (!span_of(arena, r.text_offset, r.text_len) || !span_of(arena, r.reading_offset, r.reading_len) ||
-            !span_of(arena, r.pos_offset, r.pos_len)) {
-            return base::err(GlossaryError::corrupt("sense points outside the arena"));
-        }
+    // Lookups read this file: the one checked above unless another was
+    // renamed over the path meanwhile, which its size tells in all but the
+    // rarest case.
+    auto file = base::file::PositionalReader::open(path);
+    if (!file) return base::err(GlossaryError::io(file.error().describe()));
+    if (file->size() != container->mapping().size()) {
+        return base::err(GlossaryError::io(path.string() + " was replaced while it was opened"));
     }
-    if (!format::hash::validate(slots->records(), entries->size())) {
-        return base::err(GlossaryError::corrupt("hash index does not match the entry table"));
-    }
-    VLOG_DEBUG("veltrana_translate::glossary", "释义表已映射",
+    VLOG_DEBUG("veltrana_translate::glossary", "释义表已打开",
                log::field("language", std::string(glossary::language_code(language))),
                log::field("entries", entries->size()), log::field("name", container->metadata().name));
 
     Glossary out(language);
-    out.mapped_ = std::make_shared<const Mapped>(
-        Mapped{std::move(*text), std::move(*entries), std::move(*senses), std::move(*slots)});
+    // The mapping goes with the container: lookups read the file.
+    out.stored_ = std::make_shared<const Stored>(std::move(*file), *container->find(text_tag),
+                                                 *container->find(entries_tag), *container->find(senses_tag),
+                                                 *container->find(hash_tag));
     return out;
 }
 
-std::size_t Glossary::entry_count() const { return mapped_ ? mapped_->entries.size() : entries_.size(); }
+std::size_t Glossary::entry_count() const {
+    return stored_ ? static_cast<std::size_t>(stored_->entry_count()) : entries_.size();
+}
 
 std::optional<Translation> Glossary::lookup(std::string_view word) const {
-    if (mapped_) {
-        const Mapped& m = *mapped_;
-        auto entry = format::hash::lookup(m.slots.records(), word, [&](std::uint32_t i) { return m.word_of(i); });
-        if (!entry || *entry >= m.entries.size()) return std::nullopt;
-        const EntryRecord& e = m.entries.records()[*entry];
-        if (std::uint64_t{e.first_sense} + e.sense_count > m.senses.size()) return std::nullopt;
-        std::vector<Sense> senses;
-        for (std::uint32_t i = 0; i < e.sense_count; ++i) {
-            if (auto sense = m.decode(m.senses.records()[e.first_sense + i])) senses.push_back(std::move(*sense));
-        }
-        return glossary::make_translation(language_, std::move(senses));
-    }
+    if (stored_) return stored_->lookup(language_, word);
     auto it = entries_.find(std::string(word));
     if (it == entries_.end()) return std::nullopt;
     return it->second;

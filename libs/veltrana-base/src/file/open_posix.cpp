@@ -4,6 +4,7 @@
 #include "file/open_regular.hpp"
 
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
 #include <fcntl.h>
@@ -50,6 +51,29 @@ Result<std::size_t, ReadError> read_some(const OpenFile& file, const std::filesy
 }
 
 }  // namespace detail
+
+Result<PositionalReader, ReadError> PositionalReader::open(const std::filesystem::path& path) {
+    auto file = detail::open_regular(path, std::numeric_limits<std::uint64_t>::max());
+    if (!file) return err(std::move(file).error());
+    const std::uint64_t size = file->size;
+    return PositionalReader(file->fd.release(), size);
+}
+
+PositionalReader::~PositionalReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool PositionalReader::read_exact(std::uint64_t offset, std::span<char> into) const {
+    std::size_t got = 0;
+    while (got < into.size()) {
+        if (offset + got > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+        const ssize_t n = ::pread(fd_, into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 bool is_regular(const std::filesystem::path& path) {
     struct stat st {};

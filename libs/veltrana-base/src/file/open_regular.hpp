@@ -20,6 +20,12 @@ public:
     Descriptor& operator=(Descriptor&&) = delete;
     ~Descriptor();
     int get() const { return fd_; }
+    // The descriptor, now the caller's to close.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;

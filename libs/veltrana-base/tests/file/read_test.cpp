@@ -44,3 +44,38 @@ TEST(ReadRegular, ReadsFilesAndRefusesEverythingElseAtOnce) {
     EXPECT_FALSE(veltrana::base::file::is_regular(dir.path() / "fifo"));
     EXPECT_FALSE(veltrana::base::file::is_regular(dir.path() / "zero"));
 }
+
+TEST(PositionalReader, ReadsAtOffsetsAndRefusesWhatTheFileDoesNotHold) {
+    veltrana::testing::ScratchDir dir;
+    veltrana::testing::write_text(dir.path() / "ten", "0123456789");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    auto reader = veltrana::base::file::PositionalReader::open(dir.path() / "ten");
+    ASSERT_TRUE(reader) << reader.error().describe();
+    EXPECT_EQ(reader->size(), 10u);
+
+    struct Case {
+        std::uint64_t offset;
+        std::size_t length;
+        const char* want;  // nullptr: refused
+    };
+    for (const Case& c : {Case{0, 10, "0123456789"}, Case{7, 3, "789"}, Case{10, 0, ""}, Case{8, 3, nullptr},
+                          Case{11, 1, nullptr}, Case{~std::uint64_t{0} - 1, 1, nullptr}}) {
+        std::string into(c.length, '?');
+        const bool read = reader->read_exact(c.offset, std::span<char>(into.data(), into.size()));
+        EXPECT_EQ(read, c.want != nullptr) << c.offset << "+" << c.length;
+        if (c.want != nullptr) EXPECT_EQ(into, c.want);
+    }
+
+    // The open file is read, not whatever is renamed over its path later.
+    veltrana::testing::write_text(dir.path() / "other", "abcdefghij");
+    fs::rename(dir.path() / "other", dir.path() / "ten");
+    std::string into(3, '?');
+    ASSERT_TRUE(reader->read_exact(0, std::span<char>(into.data(), into.size())));
+    EXPECT_EQ(into, "012");
+
+    for (const char* name : {"missing", "fifo"}) {
+        auto refused = veltrana::base::file::PositionalReader::open(dir.path() / name);
+        ASSERT_FALSE(refused) << name;
+        EXPECT_EQ(refused.error().kind, std::string_view(name) == "missing" ? Kind::NotFound : Kind::NotAFile);
+    }
+}

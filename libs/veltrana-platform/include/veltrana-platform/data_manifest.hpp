@@ -56,6 +56,9 @@ base::Result<std::vector<Entry>, std::string> compute(const std::filesystem::pat
 // verify_file reads the file in chunks and keeps none of it; verify_bytes
 // checks bytes the caller has read already.
 base::Result<void, std::string> verify_file(const std::filesystem::path& path);
+// Whether the manifest of the resource folder lists the file, so that
+// verify_file's success means it is byte for byte the data build's.
+bool lists(const std::filesystem::path& path);
 base::Result<void, std::string> verify_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Every file the manifest lists, checked as verify_file checks it: one line

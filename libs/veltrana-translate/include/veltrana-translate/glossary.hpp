@@ -1,7 +1,7 @@
 #pragma once
 // A glossary translates words into one learning language: read whole from
 // its text form, or a container file (data kind 3) validated once and then
-// read in place.
+// read record by record where a lookup needs it.
 //
 // Text line syntax (shared by shipped text glossaries and personal files):
 // word TAB sense [TAB sense]; a sense is "[label. ]text[|reading]"; blank
@@ -82,13 +82,23 @@ class Glossary final : public core::engine::Translator {
 public:
     explicit Glossary(Language language) : language_(language) {}
 
+    // What opening a container checks. Records: its sections, every entry
+    // and sense span and the hash index, for a file nothing else vouches
+    // for. Sections: the container and its sections only, for a file whose
+    // checksum the installation's manifest has just confirmed to be the
+    // data build's. Lookups check every read either way.
+    enum class Checks : std::uint8_t { Records, Sections };
+
     // A data line without a sense fails the whole build.
     static base::Result<Glossary, GlossaryError> from_tsv(Language language, std::string_view text);
     // A container: its sections, every entry and sense span and the hash
-    // index are checked before anything is looked up.
-    static base::Result<Glossary, GlossaryError> open_mapped(Language language, const std::filesystem::path& path);
+    // index are checked before anything is looked up. The file stays open;
+    // lookups read it where they need, and remember the last few words.
+    static base::Result<Glossary, GlossaryError> open_mapped(Language language, const std::filesystem::path& path,
+                                                             Checks checks = Checks::Records);
     // A container when the file starts with the container magic, else text.
-    static base::Result<Glossary, GlossaryError> open_file(Language language, const std::filesystem::path& path);
+    static base::Result<Glossary, GlossaryError> open_file(Language language, const std::filesystem::path& path,
+                                                           Checks checks = Checks::Records);
 
     // Exact, byte for byte.
     std::optional<Translation> lookup(std::string_view word) const override;
@@ -96,12 +106,12 @@ public:
     Language glossary_language() const { return language_; }
     std::optional<Language> language() const override { return language_; }
 
-    struct Mapped;
+    struct Stored;
 
 private:
     Language language_;
     glossary::Entries entries_;
-    std::shared_ptr<const Mapped> mapped_;
+    std::shared_ptr<const Stored> stored_;
 };
 
 }  // namespace veltrana::translate

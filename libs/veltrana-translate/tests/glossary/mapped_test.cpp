@@ -134,9 +134,17 @@ TEST(MappedGlossary, DamagedTablesAreRefused) {
         testing::ScratchDir dir;
         Built b = sample();
         c.damage(b);
-        auto g = Glossary::open_mapped(Language::English, write(dir, b));
+        const fs::path path = write(dir, b);
+        auto g = Glossary::open_mapped(Language::English, path);
         ASSERT_FALSE(g);
         EXPECT_EQ(g.error().to_string(), c.error);
+
+        // Opened on the word of a checksum that vouches for it, the same
+        // damage costs at most the damaged words: no read leaves the file.
+        auto trusted = Glossary::open_mapped(Language::English, path, Glossary::Checks::Sections);
+        ASSERT_TRUE(trusted) << trusted.error().to_string();
+        for (std::string_view word : {"apple", "走る", "blank", "末尾", "pear"}) (void)trusted->lookup(word);
+        EXPECT_FALSE(trusted->lookup("pear"));
     }
 }
 
@@ -155,6 +163,48 @@ TEST(MappedGlossary, AWordEndingAtTheArenaEndIsAccepted) {
     auto g = Glossary::open_mapped(Language::English, write(dir, b));
     ASSERT_TRUE(g) << g.error().to_string();
     EXPECT_TRUE(g->lookup("末尾"));
+}
+
+// Lookups read the file on each new word: the one that was opened and
+// checked, whatever is renamed over its path later; the same word asked
+// again gives the same answer.
+TEST(MappedGlossary, LooksUpInTheFileThatWasOpened) {
+    testing::ScratchDir dir;
+    const fs::path path = write(dir, sample());
+    auto g = Glossary::open_mapped(Language::English, path);
+    ASSERT_TRUE(g) << g.error().to_string();
+    ASSERT_TRUE(g->lookup("apple"));
+
+    Built other;
+    other.senses.push_back(sense(other.text, "梨", "", ""));
+    EntryRecord e{};
+    e.text_offset = put(other.text, "pear");
+    e.text_len = 4;
+    e.sense_count = 1;
+    other.entries.push_back(e);
+    other.slots = format::hash::build(1, [](std::uint32_t) { return std::string_view("pear"); });
+    ASSERT_EQ(write(dir, other), path);  // renamed over it
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(g->lookup("走る")->senses[0].text, "run");
+        EXPECT_EQ(g->lookup("apple")->senses[0].text, "苹果");
+        EXPECT_FALSE(g->lookup("pear"));
+    }
+}
+
+// A file cut short in place after it was checked: a word not read before
+// finds nothing, and nothing is read outside the file.
+TEST(MappedGlossary, AFileCutShortAfterOpeningFindsNothingNew) {
+    testing::ScratchDir dir;
+    const fs::path path = write(dir, sample());
+    auto g = Glossary::open_mapped(Language::English, path);
+    ASSERT_TRUE(g) << g.error().to_string();
+    EXPECT_TRUE(g->lookup("apple"));
+    fs::resize_file(path, 100);
+    EXPECT_FALSE(g->lookup("走る"));
+    EXPECT_FALSE(g->lookup("blank"));
+    EXPECT_TRUE(g->lookup("apple"));
 }
 
 TEST(MappedGlossary, MissingFileAndMissingSection) {

@@ -81,10 +81,14 @@ void apply_cloud_predict(DispatchState& state, const PredictConfig& predict, con
 namespace {
 
 // A glossary file of the installation is checked against the data build's
-// manifest before it is mapped; the failure names the file.
+// manifest before it is mapped; the failure names the file. One that
+// matches is the data build's, written from valid records, so they are not
+// walked again; any other file (a download) has every record checked.
 base::Result<Glossary, std::string> open_checked_glossary(core::Language language, const fs::path& path) {
     if (auto same = platform::data_manifest::verify_file(path); !same) return base::err(path.string() + ": " + same.error());
-    auto glossary = Glossary::open_file(language, path);
+    const auto checks =
+        platform::data_manifest::lists(path) ? Glossary::Checks::Sections : Glossary::Checks::Records;
+    auto glossary = Glossary::open_file(language, path, checks);
     if (!glossary) return base::err(glossary.error().to_string());
     return std::move(*glossary);
 }

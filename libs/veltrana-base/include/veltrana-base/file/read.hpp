@@ -8,7 +8,9 @@
 #include "veltrana-base/result.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace veltrana::base::file {
@@ -38,6 +40,34 @@ Result<std::string, ReadError> read_regular(const std::filesystem::path& path, s
 // (fewer only when the file is shorter), opened as read_regular opens it. A
 // longer file is cut, not refused: for a look at a file's header.
 Result<std::string, ReadError> read_prefix(const std::filesystem::path& path, std::size_t max_bytes);
+
+// A regular file kept open for reads at given offsets: for a large table
+// read at a few places per use, whose bytes then need not stay in this
+// process's memory as the pages of a mapping would. Opened as read_regular
+// opens a file. A file renamed over the path later is not seen; one
+// shortened in place makes reads past its new end fail.
+class PositionalReader {
+public:
+    static Result<PositionalReader, ReadError> open(const std::filesystem::path& path);
+
+    PositionalReader(PositionalReader&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+    PositionalReader(const PositionalReader&) = delete;
+    PositionalReader& operator=(const PositionalReader&) = delete;
+    PositionalReader& operator=(PositionalReader&&) = delete;
+    ~PositionalReader();
+
+    // Fills `into` with the bytes from `offset` on: false when the file
+    // holds fewer, or the system refuses the read.
+    bool read_exact(std::uint64_t offset, std::span<char> into) const;
+    // The size when it was opened.
+    std::uint64_t size() const { return size_; }
+
+private:
+    PositionalReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+
+    int fd_;
+    std::uint64_t size_;
+};
 
 // Whether a regular file lies at the path (links followed), without opening
 // it: folder scans use it to pass over pipes, sockets and devices.
