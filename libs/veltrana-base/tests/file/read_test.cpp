@@ -63,7 +63,9 @@ TEST(PositionalReader, ReadsAtOffsetsAndRefusesWhatTheFileDoesNotHold) {
         std::string into(c.length, '?');
         const bool read = reader->read_exact(c.offset, std::span<char>(into.data(), into.size()));
         EXPECT_EQ(read, c.want != nullptr) << c.offset << "+" << c.length;
-        if (c.want != nullptr) EXPECT_EQ(into, c.want);
+        if (c.want != nullptr) {
+            EXPECT_EQ(into, c.want);
+        }
     }
 
     // The open file is read, not whatever is renamed over its path later.
