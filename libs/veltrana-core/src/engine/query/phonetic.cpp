@@ -316,11 +316,20 @@ bool has_user_word(const UserWordSet& set, std::string_view word, std::string_vi
 // whole stays whole. Records keep the order they came in.
 class BoundedRecords {
 public:
-    BoundedRecords(std::vector<PhoneticCandidate>& out, const ranking::ChoiceScorer& choices, std::size_t keep)
-        : out_(out), choices_(choices), keep_(keep), first_(out.size()) {}
+    // `user_words`: every user word the paths find, by the time more than
+    // `keep` records have come (the choice scores read them).
+    BoundedRecords(std::vector<PhoneticCandidate>& out, const ranking::PhoneticContext& context,
+                   const UserWordSet& user_words, std::size_t keep)
+        : out_(out), context_(context), user_words_(user_words), keep_(keep), first_(out.size()) {}
 
     void add(PhoneticCandidate record) {
-        if (choices_.score(record) != 0) {
+        // A short list is left as it is: nothing is scored for it here.
+        if (!choices_) {
+            out_.push_back(std::move(record));
+            if (out_.size() - first_ >= 2 * keep_) start_dropping();
+            return;
+        }
+        if (choices_->score(record) != 0) {
             keys_.emplace_back();
             out_.push_back(std::move(record));
             return;
@@ -347,6 +356,20 @@ public:
     }
 
 private:
+    void start_dropping() {
+        choice_words_.assign(user_words_.begin(), user_words_.end());
+        choice_context_ = context_;
+        choice_context_->user_words = choice_words_;
+        choices_.emplace(ranking::ChoiceScorer::for_one_ranking(*choice_context_));
+        keys_.reserve(out_.size() - first_);
+        for (std::size_t i = first_; i < out_.size(); ++i) {
+            const bool chosen = choices_->score(out_[i]) != 0;
+            keys_.push_back(chosen ? std::nullopt : std::optional<EntrySortKey>(entry_sort_key(out_[i])));
+            unchosen_ += chosen ? 0 : 1;
+        }
+        if (unchosen_ >= 2 * keep_) drop_beyond_keep();
+    }
+
     void drop_beyond_keep() {
         std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
         ranked.reserve(unchosen_);
@@ -376,11 +399,17 @@ private:
     }
 
     std::vector<PhoneticCandidate>& out_;
-    const ranking::ChoiceScorer& choices_;
+    const ranking::PhoneticContext& context_;
+    const UserWordSet& user_words_;
     std::size_t keep_;
     // Where this list's records begin in `out_`.
     std::size_t first_;
-    // Parallel to the records from `first_`: the sort key of an unchosen one.
+    // From the first drop on: the ranking's choice scores.
+    std::vector<ranking::UserWord> choice_words_;
+    std::optional<ranking::PhoneticContext> choice_context_;
+    std::optional<ranking::ChoiceScorer> choices_;
+    // Parallel to the records from `first_` once scored: the sort key of an
+    // unchosen one.
     std::vector<std::optional<EntrySortKey>> keys_;
     std::size_t unchosen_ = 0;
     // Once records were dropped: the key of the last of the `keep` best.
@@ -847,21 +876,21 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
                           std::all_of(paths.begin(), paths.end(), [&](const SyllablePath& p) {
                               return letters(p, p.size()) <= letters(paths.front(), 1);
                           });
+    // One path has found its user words before its records come; with
+    // several, a later path's words may score an earlier path's records.
     UserWordSet all_user_words;
-    std::vector<ranking::UserWord> choice_words;
-    std::optional<ranking::ChoiceScorer> choices;
     std::optional<BoundedRecords> bounded;
     if (one_list) {
-        for (const SyllablePath& p : paths) {
-            if (p.empty()) continue;
-            const std::vector<Spelling> spellings = parser::syllable_spellings(p);
-            add_user_words(state, p, lookup_keys(path_alternatives(state, spellings, p.back().complete)),
-                           all_user_words);
+        if (paths.size() >= 2) {
+            for (const SyllablePath& p : paths) {
+                if (p.empty()) continue;
+                const std::vector<Spelling> spellings = parser::syllable_spellings(p);
+                add_user_words(state, p, lookup_keys(path_alternatives(state, spellings, p.back().complete)),
+                               all_user_words);
+            }
         }
-        choice_words.assign(all_user_words.begin(), all_user_words.end());
-        context.user_words = choice_words;
-        choices.emplace(ranking::ChoiceScorer::for_one_ranking(context));
-        bounded.emplace(state.records, *choices, kept_records());
+        bounded.emplace(state.records, context, paths.size() >= 2 ? all_user_words : state.user_words,
+                        kept_records());
         state.bounded = &*bounded;
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
