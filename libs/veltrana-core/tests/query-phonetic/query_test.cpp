@@ -310,5 +310,66 @@ TEST_F(PhoneticQuery, ReadingThatCoversMoreOrConvertsBetterComesFirst) {
     EXPECT_EQ(result->paths.front(), xian);
 }
 
+
+// Thousands of words under one letter: the lookup keeps only the records the
+// ranking's first selection can pick, and the list is the one every record
+// kept until the ranking gives, with the user's choices, equal keys and the
+// words a second reading (z'h for zh) finds.
+TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
+    const std::vector<std::string> syllables{"sa", "shi", "shang", "su", "zhi", "zhong", "ze", "hu", "si"};
+    std::string text;
+    std::vector<std::string> words;
+    for (std::uint32_t i = 0; i < 12000; ++i) {
+        // One character or two from the CJK block; frequencies repeat so
+        // that many keys tie and the order they came in decides.
+        auto character = [](std::uint32_t n) {
+            const char32_t c = U'\u4e00' + n % 20000;
+            std::string out;
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+            return out;
+        };
+        std::string word = character(i);
+        std::string reading = syllables[i % syllables.size()];
+        if (i % 3 == 0) {
+            word += character(i * 7 + 11);
+            reading += " " + syllables[(i / 3) % syllables.size()];
+        }
+        const std::uint32_t frequency = 1 + (i * 37) % 97;
+        text += word + "\t" + reading + "\t" + std::to_string(frequency) + "\n";
+        words.push_back(word);
+    }
+    // The rarest characters of s and zh, which only the user's choice brings
+    // into the list.
+    const std::string rare_s = "龢";
+    const std::string rare_zh = "龤";
+    text += rare_s + "\tsa\t1\n" + rare_zh + "\tzhi\t1\n";
+    auto big = dictionary::Dictionary::parse_text(text);
+    ASSERT_TRUE(big.ok());
+    engine.main_dictionary = std::move(*big);
+    // Rare words the user chose under the letters stay whatever their keys.
+    counts->under_input[{"s", rare_s}] = 2;
+    counts->under_input[{"zh", rare_zh}] = 1;
+    counts->uses[words[11986]] = 3;
+
+    for (std::string_view typed : {"s", "z", "sh", "zh", "h"}) {
+        engine.leading_words.borrow()->clear();
+        auto bounded = run(typed);
+        const std::size_t keep = engine::query::phonetic::kept_records();
+        engine::query::phonetic::kept_records() = 0;
+        engine.leading_words.borrow()->clear();
+        auto whole = run(typed);
+        engine::query::phonetic::kept_records() = keep;
+        ASSERT_TRUE(bounded.ok()) << typed;
+        ASSERT_TRUE(whole.ok()) << typed;
+        EXPECT_GE(whole->candidates.size(), 100u) << typed;
+        EXPECT_EQ(texts(*bounded), texts(*whole)) << typed;
+        if (typed == "s" || typed == "zh") {
+            EXPECT_EQ(whole->candidates.front().text, typed == "s" ? rare_s : rare_zh) << typed;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace veltrana::core::test

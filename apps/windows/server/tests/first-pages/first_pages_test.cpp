@@ -6,7 +6,8 @@
 //
 // The record is written only on request, never by a plain run:
 //   VELTRANA_RECORD_FIRST_PAGES=1 build/test/apps/windows/server/veltrana-server-first-pages-tests
-// types every input and replaces pages.tsv in this folder.
+// types every input and replaces pages.tsv in this folder (and the pages
+// after one letter, one-letter-pages.tsv).
 
 #include "../typing/typist.hpp"
 
@@ -82,6 +83,14 @@ std::string record_line(const std::string& input, const Page& page) {
     return line + "\n";
 }
 
+// Replaces the record: the header lines, then one line per input.
+void write_record(const fs::path& record, std::string text, const std::vector<std::pair<std::string, Page>>& pages) {
+    for (const auto& [input, page] : pages) text += record_line(input, page);
+    const fs::path fresh = record.string() + ".new";
+    testing::write_text(fresh, text);
+    fs::rename(fresh, record);
+}
+
 // The record: each input's page, in the inputs' order.
 std::map<std::string, Page> read_record(const fs::path& path) {
     std::map<std::string, Page> out;
@@ -133,10 +142,7 @@ TEST(FirstPages, EveryInputShowsItsRecordedFirstPage) {
         std::string text =
             "# The first page of each input of inputs.txt: the input, then the candidates in order.\n"
             "# Written by the test with VELTRANA_RECORD_FIRST_PAGES=1; review every change.\n";
-        for (const auto& [input, page] : pages) text += record_line(input, page);
-        const fs::path fresh = record.string() + ".new";
-        testing::write_text(fresh, text);
-        fs::rename(fresh, record);
+        write_record(record, std::move(text), pages);
         GTEST_SKIP() << "recorded " << pages.size() << " pages in " << record;
     }
 
@@ -152,6 +158,59 @@ TEST(FirstPages, EveryInputShowsItsRecordedFirstPage) {
     }
     EXPECT_EQ(count, 0u) << count << " of " << pages.size() << " first pages differ from " << record << ":\n"
                          << differences;
+}
+
+// The pages a user reaches by paging down after a single letter, against
+// one-letter-pages.tsv (recorded with the same switch). A lone letter
+// begins tens of thousands of words, and the engine keeps only those that
+// can still reach the list while it looks them up; paging must show the
+// same candidates in the same order as when every word was kept until the
+// ranking.
+TEST(FirstPages, PagingAfterOneLetterShowsTheRecordedCandidates) {
+    if (!have_installation_data()) GTEST_SKIP() << "needs the installation data the data build makes";
+    // Letters whose words fill the most pages, and a few of the fewest.
+    constexpr std::string_view letters = "syzjwdlxabeo";
+    // Pages seen per letter: the first, then one per press of the default
+    // key to the next page.
+    constexpr int pages_per_letter = 8;
+    const char* record_switch = std::getenv("VELTRANA_RECORD_FIRST_PAGES");
+    const bool recording = record_switch != nullptr && std::string_view(record_switch) == "1";
+
+    Desk desk;
+    desk.home.resources = source;
+    ASSERT_TRUE(desk.start(""));
+    std::vector<std::pair<std::string, Page>> seen;
+    for (char letter : letters) {
+        Page candidates;
+        test_support::Screen screen = desk.user().type(std::string(1, letter));
+        for (int page = 0; page < pages_per_letter; ++page) {
+            ASSERT_TRUE(screen.answered) << "no reply on page " << page + 1 << " of " << letter;
+            candidates.insert(candidates.end(), screen.candidates.begin(), screen.candidates.end());
+            if (page + 1 < pages_per_letter) screen = desk.user().press(U']');
+        }
+        // Paging that showed nothing past the first page would compare little.
+        EXPECT_GT(candidates.size(), 9u) << letter;
+        seen.emplace_back(std::string(1, letter), std::move(candidates));
+        ASSERT_TRUE(desk.user().escape().answered) << "no reply to Escape after " << letter;
+    }
+    EXPECT_EQ(desk.server->stop(), 0);
+
+    const fs::path record = here / "one-letter-pages.tsv";
+    if (recording) {
+        std::string text =
+            "# The candidates of the first pages after one letter, paging down with ']': the letter, then\n"
+            "# the candidates in order. Written by the test with VELTRANA_RECORD_FIRST_PAGES=1.\n";
+        write_record(record, std::move(text), seen);
+        GTEST_SKIP() << "recorded " << seen.size() << " letters in " << record;
+    }
+
+    const std::map<std::string, Page> recorded = read_record(record);
+    ASSERT_EQ(recorded.size(), letters.size()) << record;
+    for (const auto& [letter, candidates] : seen) {
+        auto it = recorded.find(letter);
+        ASSERT_NE(it, recorded.end()) << letter << " is not recorded";
+        EXPECT_EQ(candidates, it->second) << "the pages after " << letter << " differ";
+    }
 }
 
 }  // namespace

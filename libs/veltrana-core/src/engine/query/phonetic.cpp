@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 namespace veltrana::core::engine::query {
 
@@ -305,6 +306,116 @@ bool has_user_word(const UserWordSet& set, std::string_view word, std::string_vi
     return set.contains(ranking::UserWord{std::string(word), std::string(reading)});
 }
 
+// The records of a long list that can still reach the ranking: every one
+// the user chose, and of the others the `keep` best by entry_sort_key, the
+// earlier first among equals, as the ranking's first selection orders them.
+// A lone letter begins tens of thousands of words, of which the ranking's
+// first selection keeps a thousand; holding all of them until then took
+// several megabytes per keystroke. Nothing is dropped until more than
+// `keep` unchosen records have come, so a list the ranking would take
+// whole stays whole. Records keep the order they came in.
+class BoundedRecords {
+public:
+    // `user_words`: every user word the paths find, by the time more than
+    // `keep` records have come (the choice scores read them).
+    BoundedRecords(std::vector<PhoneticCandidate>& out, const ranking::PhoneticContext& context,
+                   const UserWordSet& user_words, std::size_t keep)
+        : out_(out), context_(context), user_words_(user_words), keep_(keep), first_(out.size()) {}
+
+    void add(PhoneticCandidate record) {
+        // A short list is left as it is: nothing is scored for it here.
+        if (!choices_) {
+            out_.push_back(std::move(record));
+            if (out_.size() - first_ >= 2 * keep_) start_dropping();
+            return;
+        }
+        if (choices_->score(record) != 0) {
+            keys_.emplace_back();
+            out_.push_back(std::move(record));
+            return;
+        }
+        // A later record needs a larger key to pass one kept before it. Most
+        // records of a long list fail by their key without their word, which
+        // counts only by its length, and an empty word ranks at least as well
+        // as any other.
+        if (lowest_kept_) {
+            const std::string_view word = std::exchange(record.hit.word, std::string_view());
+            const EntrySortKey bound = entry_sort_key(record);
+            record.hit.word = word;
+            if (bound <= *lowest_kept_) return;
+        }
+        const EntrySortKey key = entry_sort_key(record);
+        if (lowest_kept_ && key <= *lowest_kept_) return;
+        keys_.emplace_back(key);
+        out_.push_back(std::move(record));
+        if (++unchosen_ >= 2 * keep_) drop_beyond_keep();
+    }
+    // Drops what can no longer be kept; the list is then final.
+    void finish() {
+        if (unchosen_ > keep_) drop_beyond_keep();
+    }
+
+private:
+    void start_dropping() {
+        choice_words_.assign(user_words_.begin(), user_words_.end());
+        choice_context_ = context_;
+        choice_context_->user_words = choice_words_;
+        choices_.emplace(ranking::ChoiceScorer::for_one_ranking(*choice_context_));
+        keys_.reserve(out_.size() - first_);
+        for (std::size_t i = first_; i < out_.size(); ++i) {
+            const bool chosen = choices_->score(out_[i]) != 0;
+            keys_.push_back(chosen ? std::nullopt : std::optional<EntrySortKey>(entry_sort_key(out_[i])));
+            unchosen_ += chosen ? 0 : 1;
+        }
+        if (unchosen_ >= 2 * keep_) drop_beyond_keep();
+    }
+
+    void drop_beyond_keep() {
+        std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
+        ranked.reserve(unchosen_);
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            if (keys_[i]) ranked.emplace_back(*keys_[i], i);
+        }
+        const auto end = ranked.begin() + static_cast<std::ptrdiff_t>(keep_);
+        std::nth_element(ranked.begin(), end - 1, ranked.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first > b.first;
+            return a.second < b.second;
+        });
+        lowest_kept_ = (end - 1)->first;
+        std::vector<bool> dropped(keys_.size(), false);
+        for (auto it = end; it != ranked.end(); ++it) dropped[it->second] = true;
+        std::size_t to = 0;
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            if (dropped[i]) continue;
+            if (to != i) {
+                out_[first_ + to] = std::move(out_[first_ + i]);
+                keys_[to] = keys_[i];
+            }
+            ++to;
+        }
+        out_.resize(first_ + to);
+        keys_.resize(to);
+        unchosen_ = keep_;
+    }
+
+    std::vector<PhoneticCandidate>& out_;
+    const ranking::PhoneticContext& context_;
+    const UserWordSet& user_words_;
+    std::size_t keep_;
+    // Where this list's records begin in `out_`.
+    std::size_t first_;
+    // From the first drop on: the ranking's choice scores.
+    std::vector<ranking::UserWord> choice_words_;
+    std::optional<ranking::PhoneticContext> choice_context_;
+    std::optional<ranking::ChoiceScorer> choices_;
+    // Parallel to the records from `first_` once scored: the sort key of an
+    // unchosen one.
+    std::vector<std::optional<EntrySortKey>> keys_;
+    std::size_t unchosen_ = 0;
+    // Once records were dropped: the key of the last of the `keep` best.
+    std::optional<EntrySortKey> lowest_kept_;
+};
+
 // What the lookup of every path shares.
 struct LookupState {
     Engine& engine;
@@ -319,6 +430,17 @@ struct LookupState {
     std::unordered_set<std::string> prefix_keys;
     UserWordSet user_words;
     std::vector<PhoneticCandidate> records;
+    // Set when the ranking takes the records as one list: they pass through
+    // it instead of going to `records` whole.
+    BoundedRecords* bounded = nullptr;
+
+    void add(PhoneticCandidate record) {
+        if (bounded != nullptr) {
+            bounded->add(std::move(record));
+        } else {
+            records.push_back(std::move(record));
+        }
+    }
 
     std::uint64_t covered(std::size_t path, std::uint64_t sum, std::size_t count) const {
         if (!multi || count == 0) return sum;
@@ -326,45 +448,60 @@ struct LookupState {
     }
 };
 
+// The alternatives a path is looked up with.
+converting::SyllableAlternatives path_alternatives(const LookupState& state, std::span<const Spelling> spellings,
+                                                   bool last_complete) {
+    std::vector<Spelling> lookup_spellings(spellings.begin(), spellings.end());
+    // Typed xi also finds xian, xiang and the others it begins.
+    if (state.readings.empty() && last_complete &&
+        parser::trie::SyllableTrie::shared().prefix_ends(spellings.back().first).continues) {
+        lookup_spellings.back().second = false;
+    }
+    return converting::SyllableAlternatives::from_spellings(lookup_spellings, state.engine.fuzzy_rules);
+}
+
+std::vector<std::vector<LookupKey>> lookup_keys(const converting::SyllableAlternatives& alternatives) {
+    std::vector<std::vector<LookupKey>> keys;
+    for (const sentence::viterbi::SourceRow& row : alternatives.rows) {
+        std::vector<LookupKey>& out = keys.emplace_back();
+        for (const sentence::viterbi::SourceAlternative& alt : row.alternatives) out.push_back({alt.text, row.complete});
+    }
+    return keys;
+}
+
+// The user's own words a path finds, unless it is inferior.
+void add_user_words(const LookupState& state, const SyllablePath& path,
+                    std::span<const std::vector<LookupKey>> keys, UserWordSet& out) {
+    if (state.any_complete && !all_complete(path)) return;
+    if (const Dictionary* table = state.engine.user_data->user_word_list(); table != nullptr) {
+        for (const DictionaryHit& hit : table->lookup(positions_of(keys), false)) {
+            if (hit.complete) out.insert({std::string(hit.word), std::string(hit.key)});
+        }
+    }
+}
+
 void look_up_path(LookupState& state, std::size_t index, const SyllablePath& path) {
     if (path.empty()) return;
     Engine& engine = state.engine;
     const std::vector<Spelling> spellings = parser::syllable_spellings(path);
     const std::size_t last = spellings.size() - 1;
     const bool last_complete = path.back().complete;
-    std::vector<Spelling> lookup_spellings = spellings;
-    // Typed xi also finds xian, xiang and the others it begins.
-    if (state.readings.empty() && last_complete &&
-        parser::trie::SyllableTrie::shared().prefix_ends(spellings[last].first).continues) {
-        lookup_spellings[last].second = false;
-    }
-    const converting::SyllableAlternatives alternatives =
-        converting::SyllableAlternatives::from_spellings(lookup_spellings, engine.fuzzy_rules);
+    const converting::SyllableAlternatives alternatives = path_alternatives(state, spellings, last_complete);
     const bool any_alternative = std::any_of(alternatives.rows.begin(), alternatives.rows.end(),
                                              [](const auto& row) { return row.alternatives.size() >= 2; });
-    std::vector<std::vector<LookupKey>> keys;
-    for (const sentence::viterbi::SourceRow& row : alternatives.rows) {
-        std::vector<LookupKey>& out = keys.emplace_back();
-        for (const sentence::viterbi::SourceAlternative& alt : row.alternatives) out.push_back({alt.text, row.complete});
-    }
+    const std::vector<std::vector<LookupKey>> keys = lookup_keys(alternatives);
     const std::uint64_t abbreviations = incomplete_before(spellings, last);
-    const std::vector<DictionaryHit> hits = nine_key::lookup(engine, keys);
+    std::vector<DictionaryHit> hits = nine_key::lookup(engine, keys);
 
     const bool inferior = state.any_complete && !all_complete(path);
-    if (!inferior) {
-        if (const Dictionary* table = engine.user_data->user_word_list(); table != nullptr) {
-            for (const DictionaryHit& hit : table->lookup(positions_of(keys), false)) {
-                if (hit.complete) state.user_words.insert({std::string(hit.word), std::string(hit.key)});
-            }
-        }
-    }
+    add_user_words(state, path, keys, state.user_words);
     std::vector<std::string> last_alternatives;
     if (last_complete) last_alternatives = fuzzy::expand_syllable(engine.fuzzy_rules, spellings[last].first, true);
 
     const std::uint64_t letters = spelling_bytes(spellings, spellings.size());
     const std::uint64_t covered = state.covered(index, letters, spellings.size());
     std::vector<std::string_view> reading;
-    state.records.reserve(state.records.size() + hits.size());
+    if (state.bounded == nullptr) state.records.reserve(state.records.size() + hits.size());
     // Only the last syllable's test and the fuzzy costs read the syllables.
     const bool reads_syllables = last_complete || any_alternative;
     for (const DictionaryHit& hit : hits) {
@@ -398,8 +535,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         record.last_exact = last_exact;
         record.inferior = inferior;
         record.tone_agreement = state.any_tone ? tone_agreement(hit.word, hit.key, state.tones) : 0;
-        state.records.push_back(std::move(record));
+        state.add(std::move(record));
     }
+    // The records view the dictionaries, not the hits.
+    std::vector<DictionaryHit>().swap(hits);
 
     // Words of the leading syllables alone, longest run first; a run an
     // earlier path looked up already is not taken again.
@@ -445,7 +584,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 record.last_exact = true;
                 record.inferior = inferior;
                 record.tone_agreement = state.any_tone ? tone_agreement(hit.word, hit.key, state.tones) : 0;
-                state.records.push_back(std::move(record));
+                state.add(std::move(record));
             }
         }
     }
@@ -551,6 +690,14 @@ Collaborators::Collaborators()
 Collaborators& collaborators() {
     static Collaborators instance;
     return instance;
+}
+
+std::size_t& kept_records() {
+    // The ranking keeps 500 words; above four times as many records its
+    // first selection keeps the 1,000 best by entry_sort_key. One more than
+    // that threshold keeps the selection happening, on the same records.
+    static std::size_t keep = 4 * 500 + 1;
+    return keep;
 }
 
 std::vector<SchemeReading> parse_scheme_keys(const Engine& engine, std::string_view text) {
@@ -695,22 +842,14 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
     const Clock::time_point lookup_start = Clock::now();
     result.parse_time = lookup_start - started;
     LookupState state{engine, readings, reading_of, readings.size() >= 2,
-                      std::any_of(paths.begin(), paths.end(), all_complete), {}, false, {}, {}, {}};
+                      std::any_of(paths.begin(), paths.end(), all_complete), {}, false, {}, {}, {}, nullptr};
     if (!readings.empty() && !correction && std::holds_alternative<zhuyin::ZhuyinParse>(readings.front())) {
         state.tones = reading_view::typed_tones(readings.front());
         state.any_tone = std::any_of(state.tones.begin(), state.tones.end(),
                                      [](const sentence::viterbi::ToneMark& t) { return t.present; });
     }
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
-        look_up_path(state, i, paths[i]);
-    }
-    const Clock::time_point rank_start = Clock::now();
-    result.lookup_time = rank_start - lookup_start;
-
-    // 7. Ranking.
+    // The ranking's context, the user words the lookup finds aside.
     const EngineScoring scoring(engine);
-    const std::vector<ranking::UserWord> user_words(state.user_words.begin(), state.user_words.end());
     ranking::PhoneticContext context;
     context.paths = paths;
     context.any_complete = state.any_complete;
@@ -718,12 +857,54 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
     context.map_offset = [&](std::size_t path, std::uint64_t count) -> std::uint64_t {
         return reading_view::byte_offset_of_syllable(readings[reading_of[path]], count);
     };
-    context.user_words = user_words;
     context.query_text = query_text;
     context.typed_text = text;
     context.correction = correction ? &*correction : nullptr;
     context.scoring = &scoring;
     context.total = total_log_frequency(engine);
+    // When every path covers no more than the first syllable of the first
+    // (a lone letter, zh read as z'h), the ranking takes the records as one
+    // list, no characters of a first syllable set apart, of which only what
+    // its first selection keeps can reach the candidates. Its choice scores
+    // need every user word the paths find.
+    auto letters = [](const SyllablePath& p, std::size_t count) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < count && i < p.size(); ++i) sum += p[i].text.size();
+        return sum;
+    };
+    const bool one_list = !state.multi && kept_records() != 0 &&
+                          std::all_of(paths.begin(), paths.end(), [&](const SyllablePath& p) {
+                              return letters(p, p.size()) <= letters(paths.front(), 1);
+                          });
+    // One path has found its user words before its records come; with
+    // several, a later path's words may score an earlier path's records.
+    UserWordSet all_user_words;
+    std::optional<BoundedRecords> bounded;
+    if (one_list) {
+        if (paths.size() >= 2) {
+            for (const SyllablePath& p : paths) {
+                if (p.empty()) continue;
+                const std::vector<Spelling> spellings = parser::syllable_spellings(p);
+                add_user_words(state, p, lookup_keys(path_alternatives(state, spellings, p.back().complete)),
+                               all_user_words);
+            }
+        }
+        bounded.emplace(state.records, context, paths.size() >= 2 ? all_user_words : state.user_words,
+                        kept_records());
+        state.bounded = &*bounded;
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
+        look_up_path(state, i, paths[i]);
+    }
+    if (bounded) bounded->finish();
+    state.bounded = nullptr;
+    const Clock::time_point rank_start = Clock::now();
+    result.lookup_time = rank_start - lookup_start;
+
+    // 7. Ranking.
+    const std::vector<ranking::UserWord> user_words(state.user_words.begin(), state.user_words.end());
+    context.user_words = user_words;
     std::vector<PhoneticCandidate> ranked = ranking::rank_phonetic(std::move(state.records), context);
 
     // 8. Candidates, or the aux-code filter.

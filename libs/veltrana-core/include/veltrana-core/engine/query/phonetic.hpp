@@ -128,6 +128,12 @@ struct Collaborators {
 // The collaborators every query uses.
 Collaborators& collaborators();
 
+// For an input of one syllable: how many of the records the user did not
+// choose the lookup keeps, the best by entry_sort_key, enough for the
+// ranking's first selection to pick the same ones. Tests set 0 to keep
+// every record.
+std::size_t& kept_records();
+
 // The scheme readings of the typed keys for the engine's active scheme:
 // shuangpin (mixed with full pinyin when that switch is on) or zhuyin; empty
 // for plain pinyin.
