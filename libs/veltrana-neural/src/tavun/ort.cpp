@@ -1,6 +1,7 @@
 #include "tavun/ort.hpp"
 
-#include <dlfcn.h>
+#include "veltrana-base/system/shared_library.hpp"
+
 
 #include <cstring>
 #include <filesystem>
@@ -73,13 +74,10 @@ Outcome open_environment(const std::string& path) {
     if (path.empty() || !std::filesystem::path(path).is_absolute()) {
         return fail("the runtime library path must be absolute");
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        return fail(why ? why : "cannot open the library");
-    }
+    auto library = base::system::SharedLibrary::open(path.c_str());
+    if (!library) return fail(library.error());
     // The library stays loaded for the life of the process.
-    auto get_base = reinterpret_cast<const ApiBase* (*)()>(dlsym(handle, "OrtGetApiBase"));
+    auto get_base = reinterpret_cast<const ApiBase* (*)()>(library->symbol("OrtGetApiBase"));
     if (!get_base) return fail("the library has no OrtGetApiBase");
     const ApiBase* base = get_base();
     if (!base || !base->GetApi) return fail("OrtGetApiBase returned nothing");

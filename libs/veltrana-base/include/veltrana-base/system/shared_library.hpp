@@ -21,8 +21,8 @@ namespace veltrana::base::system {
 class SharedLibrary {
 public:
     // Opens the library by its versioned name ("libcurl.so.4"), found as
-    // the dynamic loader finds a linked one. The loader's own words when it
-    // cannot.
+    // the dynamic loader finds a linked one, or the very file a path with a
+    // slash names. The loader's own words when it cannot.
     static Result<SharedLibrary, std::string> open(const char* soname);
 
     // The named symbol; null when the library has none of that name.
