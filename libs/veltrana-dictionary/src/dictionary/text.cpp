@@ -112,8 +112,10 @@ struct CompactSections {
 // inside a longer one, from one of the start `cuts` to one of the end cuts,
 // takes those bytes instead of its own (a key is a run of another key's
 // syllables, a word a run of another word's characters), so the longest texts
-// are laid down first. None when the arena outgrows a compact reference or a
-// text its length.
+// are laid down first. The texts left are then chained where one ends with
+// what another begins with (zhong guo, guo jia: zhong guo jia), the longest
+// overlaps first, and each chain laid down once. None when the arena
+// outgrows a compact reference or a text its length.
 template <class Cuts>
 std::optional<std::string> share_texts(std::span<const std::string_view> texts, std::vector<std::uint32_t>& offsets,
                                        Cuts cuts) {
@@ -123,32 +125,94 @@ std::optional<std::string> share_texts(std::span<const std::string_view> texts, 
         if (texts[a].size() != texts[b].size()) return texts[a].size() > texts[b].size();
         return texts[a] < texts[b];
     });
-    std::string arena;
-    offsets.assign(texts.size(), 0);
+    // The texts that lie inside no other (roots), and for every other text
+    // the root holding it and where.
+    struct Inside {
+        std::uint32_t root = 0;
+        std::uint32_t at = 0;
+    };
+    std::vector<std::string_view> roots;
+    std::vector<Inside> inside(texts.size());
     // Views into the texts themselves, which outlive this.
-    std::unordered_map<std::string_view, std::uint32_t> placed;
+    std::unordered_map<std::string_view, Inside> placed;
     std::vector<std::size_t> starts;
     std::vector<std::size_t> ends;
+    // Per root, its proper suffixes that begin on a cut, as their lengths.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> suffixes;  // (length, root)
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_prefix;
     for (const std::size_t i : order) {
         const std::string_view text = texts[i];
         if (text.size() > compact_max_length) return std::nullopt;
         if (auto found = placed.find(text); found != placed.end()) {
-            offsets[i] = found->second;
+            inside[i] = found->second;
             continue;
         }
-        if (arena.size() + text.size() > std::size_t{compact_max_offset} + 1) return std::nullopt;
-        const auto offset = static_cast<std::uint32_t>(arena.size());
-        arena += text;
-        offsets[i] = offset;
+        const auto root = static_cast<std::uint32_t>(roots.size());
+        roots.push_back(text);
+        inside[i] = {root, 0};
         starts.clear();
         ends.clear();
         cuts(text, starts, ends);
         for (const std::size_t b : starts) {
             for (const std::size_t e : ends) {
-                if (e > b) placed.emplace(text.substr(b, e - b), offset + static_cast<std::uint32_t>(b));
+                if (e > b) placed.emplace(text.substr(b, e - b), Inside{root, static_cast<std::uint32_t>(b)});
             }
+            if (b > 0) suffixes.emplace_back(static_cast<std::uint32_t>(text.size() - b), root);
+        }
+        for (const std::size_t e : ends) {
+            if (e < text.size()) by_prefix[text.substr(0, e)].push_back(root);
         }
     }
+
+    // Greedy chaining: each root gets at most one follower and one leader,
+    // and no chain closes on itself.
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    const std::size_t n = roots.size();
+    std::vector<std::uint32_t> next(n, none);
+    std::vector<std::uint32_t> overlap(n, 0);  // with the follower
+    std::vector<bool> led(n, false);
+    std::vector<std::uint32_t> chain(n);  // union-find over chains
+    for (std::size_t r = 0; r < n; ++r) chain[r] = static_cast<std::uint32_t>(r);
+    auto chain_of = [&](std::uint32_t r) {
+        while (chain[r] != r) r = chain[r] = chain[chain[r]];
+        return r;
+    };
+    std::stable_sort(suffixes.begin(), suffixes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Roots already led are dropped from the front of each list for good.
+    std::unordered_map<std::string_view, std::size_t> skipped;
+    for (const auto& [length, root] : suffixes) {
+        if (next[root] != none) continue;
+        const std::string_view suffix = roots[root].substr(roots[root].size() - length);
+        const auto list = by_prefix.find(suffix);
+        if (list == by_prefix.end()) continue;
+        std::size_t& from = skipped[suffix];
+        while (from < list->second.size() && led[list->second[from]]) ++from;
+        for (std::size_t k = from; k < list->second.size(); ++k) {
+            const std::uint32_t follower = list->second[k];
+            if (led[follower] || chain_of(follower) == chain_of(root)) continue;
+            next[root] = follower;
+            overlap[root] = length;
+            led[follower] = true;
+            chain[chain_of(follower)] = chain_of(root);
+            break;
+        }
+    }
+
+    std::string arena;
+    std::vector<std::uint32_t> root_offsets(n, 0);
+    for (std::uint32_t head = 0; head < n; ++head) {
+        if (led[head]) continue;
+        std::uint32_t shared = 0;
+        for (std::uint32_t r = head; r != none; r = next[r]) {
+            const std::string_view text = roots[r];
+            if (arena.size() + text.size() - shared > std::size_t{compact_max_offset} + 1) return std::nullopt;
+            root_offsets[r] = static_cast<std::uint32_t>(arena.size() - shared);
+            arena += text.substr(shared);
+            shared = overlap[r];
+        }
+    }
+    offsets.assign(texts.size(), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) offsets[i] = root_offsets[inside[i].root] + inside[i].at;
     return arena;
 }
 

@@ -151,6 +151,43 @@ TEST(CompactForm, RoundTripAnswersLikeTheWideForm) {
     expect_same_answers(*back, built);
 }
 
+// Texts that end with what others begin with are chained in the arenas
+// (zhong guo, guo jia: zhong guo jia); every word and key still reads back
+// whole, and lookups answer as the built dictionary does.
+TEST(CompactForm, ChainsTextsThatOverlap) {
+    struct Case {
+        std::string name;
+        std::string text;
+        // The arenas' sizes at most.
+        std::size_t words;
+        std::size_t keys;
+    };
+    const Case cases[] = {
+        {"one overlap", "中国\tzhong guo\t5\n国家\tguo jia\t4\n", 9, 13},
+        {"a chain of three", "中国\tzhong guo\t5\n国家\tguo jia\t4\n家人\tjia ren\t3\n", 12, 17},
+        // 人民 overlaps both 民人 and 人人; each word gets one follower and
+        // no chain closes on itself.
+        {"a cycle", "人民\tren min\t5\n民人\tmin ren\t4\n", 9, 11},
+        {"inside and overlapping", "中国人\tzhong guo ren\t5\n国\tguo\t4\n人民\tren min\t3\n中\tzhong\t2\n", 12, 17},
+        {"no overlap", "中\tzhong\t5\n国\tguo\t4\n", 6, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        file::Metadata meta;
+        meta.name = "x";
+        auto built = parsed(c.text);
+        ASSERT_TRUE(built.write_container(dir / "compact.vt", meta, Dictionary::Form::Compact).ok());
+        auto compact = Dictionary::open_mapped(dir / "compact.vt");
+        ASSERT_TRUE(compact.ok()) << compact.error().fmt();
+        ASSERT_TRUE(compact->is_compact());
+        EXPECT_LE(compact->text_arena().size(), c.words);
+        EXPECT_LE(compact->key_arena().size(), c.keys);
+        expect_same_answers(*compact, built);
+        for (std::size_t t = 0; t < built.key_count(); ++t) EXPECT_EQ(compact->key_at(t), built.key_at(t));
+    }
+}
+
 TEST(CompactForm, WritesWideWhatDoesNotFitAndEmptyDictionaries) {
     ScratchDir dir;
     file::Metadata meta;

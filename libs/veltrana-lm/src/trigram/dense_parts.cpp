@@ -42,6 +42,27 @@ struct Block {
     }
 };
 
+// Appends the low `width` bits of v to a stream kept 64 bits at a time.
+void append_bits(std::vector<std::uint64_t>& words, std::uint64_t& bits, std::uint64_t v, unsigned width) {
+    if (width == 0) return;
+    if (words.size() <= (bits + width) / 64) words.resize((bits + width) / 64 + 1, 0);
+    words[bits / 64] |= v << (bits % 64);
+    if (bits % 64 + width > 64) words[bits / 64 + 1] |= v >> (64 - bits % 64);
+    bits += width;
+}
+
+// The stream's bytes, little-endian, and the 8 zero bytes every read may
+// reach into.
+std::vector<std::byte> stream_of(const std::vector<std::uint64_t>& words, std::uint64_t bits) {
+    std::vector<std::byte> stream((bits + 7) / 8 + 8, std::byte{0});
+    for (std::size_t i = 0; i < words.size() && 8 * i < stream.size(); ++i) {
+        for (std::size_t k = 0; k < 8 && 8 * i + k < stream.size(); ++k) {
+            stream[8 * i + k] = static_cast<std::byte>(words[i] >> (8 * k) & 0xFF);
+        }
+    }
+    return stream;
+}
+
 std::vector<bool> run_starts(std::span<const std::uint32_t> offsets, std::size_t count) {
     std::vector<bool> starts(count, false);
     for (std::size_t r = 0; r + 1 < offsets.size(); ++r) {
@@ -70,19 +91,46 @@ PackedRuns pack_runs(std::span<const std::uint32_t> offsets, std::span<const std
             width = std::max(width, static_cast<unsigned>(std::bit_width(v)));
         }
         out.blocks.push_back(targets[s] | std::uint64_t{width} << width_shift | bits << bit_shift);
-        for (std::uint64_t v : values) {
-            if (width == 0) break;
-            if (words.size() <= (bits + width) / 64) words.resize((bits + width) / 64 + 1, 0);
-            words[bits / 64] |= v << (bits % 64);
-            if (bits % 64 + width > 64) words[bits / 64 + 1] |= v >> (64 - bits % 64);
-            bits += width;
+        for (std::uint64_t v : values) append_bits(words, bits, v, width);
+    }
+    out.stream = stream_of(words, bits);
+    return out;
+}
+
+std::optional<PackedRuns> pack_offsets(std::span<const std::uint32_t> values) {
+    constexpr std::uint64_t bit_limit = std::uint64_t{1} << (64 - PackedOffsets::bit_shift);
+    PackedRuns out;
+    out.blocks.reserve(DenseLayout::block_count(values.size()));
+    std::uint64_t bits = 0;
+    std::vector<std::uint64_t> words;
+    for (std::size_t s = 0; s < values.size(); s += dense_block_entries) {
+        const std::size_t e = std::min<std::size_t>(values.size(), s + dense_block_entries);
+        if (values[e - 1] < values[s]) return std::nullopt;
+        const auto width = static_cast<unsigned>(std::bit_width(values[e - 1] - values[s]));
+        if (width > PackedOffsets::width_mask || bits >= bit_limit) return std::nullopt;
+        out.blocks.push_back(values[s] | std::uint64_t{width} << PackedOffsets::width_shift |
+                             bits << PackedOffsets::bit_shift);
+        for (std::size_t i = s + 1; i < e; ++i) {
+            if (values[i] < values[i - 1]) return std::nullopt;
+            append_bits(words, bits, values[i] - values[s], width);
         }
     }
-    out.stream.assign((bits + 7) / 8 + 8, std::byte{0});
-    for (std::size_t i = 0; i < words.size() && 8 * i < out.stream.size(); ++i) {
-        for (std::size_t k = 0; k < 8 && 8 * i + k < out.stream.size(); ++k) {
-            out.stream[8 * i + k] = static_cast<std::byte>(words[i] >> (8 * k) & 0xFF);
-        }
+    if (bits >= bit_limit) return std::nullopt;
+    out.stream = stream_of(words, bits);
+    return out;
+}
+
+std::optional<std::vector<std::uint32_t>> unpack_offsets(std::uint64_t count, std::span<const std::uint64_t> blocks,
+                                                         std::span<const std::byte> stream) {
+    if (blocks.size() != DenseLayout::block_count(count)) return std::nullopt;
+    const PackedOffsets packed{reinterpret_cast<const std::byte*>(blocks.data()), stream.data(), stream.size(), count};
+    std::vector<std::uint32_t> out(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t d = blocks[i / dense_block_entries];
+        const std::uint64_t j = i % dense_block_entries;
+        const std::uint64_t width = d >> PackedOffsets::width_shift & PackedOffsets::width_mask;
+        if (j > 0 && ((d >> PackedOffsets::bit_shift) + (j - 1) * width) / 8 + 8 > stream.size()) return std::nullopt;
+        out[i] = packed.at(i);
     }
     return out;
 }
@@ -236,6 +284,24 @@ std::vector<std::uint32_t> build_index(std::span<const std::string_view> words) 
         slots[p] = static_cast<std::uint32_t>(i) | index_tag(h);
     }
     return slots;
+}
+
+std::vector<std::byte> build_packed_index(std::span<const std::string_view> words) {
+    const std::size_t slots = DenseLayout::index_slots(words.size());
+    const unsigned id_bits = packed_id_bits(words.size());
+    std::vector<std::uint32_t> entries(slots, packed_empty_slot);
+    const std::size_t mask = slots - 1;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::uint64_t h = format::hash::hash(words[i]);
+        std::size_t p = static_cast<std::size_t>(h) & mask;
+        while (entries[p] != packed_empty_slot) p = (p + 1) & mask;
+        entries[p] = static_cast<std::uint32_t>(i) | packed_tag(h, id_bits);
+    }
+    std::vector<std::byte> out(3 * slots + 1, std::byte{0});
+    for (std::size_t p = 0; p < slots; ++p) {
+        for (std::size_t k = 0; k < 3; ++k) out[3 * p + k] = static_cast<std::byte>(entries[p] >> (8 * k) & 0xFF);
+    }
+    return out;
 }
 
 }  // namespace veltrana::lm::trigram::dense

@@ -32,6 +32,13 @@ std::optional<std::vector<std::uint32_t>> unpack_runs(std::span<const std::uint3
                                                       std::span<const std::uint64_t> blocks,
                                                       std::span<const std::byte> stream);
 
+// A nondecreasing list as PackedOffsets; none when a block spans 2^31 or
+// more, or the stream outgrows its 2^27 bits.
+std::optional<PackedRuns> pack_offsets(std::span<const std::uint32_t> values);
+// The `count` values again; none when a block reaches beyond the stream.
+std::optional<std::vector<std::uint32_t>> unpack_offsets(std::uint64_t count, std::span<const std::uint64_t> blocks,
+                                                         std::span<const std::byte> stream);
+
 inline constexpr std::uint32_t dense_id_bits = 24;
 inline constexpr std::uint32_t dense_id_mask = (std::uint32_t{1} << dense_id_bits) - 1;
 
@@ -49,5 +56,7 @@ std::vector<std::uint32_t> dense_order(const NgramTables& tables);
 
 // The dense word index over `words` (word i's number is i).
 std::vector<std::uint32_t> build_index(std::span<const std::string_view> words);
+// The packed form's word index, as its bytes.
+std::vector<std::byte> build_packed_index(std::span<const std::string_view> words);
 
 }  // namespace veltrana::lm::trigram::dense

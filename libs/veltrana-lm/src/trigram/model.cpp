@@ -146,15 +146,47 @@ DenseLayout DenseLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, s
     return out;
 }
 
+std::array<std::uint64_t, PackedLayout::section_count> PackedLayout::sizes(const Counts& n) {
+    const std::uint64_t marks = CompactLayout::mark_words(n.b);
+    const std::uint64_t words = 8 * DenseLayout::block_count(n.v + 1);
+    return {words,
+            n.sw,
+            n.l,
+            3 * DenseLayout::index_slots(n.v) + 1,
+            2 * n.v,
+            2 * n.v,
+            words,
+            n.so,
+            8 * DenseLayout::block_count(n.b),
+            n.sb,
+            n.b,
+            3 * 2 * compact_codes,
+            8 * marks,
+            4 * marks,
+            n.c,
+            8 * DenseLayout::block_count(n.c + 1),
+            n.sc,
+            8 * DenseLayout::block_count(n.t),
+            n.st,
+            n.t};
+}
+
+PackedLayout PackedLayout::of(const Counts& n) {
+    PackedLayout out;
+    out.end = lay_out(sizes(n), packed_header_size, out.starts);
+    return out;
+}
+
 Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path& path) {
     auto file = base::mmap::MappedFile::open(path);
     if (!file) return err(detail::map_error(file.error()));
     const std::uint64_t size = file->size();
     const std::string_view magic = size < ngram_header_size ? std::string_view() : file->text().substr(0, 8);
-    if (magic != ngram_magic && magic != compact_magic && magic != dense_magic) {
+    if (magic != ngram_magic && magic != compact_magic && magic != dense_magic && magic != packed_magic) {
         return err(LmLoadError::corrupt(not_ngram));
     }
     const bool dense = magic == dense_magic;
+    const bool packed = magic == packed_magic;
     const std::uint64_t header = dense ? dense_header_size : ngram_header_size;
 
     TrigramModel model;
@@ -163,12 +195,20 @@ Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path&
     model.bigram_count_ = model.read_u32(12);
     model.trigram_count_ = model.read_u32(16);
     if (model.vocab_size_ == 0) return err(LmLoadError::corrupt(empty_vocabulary));
+    if (packed) {
+        if (size < packed_header_size) return err(LmLoadError::corrupt(too_short));
+        return finish_map(map_packed(std::move(model)));
+    }
     // The text length sits at the end of the word offsets, so they must fit
     // before the rest can be laid out.
     if (size < header + 4 * (std::uint64_t{model.vocab_size_} + 1)) return err(LmLoadError::corrupt(too_short));
     auto mapped = dense                    ? map_dense(std::move(model))
                   : magic == compact_magic ? map_compact(std::move(model))
                                            : map_plain(std::move(model));
+    return finish_map(std::move(mapped));
+}
+
+Result<TrigramModel, LmLoadError> TrigramModel::finish_map(Result<TrigramModel, LmLoadError> mapped) {
     if (!mapped) return mapped;
     mapped->unknown_ = mapped->find_word(unknown_token);
     mapped->unk_index_ = mapped->unknown_.value_or(0);
@@ -276,6 +316,54 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_dense(TrigramModel model) {
     return model;
 }
 
+Result<TrigramModel, LmLoadError> TrigramModel::map_packed(TrigramModel model) {
+    const std::uint64_t size = model.file_.size();
+    PackedLayout::Counts n;
+    n.v = model.vocab_size_;
+    n.b = model.bigram_count_;
+    n.t = model.trigram_count_;
+    n.c = model.read_u32(20);
+    n.sb = model.read_u32(24);
+    n.st = model.read_u32(28);
+    n.l = model.read_u32(32);
+    n.sw = model.read_u32(36);
+    n.so = model.read_u32(40);
+    n.sc = model.read_u32(44);
+    const PackedLayout layout = PackedLayout::of(n);
+    if (!sections_fit(layout.starts, PackedLayout::sizes(n), size)) return err(LmLoadError::corrupt(too_short));
+    const std::byte* data = model.file_.data();
+    model.word_offsets_ = {data + layout.word_offset_blocks(), data + layout.word_offset_stream(), n.sw, n.v + 1};
+    model.bigram_offsets_ = {data + layout.bigram_offset_blocks(), data + layout.bigram_offset_stream(), n.so, n.v + 1};
+    model.trigram_offsets_ = {data + layout.trigram_offset_blocks(), data + layout.trigram_offset_stream(), n.sc,
+                              n.c + 1};
+    if (n.v >= dense_word_limit || !model.contexts_consistent(n.c, layout.context_marks(), layout.context_ranks()) ||
+        model.word_offsets_.at(n.v) != n.l || model.bigram_offsets_.at(n.v) != n.b ||
+        model.trigram_offsets_.at(n.c) != n.t) {
+        return err(LmLoadError::corrupt(inconsistent));
+    }
+    model.compact_ = true;
+    model.dense_ = true;
+    model.packed_ = true;
+    model.context_count_ = static_cast<std::uint32_t>(n.c);
+    Places& at = model.at_;
+    at.text = layout.text();
+    at.word_index = layout.word_index();
+    at.unigram_scores = layout.unigram_scores();
+    at.unigram_backoffs = layout.unigram_backoffs();
+    at.score_tables = layout.score_tables();
+    at.context_marks = layout.context_marks();
+    at.context_ranks = layout.context_ranks();
+    at.context_backoffs = layout.context_backoffs();
+    at.word_index_slots = DenseLayout::index_slots(n.v);
+    at.bigrams = layout.bigram_blocks();
+    at.bigram_scores = layout.bigram_codes();
+    at.trigrams = layout.trigram_blocks();
+    at.trigram_scores = layout.trigram_codes();
+    model.bigram_runs_ = {data + layout.bigram_blocks(), data + layout.bigram_stream(), n.sb, n.b};
+    model.trigram_runs_ = {data + layout.trigram_blocks(), data + layout.trigram_stream(), n.st, n.t};
+    return model;
+}
+
 std::uint32_t TrigramModel::read_u32(std::uint64_t pos) const {
     if (pos > file_.size() || file_.size() - pos < 4) return 0;
     return load_u32(file_.data() + pos);
@@ -306,9 +394,16 @@ std::int16_t TrigramModel::table_value(ScoreTable table, std::uint32_t packed) c
 }
 
 std::string_view TrigramModel::word(std::uint32_t index) const {
-    const std::uint64_t at = at_.word_offsets + 4 * std::uint64_t{index};
-    const std::uint64_t begin = at_.text + read_u32(at);
-    const std::uint64_t end = at_.text + read_u32(at + 4);
+    std::uint64_t begin = at_.text;
+    std::uint64_t end = at_.text;
+    if (packed_) {
+        begin += word_offsets_.at(index);
+        end += word_offsets_.at(std::uint64_t{index} + 1);
+    } else {
+        const std::uint64_t at = at_.word_offsets + 4 * std::uint64_t{index};
+        begin += read_u32(at);
+        end += read_u32(at + 4);
+    }
     if (begin > end || end > file_.size()) return {};
     return file_.text().substr(begin, end - begin);
 }
@@ -318,6 +413,7 @@ double TrigramModel::word_score(std::uint32_t index) const {
 }
 
 std::optional<std::uint32_t> TrigramModel::find_word(std::string_view text) const {
+    if (packed_) return find_word_packed(text);
     if (dense_) return find_word_tagged(text);
     if (compact_) return find_word_indexed(text);
     if (!word_slots_.empty()) {
@@ -376,6 +472,26 @@ std::optional<std::uint32_t> TrigramModel::find_word_tagged(std::string_view tex
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> TrigramModel::find_word_packed(std::string_view text) const {
+    // As find_word_tagged, over slots of 3 bytes with fewer hash bits.
+    const std::uint64_t slots = at_.word_index_slots;
+    const std::uint64_t mask = slots - 1;
+    const std::uint64_t h = format::hash::hash(text);
+    const unsigned id_bits = packed_id_bits(vocab_size_);
+    const std::uint32_t id_mask = (std::uint32_t{1} << id_bits) - 1;
+    const std::uint32_t tag = packed_tag(h, id_bits);
+    const std::byte* index = file_.data() + at_.word_index;
+    std::uint64_t p = h & mask;
+    for (std::uint64_t probes = 0; probes < slots; ++probes, p = (p + 1) & mask) {
+        const std::uint32_t entry = load_u32(index + 3 * p) & packed_empty_slot;
+        if (entry == packed_empty_slot) return std::nullopt;
+        if ((entry & ~id_mask) != tag) continue;
+        const std::uint32_t id = entry & id_mask;
+        if (id < vocab_size_ && word(id) == text) return id;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                                       std::uint32_t target) const {
     const std::uint32_t mask = at_.id_mask;
@@ -391,6 +507,7 @@ std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std
 }
 
 std::optional<std::uint32_t> TrigramModel::find_bigram(std::uint32_t previous, std::uint32_t word) const {
+    if (packed_) return bigram_runs_.find(bigram_offsets_.at(previous), bigram_offsets_.at(std::uint64_t{previous} + 1), word);
     const std::uint64_t at = at_.bigram_offsets + 4 * std::uint64_t{previous};
     if (dense_) return bigram_runs_.find(read_u32(at), read_u32(at + 4), word);
     return search_run(at_.bigrams, read_u32(at), read_u32(at + 4), word);
@@ -435,9 +552,11 @@ TrigramModel::Context TrigramModel::context(std::uint32_t bigram) const {
     // No context: no back-off and no trigrams, as the plain form stores it.
     if ((marks & bit) == 0) return {};
     const std::uint64_t rank = read_u32(at_.context_ranks + 4 * word) + std::uint64_t(std::popcount(marks & (bit - 1)));
-    const std::uint64_t at = at_.trigram_offsets + 4 * rank;
     const std::uint32_t code = std::uint32_t{read_u8(at_.context_backoffs + rank)} << compact_code_shift;
-    return {table_value(ScoreTable::BigramBackoff, code) * score_step, read_u32(at), read_u32(at + 4)};
+    const double backoff = table_value(ScoreTable::BigramBackoff, code) * score_step;
+    if (packed_) return {backoff, trigram_offsets_.at(rank), trigram_offsets_.at(rank + 1)};
+    const std::uint64_t at = at_.trigram_offsets + 4 * rank;
+    return {backoff, read_u32(at), read_u32(at + 4)};
 }
 
 double TrigramModel::bigram_score(std::uint32_t previous, std::uint32_t word) const {

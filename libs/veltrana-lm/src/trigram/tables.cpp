@@ -94,46 +94,49 @@ bool read_contexts(std::span<const std::uint64_t> marks, std::span<const std::ui
     return true;
 }
 
-Result<NgramTables, LmLoadError> dense_tables(const Image& image) {
-    const std::uint64_t v = image.u32(8), b = image.u32(12), t = image.u32(16), c = image.u32(20);
-    const std::uint64_t sb = image.u32(24), st = image.u32(28);
-    const DenseLayout layout = DenseLayout::of(v, b, t, c, image.u32(dense_header_size + 4 * v), sb, st);
-    NgramTables out;
+// The dense or packed form's sections, read as they lie.
+struct DenseSections {
+    NgramTables out;  // words, unigrams and bigram offsets so far
     std::vector<std::uint32_t> context_offsets;
     std::vector<std::uint64_t> bigram_blocks, trigram_blocks, marks;
     std::vector<std::byte> bigram_stream, trigram_stream;
     std::vector<std::uint8_t> bigram_codes, trigram_codes, backoff_codes;
     std::vector<std::int16_t> codes;
-    const std::uint64_t mark_words = CompactLayout::mark_words(b);
-    if (layout.end > image.bytes().size() || !read_words(image, layout.word_offsets(), layout.text(), v, out) ||
-        !image.read(out.unigram_scores, layout.unigram_scores(), v) ||
-        !image.read(out.unigram_backoffs, layout.unigram_backoffs(), v) ||
-        !image.read(out.bigram_offsets, layout.bigram_offsets(), v + 1) ||
-        !image.read(bigram_blocks, layout.bigram_blocks(), DenseLayout::block_count(b)) ||
-        !image.read(bigram_stream, layout.bigram_stream(), sb) ||
-        !image.read(bigram_codes, layout.bigram_codes(), b) ||
-        !image.read(codes, layout.score_tables(), 3 * compact_codes) ||
-        !image.read(marks, layout.context_marks(), mark_words) ||
-        !image.read(backoff_codes, layout.context_backoffs(), c) ||
-        !image.read(context_offsets, layout.trigram_offsets(), c + 1) ||
-        !image.read(trigram_blocks, layout.trigram_blocks(), DenseLayout::block_count(t)) ||
-        !image.read(trigram_stream, layout.trigram_stream(), st) ||
-        !image.read(trigram_codes, layout.trigram_codes(), t)) {
-        return err(LmLoadError::corrupt(unreadable));
-    }
+};
+
+// The sections both forms share, under either layout's places.
+template <class Layout>
+bool read_dense_common(const Image& image, const Layout& layout, std::uint64_t v, std::uint64_t b, std::uint64_t t,
+                       std::uint64_t c, std::uint64_t sb, std::uint64_t st, DenseSections& d) {
+    return image.read(d.out.unigram_scores, layout.unigram_scores(), v) &&
+           image.read(d.out.unigram_backoffs, layout.unigram_backoffs(), v) &&
+           image.read(d.bigram_blocks, layout.bigram_blocks(), DenseLayout::block_count(b)) &&
+           image.read(d.bigram_stream, layout.bigram_stream(), sb) &&
+           image.read(d.bigram_codes, layout.bigram_codes(), b) &&
+           image.read(d.codes, layout.score_tables(), 3 * compact_codes) &&
+           image.read(d.marks, layout.context_marks(), CompactLayout::mark_words(b)) &&
+           image.read(d.backoff_codes, layout.context_backoffs(), c) &&
+           image.read(d.trigram_blocks, layout.trigram_blocks(), DenseLayout::block_count(t)) &&
+           image.read(d.trigram_stream, layout.trigram_stream(), st) &&
+           image.read(d.trigram_codes, layout.trigram_codes(), t);
+}
+
+// The tables of the dense or packed form's sections, words by bytes again.
+Result<NgramTables, LmLoadError> dense_tables_of(DenseSections d, std::uint64_t v, std::uint64_t b, std::uint64_t t) {
+    NgramTables& out = d.out;
     constexpr std::string_view inconsistent = "n-gram sections are inconsistent";
-    if (out.bigram_offsets.back() != b || context_offsets.back() != t) return err(LmLoadError::corrupt(inconsistent));
-    auto bigram_targets = dense::unpack_runs(out.bigram_offsets, bigram_blocks, bigram_stream);
-    auto trigram_targets = dense::unpack_runs(context_offsets, trigram_blocks, trigram_stream);
+    if (out.bigram_offsets.back() != b || d.context_offsets.back() != t) return err(LmLoadError::corrupt(inconsistent));
+    auto bigram_targets = dense::unpack_runs(out.bigram_offsets, d.bigram_blocks, d.bigram_stream);
+    auto trigram_targets = dense::unpack_runs(d.context_offsets, d.trigram_blocks, d.trigram_stream);
     if (!bigram_targets || !trigram_targets) return err(LmLoadError::corrupt(inconsistent));
     out.bigram_targets = std::move(*bigram_targets);
     out.trigram_targets = std::move(*trigram_targets);
     auto value = [&](ScoreTable table, std::uint8_t code) {
-        return codes[compact_codes * static_cast<std::size_t>(table) + code];
+        return d.codes[compact_codes * static_cast<std::size_t>(table) + code];
     };
-    for (std::uint8_t code : bigram_codes) out.bigram_scores.push_back(value(ScoreTable::BigramScore, code));
-    for (std::uint8_t code : trigram_codes) out.trigram_scores.push_back(value(ScoreTable::TrigramScore, code));
-    if (!read_contexts(marks, backoff_codes, context_offsets, codes, t, out)) {
+    for (std::uint8_t code : d.bigram_codes) out.bigram_scores.push_back(value(ScoreTable::BigramScore, code));
+    for (std::uint8_t code : d.trigram_codes) out.trigram_scores.push_back(value(ScoreTable::TrigramScore, code));
+    if (!read_contexts(d.marks, d.backoff_codes, d.context_offsets, d.codes, t, out)) {
         return err(LmLoadError::corrupt(inconsistent));
     }
     // Back to the words' order by bytes; runs out of order or a target
@@ -155,6 +158,55 @@ Result<NgramTables, LmLoadError> dense_tables(const Image& image) {
     std::vector<std::uint32_t> new_of(v);
     for (std::uint32_t n = 0; n < v; ++n) new_of[by_bytes[n]] = n;
     return dense::renumbered(out, new_of);
+}
+
+Result<NgramTables, LmLoadError> dense_tables(const Image& image) {
+    const std::uint64_t v = image.u32(8), b = image.u32(12), t = image.u32(16), c = image.u32(20);
+    const std::uint64_t sb = image.u32(24), st = image.u32(28);
+    const DenseLayout layout = DenseLayout::of(v, b, t, c, image.u32(dense_header_size + 4 * v), sb, st);
+    DenseSections d;
+    if (layout.end > image.bytes().size() || !read_words(image, layout.word_offsets(), layout.text(), v, d.out) ||
+        !image.read(d.out.bigram_offsets, layout.bigram_offsets(), v + 1) ||
+        !image.read(d.context_offsets, layout.trigram_offsets(), c + 1) ||
+        !read_dense_common(image, layout, v, b, t, c, sb, st, d)) {
+        return err(LmLoadError::corrupt(unreadable));
+    }
+    return dense_tables_of(std::move(d), v, b, t);
+}
+
+Result<NgramTables, LmLoadError> packed_tables(const Image& image) {
+    PackedLayout::Counts n;
+    std::uint64_t* fields[] = {&n.v, &n.b, &n.t, &n.c, &n.sb, &n.st, &n.l, &n.sw, &n.so, &n.sc};
+    for (std::size_t k = 0; k < 10; ++k) *fields[k] = image.u32(8 + 4 * k);
+    const PackedLayout layout = PackedLayout::of(n);
+    DenseSections d;
+    std::vector<std::uint64_t> word_blocks, bigram_blocks, trigram_blocks;
+    std::vector<std::byte> word_stream, bigram_stream, trigram_stream;
+    if (layout.end > image.bytes().size() || image.bytes().size() < packed_header_size ||
+        !image.read(word_blocks, layout.word_offset_blocks(), DenseLayout::block_count(n.v + 1)) ||
+        !image.read(word_stream, layout.word_offset_stream(), n.sw) ||
+        !image.read(bigram_blocks, layout.bigram_offset_blocks(), DenseLayout::block_count(n.v + 1)) ||
+        !image.read(bigram_stream, layout.bigram_offset_stream(), n.so) ||
+        !image.read(trigram_blocks, layout.trigram_offset_blocks(), DenseLayout::block_count(n.c + 1)) ||
+        !image.read(trigram_stream, layout.trigram_offset_stream(), n.sc) ||
+        !read_dense_common(image, layout, n.v, n.b, n.t, n.c, n.sb, n.st, d)) {
+        return err(LmLoadError::corrupt(unreadable));
+    }
+    auto word_offsets = dense::unpack_offsets(n.v + 1, word_blocks, word_stream);
+    auto bigram_offsets = dense::unpack_offsets(n.v + 1, bigram_blocks, bigram_stream);
+    auto context_offsets = dense::unpack_offsets(n.c + 1, trigram_blocks, trigram_stream);
+    if (!word_offsets || !bigram_offsets || !context_offsets) {
+        return err(LmLoadError::corrupt("n-gram sections are inconsistent"));
+    }
+    d.out.words.reserve(n.v);
+    for (std::uint64_t i = 0; i < n.v; ++i) {
+        const std::uint32_t begin = (*word_offsets)[i], end = (*word_offsets)[i + 1];
+        if (begin > end || end > n.l) return err(LmLoadError::corrupt(unreadable));
+        d.out.words.emplace_back(image.bytes().substr(layout.text() + begin, end - begin));
+    }
+    d.out.bigram_offsets = std::move(*bigram_offsets);
+    d.context_offsets = std::move(*context_offsets);
+    return dense_tables_of(std::move(d), n.v, n.b, n.t);
 }
 
 Result<NgramTables, LmLoadError> compact_tables(const Image& image) {
@@ -201,9 +253,10 @@ Result<NgramTables, LmLoadError> read_tables(const std::filesystem::path& path, 
     const Image image(*bytes);
     const std::string_view magic = image.bytes().substr(0, ngram_magic.size());
     if (image.bytes().size() < ngram_header_size ||
-        (magic != ngram_magic && magic != compact_magic && magic != dense_magic)) {
+        (magic != ngram_magic && magic != compact_magic && magic != dense_magic && magic != packed_magic)) {
         return err(LmLoadError::corrupt("not a .ngram file"));
     }
+    if (magic == packed_magic) return packed_tables(image);
     if (magic == dense_magic) return dense_tables(image);
     return magic == compact_magic ? compact_tables(image) : plain_tables(image);
 }

@@ -213,21 +213,29 @@ Contexts contexts_of(const NgramTables& t, const CodeTables& codes) {
     return out;
 }
 
-// The sections the compact and dense forms share.
+// The sections every form after the plain one shares, but for the tables
+// of run boundaries.
 template <class Layout>
-void put_shared(std::vector<std::byte>& image, const Layout& layout, const NgramTables& t,
-                const std::vector<std::uint32_t>& word_offsets, const std::string& text, const CodeTables& codes,
-                const Contexts& contexts) {
-    put(image, layout.word_offsets(), word_offsets);
+void put_common(std::vector<std::byte>& image, const Layout& layout, const NgramTables& t, const std::string& text,
+                const CodeTables& codes, const Contexts& contexts) {
     put(image, layout.text(), std::span<const char>(text));
     put(image, layout.unigram_scores(), t.unigram_scores);
     put(image, layout.unigram_backoffs(), t.unigram_backoffs);
-    put(image, layout.bigram_offsets(), t.bigram_offsets);
     const std::vector<std::int16_t>* tables[] = {&codes.bigram_scores, &codes.bigram_backoffs, &codes.trigram_scores};
     for (std::size_t k = 0; k < 3; ++k) put(image, layout.score_tables() + 2 * compact_codes * k, *tables[k]);
     put(image, layout.context_marks(), contexts.marks);
     put(image, layout.context_ranks(), contexts.ranks);
     put(image, layout.context_backoffs(), contexts.backoffs);
+}
+
+// The sections the compact and dense forms share.
+template <class Layout>
+void put_shared(std::vector<std::byte>& image, const Layout& layout, const NgramTables& t,
+                const std::vector<std::uint32_t>& word_offsets, const std::string& text, const CodeTables& codes,
+                const Contexts& contexts) {
+    put_common(image, layout, t, text, codes, contexts);
+    put(image, layout.word_offsets(), word_offsets);
+    put(image, layout.bigram_offsets(), t.bigram_offsets);
     put(image, layout.trigram_offsets(), contexts.trigram_offsets);
 }
 
@@ -261,38 +269,97 @@ std::vector<std::uint8_t> code_bytes(std::span<const std::int16_t> scores, const
     return out;
 }
 
-// `sorted`: the checked tables, words sorted by bytes.
-std::vector<std::byte> encode_dense(const NgramTables& sorted, const CodeTables& codes) {
-    const NgramTables t = dense::renumbered(sorted, dense::dense_order(sorted));
+// The dense form's tables in its own word order, with everything packed.
+struct DenseParts {
+    NgramTables t;
     std::string text;
-    const std::vector<std::uint32_t> word_offsets = word_offsets_of(t, text);
-    const std::size_t v = t.words.size();
-    const std::size_t b = t.bigram_targets.size();
-    const std::size_t n = t.trigram_targets.size();
-    const Contexts contexts = contexts_of(t, codes);
-    const std::size_t c = contexts.backoffs.size();
-    const dense::PackedRuns bigrams = dense::pack_runs(t.bigram_offsets, t.bigram_targets);
-    const dense::PackedRuns trigrams = dense::pack_runs(contexts.trigram_offsets, t.trigram_targets);
-    const std::vector<std::string_view> words(t.words.begin(), t.words.end());
+    std::vector<std::uint32_t> word_offsets;
+    Contexts contexts;
+    dense::PackedRuns bigrams;
+    dense::PackedRuns trigrams;
+};
 
-    const DenseLayout layout = DenseLayout::of(v, b, n, c, text.size(), bigrams.stream.size(), trigrams.stream.size());
+// `sorted`: the checked tables, words sorted by bytes.
+DenseParts dense_parts(const NgramTables& sorted, const CodeTables& codes) {
+    DenseParts p;
+    p.t = dense::renumbered(sorted, dense::dense_order(sorted));
+    p.word_offsets = word_offsets_of(p.t, p.text);
+    p.contexts = contexts_of(p.t, codes);
+    p.bigrams = dense::pack_runs(p.t.bigram_offsets, p.t.bigram_targets);
+    p.trigrams = dense::pack_runs(p.contexts.trigram_offsets, p.t.trigram_targets);
+    return p;
+}
+
+// The sections the dense and packed forms share.
+template <class Layout>
+void put_dense(std::vector<std::byte>& image, const Layout& layout, const DenseParts& p, const CodeTables& codes) {
+    put_common(image, layout, p.t, p.text, codes, p.contexts);
+    put(image, layout.bigram_blocks(), p.bigrams.blocks);
+    put(image, layout.bigram_stream(), p.bigrams.stream);
+    put(image, layout.bigram_codes(), code_bytes(p.t.bigram_scores, codes.bigram_scores));
+    put(image, layout.trigram_blocks(), p.trigrams.blocks);
+    put(image, layout.trigram_stream(), p.trigrams.stream);
+    put(image, layout.trigram_codes(), code_bytes(p.t.trigram_scores, codes.trigram_scores));
+}
+
+std::vector<std::byte> encode_dense(const DenseParts& p, const CodeTables& codes) {
+    const std::size_t v = p.t.words.size();
+    const std::size_t b = p.t.bigram_targets.size();
+    const std::size_t n = p.t.trigram_targets.size();
+    const std::size_t c = p.contexts.backoffs.size();
+    const DenseLayout layout =
+        DenseLayout::of(v, b, n, c, p.text.size(), p.bigrams.stream.size(), p.trigrams.stream.size());
     std::vector<std::byte> image(layout.end);
     std::memcpy(image.data(), dense_magic.data(), dense_magic.size());
     const std::uint32_t counts[6] = {static_cast<std::uint32_t>(v),
                                      static_cast<std::uint32_t>(b),
                                      static_cast<std::uint32_t>(n),
                                      static_cast<std::uint32_t>(c),
-                                     static_cast<std::uint32_t>(bigrams.stream.size()),
-                                     static_cast<std::uint32_t>(trigrams.stream.size())};
+                                     static_cast<std::uint32_t>(p.bigrams.stream.size()),
+                                     static_cast<std::uint32_t>(p.trigrams.stream.size())};
     put(image, 8, std::span<const std::uint32_t>(counts));
-    put_shared(image, layout, t, word_offsets, text, codes, contexts);
+    put_dense(image, layout, p, codes);
+    const std::vector<std::string_view> words(p.t.words.begin(), p.t.words.end());
     put(image, layout.word_index(), dense::build_index(words));
-    put(image, layout.bigram_blocks(), bigrams.blocks);
-    put(image, layout.bigram_stream(), bigrams.stream);
-    put(image, layout.bigram_codes(), code_bytes(t.bigram_scores, codes.bigram_scores));
-    put(image, layout.trigram_blocks(), trigrams.blocks);
-    put(image, layout.trigram_stream(), trigrams.stream);
-    put(image, layout.trigram_codes(), code_bytes(t.trigram_scores, codes.trigram_scores));
+    put(image, layout.word_offsets(), p.word_offsets);
+    put(image, layout.bigram_offsets(), p.t.bigram_offsets);
+    put(image, layout.trigram_offsets(), p.contexts.trigram_offsets);
+    return image;
+}
+
+// None when an offset table does not pack (dense::pack_offsets).
+std::optional<std::vector<std::byte>> encode_packed(const DenseParts& p, const CodeTables& codes) {
+    auto word_offsets = dense::pack_offsets(p.word_offsets);
+    auto bigrams = dense::pack_offsets(p.t.bigram_offsets);
+    auto trigrams = dense::pack_offsets(p.contexts.trigram_offsets);
+    if (!word_offsets || !bigrams || !trigrams) return std::nullopt;
+    PackedLayout::Counts n;
+    n.v = p.t.words.size();
+    n.b = p.t.bigram_targets.size();
+    n.t = p.t.trigram_targets.size();
+    n.c = p.contexts.backoffs.size();
+    n.sb = p.bigrams.stream.size();
+    n.st = p.trigrams.stream.size();
+    n.l = p.text.size();
+    n.sw = word_offsets->stream.size();
+    n.so = bigrams->stream.size();
+    n.sc = trigrams->stream.size();
+    const PackedLayout layout = PackedLayout::of(n);
+    std::vector<std::byte> image(layout.end);
+    std::memcpy(image.data(), packed_magic.data(), packed_magic.size());
+    const std::uint64_t all[10] = {n.v, n.b, n.t, n.c, n.sb, n.st, n.l, n.sw, n.so, n.sc};
+    std::uint32_t counts[10];
+    for (std::size_t k = 0; k < 10; ++k) counts[k] = static_cast<std::uint32_t>(all[k]);
+    put(image, 8, std::span<const std::uint32_t>(counts));
+    put_dense(image, layout, p, codes);
+    const std::vector<std::string_view> words(p.t.words.begin(), p.t.words.end());
+    put(image, layout.word_index(), dense::build_packed_index(words));
+    put(image, layout.word_offset_blocks(), word_offsets->blocks);
+    put(image, layout.word_offset_stream(), word_offsets->stream);
+    put(image, layout.bigram_offset_blocks(), bigrams->blocks);
+    put(image, layout.bigram_offset_stream(), bigrams->stream);
+    put(image, layout.trigram_offset_blocks(), trigrams->blocks);
+    put(image, layout.trigram_offset_stream(), trigrams->stream);
     return image;
 }
 
@@ -304,16 +371,20 @@ Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& 
     if (auto ok = check(t); !ok) return err(std::move(ok).error());
     if (form == NgramForm::Plain) return encode_plain(t);
     auto codes = code_tables_of(t);
-    if (codes && form == NgramForm::Dense) {
+    if (codes && (form == NgramForm::Dense || form == NgramForm::Packed)) {
         // Streams of at most 3 bytes an entry stay within their u32 sizes.
         if (t.words.size() >= dense_word_limit || t.bigram_targets.size() > u32_max / 4 ||
             t.trigram_targets.size() > u32_max / 4) {
             return err(NgramWriteError::invalid("the tables are too large for the dense form"));
         }
-        return encode_dense(t, *codes);
+        const DenseParts parts = dense_parts(t, *codes);
+        if (form == NgramForm::Packed) {
+            if (auto image = encode_packed(parts, *codes)) return std::move(*image);
+        }
+        return encode_dense(parts, *codes);
     }
     if (codes) return encode_compact(t, *codes);
-    if (form == NgramForm::Compact || form == NgramForm::Dense) {
+    if (form != NgramForm::Smallest) {
         return err(NgramWriteError::invalid("the scores do not fit the compact form"));
     }
     return encode_plain(t);

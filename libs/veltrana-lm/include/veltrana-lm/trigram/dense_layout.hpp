@@ -38,12 +38,31 @@
 //   S14 trigram blocks, ceil(T / 16) u64    S15 trigram stream, ST bytes
 //   S16 trigram score codes, T u8
 // A reader of the compact form refuses the file by its magic.
+//
+// The packed form ("TVNGRAMP") is the dense form with its three tables of
+// run boundaries (the word offsets, the bigram offsets and the trigram
+// offsets, about a sixth of the file) bit-packed as PackedOffsets, the text
+// length in the header since no offset table ends in it:
+//   0   "TVNGRAMP", V u32, B u32, T u32, C u32, SB u32, ST u32, L u32,
+//       SW u32, SO u32, SC u32, 4 zero bytes
+//   P0  word offsets: blocks of V + 1 values, P1 their stream, SW bytes
+//   P2  text, L bytes
+//   P3  word index: dense_index_slots(V) slots of 3 bytes (and 1 zero byte
+//       after the last): a word's number in the low packed_id_bits(V) bits,
+//       the top bits of its hash above; empty slots 0xFFFFFF
+//   P4  unigram scores, V i16            P5 unigram back-offs, V i16
+//   P6  bigram offsets: blocks of V + 1 values, P7 their stream, SO bytes
+//   P8 to P14 as S6 to S12 above
+//   P15 trigram offsets: blocks of C + 1 values, P16 their stream, SC bytes
+//   P17 to P19 as S14 to S16 above
+// Readers of the dense form refuse it by its magic.
 
 #include "veltrana-lm/trigram/compact_layout.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -55,6 +74,21 @@ inline constexpr std::uint64_t dense_block_entries = 16;
 // Word numbers below this fit an index slot beside the hash bits and leave
 // the empty slot free.
 inline constexpr std::uint32_t dense_word_limit = compact_id_mask;
+
+inline constexpr std::string_view packed_magic = "TVNGRAMP";
+inline constexpr std::size_t packed_header_size = 48;
+inline constexpr std::uint32_t packed_empty_slot = 0xFFFFFF;
+// The bits of a word's number in a packed index slot: just enough for V
+// words, so that no number with all the hash bits set is the empty slot.
+inline constexpr unsigned packed_id_bits(std::uint64_t v) {
+    unsigned bits = 1;
+    while (bits < 24 && (std::uint64_t{1} << bits) <= v) ++bits;
+    return bits;
+}
+// The hash bits of a packed index slot above the word's number.
+inline constexpr std::uint32_t packed_tag(std::uint64_t hash, unsigned id_bits) {
+    return id_bits >= 24 ? 0 : static_cast<std::uint32_t>(hash >> (40 + id_bits)) << id_bits;
+}
 
 struct DenseLayout {
     static constexpr std::size_t section_count = 17;
@@ -90,6 +124,73 @@ struct DenseLayout {
                                                           std::uint64_t st);
     static DenseLayout of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t c, std::uint64_t l,
                           std::uint64_t sb, std::uint64_t st);
+};
+
+// The packed form's sections (dense form's names where they are the same).
+struct PackedLayout {
+    static constexpr std::size_t section_count = 20;
+    std::array<std::uint64_t, section_count> starts{};
+    std::uint64_t end = 0;
+
+    std::uint64_t word_offset_blocks() const { return starts[0]; }
+    std::uint64_t word_offset_stream() const { return starts[1]; }
+    std::uint64_t text() const { return starts[2]; }
+    std::uint64_t word_index() const { return starts[3]; }
+    std::uint64_t unigram_scores() const { return starts[4]; }
+    std::uint64_t unigram_backoffs() const { return starts[5]; }
+    std::uint64_t bigram_offset_blocks() const { return starts[6]; }
+    std::uint64_t bigram_offset_stream() const { return starts[7]; }
+    std::uint64_t bigram_blocks() const { return starts[8]; }
+    std::uint64_t bigram_stream() const { return starts[9]; }
+    std::uint64_t bigram_codes() const { return starts[10]; }
+    std::uint64_t score_tables() const { return starts[11]; }
+    std::uint64_t context_marks() const { return starts[12]; }
+    std::uint64_t context_ranks() const { return starts[13]; }
+    std::uint64_t context_backoffs() const { return starts[14]; }
+    std::uint64_t trigram_offset_blocks() const { return starts[15]; }
+    std::uint64_t trigram_offset_stream() const { return starts[16]; }
+    std::uint64_t trigram_blocks() const { return starts[17]; }
+    std::uint64_t trigram_stream() const { return starts[18]; }
+    std::uint64_t trigram_codes() const { return starts[19]; }
+
+    // The header's counts and stream sizes, in its order after the magic.
+    struct Counts {
+        std::uint64_t v = 0, b = 0, t = 0, c = 0, sb = 0, st = 0, l = 0, sw = 0, so = 0, sc = 0;
+    };
+    static std::array<std::uint64_t, section_count> sizes(const Counts& n);
+    static PackedLayout of(const Counts& n);
+};
+
+// A nondecreasing list of u32 bit-packed in blocks of dense_block_entries
+// values: a block's u64 descriptor holds its first value whole in the low 32
+// bits, the width of the others above in 5 bits and the first bit of them in
+// the stream above that; each later value is stored as its distance from the
+// block's first. Any value is read in one step.
+struct PackedOffsets {
+    static constexpr unsigned width_shift = 32;
+    static constexpr std::uint64_t width_mask = 31;
+    static constexpr unsigned bit_shift = 37;
+
+    const std::byte* blocks = nullptr;  // block_count(count) u64
+    const std::byte* stream = nullptr;  // ends in 8 zero bytes
+    std::uint64_t stream_size = 0;
+    std::uint64_t count = 0;
+
+    // Value i; 0 past the list or, in a damaged file, past the stream.
+    std::uint32_t at(std::uint64_t i) const {
+        if (i >= count) return 0;
+        std::uint64_t d;
+        std::memcpy(&d, blocks + 8 * (i / dense_block_entries), sizeof d);
+        const auto head = static_cast<std::uint32_t>(d);
+        const std::uint64_t j = i % dense_block_entries;
+        if (j == 0) return head;
+        const auto width = static_cast<unsigned>(d >> width_shift & width_mask);
+        const std::uint64_t bit = (d >> bit_shift) + (j - 1) * width;
+        if (bit / 8 + 8 > stream_size) return 0;
+        std::uint64_t v;
+        std::memcpy(&v, stream + bit / 8, sizeof v);
+        return head + static_cast<std::uint32_t>(v >> (bit % 8) & ((std::uint64_t{1} << width) - 1));
+    }
 };
 
 // A section of packed targets as mapped, its parts already found inside

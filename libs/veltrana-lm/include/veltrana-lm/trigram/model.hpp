@@ -1,9 +1,10 @@
 #pragma once
 // The back-off trigram model, read in place from a memory-mapped ".ngram"
-// file of quantised log10 scores, in one of three forms: the plain one
-// below, the compact one of trigram/compact_layout.hpp and the dense one of
-// trigram/dense_layout.hpp, which the data build writes. All give the same
-// scores; the dense form numbers the words in another order.
+// file of quantised log10 scores, in one of four forms: the plain one
+// below, the compact one of trigram/compact_layout.hpp, and the dense and
+// packed ones of trigram/dense_layout.hpp (the data build writes the packed
+// one). All give the same
+// scores; the dense and packed forms number the words in another order.
 //
 // Plain layout, all little-endian, V words, B bigrams, T trigrams; every
 // section after the header starts at the next multiple of 8 (align8):
@@ -131,7 +132,8 @@ public:
     std::uint32_t unk_index() const { return unk_index_; }
     // Whether the file is in the compact form, or in the dense one.
     bool is_compact() const { return compact_ && !dense_; }
-    bool is_dense() const { return dense_; }
+    bool is_dense() const { return dense_ && !packed_; }
+    bool is_packed() const { return packed_; }
 
 private:
     TrigramModel() = default;
@@ -170,6 +172,9 @@ private:
     static base::Result<TrigramModel, LmLoadError> map_plain(TrigramModel model);
     static base::Result<TrigramModel, LmLoadError> map_compact(TrigramModel model);
     static base::Result<TrigramModel, LmLoadError> map_dense(TrigramModel model);
+    static base::Result<TrigramModel, LmLoadError> map_packed(TrigramModel model);
+    // What every form does once its sections are placed.
+    static base::Result<TrigramModel, LmLoadError> finish_map(base::Result<TrigramModel, LmLoadError> mapped);
     // Whether the context marks and ranks count c contexts.
     bool contexts_consistent(std::uint64_t c, std::uint64_t marks_at, std::uint64_t ranks_at) const;
 
@@ -190,6 +195,7 @@ private:
     Context context(std::uint32_t bigram) const;
     std::optional<std::uint32_t> find_word_indexed(std::string_view word) const;
     std::optional<std::uint32_t> find_word_tagged(std::string_view word) const;
+    std::optional<std::uint32_t> find_word_packed(std::string_view word) const;
     // score() with the (older, previous) bigram already looked up:
     // `context_bigram` is its index, none without an older word or when the pair is unknown.
     double score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram,
@@ -203,7 +209,12 @@ private:
     // Contexts kept by marks, as the compact and the dense forms do.
     bool compact_ = false;
     bool dense_ = false;
+    // The dense form with its run boundaries packed too.
+    bool packed_ = false;
     Places at_;
+    PackedOffsets word_offsets_;
+    PackedOffsets bigram_offsets_;
+    PackedOffsets trigram_offsets_;
     // The dense form's packed targets.
     PackedTargets bigram_runs_;
     PackedTargets trigram_runs_;

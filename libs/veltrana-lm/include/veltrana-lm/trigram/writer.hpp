@@ -70,8 +70,10 @@ private:
 // trigram/dense_layout.hpp). Smallest is the compact form when the tables
 // fit it, the plain one otherwise. Dense, smaller still, fits where the
 // compact form does (with fewer than 2^24 - 1 words) and numbers the words
-// in its own order, so indices differ from the tables'.
-enum class NgramForm : unsigned char { Smallest, Plain, Compact, Dense };
+// in its own order, so indices differ from the tables'. Packed is the dense
+// form with its run boundaries bit-packed too, and falls back to Dense for
+// tables whose boundaries do not pack (a run of 2^31 or more).
+enum class NgramForm : unsigned char { Smallest, Plain, Compact, Dense, Packed };
 
 // Whether the compact form holds the tables exactly: fewer than 2^24 words
 // and at most 256 distinct values in each of the bigram scores, bigram
@@ -82,7 +84,7 @@ bool fits_compact(const NgramTables& tables);
 // The whole file image of the tables, checked as the reader relies on them:
 // sizes, sorted unique words and run targets, offsets that never decrease
 // and end at B and T, targets below V, counts and text within u32; for
-// Compact and Dense also fits_compact ("the scores do not fit the compact
+// Compact, Dense and Packed also fits_compact ("the scores do not fit the compact
 // form").
 base::Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& tables,
                                                                    NgramForm form = NgramForm::Smallest);

@@ -1,0 +1,204 @@
+// The packed form of the trigram file against the dense one it packs
+// further: the same tables give the same words under the same numbers and
+// the same scores, bit for bit; both read back to the same tables; damaged
+// packed files are refused or, where opening cannot tell, read safely.
+
+#include <gtest/gtest.h>
+
+#include "support.hpp"
+
+#include "veltrana-lm/trigram/dense_layout.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace veltrana::lm {
+namespace {
+
+using namespace testing;
+using trigram::DenseLayout;
+using trigram::NgramForm;
+using trigram::PackedLayout;
+using trigram::TrigramModel;
+
+constexpr std::uint64_t max_model_bytes = std::uint64_t{1} << 30;
+
+// A model whose runs cross blocks of boundaries: a word followed by every
+// word, words followed by nothing, and long words beside short ones.
+NgramTables crossing_tables() {
+    NgramBuilder b;
+    std::vector<std::string> vocabulary;
+    for (int i = 0; i < 90; ++i) vocabulary.push_back(std::string(1 + i % 13, 'a' + i % 26) + std::to_string(i));
+    for (std::size_t i = 0; i < vocabulary.size(); ++i) b.add_unigram(vocabulary[i], -1.0 - i / 64.0, -0.25);
+    for (std::size_t i = 0; i < vocabulary.size(); ++i) {
+        b.add_bigram(vocabulary[0], vocabulary[i], -0.5 - (i % 7) / 64.0, i % 3 == 0 ? -0.125 : 0.0);
+        b.add_trigram(vocabulary[0], vocabulary[1], vocabulary[i], -0.25 - (i % 5) / 64.0);
+        if (i % 4 == 0) b.add_bigram(vocabulary[i], vocabulary[(i * 7) % vocabulary.size()], -0.75, -0.5);
+    }
+    return b.build();
+}
+
+// Every index, text and score of `packed` as `dense` gives it.
+void expect_same_model(const TrigramModel& dense, const TrigramModel& packed, const std::vector<std::string>& texts) {
+    ASSERT_TRUE(dense.is_dense());
+    ASSERT_TRUE(packed.is_packed());
+    ASSERT_FALSE(packed.is_dense());
+    ASSERT_EQ(dense.vocab_size(), packed.vocab_size());
+    ASSERT_EQ(dense.context_count(), packed.context_count());
+    const std::uint32_t v = dense.vocab_size();
+    for (std::uint32_t i = 0; i < v; ++i) {
+        ASSERT_EQ(dense.word(i), packed.word(i));
+        ASSERT_EQ(packed.find_word(packed.word(i)), i);
+    }
+    for (const std::string& w : texts) EXPECT_EQ(dense.find_word(w), packed.find_word(w)) << w;
+    expect_same_text_scores(dense, packed, texts);
+    std::mt19937 random(5);
+    const bool all = std::uint64_t{v} * v * v <= 1'000'000;
+    for (std::uint32_t n = 0; n < (all ? v * v * v : 200'000u); ++n) {
+        const std::uint32_t o = all ? n / (v * v) : random() % v;
+        const std::uint32_t p = all ? n / v % v : random() % v;
+        const std::uint32_t w = all ? n % v : random() % v;
+        ASSERT_EQ(dense.score(o, p, w), packed.score(o, p, w)) << o << " " << p << " " << w;
+        ASSERT_EQ(dense.score(std::nullopt, p, w), packed.score(std::nullopt, p, w));
+    }
+}
+
+TEST(PackedNgram, ScoresAsTheDenseFormAndReadsBack) {
+    veltrana::testing::ScratchDir dir;
+    struct Case {
+        std::string name;
+        NgramTables tables;
+    };
+    const Case cases[] = {
+        {"small", small_builder().build()},
+        {"crossing blocks", crossing_tables()},
+        {"generated", generated_tables(60, 200, 7, true)},
+        {"larger", generated_tables(3000, 250, 11, true)},
+        {"one word", [] {
+             NgramBuilder b;
+             b.add_unigram("a", -1.0);
+             return b.build();
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(trigram::write_ngram(dir / "dense.ngram", c.tables, NgramForm::Dense).ok());
+        ASSERT_TRUE(trigram::write_ngram(dir / "packed.ngram", c.tables, NgramForm::Packed).ok());
+        // Every text scored against every pair of texts: a sample of a large vocabulary.
+        std::vector<std::string> texts(c.tables.words.begin(),
+                                       c.tables.words.begin() + std::min<std::size_t>(c.tables.words.size(), 40));
+        texts.push_back("none");
+        texts.push_back("");
+        expect_same_model(map_file(dir / "dense.ngram"), map_file(dir / "packed.ngram"), texts);
+        auto back = trigram::read_tables(dir / "packed.ngram", max_model_bytes);
+        ASSERT_TRUE(back.ok()) << back.error().to_string();
+        EXPECT_EQ(*back, c.tables);
+    }
+    // The boundaries are what the packing shrinks.
+    const NgramTables larger = generated_tables(3000, 250, 11, true);
+    EXPECT_LT(image_of(larger, NgramForm::Packed).size(), image_of(larger, NgramForm::Dense).size());
+}
+
+// The installed model in whichever form the data build left it: written in
+// the dense and packed forms, every word and a sample of scores agree.
+TEST(PackedNgram, TheInstalledModelScoresTheSameAsTheDenseForm) {
+    const auto installed = std::filesystem::path(VELTRANA_SOURCE_DIR) / "data/generated/tavun-ngram/zh.ngram";
+    if (!std::filesystem::exists(installed)) GTEST_SKIP() << "no model at " << installed;
+    auto tables = trigram::read_tables(installed, max_model_bytes);
+    ASSERT_TRUE(tables.ok()) << tables.error().to_string();
+    veltrana::testing::ScratchDir dir;
+    ASSERT_TRUE(trigram::write_ngram(dir / "dense.ngram", *tables, NgramForm::Dense).ok());
+    ASSERT_TRUE(trigram::write_ngram(dir / "packed.ngram", *tables, NgramForm::Packed).ok());
+    EXPECT_LT(std::filesystem::file_size(dir / "packed.ngram") + 1'000'000, std::filesystem::file_size(dir / "dense.ngram"));
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < tables->words.size(); i += tables->words.size() / 40) texts.push_back(tables->words[i]);
+    texts.push_back("不是一个词的文字");
+    expect_same_model(map_file(dir / "dense.ngram"), map_file(dir / "packed.ngram"), texts);
+    auto back = trigram::read_tables(dir / "packed.ngram", max_model_bytes);
+    ASSERT_TRUE(back.ok());
+    EXPECT_TRUE(*back == *tables);
+}
+
+TEST(PackedNgram, DamagedFilesAreRefused) {
+    const NgramTables tables = crossing_tables();
+    const std::string good = image_of(tables, NgramForm::Packed);
+    PackedLayout::Counts n;
+    std::uint32_t header[10];
+    std::memcpy(header, good.data() + 8, sizeof header);
+    std::uint64_t* fields[] = {&n.v, &n.b, &n.t, &n.c, &n.sb, &n.st, &n.l, &n.sw, &n.so, &n.sc};
+    for (std::size_t k = 0; k < 10; ++k) *fields[k] = header[k];
+    const PackedLayout layout = PackedLayout::of(n);
+    ASSERT_EQ(layout.end, good.size());
+    const std::string too_short = "corrupt language model file: n-gram file is shorter than its counts";
+    const std::string inconsistent = "corrupt language model file: n-gram sections are inconsistent";
+    const std::string not_ngram = "corrupt language model file: not a .ngram file";
+    auto patched = [&](std::uint64_t at, std::uint32_t value) {
+        std::string s = good;
+        patch_u32(s, at, value);
+        return s;
+    };
+    // The first value of the block holding the last boundary of a table.
+    auto last_head = [&](std::uint64_t blocks, std::uint64_t count) {
+        return blocks + 8 * ((count - 1) / trigram::dense_block_entries);
+    };
+    const auto sw = static_cast<std::uint32_t>(n.sw), l = static_cast<std::uint32_t>(n.l);
+    struct Case {
+        std::string name;
+        std::function<std::string()> image;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"one byte short", [&] { return good.substr(0, good.size() - 1); }, too_short},
+        {"header only", [&] { return good.substr(0, trigram::packed_header_size); }, too_short},
+        {"shorter than its header", [&] { return good.substr(0, 40); }, too_short},
+        {"shorter than any header", [&] { return good.substr(0, 20); }, not_ngram},
+        {"another magic", [&] { std::string s = good; s[7] = 'X'; return s; }, not_ngram},
+        {"longer word stream", [&] { return patched(36, sw + 8); }, too_short},
+        {"longer text", [&] { return patched(32, l + 8); }, too_short},
+        {"shorter text", [&] { return patched(32, l - 1); }, inconsistent},
+        {"fewer contexts", [&] { return patched(20, static_cast<std::uint32_t>(n.c - 1)); }, inconsistent},
+        {"word end", [&] { return patched(last_head(layout.word_offset_blocks(), n.v + 1), 0); }, inconsistent},
+        {"bigram end", [&] { return patched(last_head(layout.bigram_offset_blocks(), n.v + 1), 0); }, inconsistent},
+        {"trigram end", [&] { return patched(last_head(layout.trigram_offset_blocks(), n.c + 1), 0); }, inconsistent},
+    };
+    veltrana::testing::ScratchDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        veltrana::testing::write_text(dir / "x.ngram", k.image());
+        auto mapped = TrigramModel::map(dir / "x.ngram");
+        ASSERT_FALSE(mapped.ok());
+        EXPECT_EQ(mapped.error().to_string(), k.message);
+        EXPECT_FALSE(trigram::read_tables(dir / "x.ngram", max_model_bytes).ok());
+    }
+
+    // Damaged boundary blocks and index slots pass the checks at opening; reading them stays
+    // inside the file (the sanitisers watch), and the tools refuse the file.
+    std::string damaged = good;
+    const std::uint64_t blocks[] = {layout.word_offset_blocks(), layout.bigram_offset_blocks(),
+                                    layout.trigram_offset_blocks()};
+    const std::uint64_t counts[] = {n.v + 1, n.v + 1, n.c + 1};
+    for (std::size_t table = 0; table < 3; ++table) {
+        // All but the block of the last boundary, which opening checks.
+        for (std::uint64_t k = 0; k + 1 < DenseLayout::block_count(counts[table]); ++k) {
+            const std::uint64_t wild = k % 2 == 0 ? ~std::uint64_t{0} << 32 : std::uint64_t{0x1F} << 32 | 7;
+            std::memcpy(damaged.data() + blocks[table] + 8 * k, &wild, 8);
+        }
+    }
+    for (std::uint64_t k = 0; k < DenseLayout::index_slots(n.v); k += 3) {
+        patch_u32(damaged, layout.word_index() + 3 * k, k % 2 == 0 ? 0x00FFFFFE : 0x00000000);
+    }
+    veltrana::testing::write_text(dir / "x.ngram", damaged);
+    const TrigramModel odd = map_file(dir / "x.ngram");
+    const std::uint32_t v = odd.vocab_size();
+    for (std::uint32_t p = 0; p < v; ++p) {
+        (void)odd.word(p);
+        for (std::uint32_t w = 0; w < v; ++w) (void)odd.score(0, p, w);
+    }
+    for (const std::string& w : tables.words) (void)odd.find_word(w);
+    EXPECT_FALSE(trigram::read_tables(dir / "x.ngram", max_model_bytes).ok());
+}
+
+}  // namespace
+}  // namespace veltrana::lm
