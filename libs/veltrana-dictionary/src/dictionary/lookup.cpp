@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 
 namespace veltrana::dictionary {
 namespace {
@@ -464,11 +465,15 @@ void run_lookup(const Dictionary& dict, const detail::SyllableLevels* levels, co
 
 void Dictionary::index_first_syllables() {
     auto groups = std::make_shared<FirstSyllables>();
-    // The second syllables as they come, before they have ids.
-    std::vector<std::string_view> seconds;
-    std::vector<std::uint32_t> second_lo;
-    std::vector<std::uint32_t> child_first;
+    // The distinct syllables and the number of children, before the
+    // children are made: the main dictionary has tens of thousands of
+    // them, and temporaries that large would stay in the heap.
+    std::unordered_set<std::string_view> distinct;
+    std::size_t child_count = 0;
     bool children = key_count() <= std::numeric_limits<std::uint32_t>::max();
+    // The last second syllable of the current group, if it has one yet.
+    std::string_view previous_second;
+    bool has_previous = false;
     for (std::size_t t = 0; t < key_count(); ++t) {
         const std::string_view key = key_at(t);
         const std::size_t space = key.find(' ');
@@ -481,53 +486,59 @@ void Dictionary::index_first_syllables() {
                 return;
             }
             groups->groups.push_back({first, t, t});
-            child_first.push_back(static_cast<std::uint32_t>(seconds.size()));
+            distinct.insert(first);
+            has_previous = false;
         }
         groups->groups.back().hi = t + 1;
         if (space == std::string_view::npos || !children) continue;
         const std::string_view rest = key.substr(space + 1);
         const std::string_view second = rest.substr(0, rest.find(' '));
-        const bool same_group = seconds.size() > child_first.back();
-        if (same_group && seconds.back() == second) continue;
+        if (has_previous && previous_second == second) continue;
         // A syllable holding bytes below the space would sort its keys
         // otherwise than its text; such keys keep the search over text.
-        if (same_group && !(seconds.back() < second)) children = false;
-        seconds.push_back(second);
-        second_lo.push_back(static_cast<std::uint32_t>(t));
+        if (has_previous && !(previous_second < second)) children = false;
+        previous_second = second;
+        has_previous = true;
+        distinct.insert(second);
+        ++child_count;
     }
     if (groups->groups.empty()) {
         first_syllables_.reset();
         return;
     }
-    child_first.push_back(static_cast<std::uint32_t>(seconds.size()));
+    children = children && distinct.size() <= std::numeric_limits<std::uint16_t>::max();
     if (children) {
-        std::vector<std::string_view>& syllables = groups->syllables;
-        syllables.reserve(groups->groups.size() + seconds.size());
-        for (const FirstSyllables::Group& g : groups->groups) syllables.push_back(g.syllable);
-        syllables.insert(syllables.end(), seconds.begin(), seconds.end());
-        std::sort(syllables.begin(), syllables.end());
-        syllables.erase(std::unique(syllables.begin(), syllables.end()), syllables.end());
-        children = syllables.size() <= std::numeric_limits<std::uint16_t>::max();
-    }
-    if (children) {
-        auto id_of = [&](std::string_view syllable) {
-            const auto& all = groups->syllables;
-            return static_cast<std::uint16_t>(std::lower_bound(all.begin(), all.end(), syllable) - all.begin());
-        };
+        groups->syllables.assign(distinct.begin(), distinct.end());
+        std::sort(groups->syllables.begin(), groups->syllables.end());
+        groups->index_beginnings();
         groups->group_ids.reserve(groups->groups.size());
-        for (const FirstSyllables::Group& g : groups->groups) groups->group_ids.push_back(id_of(g.syllable));
+        for (const FirstSyllables::Group& g : groups->groups) {
+            groups->group_ids.push_back(static_cast<std::uint16_t>(groups->ids_of(g.syllable).lo));
+        }
         groups->group_from.assign(groups->syllables.size() + 1, 0);
         for (std::size_t id = 0, g = 0; id < groups->group_from.size(); ++id) {
             while (g < groups->group_ids.size() && groups->group_ids[g] < id) ++g;
             groups->group_from[id] = static_cast<std::uint32_t>(g);
         }
-        groups->child_ids.reserve(seconds.size());
-        for (std::string_view second : seconds) groups->child_ids.push_back(id_of(second));
-        groups->child_lo = std::move(second_lo);
-        groups->child_first = std::move(child_first);
-        groups->index_beginnings();
-    } else {
-        groups->syllables.clear();
+        groups->child_first.reserve(groups->groups.size() + 1);
+        groups->child_ids.reserve(child_count);
+        groups->child_lo.reserve(child_count);
+        for (const FirstSyllables::Group& g : groups->groups) {
+            groups->child_first.push_back(static_cast<std::uint32_t>(groups->child_ids.size()));
+            std::string_view last;
+            for (std::size_t t = g.lo; t < g.hi; ++t) {
+                const std::string_view key = key_at(t);
+                const std::size_t space = key.find(' ');
+                if (space == std::string_view::npos) continue;
+                const std::string_view rest = key.substr(space + 1);
+                const std::string_view second = rest.substr(0, rest.find(' '));
+                if (groups->child_ids.size() > groups->child_first.back() && second == last) continue;
+                last = second;
+                groups->child_ids.push_back(static_cast<std::uint16_t>(groups->ids_of(second).lo));
+                groups->child_lo.push_back(static_cast<std::uint32_t>(t));
+            }
+        }
+        groups->child_first.push_back(static_cast<std::uint32_t>(groups->child_ids.size()));
     }
     first_syllables_ = std::move(groups);
 }
