@@ -18,6 +18,59 @@ using format::view::clamped_slice;
 // Spaces plus one, so an empty key counts one syllable.
 std::size_t syllable_count(std::string_view key);
 
+// Index records grouped by the text before their first space, in index
+// order: the groups are contiguous because the index is sorted. Within a
+// group, the keys after its whole syllable are grouped again by their second
+// syllable, so that a walk finds the ranges of its first two positions by
+// comparing small numbers instead of searching key text: those two are where
+// the ranges are widest and every lookup passes.
+struct SyllableLevels {
+    struct Group {
+        std::string_view syllable;
+        std::size_t lo = 0;
+        std::size_t hi = 0;
+    };
+    std::vector<Group> groups;
+
+    // The second level, left empty when the keys do not allow it (more
+    // distinct syllables than ids, or syllables whose byte order is not
+    // their keys' order). `syllables`: every distinct first or second
+    // syllable in byte order, a syllable's id being its place; ids of the
+    // groups' syllables ascend with the groups.
+    std::vector<std::string_view> syllables;
+    std::vector<std::uint16_t> group_ids;
+    // group_from[id]: the first group whose id is not below `id`; one entry
+    // more than there are syllables.
+    std::vector<std::uint32_t> group_from;
+    // Group g's second syllables are children [child_first[g],
+    // child_first[g + 1]), each with its id and the first index record of
+    // its keys; a child's keys end where the next child's begin, the last
+    // child's where its group ends.
+    std::vector<std::uint32_t> child_first;
+    std::vector<std::uint16_t> child_ids;
+    std::vector<std::uint32_t> child_lo;
+
+    // The ids of the syllables that begin with `text`, and whether `text`
+    // is one itself (the first of them).
+    struct Ids {
+        std::uint32_t lo = 0;
+        std::uint32_t hi = 0;
+        bool present = false;
+    };
+    Ids ids_of(std::string_view text) const;
+    // Every beginning of a syllable, packed with its length (see pack()),
+    // with its ids: what a walk asks for each alternative of its first two
+    // positions, answered without comparing text. Open addressing, a power
+    // of two in size; the zero key marks an empty slot.
+    std::vector<std::pair<std::uint64_t, Ids>> beginnings;
+    void index_beginnings();
+
+    bool has_children() const { return !child_first.empty(); }
+    std::size_t child_hi(std::size_t group, std::size_t child) const {
+        return child + 1 < child_first[group + 1] ? child_lo[child + 1] : groups[group].hi;
+    }
+};
+
 }  // namespace veltrana::dictionary::detail
 
 namespace veltrana::dictionary {
@@ -59,15 +112,7 @@ private:
     unsigned shift_ = 32;
 };
 
-// Index records grouped by the text before their first space, in index
-// order: the groups are contiguous because the index is sorted.
-struct Dictionary::FirstSyllables {
-    struct Group {
-        std::string_view syllable;
-        std::size_t lo = 0;
-        std::size_t hi = 0;
-    };
-    std::vector<Group> groups;
-};
+// The syllable levels of a dictionary's index.
+struct Dictionary::FirstSyllables : detail::SyllableLevels {};
 
 }  // namespace veltrana::dictionary

@@ -12,7 +12,11 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <unordered_set>
 
 namespace veltrana::dictionary {
 namespace {
@@ -99,19 +103,58 @@ bool matches(const SyllablePattern& a, std::string_view piece) {
 // index out of order (not checked when opening) can put in a prefix range.
 std::string_view tail(std::string_view key, std::size_t at) { return at <= key.size() ? key.substr(at) : std::string_view(); }
 
+// One alternative of a position, normalised, with the syllable ids it
+// covers when the position is one the syllable table indexes.
+struct Alternative : SyllablePattern {
+    // Ids [id_lo, id_hi) of the syllables that begin with it; `indexed`
+    // clear when the table cannot answer for it (a space in its text, or a
+    // later position).
+    std::uint32_t id_lo = 0;
+    std::uint32_t id_hi = 0;
+    bool indexed = false;
+    // The syllable itself has id id_lo.
+    bool present = false;
+};
+
+// Where a range asked for lies in the syllable table: the whole index (the
+// first position), the keys after a group's whole syllable (the second), or
+// neither, for which the key text is searched.
+struct Place {
+    enum class Level : std::uint8_t { None, First, Second };
+    Level level = Level::None;
+    std::size_t group = 0;
+};
+
+// The table's entries an alternative matched at a place: groups [first,
+// last) at the first level, children of `group` at the second.
+struct Nodes {
+    Place::Level level = Place::Level::None;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t group = 0;
+};
+
 // What every walk over the sorted index needs: the positions' alternatives,
 // normalised once (the scans test every alternative against many keys), and
 // the key built so far.
 class Walk {
 protected:
+    using Table = detail::SyllableLevels;
+
     template <class Positions>
-    Walk(const Dictionary& dict, const Positions& positions) : dict_(dict), buffer_(6 * positions.size()) {
+    Walk(const Dictionary& dict, const Table* table, const Positions& positions)
+        : dict_(dict), table_(table), buffer_(6 * positions.size()) {
         first_.reserve(positions.size() + 1);
+        std::size_t total = 0;
+        for (std::size_t k = 0; k < positions.size(); ++k) total += positions.count(k);
+        patterns_.reserve(total);
         for (std::size_t k = 0; k < positions.size(); ++k) {
             first_.push_back(patterns_.size());
             for (std::size_t i = 0; i < positions.count(k); ++i) {
-                SyllablePattern a = positions.at(k, i);
+                Alternative a;
+                static_cast<SyllablePattern&>(a) = positions.at(k, i);
                 a.syllable = pinyin::normalize_syllable(a.syllable);
+                if (k < 2 && table_ != nullptr) index(a);
                 patterns_.push_back(a);
             }
         }
@@ -120,8 +163,10 @@ protected:
 
     std::size_t size() const { return first_.size() - 1; }
     std::size_t count(std::size_t k) const { return first_[k + 1] - first_[k]; }
-    const SyllablePattern& at(std::size_t k, std::size_t i) const { return patterns_[first_[k] + i]; }
+    const Alternative& at(std::size_t k, std::size_t i) const { return patterns_[first_[k] + i]; }
     std::string_view key(std::size_t t) const { return dict_.key_at(t); }
+    // The place of the first position.
+    Place whole_index() const { return {table_ != nullptr ? Place::Level::First : Place::Level::None, 0}; }
     // Every range asked for while position k is filled lies inside that
     // position's range, whose keys all begin with the first `shared` bytes
     // (and inside an alternative's range, whose keys begin with it too).
@@ -129,26 +174,61 @@ protected:
         return dict_.prefix_range_sharing(buffer_.view(), shared, lo, hi);
     }
     // Each alternative of position k that some key in [lo, hi) begins with,
-    // with where it starts in the key and its range; the buffer then holds
-    // the key up to the alternative, and it is restored afterwards.
+    // with where it starts in the key, its range and, when the table found
+    // it, its entries there; the buffer then holds the key up to the
+    // alternative, and it is restored afterwards.
     template <class Visit>
-    void for_each_alternative(std::size_t k, std::size_t lo, std::size_t hi, Visit visit) {
+    void for_each_alternative(std::size_t k, std::size_t lo, std::size_t hi, Place place, Visit visit) {
         const std::size_t start = buffer_.size();
         for (std::size_t i = 0; i < count(k); ++i) {
-            const SyllablePattern& a = at(k, i);
+            const Alternative& a = at(k, i);
             buffer_.truncate(start);
             buffer_.append(a.syllable);
-            auto [rlo, rhi] = range(lo, hi, start);
-            if (rlo < rhi) visit(a, start, rlo, rhi);
+            Nodes nodes;
+            std::size_t rlo = 0;
+            std::size_t rhi = 0;
+            if (place.level != Place::Level::None && a.indexed) {
+                nodes = find(place, a);
+                if (nodes.first < nodes.last) {
+                    rlo = node_lo(nodes, nodes.first);
+                    rhi = node_hi(nodes, nodes.last - 1);
+                }
+            } else {
+                std::tie(rlo, rhi) = range(lo, hi, start);
+            }
+            if (rlo < rhi) visit(a, start, rlo, rhi, nodes);
         }
         buffer_.truncate(start);
     }
+    // For an exact alternative over its range [lo, hi), the buffer holding
+    // the key up to it: the range of the keys that go on after it, with the
+    // place of that range; the buffer then ends in a space.
+    std::pair<std::size_t, std::size_t> after_exact(const Alternative& a, std::size_t start, std::size_t lo,
+                                                    std::size_t hi, const Nodes& nodes, Place& next) {
+        buffer_.push(' ');
+        next = {};
+        if (nodes.level == Place::Level::None) return range(lo, hi, start + a.syllable.size());
+        if (!a.present || id(nodes, nodes.first) != a.id_lo) return {lo, lo};
+        return after_node(nodes, nodes.first, next);
+    }
     // For a prefix alternative over its range [lo, hi): each whole syllable
     // the range's keys begin with, once, with its first key t, whether that
-    // key is the syllable alone, and the range of the keys that go on after
-    // it; the buffer then holds the syllable and a space.
+    // key is the syllable alone, the range of the keys that go on after it
+    // and that range's place; the buffer then holds the syllable and a space.
     template <class Visit>
-    void for_each_syllable(std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi, Visit visit) {
+    void for_each_syllable(std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi,
+                           const Nodes& nodes, Visit visit) {
+        if (nodes.level != Place::Level::None) {
+            for (std::size_t j = nodes.first; j < nodes.last; ++j) {
+                buffer_.truncate(start);
+                buffer_.append(table_->syllables[id(nodes, j)]);
+                buffer_.push(' ');
+                Place next;
+                auto [slo, shi] = after_node(nodes, j, next);
+                visit(node_lo(nodes, j), slo != node_lo(nodes, j), slo, shi, next);
+            }
+            return;
+        }
         std::size_t t = lo;
         while (t < hi) {
             std::string_view k_text = key(t);
@@ -158,7 +238,7 @@ protected:
             bool whole = k_text.size() == buffer_.size();
             buffer_.push(' ');
             auto [slo, shi] = range(t, hi, start + a.syllable.size());
-            visit(t, whole, slo, shi);
+            visit(t, whole, slo, shi, Place{});
             t = std::max(shi, t + 1);
         }
     }
@@ -170,17 +250,61 @@ protected:
     }
 
     const Dictionary& dict_;
-    std::vector<SyllablePattern> patterns_;
+
+private:
+    void index(Alternative& a) const {
+        if (a.syllable.find(' ') != std::string_view::npos) return;
+        const Table::Ids ids = table_->ids_of(a.syllable);
+        a.id_lo = ids.lo;
+        a.id_hi = ids.hi;
+        a.present = ids.present;
+        a.indexed = true;
+    }
+    Nodes find(Place place, const Alternative& a) const {
+        if (place.level == Place::Level::First) {
+            return {Place::Level::First, table_->group_from[a.id_lo], table_->group_from[a.id_hi], 0};
+        }
+        const auto ids = table_->child_ids.begin();
+        const auto first = ids + table_->child_first[place.group];
+        const auto last = ids + table_->child_first[place.group + 1];
+        const auto lo = std::partition_point(first, last, [&](std::uint16_t c) { return c < a.id_lo; });
+        const auto hi = std::partition_point(lo, last, [&](std::uint16_t c) { return c < a.id_hi; });
+        return {Place::Level::Second, static_cast<std::size_t>(lo - ids), static_cast<std::size_t>(hi - ids),
+                place.group};
+    }
+    std::size_t id(const Nodes& nodes, std::size_t j) const {
+        return nodes.level == Place::Level::First ? table_->group_ids[j] : table_->child_ids[j];
+    }
+    std::size_t node_lo(const Nodes& nodes, std::size_t j) const {
+        return nodes.level == Place::Level::First ? table_->groups[j].lo : table_->child_lo[j];
+    }
+    std::size_t node_hi(const Nodes& nodes, std::size_t j) const {
+        return nodes.level == Place::Level::First ? table_->groups[j].hi : table_->child_hi(nodes.group, j);
+    }
+    // Entry j's keys after its syllable alone, which comes first when some
+    // key is just that.
+    std::pair<std::size_t, std::size_t> after_node(const Nodes& nodes, std::size_t j, Place& next) const {
+        const std::size_t lo = node_lo(nodes, j);
+        const bool whole = key(lo).size() + 1 == buffer_.size();
+        next = nodes.level == Place::Level::First ? Place{Place::Level::Second, j} : Place{};
+        return {lo + (whole ? 1 : 0), node_hi(nodes, j)};
+    }
+
+    const Table* table_;
+    std::vector<Alternative> patterns_;
     // patterns_[first_[k], first_[k + 1]): the alternatives of position k.
     std::vector<std::size_t> first_;
+
+protected:
     KeyBuffer buffer_;
 };
 
 class Lookup : Walk {
 public:
     template <class Positions>
-    Lookup(const Dictionary& dict, const Positions& positions, bool exact_length, std::vector<EntryRef>& out)
-        : Walk(dict, positions), exact_length_(exact_length), out_(out) {}
+    Lookup(const Dictionary& dict, const Table* table, const Positions& positions, bool exact_length,
+           std::vector<EntryRef>& out)
+        : Walk(dict, table, positions), exact_length_(exact_length), out_(out) {}
 
     void run() {
         std::size_t m = size();
@@ -188,35 +312,36 @@ public:
         for (std::size_t k = 0; k < m; ++k) {
             if (count(k) == 0) return;
         }
-        position(0, 0, dict_.key_count());
+        position(0, 0, dict_.key_count(), whole_index());
     }
 
 private:
-    void position(std::size_t k, std::size_t lo, std::size_t hi) {
+    void position(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
         const bool last = k + 1 == size();
-        for_each_alternative(k, lo, hi, [&](const SyllablePattern& a, std::size_t start, std::size_t rlo,
-                                            std::size_t rhi) {
+        for_each_alternative(k, lo, hi, place, [&](const Alternative& a, std::size_t start, std::size_t rlo,
+                                                   std::size_t rhi, const Nodes& nodes) {
             if (rhi - rlo <= scan_limit) {
                 scan(k, start, a, rlo, rhi);
             } else if (a.exact && last) {
                 if (key(rlo).size() == buffer_.size()) dict_.key_entries(rlo, true, out_);
                 if (!exact_length_) {
-                    buffer_.push(' ');
-                    auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
+                    Place next;
+                    auto [slo, shi] = after_exact(a, start, rlo, rhi, nodes, next);
                     for (std::size_t t = slo; t < shi; ++t) dict_.key_entries(t, false, out_);
                 }
             } else if (a.exact) {
-                buffer_.push(' ');
-                auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
-                if (slo < shi) position(k + 1, slo, shi);
+                Place next;
+                auto [slo, shi] = after_exact(a, start, rlo, rhi, nodes, next);
+                if (slo < shi) position(k + 1, slo, shi, next);
             } else if (!last || exact_length_) {
-                for_each_syllable(start, a, rlo, rhi, [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi) {
-                    if (last) {
-                        if (whole) dict_.key_entries(t, true, out_);
-                    } else if (slo < shi) {
-                        position(k + 1, slo, shi);
-                    }
-                });
+                for_each_syllable(start, a, rlo, rhi, nodes,
+                                  [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi, Place next) {
+                                      if (last) {
+                                          if (whole) dict_.key_entries(t, true, out_);
+                                      } else if (slo < shi) {
+                                          position(k + 1, slo, shi, next);
+                                      }
+                                  });
             } else {
                 for (std::size_t t = rlo; t < rhi; ++t) {
                     bool complete = key(t).find(' ', start) == std::string_view::npos;
@@ -263,8 +388,9 @@ private:
 class RunsLookup : Walk {
 public:
     template <class Positions>
-    RunsLookup(const Dictionary& dict, const Positions& positions, std::span<std::vector<EntryRef>* const> outs)
-        : Walk(dict, positions), outs_(outs) {
+    RunsLookup(const Dictionary& dict, const Table* table, const Positions& positions,
+               std::span<std::vector<EntryRef>* const> outs)
+        : Walk(dict, table, positions), outs_(outs) {
         // A run over a position without alternatives finds nothing, and the
         // walk need not go deeper than the longest run asked for.
         for (std::size_t k = 0; k < std::min(size(), outs_.size()); ++k) {
@@ -274,30 +400,31 @@ public:
     }
 
     void run() {
-        if (deepest_ > 0) position(0, 0, dict_.key_count());
+        if (deepest_ > 0) position(0, 0, dict_.key_count(), whole_index());
     }
 
 private:
     bool wanted(std::size_t length) const { return length <= deepest_ && outs_[length - 1] != nullptr; }
     void emit(std::size_t length, std::size_t t) { dict_.key_entries(t, true, *outs_[length - 1]); }
 
-    void position(std::size_t k, std::size_t lo, std::size_t hi) {
+    void position(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
         const bool deeper = k + 1 < deepest_;
-        for_each_alternative(k, lo, hi, [&](const SyllablePattern& a, std::size_t start, std::size_t rlo,
-                                            std::size_t rhi) {
+        for_each_alternative(k, lo, hi, place, [&](const Alternative& a, std::size_t start, std::size_t rlo,
+                                                   std::size_t rhi, const Nodes& nodes) {
             if (rhi - rlo <= scan_limit) {
                 scan(k, start, a, rlo, rhi);
             } else if (a.exact) {
                 if (wanted(k + 1) && key(rlo).size() == buffer_.size()) emit(k + 1, rlo);
                 if (!deeper) return;
-                buffer_.push(' ');
-                auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
-                if (slo < shi) position(k + 1, slo, shi);
+                Place next;
+                auto [slo, shi] = after_exact(a, start, rlo, rhi, nodes, next);
+                if (slo < shi) position(k + 1, slo, shi, next);
             } else {
-                for_each_syllable(start, a, rlo, rhi, [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi) {
-                    if (whole && wanted(k + 1)) emit(k + 1, t);
-                    if (deeper && slo < shi) position(k + 1, slo, shi);
-                });
+                for_each_syllable(start, a, rlo, rhi, nodes,
+                                  [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi, Place next) {
+                                      if (whole && wanted(k + 1)) emit(k + 1, t);
+                                      if (deeper && slo < shi) position(k + 1, slo, shi, next);
+                                  });
             }
         });
     }
@@ -323,35 +450,147 @@ private:
     std::size_t deepest_ = 0;
 };
 
+// The table the walks may use: none unless it has its second level.
+const detail::SyllableLevels* walk_table(const detail::SyllableLevels* levels) {
+    return levels != nullptr && levels->has_children() ? levels : nullptr;
+}
+
 template <class Positions>
-void run_lookup(const Dictionary& dict, const Positions& positions, bool exact_length, std::vector<EntryRef>& out) {
-    Lookup(dict, positions, exact_length, out).run();
+void run_lookup(const Dictionary& dict, const detail::SyllableLevels* levels, const Positions& positions,
+                bool exact_length, std::vector<EntryRef>& out) {
+    Lookup(dict, walk_table(levels), positions, exact_length, out).run();
 }
 
 }  // namespace
 
 void Dictionary::index_first_syllables() {
     auto groups = std::make_shared<FirstSyllables>();
+    // The distinct syllables and the number of children, before the
+    // children are made: the main dictionary has tens of thousands of
+    // them, and temporaries that large would stay in the heap.
+    std::unordered_set<std::string_view> distinct;
+    std::size_t child_count = 0;
+    bool children = key_count() <= std::numeric_limits<std::uint32_t>::max();
+    // The last second syllable of the current group, if it has one yet.
+    std::string_view previous_second;
+    bool has_previous = false;
     for (std::size_t t = 0; t < key_count(); ++t) {
         const std::string_view key = key_at(t);
-        const std::string_view first = key.substr(0, key.find(' '));
-        if (!groups->groups.empty() && groups->groups.back().syllable == first) {
-            groups->groups.back().hi = t + 1;
-            continue;
+        const std::size_t space = key.find(' ');
+        const std::string_view first = key.substr(0, space);
+        if (groups->groups.empty() || groups->groups.back().syllable != first) {
+            // Out of order (a built index is sorted, a mapped one is checked):
+            // the binary search over every key stays the only way.
+            if (!groups->groups.empty() && !(groups->groups.back().syllable < first)) {
+                first_syllables_.reset();
+                return;
+            }
+            groups->groups.push_back({first, t, t});
+            distinct.insert(first);
+            has_previous = false;
         }
-        // Out of order (a built index is sorted, a mapped one is checked):
-        // the binary search over every key stays the only way.
-        if (!groups->groups.empty() && !(groups->groups.back().syllable < first)) {
-            first_syllables_.reset();
-            return;
-        }
-        groups->groups.push_back({first, t, t + 1});
+        groups->groups.back().hi = t + 1;
+        if (space == std::string_view::npos || !children) continue;
+        const std::string_view rest = key.substr(space + 1);
+        const std::string_view second = rest.substr(0, rest.find(' '));
+        if (has_previous && previous_second == second) continue;
+        // A syllable holding bytes below the space would sort its keys
+        // otherwise than its text; such keys keep the search over text.
+        if (has_previous && !(previous_second < second)) children = false;
+        previous_second = second;
+        has_previous = true;
+        distinct.insert(second);
+        ++child_count;
     }
     if (groups->groups.empty()) {
         first_syllables_.reset();
-    } else {
-        first_syllables_ = std::move(groups);
+        return;
     }
+    children = children && distinct.size() <= std::numeric_limits<std::uint16_t>::max();
+    if (children) {
+        groups->syllables.assign(distinct.begin(), distinct.end());
+        std::sort(groups->syllables.begin(), groups->syllables.end());
+        groups->index_beginnings();
+        groups->group_ids.reserve(groups->groups.size());
+        for (const FirstSyllables::Group& g : groups->groups) {
+            groups->group_ids.push_back(static_cast<std::uint16_t>(groups->ids_of(g.syllable).lo));
+        }
+        groups->group_from.assign(groups->syllables.size() + 1, 0);
+        for (std::size_t id = 0, g = 0; id < groups->group_from.size(); ++id) {
+            while (g < groups->group_ids.size() && groups->group_ids[g] < id) ++g;
+            groups->group_from[id] = static_cast<std::uint32_t>(g);
+        }
+        groups->child_first.reserve(groups->groups.size() + 1);
+        groups->child_ids.reserve(child_count);
+        groups->child_lo.reserve(child_count);
+        for (const FirstSyllables::Group& g : groups->groups) {
+            groups->child_first.push_back(static_cast<std::uint32_t>(groups->child_ids.size()));
+            std::string_view last;
+            for (std::size_t t = g.lo; t < g.hi; ++t) {
+                const std::string_view key = key_at(t);
+                const std::size_t space = key.find(' ');
+                if (space == std::string_view::npos) continue;
+                const std::string_view rest = key.substr(space + 1);
+                const std::string_view second = rest.substr(0, rest.find(' '));
+                if (groups->child_ids.size() > groups->child_first.back() && second == last) continue;
+                last = second;
+                groups->child_ids.push_back(static_cast<std::uint16_t>(groups->ids_of(second).lo));
+                groups->child_lo.push_back(static_cast<std::uint32_t>(t));
+            }
+        }
+        groups->child_first.push_back(static_cast<std::uint32_t>(groups->child_ids.size()));
+    }
+    first_syllables_ = std::move(groups);
+}
+
+namespace {
+
+// Up to seven bytes and their length in one number, never zero; nothing for
+// longer text.
+std::optional<std::uint64_t> pack(std::string_view text) {
+    if (text.size() > 7) return std::nullopt;
+    std::uint64_t key = std::uint64_t{text.size() + 1} << 56;
+    for (std::size_t i = 0; i < text.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return key;
+}
+
+std::size_t slot_of(std::uint64_t key, std::size_t mask) { return (key * 0x9E3779B97F4A7C15ull >> 32) & mask; }
+
+}  // namespace
+
+detail::SyllableLevels::Ids detail::SyllableLevels::ids_of(std::string_view text) const {
+    if (const auto key = pack(text); key && !beginnings.empty()) {
+        const std::size_t mask = beginnings.size() - 1;
+        for (std::size_t at = slot_of(*key, mask);; at = (at + 1) & mask) {
+            if (beginnings[at].first == *key) return beginnings[at].second;
+            // No syllable begins with it.
+            if (beginnings[at].first == 0) return {};
+        }
+    }
+    const auto lo = std::lower_bound(syllables.begin(), syllables.end(), text);
+    const auto hi = std::partition_point(lo, syllables.end(), [&](std::string_view s) { return s.starts_with(text); });
+    return {static_cast<std::uint32_t>(lo - syllables.begin()), static_cast<std::uint32_t>(hi - syllables.begin()),
+            lo != syllables.end() && *lo == text};
+}
+
+void detail::SyllableLevels::index_beginnings() {
+    std::vector<std::string_view> texts;
+    for (std::string_view s : syllables) {
+        for (std::size_t n = 0; n <= std::min<std::size_t>(s.size(), 7); ++n) texts.push_back(s.substr(0, n));
+    }
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    std::size_t size = 16;
+    while (size < 2 * texts.size()) size *= 2;
+    // Filled from the search over the syllables, which is what it stands in for.
+    std::vector<std::pair<std::uint64_t, Ids>> table(size);
+    for (std::string_view text : texts) {
+        const std::uint64_t key = *pack(text);
+        std::size_t at = slot_of(key, size - 1);
+        while (table[at].first != 0) at = (at + 1) & (size - 1);
+        table[at] = {key, ids_of(text)};
+    }
+    beginnings = std::move(table);
 }
 
 namespace {
@@ -477,17 +716,17 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<E
 
 void Dictionary::lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                              std::vector<EntryRef>& out) const {
-    run_lookup(*this, NestedLists{positions}, exact_length, out);
+    run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length, out);
 }
 
 void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
                                   std::span<std::vector<EntryRef>* const> outs) const {
-    RunsLookup(*this, NestedLists{positions}, outs).run();
+    RunsLookup(*this, walk_table(first_syllables_.get()), NestedLists{positions}, outs).run();
 }
 
 void Dictionary::lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,
                                     std::vector<EntryRef>& out) const {
-    run_lookup(*this, Slices{positions}, exact_length, out);
+    run_lookup(*this, first_syllables_.get(), Slices{positions}, exact_length, out);
 }
 
 std::vector<EntryRef> Dictionary::lookup(const std::vector<std::vector<SyllablePattern>>& positions,
@@ -506,14 +745,14 @@ std::vector<EntryRef> Dictionary::lookup_slices(std::span<const std::span<const 
 
 std::vector<EntryRef> Dictionary::entry_refs(std::span<const SyllablePattern> patterns) const {
     std::vector<EntryRef> out;
-    run_lookup(*this, OnePerPosition{patterns}, true, out);
+    run_lookup(*this, first_syllables_.get(), OnePerPosition{patterns}, true, out);
     return out;
 }
 
 std::vector<EntryRef> Dictionary::lookup_syllables(std::span<const std::string_view> syllables,
                                                    bool last_is_prefix) const {
     std::vector<EntryRef> out;
-    run_lookup(*this, PlainSyllables{syllables, last_is_prefix}, false, out);
+    run_lookup(*this, first_syllables_.get(), PlainSyllables{syllables, last_is_prefix}, false, out);
     return out;
 }
 

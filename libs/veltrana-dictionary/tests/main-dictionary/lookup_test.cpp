@@ -263,6 +263,217 @@ TEST(Lookup, FortyEightAndFortyNineRecordsFindTheSameKeys) {
     }
 }
 
+// The walk over key text alone, as lookups were made before the syllable
+// table: ranges narrowed by byte prefix, ranges of up to 48 records tested
+// record by record (which merges a later position's alternatives in index
+// order). The table must change nothing but the cost, order included.
+class TextWalk {
+public:
+    TextWalk(const Dictionary& d, const Positions& q) : d_(d) {
+        for (const auto& row : q) {
+            auto& out = q_.emplace_back();
+            for (SyllablePattern a : row) {
+                a.syllable = veltrana::dictionary::pinyin::normalize_syllable(a.syllable);
+                out.push_back(a);
+            }
+        }
+    }
+
+    std::vector<EntryRef> lookup(bool exact_length) {
+        exact_length_ = exact_length;
+        for (const auto& row : q_) {
+            if (row.empty()) return {};
+        }
+        if (!q_.empty()) lookup_position(0, 0, d_.key_count());
+        return out_;
+    }
+
+    // One result list per leading run.
+    std::vector<std::vector<EntryRef>> runs() {
+        runs_.assign(q_.size(), {});
+        for (std::size_t k = 0; k < q_.size() && !q_[k].empty(); ++k) deepest_ = k + 1;
+        if (deepest_ > 0) runs_position(0, 0, d_.key_count());
+        return runs_;
+    }
+
+private:
+    static bool matches(const SyllablePattern& a, std::string_view piece) {
+        return a.exact ? piece == a.syllable : piece.starts_with(a.syllable);
+    }
+    bool any_matches(std::size_t k, std::string_view piece) const {
+        return std::any_of(q_[k].begin(), q_[k].end(), [&](const SyllablePattern& a) { return matches(a, piece); });
+    }
+    std::pair<std::size_t, std::size_t> range(std::size_t lo, std::size_t hi, std::size_t shared) const {
+        return d_.prefix_range_sharing(buffer_, shared, lo, hi);
+    }
+    std::string_view key(std::size_t t) const { return d_.key_at(t); }
+    std::string_view tail(std::size_t t, std::size_t at) const {
+        return at <= key(t).size() ? key(t).substr(at) : std::string_view();
+    }
+    // Each alternative's range in [lo, hi), the buffer holding the key up to it.
+    template <class Visit>
+    void for_each_alternative(std::size_t k, std::size_t lo, std::size_t hi, Visit visit) {
+        const std::size_t start = buffer_.size();
+        for (const SyllablePattern& a : q_[k]) {
+            buffer_.resize(start);
+            buffer_ += a.syllable;
+            auto [rlo, rhi] = range(lo, hi, start);
+            if (rlo < rhi) visit(a, start, rlo, rhi);
+        }
+        buffer_.resize(start);
+    }
+    // Each whole syllable of a prefix alternative's range.
+    template <class Visit>
+    void for_each_syllable(std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi, Visit visit) {
+        for (std::size_t t = lo; t < hi;) {
+            std::string_view rest = tail(t, start);
+            buffer_.resize(start);
+            buffer_ += rest.substr(0, rest.find(' '));
+            const bool whole = key(t).size() == buffer_.size();
+            buffer_ += ' ';
+            auto [slo, shi] = range(t, hi, start + a.syllable.size());
+            visit(t, whole, slo, shi);
+            t = std::max(shi, t + 1);
+        }
+    }
+
+    void lookup_position(std::size_t k, std::size_t lo, std::size_t hi) {
+        const bool last = k + 1 == q_.size();
+        for_each_alternative(k, lo, hi, [&](const SyllablePattern& a, std::size_t start, std::size_t rlo, std::size_t rhi) {
+            if (rhi - rlo <= 48) {
+                lookup_scan(k, start, a, rlo, rhi);
+            } else if (a.exact && last) {
+                if (key(rlo).size() == buffer_.size()) d_.key_entries(rlo, true, out_);
+                if (!exact_length_) {
+                    buffer_ += ' ';
+                    auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
+                    for (std::size_t t = slo; t < shi; ++t) d_.key_entries(t, false, out_);
+                }
+            } else if (a.exact) {
+                buffer_ += ' ';
+                auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
+                if (slo < shi) lookup_position(k + 1, slo, shi);
+            } else if (!last || exact_length_) {
+                for_each_syllable(start, a, rlo, rhi, [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi) {
+                    if (last) {
+                        if (whole) d_.key_entries(t, true, out_);
+                    } else if (slo < shi) {
+                        lookup_position(k + 1, slo, shi);
+                    }
+                });
+            } else {
+                for (std::size_t t = rlo; t < rhi; ++t) {
+                    d_.key_entries(t, key(t).find(' ', start) == std::string_view::npos, out_);
+                }
+            }
+        });
+    }
+    void lookup_scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
+        for (std::size_t t = lo; t < hi; ++t) {
+            auto pieces = veltrana::dictionary::SyllableRange(tail(t, start));
+            std::vector<std::string_view> rest(pieces.begin(), pieces.end());
+            if (!matches(a, rest[0]) || k + rest.size() < q_.size()) continue;
+            bool ok = true;
+            for (std::size_t j = k + 1; j < q_.size() && ok; ++j) ok = any_matches(j, rest[j - k]);
+            if (!ok) continue;
+            if (k + rest.size() == q_.size()) {
+                d_.key_entries(t, true, out_);
+            } else if (!exact_length_) {
+                d_.key_entries(t, false, out_);
+            }
+        }
+    }
+
+    void runs_position(std::size_t k, std::size_t lo, std::size_t hi) {
+        const bool deeper = k + 1 < deepest_;
+        for_each_alternative(k, lo, hi, [&](const SyllablePattern& a, std::size_t start, std::size_t rlo, std::size_t rhi) {
+            if (rhi - rlo <= 48) {
+                runs_scan(k, start, a, rlo, rhi);
+            } else if (a.exact) {
+                if (key(rlo).size() == buffer_.size()) d_.key_entries(rlo, true, runs_[k]);
+                if (!deeper) return;
+                buffer_ += ' ';
+                auto [slo, shi] = range(rlo, rhi, start + a.syllable.size());
+                if (slo < shi) runs_position(k + 1, slo, shi);
+            } else {
+                for_each_syllable(start, a, rlo, rhi, [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi) {
+                    if (whole) d_.key_entries(t, true, runs_[k]);
+                    if (deeper && slo < shi) runs_position(k + 1, slo, shi);
+                });
+            }
+        });
+    }
+    void runs_scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
+        for (std::size_t t = lo; t < hi; ++t) {
+            auto pieces = veltrana::dictionary::SyllableRange(tail(t, start));
+            std::vector<std::string_view> rest(pieces.begin(), pieces.end());
+            if (!matches(a, rest[0]) || k + rest.size() > deepest_) continue;
+            bool ok = true;
+            for (std::size_t j = 1; j < rest.size() && ok; ++j) ok = any_matches(k + j, rest[j]);
+            if (ok) d_.key_entries(t, true, runs_[k + rest.size() - 1]);
+        }
+    }
+
+    const Dictionary& d_;
+    Positions q_;
+    bool exact_length_ = false;
+    std::size_t deepest_ = 0;
+    std::string buffer_;
+    std::vector<EntryRef> out_;
+    std::vector<std::vector<EntryRef>> runs_;
+};
+
+// The first two positions are answered from the syllable table: against the
+// text walk, over dictionaries whose first- and second-level ranges are
+// large and small, built and read in place in both forms, with syllables
+// that begin others (xi, xian, xiang), fuzzy and prefix alternatives, a
+// spelling that is not canonical, a syllable that never comes first, and
+// alternatives holding a space.
+TEST(Lookup, SyllableTableAnswersLikeTheTextWalk) {
+    ScratchDir dir;
+    file::Metadata meta;
+    meta.name = "walk";
+    const std::vector<std::string> syllables = {"a", "ai", "an", "xi", "xian", "xiang", "lve"};
+    std::vector<Dictionary> dicts;
+    dicts.push_back(combinations(syllables, 4));
+    std::string later_only;
+    for (const auto& s : syllables) later_only += "词\t" + s + " ang\n词\t" + s + " ang " + s + "\n";
+    dicts.push_back(parsed(later_only));
+    for (std::size_t i = 0, n = dicts.size(); i < n; ++i) {
+        for (auto form : {Dictionary::Form::Wide, Dictionary::Form::Compact}) {
+            const fs::path path = dir / (std::to_string(i) + (form == Dictionary::Form::Wide ? "w.vt" : "c.vt"));
+            ASSERT_TRUE(dicts[i].write_container(path, meta, form).ok());
+            auto mapped = Dictionary::open_mapped(path);
+            ASSERT_TRUE(mapped.ok());
+            EXPECT_EQ(mapped->is_compact(), form == Dictionary::Form::Compact);
+            dicts.push_back(std::move(*mapped));
+        }
+    }
+    const std::vector<std::string_view> inventory = {"a", "ai", "an", "ang", "x", "xi", "xia", "xian", "xiang", "lue",
+                                                     "l", "q", "", "xi an", "a x"};
+    std::mt19937 rng(29);
+    for (int round = 0; round < 300; ++round) {
+        Positions q(1 + rng() % 5);
+        for (auto& alternatives : q) {
+            alternatives.resize(rng() % 24 == 0 ? 0 : 1 + rng() % 3);
+            for (auto& a : alternatives) a = {inventory[rng() % inventory.size()], rng() % 3 != 0};
+        }
+        std::vector<std::vector<EntryRef>> runs(q.size());
+        std::vector<std::vector<EntryRef>*> outs(q.size());
+        for (std::size_t length = 1; length <= q.size(); ++length) outs[length - 1] = &runs[length - 1];
+        std::vector<std::string> first;
+        for (const Dictionary& d : dicts) {
+            for (bool exact_length : {true, false}) {
+                const auto found = d.lookup(q, exact_length);
+                EXPECT_EQ(found, TextWalk(d, q).lookup(exact_length)) << "round " << round << " keys " << d.key_count();
+            }
+            for (auto& r : runs) r.clear();
+            d.lookup_runs_into(q, outs);
+            EXPECT_EQ(runs, TextWalk(d, q).runs()) << "round " << round << " keys " << d.key_count();
+        }
+    }
+}
+
 TEST(TextReadings, CombinesKeptReadings) {
     using veltrana::dictionary::readings::ReadingWeights;
     using veltrana::dictionary::readings::text_readings;
