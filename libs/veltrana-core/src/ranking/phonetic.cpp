@@ -28,6 +28,10 @@ constexpr std::uint32_t raw_choice_cap = 1023;
 constexpr std::size_t main_limit = 500;
 constexpr std::size_t first_syllable_limit = 100;
 
+// How many of `count` records the first selection for a ranking of `limit`
+// keeps.
+std::size_t first_selection(std::size_t count, std::size_t limit) { return count > 4 * limit ? 2 * limit : count; }
+
 bool exact_regular(const PhoneticCandidate& r) { return r.hit.complete && !r.hit.exact_only; }
 bool is_fuzzy(const PhoneticCandidate& r) { return r.fuzzy_penalty > 0.0; }
 bool is_single_char(const PhoneticCandidate& r) { return base::text::single_scalar(r.hit.word).has_value(); }
@@ -361,6 +365,8 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
 
 }  // namespace
 
+std::size_t main_first_selection(std::size_t count) { return first_selection(count, main_limit); }
+
 std::vector<PhoneticCandidate> select_best(std::vector<PhoneticCandidate> records, std::size_t limit,
                                            const PhoneticContext& context, const ChoiceScorer& choices) {
     return select_best_by(std::move(records), limit, context,
@@ -401,13 +407,12 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
     std::vector<std::size_t> chars;
     chars.reserve(records.size());
     for (const PhoneticCandidate& r : records) chars.push_back(base::text::count_scalars(r.hit.word));
-    if (records.size() > 4 * limit) {
-        // The 2 × limit largest keys, kept in list order so that equal sort
-        // records still compare in the order they came.
+    if (const std::size_t keep = first_selection(records.size(), limit); keep < records.size()) {
+        // The largest keys, kept in list order so that equal sort records
+        // still compare in the order they came.
         std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
         keys.reserve(records.size());
         for (std::size_t i = 0; i < records.size(); ++i) keys.emplace_back(entry_sort_key_of(records[i], chars[i]), i);
-        const std::size_t keep = 2 * limit;
         std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
                          [](const auto& a, const auto& b) {
                              if (a.first != b.first) return a.first > b.first;

@@ -4,6 +4,9 @@
 #include "veltrana-core/engine/collaborators.hpp"
 #include "veltrana-core/ranking/phonetic.hpp"
 
+#include "veltrana-dictionary/dictionary.hpp"
+
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,6 +76,14 @@ public:
         return counts.count(input, word);
     }
     bool has_input_choices() const override { return !counts.under_input.empty(); }
+    bool has_choices_under(std::string_view input) const override {
+        return std::any_of(counts.under_input.begin(), counts.under_input.end(),
+                           [&](const auto& choice) { return choice.first.first == input && choice.second != 0; });
+    }
+    const dictionary::Dictionary* user_word_list() const override { return words ? &*words : nullptr; }
+
+    // The user's own words, if any.
+    std::optional<dictionary::Dictionary> words;
 };
 
 }  // namespace veltrana::core::test

@@ -54,6 +54,16 @@ Candidate english(std::string text) {
     return c;
 }
 
+// The n-th of 20,000 characters of the CJK block, for long generated lists.
+std::string character(std::uint32_t n) {
+    const char32_t c = U'\u4e00' + n % 20000;
+    std::string out;
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+    return out;
+}
+
 shuangpin::KeySegment segment(std::string keys, std::string syllable) { return {std::move(keys), std::move(syllable), true}; }
 
 class PhoneticQuery : public ::testing::Test {
@@ -61,6 +71,7 @@ protected:
     PhoneticQuery() : engine(fixture_dictionary()) {
         auto store = std::make_unique<ScriptedStore>();
         counts = &store->counts;
+        scripted = store.get();
         engine.user_data = std::move(store);
         saved = collaborators();
         // The neighbours stay out unless a test scripts them.
@@ -86,6 +97,7 @@ protected:
 
     Engine engine;
     ScriptedCounts* counts = nullptr;
+    ScriptedStore* scripted = nullptr;
     Collaborators saved;
     std::vector<std::string> asked_corrections;
     std::optional<correction::Correction> correction;
@@ -322,14 +334,6 @@ TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
     for (std::uint32_t i = 0; i < 12000; ++i) {
         // One character or two from the CJK block; frequencies repeat so
         // that many keys tie and the order they came in decides.
-        auto character = [](std::uint32_t n) {
-            const char32_t c = U'\u4e00' + n % 20000;
-            std::string out;
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-            return out;
-        };
         std::string word = character(i);
         std::string reading = syllables[i % syllables.size()];
         if (i % 3 == 0) {
@@ -367,6 +371,104 @@ TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
         EXPECT_EQ(texts(*bounded), texts(*whole)) << typed;
         if (typed == "s" || typed == "zh") {
             EXPECT_EQ(whole->candidates.front().text, typed == "s" ? rare_s : rare_zh) << typed;
+        }
+    }
+}
+
+// A lone letter whose words of one syllable are more than the ranking's
+// first selection takes: the list is the one every record kept gives,
+// whatever the user learned, added or chose under the letter, and for a
+// letter with fewer such words as well.
+TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
+    // b: 3,000 words of one syllable and 3,000 of two; d: 300 and 3,000, so
+    // that longer words are shown too.
+    // Frequencies repeat, so that many keys tie and the order they came in
+    // decides.
+    const std::vector<std::string> b{"ba", "bo", "bi"};
+    std::string text;
+    std::uint32_t n = 0;
+    auto add = [&](std::string word, const std::string& reading) {
+        text += word + "\t" + reading + "\t" + std::to_string(1 + (n * 37) % 97) + "\n";
+        ++n;
+    };
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        add(character(n), b[i % 3]);
+        add(character(n) + character(n * 7 + 11), b[i % 3] + " " + b[(i / 3) % 3]);
+        add(character(n) + character(n * 7 + 11), "da " + b[i % 3]);
+        if (i % 10 == 0) add(character(n), "da");
+    }
+    // The rarest words: of b one of one syllable and one of two, of d one of
+    // two.
+    const std::string rare = "龢";
+    const std::string rare_pair = "龤龥";
+    const std::string rare_d = "龠龡";
+    text += rare + "\tbo\t1\n" + rare_pair + "\tba bi\t1\n" + rare_d + "\tda bo\t1\n";
+    auto big = dictionary::Dictionary::parse_text(text);
+    ASSERT_TRUE(big.ok());
+    engine.main_dictionary = std::move(*big);
+
+    struct Case {
+        std::string_view typed;
+        std::uint32_t rare_uses;
+        // The rare longer word of the letter: learned, chosen under it.
+        std::uint32_t pair_uses;
+        bool user_word;
+        std::uint32_t pair_chosen;
+        // A word the list must hold, if any.
+        std::string_view held;
+    };
+    const std::vector<Case> cases{
+        {"b", 0, 0, false, 0, ""},
+        // Learned: the character rises among those of one syllable the
+        // first selection takes; the longer word stays below them all.
+        {"b", 3, 0, false, 0, ""},
+        {"b", 0, 5, false, 0, ""},
+        // A user word of one syllable is chosen whatever its frequency.
+        {"b", 0, 0, true, 0, "龣"},
+        // A longer word chosen under the letter is kept whatever its key,
+        // though behind every word of one syllable.
+        {"b", 0, 0, false, 2, ""},
+        {"b", 2, 4, true, 1, "龣"},
+        // Fewer words of one syllable than the first selection takes: the
+        // best longer ones join them, a chosen one among them.
+        {"d", 0, 0, false, 0, ""},
+        {"d", 0, 3, false, 0, ""},
+        {"d", 0, 0, false, 2, rare_d},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.typed) + " " + std::to_string(c.rare_uses) + " " +
+                                  std::to_string(c.pair_uses) + " " + std::to_string(c.user_word) + " " +
+                                  std::to_string(c.pair_chosen);
+        counts->uses.clear();
+        counts->under_input.clear();
+        const std::string& pair = c.typed == "d" ? rare_d : rare_pair;
+        if (c.rare_uses != 0) counts->uses[rare] = c.rare_uses;
+        if (c.pair_uses != 0) counts->uses[pair] = c.pair_uses;
+        if (c.pair_chosen != 0) counts->under_input[{std::string(c.typed), pair}] = c.pair_chosen;
+        scripted->words.reset();
+        if (c.user_word) {
+            auto words = dictionary::Dictionary::parse_text("龣\tbi\t1\n");
+            ASSERT_TRUE(words.ok());
+            scripted->words = std::move(*words);
+        }
+        engine.leading_words.borrow()->clear();
+        auto selected = run(c.typed);
+        const std::size_t keep = engine::query::phonetic::kept_records();
+        engine::query::phonetic::kept_records() = 0;
+        engine.leading_words.borrow()->clear();
+        auto whole = run(c.typed);
+        engine::query::phonetic::kept_records() = keep;
+        ASSERT_TRUE(selected.ok()) << label;
+        ASSERT_TRUE(whole.ok()) << label;
+        EXPECT_GE(whole->candidates.size(), 100u) << label;
+        EXPECT_EQ(texts(*selected), texts(*whole)) << label;
+        const std::vector<std::string> shown = texts(*whole);
+        if (c.typed == "d") {
+            auto longer = [](const std::string& w) { return w.size() > 3; };
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), longer)) << label;
+        }
+        if (!c.held.empty()) {
+            EXPECT_NE(std::find(shown.begin(), shown.end(), c.held), shown.end()) << label;
         }
     }
 }

@@ -80,6 +80,9 @@ public:
     // (nothing was chosen under any input yet), so that the query can skip
     // asking for each candidate.
     virtual bool has_input_choices() const { return true; }
+    // False only when count_under_input answers 0 for this input and every
+    // word, so that a query can leave out the words nobody chose under it.
+    virtual bool has_choices_under(std::string_view /*input*/) const { return has_input_choices(); }
     // How often exactly these letters were committed as typed.
     virtual std::uint32_t raw_commit_count(std::string_view /*letters*/) const { return 0; }
     // 6, 7: take one choice back.

@@ -125,6 +125,12 @@ std::int64_t score_of(const PhoneticCandidate& record, double log_probability);
 std::vector<PhoneticCandidate> select_best(std::vector<PhoneticCandidate> records, std::size_t limit,
                                            const PhoneticContext& context, const ChoiceScorer& choices);
 
+// How many of `count` records nobody chose the first selection of the
+// ranking's main list (the words of a whole input, not the characters of its
+// first syllable) keeps, the best by the entry sort key: all of them, or
+// fewer when there are too many to compare.
+std::size_t main_first_selection(std::size_t count);
+
 // The inputs of the arrangement besides the records.
 struct Arrangement {
     // Largest covered length over all paths (M).

@@ -1,5 +1,6 @@
 #include "veltrana-core/engine/query/phonetic.hpp"
 
+#include "veltrana-core/composition/text.hpp"
 #include "veltrana-core/engine/correcting.hpp"
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/converting.hpp"
@@ -306,6 +307,21 @@ bool has_user_word(const UserWordSet& set, std::string_view word, std::string_vi
     return set.contains(ranking::UserWord{std::string(word), std::string(reading)});
 }
 
+// Where a record of a lone letter's lookup comes: the dictionary's place in
+// the engine's list, the key's index, the slot's index.
+struct Arrival {
+    std::size_t dictionary = 0;
+    std::size_t key = 0;
+    std::size_t slot = 0;
+
+    friend auto operator<=>(const Arrival&, const Arrival&) = default;
+};
+
+struct ArrivedRecord {
+    Arrival arrival;
+    PhoneticCandidate record;
+};
+
 // The records of a long list that can still reach the ranking: every one
 // the user chose, and of the others the `keep` best by entry_sort_key, the
 // earlier first among equals, as the ranking's first selection orders them.
@@ -355,12 +371,81 @@ public:
         if (unchosen_ > keep_) drop_beyond_keep();
     }
 
+    // For a list of which only `shorter` has come yet, the records of the
+    // words of one syllable, while `longer` more (counted up to twice
+    // `keep`) would follow that nobody chose and that the entry sort key puts
+    // behind every regular one: when the ranking's first selection would
+    // take regular records of `shorter` and, if those are too few, the best
+    // of the others, those it takes and the chosen ones become the list, in
+    // the order they came, and the others need not come at all. The ranking
+    // then compares the same records as it would after dropping from the
+    // whole list. `best_longer(n)` gives the n best of the longer ones by
+    // the key, the earlier first among equals. False, and nothing taken,
+    // otherwise.
+    template <class BestLonger>
+    bool add_selected(std::vector<ArrivedRecord>& shorter, std::size_t longer, BestLonger best_longer) {
+        if (out_.size() != first_ || choices_) return false;
+        set_up_choices();
+        std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
+        ranked.reserve(shorter.size());
+        std::vector<bool> taken(shorter.size(), false);
+        std::size_t regular = 0;
+        for (std::size_t i = 0; i < shorter.size(); ++i) {
+            const PhoneticCandidate& r = shorter[i].record;
+            if (choices_->score(r) != 0) {
+                taken[i] = true;
+                continue;
+            }
+            regular += r.hit.complete && !r.hit.exact_only ? 1 : 0;
+            ranked.emplace_back(entry_sort_key(r), i);
+        }
+        const std::size_t unchosen = ranked.size() + longer;
+        // What this list would hand the ranking: all of a short one, the
+        // `keep` best of a long one.
+        const std::size_t passed = shorter.size() + longer >= 2 * keep_ ? std::min(keep_, unchosen) : unchosen;
+        const std::size_t selected = ranking::main_first_selection(passed);
+        // Too few regular records beside others of `shorter`, which would
+        // vie with the longer ones in the order they came, are left to the
+        // whole list.
+        if (selected >= passed || (regular < selected && regular != ranked.size())) {
+            choices_.reset();
+            return false;
+        }
+        std::vector<ArrivedRecord> more;
+        if (regular < selected) {
+            more = best_longer(selected - regular);
+            for (std::size_t i = 0; i < shorter.size(); ++i) taken[i] = true;
+        } else {
+            std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(selected - 1), ranked.end(),
+                             [](const auto& a, const auto& b) {
+                                 if (a.first != b.first) return a.first > b.first;
+                                 return a.second < b.second;
+                             });
+            for (std::size_t j = 0; j < selected; ++j) taken[ranked[j].second] = true;
+        }
+        // Both runs come in the order they came: merged.
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < shorter.size(); ++i) {
+            if (!taken[i]) continue;
+            while (next < more.size() && more[next].arrival < shorter[i].arrival) {
+                out_.push_back(std::move(more[next++].record));
+            }
+            out_.push_back(std::move(shorter[i].record));
+        }
+        for (; next < more.size(); ++next) out_.push_back(std::move(more[next].record));
+        return true;
+    }
+
 private:
-    void start_dropping() {
+    void set_up_choices() {
         choice_words_.assign(user_words_.begin(), user_words_.end());
         choice_context_ = context_;
         choice_context_->user_words = choice_words_;
         choices_.emplace(ranking::ChoiceScorer::for_one_ranking(*choice_context_));
+    }
+
+    void start_dropping() {
+        set_up_choices();
         keys_.reserve(out_.size() - first_);
         for (std::size_t i = first_; i < out_.size(); ++i) {
             const bool chosen = choices_->score(out_[i]) != 0;
@@ -433,6 +518,9 @@ struct LookupState {
     // Set when the ranking takes the records as one list: they pass through
     // it instead of going to `records` whole.
     BoundedRecords* bounded = nullptr;
+    // For the only path of a plain pinyin input of one syllable, uncorrected:
+    // the typed letters the choice scores read, apostrophes left out.
+    std::optional<std::string> lone_input;
 
     void add(PhoneticCandidate record) {
         if (bounded != nullptr) {
@@ -480,6 +568,34 @@ void add_user_words(const LookupState& state, const SyllablePath& path,
     }
 }
 
+// The keys of one dictionary that nine_key::lookup walks for one row of one
+// syllable beginning with given letters: they lie together in the index.
+struct LetterKeys {
+    const Dictionary* dictionary = nullptr;
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    // Whether its keys of more than one syllable give records too (not for
+    // a dictionary asked for exact lengths, nor with the base disabled).
+    bool longer = false;
+};
+
+std::vector<LetterKeys> letter_keys(const Engine& engine, std::string_view prefix) {
+    const std::string_view letters = dictionary::pinyin::normalize_syllable(prefix);
+    std::vector<LetterKeys> out;
+    bool main = true;
+    for (const DictionaryRef& ref : engine.dictionaries()) {
+        const Dictionary* dict = ref.dictionary;
+        if (dict == nullptr) continue;
+        const bool exact_length = !main && dict->exact_only();
+        main = false;
+        const auto [lo, hi] = dict->prefix_range_sharing(letters, 0, 0, dict->key_count());
+        out.push_back({dict, lo, hi, !exact_length && !dict->base_disabled()});
+    }
+    return out;
+}
+
+bool one_syllable(std::string_view key) { return key.find(' ') == std::string_view::npos; }
+
 void look_up_path(LookupState& state, std::size_t index, const SyllablePath& path) {
     if (path.empty()) return;
     Engine& engine = state.engine;
@@ -491,7 +607,6 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                                              [](const auto& row) { return row.alternatives.size() >= 2; });
     const std::vector<std::vector<LookupKey>> keys = lookup_keys(alternatives);
     const std::uint64_t abbreviations = incomplete_before(spellings, last);
-    std::vector<DictionaryHit> hits = nine_key::lookup(engine, keys);
 
     const bool inferior = state.any_complete && !all_complete(path);
     add_user_words(state, path, keys, state.user_words);
@@ -501,10 +616,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     const std::uint64_t letters = spelling_bytes(spellings, spellings.size());
     const std::uint64_t covered = state.covered(index, letters, spellings.size());
     std::vector<std::string_view> reading;
-    if (state.bounded == nullptr) state.records.reserve(state.records.size() + hits.size());
     // Only the last syllable's test and the fuzzy costs read the syllables.
     const bool reads_syllables = last_complete || any_alternative;
-    for (const DictionaryHit& hit : hits) {
+    auto record_of = [&](const DictionaryHit& hit) {
         if (reads_syllables) split_reading(hit.key, reading);
         bool last_exact = false;
         bool via_alternative = false;
@@ -535,10 +649,96 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         record.last_exact = last_exact;
         record.inferior = inferior;
         record.tone_agreement = state.any_tone ? tone_agreement(hit.word, hit.key, state.tones) : 0;
-        state.add(std::move(record));
+        return record;
+    };
+    // A lone letter begins tens of thousands of words, nearly all of more
+    // than one syllable, of which the ranking can take only a few: those
+    // are counted, and only the best few become records.
+    bool selected = false;
+    if (state.lone_input && state.bounded != nullptr && spellings.size() == 1 && !any_alternative &&
+        keys.size() == 1 && keys.front().size() == 1 && !keys.front().front().complete) {
+        const std::string input = state.lone_input->substr(0, std::min<std::size_t>(covered, state.lone_input->size()));
+        const UserDataStore& store = *engine.user_data;
+        if (!store.has_choices_under(input) && !store.has_choices_under("^" + input)) {
+            const std::vector<LetterKeys> ranges = letter_keys(engine, keys.front().front().text);
+            const std::size_t cap = 2 * kept_records();
+            std::vector<ArrivedRecord> shorter;
+            std::vector<DictionaryHit> found;
+            std::size_t longer = 0;
+            for (std::size_t d = 0; d < ranges.size(); ++d) {
+                const LetterKeys& r = ranges[d];
+                for (std::size_t t = r.lo; t < r.hi; ++t) {
+                    if (one_syllable(r.dictionary->key_at(t))) {
+                        found.clear();
+                        r.dictionary->key_entries(t, true, found);
+                        const std::size_t first = r.dictionary->run_at(t).first;
+                        for (std::size_t i = 0; i < found.size(); ++i) {
+                            shorter.push_back({{d, t, first + i}, record_of(found[i])});
+                        }
+                    } else if (r.longer && longer < cap) {
+                        longer = std::min(cap, longer + r.dictionary->run_at(t).count);
+                    }
+                }
+            }
+            // The best `n` longer records by the key, the earlier first among
+            // equals, in the order they came. Their keys differ from record
+            // to record only by the word's use count, frequency and length.
+            auto best_longer = [&](std::size_t n) {
+                using Ranked = std::pair<EntrySortKey, Arrival>;
+                // The worst kept on top: the lower key, the later among equals.
+                auto better = [](const Ranked& a, const Ranked& b) {
+                    if (a.first != b.first) return a.first > b.first;
+                    return a.second < b.second;
+                };
+                std::vector<Ranked> heap;
+                heap.reserve(n);
+                std::vector<DictionaryHit> slots;
+                for (std::size_t d = 0; d < ranges.size(); ++d) {
+                    const LetterKeys& r = ranges[d];
+                    if (!r.longer) continue;
+                    for (std::size_t t = r.lo; t < r.hi; ++t) {
+                        if (one_syllable(r.dictionary->key_at(t))) continue;
+                        slots.clear();
+                        r.dictionary->key_entries(t, false, slots);
+                        if (slots.empty()) continue;
+                        const std::size_t first = r.dictionary->run_at(t).first;
+                        PhoneticCandidate probe = record_of(slots.front());
+                        for (std::size_t i = 0; i < slots.size(); ++i) {
+                            probe.hit = slots[i];
+                            probe.use_count = engine.user_data->use_count(slots[i].word);
+                            Ranked item{entry_sort_key(probe), {d, t, first + i}};
+                            if (heap.size() < n) {
+                                heap.push_back(item);
+                                std::push_heap(heap.begin(), heap.end(), better);
+                            } else if (better(item, heap.front())) {
+                                std::pop_heap(heap.begin(), heap.end(), better);
+                                heap.back() = item;
+                                std::push_heap(heap.begin(), heap.end(), better);
+                            }
+                        }
+                    }
+                }
+                std::sort(heap.begin(), heap.end(),
+                          [](const Ranked& a, const Ranked& b) { return a.second < b.second; });
+                std::vector<ArrivedRecord> out;
+                out.reserve(heap.size());
+                for (const Ranked& item : heap) {
+                    const Arrival& at = item.second;
+                    const Dictionary& dict = *ranges[at.dictionary].dictionary;
+                    slots.clear();
+                    dict.key_entries(at.key, false, slots);
+                    out.push_back({at, record_of(slots[at.slot - dict.run_at(at.key).first])});
+                }
+                return out;
+            };
+            selected = state.bounded->add_selected(shorter, longer, best_longer);
+        }
     }
-    // The records view the dictionaries, not the hits.
-    std::vector<DictionaryHit>().swap(hits);
+    if (!selected) {
+        std::vector<DictionaryHit> hits = nine_key::lookup(engine, keys);
+        if (state.bounded == nullptr) state.records.reserve(state.records.size() + hits.size());
+        for (const DictionaryHit& hit : hits) state.add(record_of(hit));
+    }
 
     // Words of the leading syllables alone, longest run first; a run an
     // earlier path looked up already is not taken again.
@@ -842,7 +1042,8 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
     const Clock::time_point lookup_start = Clock::now();
     result.parse_time = lookup_start - started;
     LookupState state{engine, readings, reading_of, readings.size() >= 2,
-                      std::any_of(paths.begin(), paths.end(), all_complete), {}, false, {}, {}, {}, nullptr};
+                      std::any_of(paths.begin(), paths.end(), all_complete), {}, false, {}, {}, {}, nullptr,
+                      std::nullopt};
     if (!readings.empty() && !correction && std::holds_alternative<zhuyin::ZhuyinParse>(readings.front())) {
         state.tones = reading_view::typed_tones(readings.front());
         state.any_tone = std::any_of(state.tones.begin(), state.tones.end(),
@@ -892,6 +1093,9 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         bounded.emplace(state.records, context, paths.size() >= 2 ? all_user_words : state.user_words,
                         kept_records());
         state.bounded = &*bounded;
+        if (paths.size() == 1 && readings.empty() && !correction) {
+            state.lone_input = text::strip_apostrophes(query_text);
+        }
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;

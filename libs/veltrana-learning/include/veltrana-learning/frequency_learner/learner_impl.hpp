@@ -99,6 +99,8 @@ public:
     std::uint32_t input_choice_count(std::string_view input, std::string_view text) const;
     // Whether input_choice_count can answer anything but 0.
     bool has_input_choices() const { return !input_choices_.empty(); }
+    // Whether input_choice_count can answer anything but 0 for this input.
+    bool has_choices_under(std::string_view input) const { return input_choices_.find(input) != input_choices_.end(); }
     void record_raw_choice(std::string_view input);
     std::uint32_t raw_choice_count(std::string_view input) const;
     void undo_choice(std::string_view text);

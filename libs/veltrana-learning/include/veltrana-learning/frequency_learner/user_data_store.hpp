@@ -26,6 +26,7 @@ public:
         return learner_.input_choice_count(input, word);
     }
     bool has_input_choices() const override { return learner_.has_input_choices(); }
+    bool has_choices_under(std::string_view input) const override { return learner_.has_choices_under(input); }
     // Not part of the engine's interface yet; the engine records raw commits
     // only once it is.
     void record_raw_choice(std::string_view letters) override { learner_.record_raw_choice(letters); }
