@@ -87,4 +87,16 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
     return prev[b.size()];
 }
 
+bool within_one_edit(std::string_view a, std::string_view b) {
+    if (a.size() > b.size()) std::swap(a, b);
+    if (b.size() - a.size() > 1) return false;
+    std::size_t same = 0;
+    while (same < a.size() && a[same] == b[same]) ++same;
+    if (same == a.size()) return true;
+    // The first difference is the one edit: a substitution when the sizes
+    // are equal, else the byte b has there and a lacks.
+    const std::size_t skip = a.size() == b.size() ? 1 : 0;
+    return a.substr(same + skip) == b.substr(same + 1);
+}
+
 }  // namespace veltrana::core::correction

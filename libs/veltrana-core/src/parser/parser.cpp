@@ -1,6 +1,7 @@
 #include "veltrana-core/parser/parser.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -63,8 +64,22 @@ bool compact_less(const CompactPath& a, const CompactPath& b) {
     return false;
 }
 
+// A bucket holds a few dozen paths at most: inserting each in turn keeps
+// equals in order as a stable sort does, without its scratch buffer.
+constexpr std::size_t inserted_sort_limit = 32;
+
 void prune_compact(std::vector<CompactPath>& paths) {
-    std::stable_sort(paths.begin(), paths.end(), compact_less);
+    if (paths.size() <= inserted_sort_limit) {
+        for (std::size_t i = 1; i < paths.size(); ++i) {
+            if (!compact_less(paths[i], paths[i - 1])) continue;
+            CompactPath moving = std::move(paths[i]);
+            std::size_t at = i;
+            for (; at > 0 && compact_less(moving, paths[at - 1]); --at) paths[at] = std::move(paths[at - 1]);
+            paths[at] = std::move(moving);
+        }
+    } else {
+        std::stable_sort(paths.begin(), paths.end(), compact_less);
+    }
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     if (paths.size() > max_paths) paths.resize(max_paths);
 }
@@ -202,14 +217,25 @@ base::Result<std::vector<SyllablePath>, PinyinParseError> parse_uncached(std::st
 
 base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::string_view text) {
     // One keystroke's query parses the same typed text several times (the
-    // English tail check, the query itself, the sentence placement); the
-    // parse depends on the text alone, so the last one is kept per thread.
-    thread_local std::string last_text;
-    thread_local std::optional<base::Result<std::vector<SyllablePath>, PinyinParseError>> last;
-    if (last && last_text == text) return *last;
+    // English tail check, the query itself, the sentence placement), with
+    // the head before an English tail and corrected variants in between;
+    // the parse depends on the text alone, so the last few are kept per
+    // thread, the oldest replaced first.
+    struct Kept {
+        std::string text;
+        std::optional<base::Result<std::vector<SyllablePath>, PinyinParseError>> parsed;
+    };
+    constexpr std::size_t kept_count = 4;
+    thread_local std::array<Kept, kept_count> kept;
+    thread_local std::size_t oldest = 0;
+    for (const Kept& k : kept) {
+        if (k.parsed && k.text == text) return *k.parsed;
+    }
     auto parsed = parse_uncached(text);
-    last_text.assign(text);
-    last = parsed;
+    Kept& slot = kept[oldest];
+    oldest = (oldest + 1) % kept_count;
+    slot.text.assign(text);
+    slot.parsed = parsed;
     return parsed;
 }
 

@@ -569,7 +569,7 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
         if (letters.size() < joined.size() && base::text::is_valid_utf8(joined.substr(0, letters.size()))) {
             joined = joined.substr(0, letters.size());
         }
-        (correction::edit_distance(letters, joined) <= 1 ? near : far).push_back(item);
+        (correction::within_one_edit(letters, joined) ? near : far).push_back(item);
     }
     const std::size_t near_kept = std::min<std::size_t>(3, near.size());
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +124,23 @@ TEST(EditDistance, Levenshtein) {
     EXPECT_EQ(edit_distance("", "abc"), 3u);
     EXPECT_EQ(edit_distance("abc", ""), 3u);
     EXPECT_EQ(edit_distance("hao", "hao"), 0u);
+}
+
+TEST(EditDistance, WithinOneEditAgreesWithTheDistance) {
+    const std::pair<std::string_view, std::string_view> pairs[] = {
+        {"", ""},         {"", "a"},         {"a", ""},          {"", "ab"},       {"hao", "hao"},
+        {"hao", "hau"},   {"hao", "ha"},     {"hao", "ao"},      {"hao", "haoo"},  {"hao", "xhao"},
+        {"hao", "oah"},   {"ab", "ba"},      {"abc", "abd"},     {"abc", "xbd"},   {"abc", "abcde"},
+        {"zhong", "zong"}, {"zhong", "zhang"}, {"zhong", "zhongg"}, {"xian", "xain"}, {"中国", "中"},
+    };
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(within_one_edit(a, b), edit_distance(a, b) <= 1) << a << " / " << b;
+    }
+    // Every single edit of a word, the transpositions (two edits) included.
+    for (const Edit& e : edit::single_edit_variants("nihao")) {
+        EXPECT_EQ(within_one_edit("nihao", e.text), edit_distance("nihao", e.text) <= 1) << e.text;
+        EXPECT_EQ(within_one_edit(e.text, "nihao"), edit_distance(e.text, "nihao") <= 1) << e.text;
+    }
 }
 
 const Correction* find_corrected(const std::vector<Correction>& list, const std::string& text, EditKind kind) {

@@ -54,5 +54,7 @@ std::vector<Edit> transposition_variants(std::string_view word);
 
 // Levenshtein distance byte by byte (no transpositions).
 std::size_t edit_distance(std::string_view a, std::string_view b);
+// edit_distance(a, b) <= 1, in one pass and without a table.
+bool within_one_edit(std::string_view a, std::string_view b);
 
 }  // namespace veltrana::core::correction

@@ -807,15 +807,17 @@ std::optional<std::string> first_aux_code(const Engine& engine, std::string_view
     return std::nullopt;
 }
 
-Candidate chinese_candidate(const PhoneticCandidate& record, std::optional<std::string> aux_code) {
-    Candidate c;
+// Built where it stays: a list holds several hundred words a keystroke, and a
+// candidate moved in leaves one more to destroy.
+void add_chinese_candidate(std::vector<Candidate>& candidates, const PhoneticCandidate& record,
+                           std::optional<std::string> aux_code) {
+    Candidate& c = candidates.emplace_back();
     c.kind = CandidateKind::Chinese;
-    c.text = std::string(record.hit.word);
+    c.text.assign(record.hit.word);
     // Syllables are separated by single spaces: one allocation for the list.
     c.syllables.reserve(static_cast<std::size_t>(std::count(record.hit.key.begin(), record.hit.key.end(), ' ')) + 1);
     for (std::string_view s : dictionary::SyllableRange(record.hit.key)) c.syllables.emplace_back(s);
     c.aux_code = std::move(aux_code);
-    return c;
 }
 
 // Step 10: English words stand no earlier than the configured position.
@@ -1127,7 +1129,8 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
             if (a_full != b_full) return a_full;
             return !a_full && a.first.size() > b.first.size();
         });
-        for (auto& [code, record] : coded) candidates.push_back(chinese_candidate(*record, std::move(code)));
+        candidates.reserve(coded.size());
+        for (auto& [code, record] : coded) add_chinese_candidate(candidates, *record, std::move(code));
         result.rank_time = Clock::now() - rank_start;
     } else {
         const bool show = engine.aux_code_show || aux.has_value();
@@ -1135,7 +1138,7 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         // so that the list of several hundred words is not moved as it grows.
         candidates.reserve(ranked.size() + 32);
         for (const PhoneticCandidate& r : ranked) {
-            candidates.push_back(chinese_candidate(r, show ? first_aux_code(engine, r.hit.word, "") : std::nullopt));
+            add_chinese_candidate(candidates, r, show ? first_aux_code(engine, r.hit.word, "") : std::nullopt);
         }
 
         // 9. Sentence and English words.
