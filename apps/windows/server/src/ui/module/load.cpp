@@ -5,6 +5,8 @@
 #include "veltrana-base/system/shared_library.hpp"
 
 #include <cstdlib>
+
+#include <dlfcn.h>
 #include <mutex>
 #include <optional>
 
@@ -12,7 +14,19 @@ namespace veltrana::server::ui::module {
 
 namespace {
 
+base::Result<const WindowsModule*, std::string> offered(WindowsModuleEntry entry, const std::string& where) {
+    const WindowsModule* module = entry();
+    if (module == nullptr || module->x11_windows == nullptr || module->run_theme_preview == nullptr) {
+        return base::err(where + " offers no windows");
+    }
+    return module;
+}
+
 base::Result<const WindowsModule*, std::string> load() {
+    // A program linked with the windows themselves (the tests) uses those.
+    if (void* linked = ::dlsym(RTLD_DEFAULT, windows_module_entry)) {
+        return offered(reinterpret_cast<WindowsModuleEntry>(linked), "the program");
+    }
     auto path = process::sibling_program(windows_module_file);
     if (!path) return base::err(std::string(windows_module_file) + ": " + path.error().to_string());
     auto library = base::system::SharedLibrary::open(path->c_str());
@@ -20,11 +34,7 @@ base::Result<const WindowsModule*, std::string> load() {
     std::string missing;
     const auto entry = library->function<WindowsModuleEntry>(windows_module_entry, missing);
     if (entry == nullptr) return base::err(path->string() + " lacks " + missing);
-    const WindowsModule* module = entry();
-    if (module == nullptr || module->x11_windows == nullptr || module->run_theme_preview == nullptr) {
-        return base::err(path->string() + " offers no windows");
-    }
-    return module;
+    return offered(entry, path->string());
 }
 
 }  // namespace
