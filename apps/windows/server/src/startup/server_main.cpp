@@ -15,7 +15,7 @@
 #include "startup/stop_signals.hpp"
 #include "startup/theme_preview.hpp"
 #include "startup/ui_callbacks.hpp"
-#include "ui/windows.hpp"
+#include "ui/module/windows_module.hpp"
 
 #include "veltrana-base/log/fault.hpp"
 #include "veltrana-base/log/init.hpp"
@@ -153,7 +153,7 @@ int serve(dispatch::DispatchState& state, ipc::WorkSender work, ipc::WorkReceive
     std::unique_ptr<ui::UiThread> windows;
     {
         UiCallbacks callbacks = make_ui_callbacks(work);
-        auto started = ui::UiThread::spawn(ui::x11_windows(), std::move(callbacks));
+        auto started = ui::UiThread::spawn(ui::module::x11_windows(), std::move(callbacks));
         if (started) {
             windows = std::move(*started);
             state.set_candidate_ui(std::make_unique<ui::UiHandle>(windows->handle()));
@@ -209,7 +209,12 @@ int server_main(std::span<const std::string_view> args) {
             std::cerr << theme_preview_usage << '\n';
             return 2;
         }
-        return run_theme_preview(fs::path(args[1]));
+        auto windows = ui::module::windows_module();
+        if (!windows) {
+            std::cerr << "veltrana-server " << theme_preview_switch << ": " << windows.error() << '\n';
+            return 1;
+        }
+        return (*windows)->run_theme_preview(fs::path(args[1]));
     }
     const bool check = std::find(args.begin(), args.end(), std::string_view("--check")) != args.end();
     // Before any thread exists, so that every thread inherits the mask and
