@@ -164,7 +164,9 @@ void run_span(benchmark::State& state, bool hit) {
     auto context = f->context();
     const auto& rows = span_rows(state.range(0));
     const bool whole = rows.front().front().complete;
-    const std::size_t limit = whole ? context.span_word_limit : context.partial_span_word_limit;
+    const std::size_t limit = !whole               ? context.partial_span_word_limit
+                              : rows.size() == 1 ? context.syllable_word_limit
+                                                 : context.span_word_limit;
     // Alternative costs are read from the parser's rows.
     for (const auto& row : rows) {
         viterbi::SourceRow source{{}, row.front().complete};

@@ -2,7 +2,8 @@
 """Writes the main pinyin dictionary's text form (word TAB pinyin with tone
 digits TAB frequency) from libime-data's word list, its language model's
 unigram scores and Unihan's readings, plus the words of rime's luna pinyin
-table (converted to simplified characters) that libime lacks.
+table (converted to simplified characters) that libime lacks, and the
+words of CC-CEDICT that neither has (at CEDICT_COUNT).
 
 Frequencies: a word's count is its unigram probability times 1e9, split
 between a polyphonic word's readings by the per-reading weights of the
@@ -44,6 +45,10 @@ FLOOR = 1
 # Luna-only words count this much less than a libime word of the same weight.
 LUNA_DISCOUNT = 0.25
 MAX_SYLLABLES = 12
+# The count of a word only CC-CEDICT has. It has no frequencies; its words
+# missing from both other sources are rare, but they are dictionary words,
+# not scraps of text, so they weigh like a luna word of middling weight.
+CEDICT_COUNT = 300
 # Readings typed as often as the listed one, for words the sources give only
 # the other: 粘 stands for 黏 (nian) in simplified text, and 粘贴 is typed
 # niantie as much as zhantie. A variant row takes the listed row's count.
@@ -190,6 +195,22 @@ def read_cedict(path):
     return {k: v[1] for k, v in best.items()}
 
 
+def add_cedict_words(rows, cedict_words, known_readings):
+    """Adds the CC-CEDICT words neither libime nor luna has (technical
+    compounds, place and currency names) at CEDICT_COUNT, under the same
+    check of readings as luna's words. Returns how many readings it added."""
+    present = {w for (w, _) in rows}
+    added = 0
+    for word, key in sorted(cedict_words):
+        if word in present or len(word) > MAX_SYLLABLES or not all(is_han(c) for c in word):
+            continue
+        if not all(s in known_readings.get(c, ()) for c, s in zip(word, key.split(' '))):
+            continue
+        rows[(word, key)] = CEDICT_COUNT
+        added += 1
+    return added
+
+
 def with_tones(tones, terra, word, syllables):
     toned = terra.get((word, ' '.join(syllables)))
     if toned:
@@ -207,7 +228,8 @@ def main(argv):
     dump, scores_path, unihan, luna, terra_path, cedict_path, out_path = argv[1:]
     tones = read_unihan(unihan)
     terra = read_terra(terra_path)
-    for key, toned in read_cedict(cedict_path).items():
+    cedict = read_cedict(cedict_path)
+    for key, toned in cedict.items():
         terra[key] = toned
 
     scores = {}
@@ -297,6 +319,9 @@ def main(argv):
             print(f'dict_main: luna fit over {n} words: ln c = {a:.3f} + {b:.3f} ln(w+1); '
                   f'{added} readings added, {raised} unscored libime readings raised', file=sys.stderr)
 
+    added_cedict = add_cedict_words(rows, cedict.keys(), known_readings)
+    print(f'dict_main: {added_cedict} CC-CEDICT readings added', file=sys.stderr)
+
     variants = 0
     for (word, key), count in list(rows.items()):
         syllables = key.split(' ')
@@ -309,7 +334,7 @@ def main(argv):
     tmp = out_path + '.tmp'
     with open(tmp, 'w', encoding='utf-8', newline='\n') as out:
         out.write('# word\tpinyin\tfrequency; built by tools/data from libime-data, '
-                  'rime-data-luna-pinyin and Unihan\n')
+                  'rime-data-luna-pinyin, CC-CEDICT and Unihan\n')
         for (word, key) in sorted(rows, key=lambda r: (r[1], r[0])):
             count = min(rows[(word, key)], 4294967295)
             out.write(f'{word}\t{with_tones(tones, terra, word, key.split(" "))}\t{count}\n')

@@ -323,7 +323,9 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             const bool whole = std::all_of(span_rows.begin(), span_rows.end(), [](const SyllableRow& row) {
                 return std::all_of(row.begin(), row.end(), [](const SyllableAlternative& a) { return a.complete; });
             });
-            const std::size_t limit = whole ? context.span_word_limit : context.partial_span_word_limit;
+            const std::size_t limit = !whole                ? context.partial_span_word_limit
+                                      : span_rows.size() == 1 ? context.syllable_word_limit
+                                                              : context.span_word_limit;
             requests.push_back({context, span_rows, s, tones, limit, run.nine_key});
             if (key_count == keys.size()) keys.emplace_back();
             span::cache_key_into(span_rows, tones, keys[key_count++]);
@@ -542,8 +544,8 @@ PrefixLattices::Stamp PrefixLattices::stamp_of(const SearchContext& context, std
     const NgramBlend& blend = context.ngram_blend;
     return {context.dictionaries,      context.language_model, blend.bigram_weight,
             blend.confidence_scale,    blend.max_weight,       blend.trigram_discount,
-            blend.model,               context.span_word_limit, context.partial_span_word_limit,
-            context.position_node_cap, beam};
+            blend.model,               context.span_word_limit, context.syllable_word_limit,
+            context.partial_span_word_limit, context.position_node_cap, beam};
 }
 
 void PrefixLattices::keep(Entry entry) {

@@ -106,6 +106,7 @@ TEST(EngineRecord, SettingsAndTuningDefaults) {
     EXPECT_DOUBLE_EQ(e.tuning.search.ngram_blend.max_weight, 0.5);
     EXPECT_DOUBLE_EQ(e.tuning.search.ngram_blend.trigram_discount, 0.75);
     EXPECT_EQ(e.tuning.search.span_word_limit, 6u);
+    EXPECT_EQ(e.tuning.search.syllable_word_limit, 12u);
     EXPECT_EQ(e.tuning.search.partial_span_word_limit, 20u);
     EXPECT_EQ(e.tuning.search.position_node_cap, 8u);
     EXPECT_EQ(e.tuning.typo_variant_costs, (std::array<double, 4>{5.0, 5.0, 5.5, 5.5}));

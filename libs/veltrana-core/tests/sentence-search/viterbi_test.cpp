@@ -78,13 +78,13 @@ TEST_F(Search, SpansWithAnIncompleteSyllableUseThePartialLimit) {
     for (int k = 0; k < 40; ++k, ++i) text += ideograph(i) + "\thao\t" + std::to_string(i + 1) + "\n";
     dict_ = dictionary_of(text);
     ASSERT_FALSE(run(rows_of({"ni", "hao", "b\u2026"}), 1).empty());
-    // A miss computes limit + 24 words: 44 under the partial limit, 30 under the whole one.
+    // A miss computes limit + 24 words: 44 under the partial limit, 36 under a lone whole syllable's.
     const auto rows = rows_of({"b\u2026"});
     const span::SpanRequest probe{context_, rows, 0, std::nullopt, 1, false};
     ASSERT_TRUE(cache_.contains("b\u2026"));
     EXPECT_EQ(cache_.get_or_compute("b\u2026", probe)->size(), 44u);
     ASSERT_TRUE(cache_.contains("hao"));
-    EXPECT_EQ(cache_.get_or_compute("hao", probe)->size(), 30u);
+    EXPECT_EQ(cache_.get_or_compute("hao", probe)->size(), 36u);
     EXPECT_TRUE(cache_.contains("hao b\u2026"));
     EXPECT_TRUE(cache_.contains("ni hao b\u2026"));
 }

@@ -112,6 +112,10 @@ struct SearchTuning {
     // Its model stays null here; each search fills in the user's.
     sentence::NgramBlend ngram_blend;
     std::size_t span_word_limit = 6;
+    // A single syllable has hundreds of characters, and the dictionary's
+    // order is that of characters standing alone: one the model wants in
+    // context (值, 键, 语 after a name) is often below the first six.
+    std::size_t syllable_word_limit = 12;
     std::size_t partial_span_word_limit = 20;
     std::size_t position_node_cap = 8;
 };

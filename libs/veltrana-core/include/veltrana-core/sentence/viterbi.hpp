@@ -111,6 +111,7 @@ public:
         double trigram_discount = 0.0;
         const PersonalNgram* personal = nullptr;
         std::size_t span_word_limit = 0;
+        std::size_t syllable_word_limit = 0;
         std::size_t partial_span_word_limit = 0;
         std::size_t position_node_cap = 0;
         std::size_t beam = 0;

@@ -122,6 +122,8 @@ struct SearchContext {
     CharMatchScorer char_match;
     NgramBlend ngram_blend;
     std::size_t span_word_limit = 6;
+    // For a span of one complete syllable.
+    std::size_t syllable_word_limit = 12;
     std::size_t partial_span_word_limit = 20;
     std::size_t position_node_cap = 8;
 

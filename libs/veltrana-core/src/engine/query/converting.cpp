@@ -109,6 +109,7 @@ sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     const SearchTuning tuning = engine.search_tuning();
     context.ngram_blend = tuning.ngram_blend;
     context.span_word_limit = tuning.span_word_limit;
+    context.syllable_word_limit = tuning.syllable_word_limit;
     context.partial_span_word_limit = tuning.partial_span_word_limit;
     context.position_node_cap = tuning.position_node_cap;
     return context;
