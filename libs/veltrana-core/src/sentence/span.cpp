@@ -429,9 +429,11 @@ bool SpanCache::ends_dead(const std::string& key, const SpanRequest& span) {
         const std::string_view leading = rows_key.substr(0, at);
         auto it = extendable_.find(leading);
         if (it == extendable_.end()) {
-            // Asked once for the rows before the last: later keys reach
-            // past them with other last rows.
-            if (k + 1 < length) continue;
+            // Asked once for the rows before the last, and only when an
+            // earlier key spanned them: later keys reach past them with
+            // other last rows. A search that walks the spans from here all
+            // at once asks nothing.
+            if (k + 1 < length || lists_.find(key.substr(0, at)) == lists_.end()) continue;
             it = extendable_.emplace(std::string(leading), extendable(span.context, span.rows.first(k))).first;
         }
         if (!it->second) return true;
