@@ -421,6 +421,9 @@ bool SpanCache::ends_dead(const std::string& key, const SpanRequest& span) {
     // The rows' part of the key, one space between positions; the tones
     // after it do not change what the rows spell.
     const std::string_view rows_key = std::string_view(key).substr(0, key.find('#'));
+    // Nothing known yet and nothing to ask: the common case of a search
+    // that walks every span from here at once.
+    if (extendable_.empty() && !lists_.contains(std::string(rows_key.substr(0, rows_key.rfind(' '))))) return false;
     std::size_t at = 0;
     for (std::size_t k = 1; k < length; ++k) {
         at = rows_key.find(' ', at + 1);
