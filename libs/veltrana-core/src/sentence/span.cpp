@@ -382,6 +382,8 @@ std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (auto it = lists_.find(keys[i]); it != lists_.end()) {
             out[i] = it->second;
+        } else if (ends_dead(keys[i], spans[i])) {
+            out[i] = store(keys[i], {});
         } else {
             missing.push_back(i);
         }
@@ -400,6 +402,62 @@ std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string
         for (std::size_t i : missing) out[i] = get_or_compute(keys[i], spans[i]);
     }
     return out;
+}
+
+namespace {
+
+// Leading rows shorter than this are not asked about: most short runs of
+// syllables go on in some longer word, and their extensions are many.
+constexpr std::size_t min_dead_rows = 3;
+
+// Stands for any syllable.
+constexpr dictionary::SyllablePattern any_syllable{"", false};
+
+}  // namespace
+
+bool SpanCache::ends_dead(const std::string& key, const SpanRequest& span) {
+    const std::size_t length = span.rows.size();
+    if (length <= min_dead_rows || length > viterbi::max_span || has_empty_row(span.rows)) return false;
+    // The rows' part of the key, one space between positions; the tones
+    // after it do not change what the rows spell.
+    const std::string_view rows_key = std::string_view(key).substr(0, key.find('#'));
+    // Nothing known yet and nothing to ask: the common case of a search
+    // that walks every span from here at once.
+    if (extendable_.empty() && !lists_.contains(std::string(rows_key.substr(0, rows_key.rfind(' '))))) return false;
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        at = rows_key.find(' ', at + 1);
+        if (at == std::string_view::npos) return false;
+        if (k < min_dead_rows) continue;
+        const std::string_view leading = rows_key.substr(0, at);
+        auto it = extendable_.find(leading);
+        if (it == extendable_.end()) {
+            // Asked once for the rows before the last, and only when an
+            // earlier key spanned them: later keys reach past them with
+            // other last rows. A search that walks the spans from here all
+            // at once asks nothing.
+            if (k + 1 < length || lists_.find(key.substr(0, at)) == lists_.end()) continue;
+            it = extendable_.emplace(std::string(leading), extendable(span.context, span.rows.first(k))).first;
+        }
+        if (!it->second) return true;
+    }
+    return false;
+}
+
+bool SpanCache::extendable(const SearchContext& context, std::span<const SyllableRow> rows) {
+    Patterns patterns = patterns_of(rows);
+    const std::size_t known = patterns.size();
+    if (known >= viterbi::max_span) return false;
+    patterns.resize(viterbi::max_span, {any_syllable});
+    std::vector<std::vector<dictionary::EntryRef>> found(viterbi::max_span - known);
+    std::vector<std::vector<dictionary::EntryRef>*> outs(viterbi::max_span, nullptr);
+    for (std::size_t i = 0; i < found.size(); ++i) outs[known + i] = &found[i];
+    for (const dictionary::Dictionary* dictionary : context.dictionaries) {
+        if (!has_keys(dictionary)) continue;
+        dictionary->lookup_runs_into(patterns, outs);
+        if (std::any_of(found.begin(), found.end(), [](const auto& hits) { return !hits.empty(); })) return true;
+    }
+    return false;
 }
 
 void SpanCache::compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans,

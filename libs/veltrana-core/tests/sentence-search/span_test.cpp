@@ -243,6 +243,41 @@ TEST(SpanCache, SpansAskedTogetherGetTheListsTheyGetAlone) {
     }
 }
 
+// Spans that go on from leading rows no key goes on from are empty without
+// a walk; the lists must be the ones a walk gives, as keys arrive while
+// typing: the same leading rows with other last rows, longer and longer,
+// some going on only in the user's dictionary.
+TEST(SpanCache, SpansPastLeadingRowsThatNoKeyGoesOnFromGetTheListsAWalkGives) {
+    auto main = dictionary_of(
+        "你好吗呀\tni hao ma ya\t5\n你好吗呀呢\tni hao ma ya ne\t4\n里好马呀\tli hao ma ya\t2\n"
+        "好吗呀呢\thao ma ya ne\t3\n");
+    auto user = dictionary_of("理湖妈呀\tli hu ma ya\t2\n");
+    SearchContext context;
+    context.dictionaries = {&main, &user};
+    span::SpanCache cache;
+    const std::vector<std::vector<SyllableRow>> typed = {
+        rows_of({"ni|li", "hao", "ma", "ya"}),       rows_of({"ni|li", "hao", "ma", "ya", "n\u2026"}),
+        rows_of({"ni|li", "hao", "ma", "ya", "ne"}), rows_of({"ni|li", "hao", "mo", "ya"}),
+        rows_of({"ni|li", "hao", "mo", "ya", "n\u2026"}), rows_of({"ni|li", "hao", "mo", "ya", "ne"}),
+        rows_of({"ni|li", "hu", "ma", "y\u2026"}),  rows_of({"ni|li", "hu", "ma", "ya"}),
+        rows_of({"ni|li", "hu", "ma", "ya", "ne"}),  rows_of({"ni|li", "hu", "ma", "ya", "ne", "ma"}),
+        rows_of({"hao", "ma", "ya", "ne", "ma"}),    rows_of({"hao", "ma", "ya", "ne"}),
+    };
+    std::size_t non_empty = 0;
+    for (const auto& rows : typed) {
+        const std::string key = span::cache_key(rows);
+        const span::SpanRequest request{context, rows, 0, std::nullopt, 6, false};
+        const auto lists = cache.get_or_compute_run(std::span<const std::string>(&key, 1),
+                                                    std::span<const span::SpanRequest>(&request, 1));
+        ASSERT_EQ(lists.size(), 1u);
+        const auto alone = span::collect_words(context, rows, 0, std::nullopt, 6 + span::window_extra);
+        EXPECT_EQ(*lists[0], alone) << key;
+        EXPECT_TRUE(cache.contains(key)) << key;
+        if (!alone.empty()) ++non_empty;
+    }
+    EXPECT_EQ(non_empty, 6u);
+}
+
 std::vector<SpanWord> numbered(std::size_t n) {
     std::vector<SpanWord> out;
     for (std::size_t i = 0; i < n; ++i) out.push_back({std::to_string(i), {"x"}, 0, 0, 0, 1, false});

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -84,6 +85,7 @@ public:
     void clear() {
         lists_.clear();
         bytes_ = 0;
+        extendable_.clear();
     }
     std::size_t size() const { return lists_.size(); }
     // held_bytes summed over the stored lists.
@@ -97,8 +99,25 @@ private:
     void compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans,
                      std::span<const std::size_t> missing, std::vector<SpanWords>& out);
 
+    // A span that goes on from leading rows no dictionary key goes on from
+    // is empty whatever its last rows are, so it needs no walk. Typing
+    // changes only the last row or two: the spans that reach it from far
+    // back begin with the same rows key after key, and most of them (all
+    // typo readings of every syllable on the way) spell nothing.
+    bool ends_dead(const std::string& key, const SpanRequest& span);
+    // Whether a key of some dictionary begins with the syllables of `rows`
+    // and has more of them, up to the longest span.
+    static bool extendable(const SearchContext& context, std::span<const SyllableRow> rows);
+
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
     std::unordered_map<std::string, SpanWords> lists_;
     std::size_t bytes_ = 0;
+    // Leading rows, keyed as cache_key writes them, and whether extendable.
+    std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> extendable_;
     // The lookups' results while a run of spans is made, kept between runs
     // with their storage: a single syllable finds hundreds of words, and
     // growing fresh vectors to that size each time moved them again and again.

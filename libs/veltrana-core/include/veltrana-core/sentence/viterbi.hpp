@@ -21,8 +21,6 @@ namespace veltrana::core::sentence::viterbi {
 
 // The transition of a syllable no dictionary word covers.
 inline constexpr double raw_transition = -30.0;
-// The longest span, in syllables.
-inline constexpr std::size_t max_span = 8;
 
 class PrefixLattices;
 

@@ -66,6 +66,9 @@ struct NgramBlend {
 
 namespace veltrana::core::sentence::viterbi {
 
+// The longest span, in syllables.
+inline constexpr std::size_t max_span = 8;
+
 // One spelling the parser allows at a syllable position.
 struct SyllableAlternative {
     std::string text;
