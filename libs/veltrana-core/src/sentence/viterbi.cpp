@@ -1,6 +1,7 @@
 #include "veltrana-core/sentence/viterbi.hpp"
 
 #include "veltrana-core/sentence/diverse.hpp"
+#include "veltrana-core/sentence/frames.hpp"
 #include "veltrana-core/sentence/splice.hpp"
 
 #include "veltrana-dictionary/dictionary.hpp"
@@ -114,6 +115,24 @@ double dictionary_total(const SearchContext& context) {
 NgramContext history_of(const Lattice& lattice, std::size_t position, std::size_t index) {
     const auto [prev, prev2] = node_pair(lattice, position, index);
     return {prev, prev2};
+}
+
+// The words of the path through node `index` of `position` before that
+// node's own word, nearest first, raw syllables left out.
+void earlier_words_into(const Lattice& lattice, std::size_t position, std::size_t index,
+                        std::vector<std::string_view>& out) {
+    out.clear();
+    if (position >= lattice.size() || index >= lattice[position].size()) return;
+    std::size_t at = lattice[position][index].start;
+    std::size_t i = lattice[position][index].predecessor;
+    // Every word starts before it ends; anything else would loop.
+    while (at > 0 && at < position && i < lattice[at].size()) {
+        const LatticeNode& node = lattice[at][i];
+        if (!node.raw) out.emplace_back(node.text);
+        if (node.start >= at) break;
+        at = node.start;
+        i = node.predecessor;
+    }
 }
 
 double transition_from(const Lattice& lattice, std::size_t position, std::size_t index, std::string_view word,
@@ -291,6 +310,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     std::vector<std::string> keys;
     std::vector<std::string_view> texts;
     std::vector<std::optional<double>> model_scores;
+    std::vector<std::string_view> earlier;
     // values[j × words + i]: the path score through node j into word i.
     std::vector<double> values;
 
@@ -360,12 +380,18 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         for (const StartingWord& w : starting) texts.emplace_back(w.word->text);
         model_scores.assign(m, std::nullopt);
         values.resize(nodes.size() * m);
+        // Only a word that closes a frame needs the rest of each path.
+        const bool closing = std::any_of(texts.begin(), texts.end(), frames::closes_frame);
         for (std::size_t j = 0; j < nodes.size(); ++j) {
             const NgramContext history = history_of(lattice, s, j);
             if (model != nullptr) model_scores_after(*model, history, texts, model_scores);
             for (std::size_t i = 0; i < m; ++i) {
                 values[j * m + i] =
                     nodes[j].score + finish_transition(blend, history, texts[i], model_scores[i], starting[i].own);
+            }
+            if (closing) {
+                earlier_words_into(lattice, s, j, earlier);
+                for (std::size_t i = 0; i < m; ++i) values[j * m + i] += frames::frame_bonus(earlier, texts[i]);
             }
         }
         for (std::size_t i = 0; i < m; ++i) {
