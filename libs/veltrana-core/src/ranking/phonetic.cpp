@@ -414,10 +414,7 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
         keys.reserve(records.size());
         for (std::size_t i = 0; i < records.size(); ++i) keys.emplace_back(entry_sort_key_of(records[i], chars[i]), i);
         std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
-                         [](const auto& a, const auto& b) {
-                             if (a.first != b.first) return a.first > b.first;
-                             return a.second < b.second;
-                         });
+                         EntryKeyFirst{});
         keys.resize(keep);
         std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         std::vector<PhoneticCandidate> kept;

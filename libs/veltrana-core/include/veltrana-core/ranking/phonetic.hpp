@@ -131,6 +131,17 @@ std::vector<PhoneticCandidate> select_best(std::vector<PhoneticCandidate> record
 // fewer when there are too many to compare.
 std::size_t main_first_selection(std::size_t count);
 
+// The order of that first selection over (entry sort key, place) pairs: the
+// larger key first, the earlier place first among equals. Whatever stands in
+// for the selection without the whole list must order by the same rule.
+struct EntryKeyFirst {
+    template <class Key, class Place>
+    bool operator()(const std::pair<Key, Place>& a, const std::pair<Key, Place>& b) const {
+        if (a.first != b.first) return a.first > b.first;
+        return a.second < b.second;
+    }
+};
+
 // The inputs of the arrangement besides the records.
 struct Arrangement {
     // Largest covered length over all paths (M).

@@ -417,10 +417,7 @@ public:
             for (std::size_t i = 0; i < shorter.size(); ++i) taken[i] = true;
         } else {
             std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(selected - 1), ranked.end(),
-                             [](const auto& a, const auto& b) {
-                                 if (a.first != b.first) return a.first > b.first;
-                                 return a.second < b.second;
-                             });
+                             ranking::EntryKeyFirst{});
             for (std::size_t j = 0; j < selected; ++j) taken[ranked[j].second] = true;
         }
         // Both runs come in the order they came: merged.
@@ -462,10 +459,7 @@ private:
             if (keys_[i]) ranked.emplace_back(*keys_[i], i);
         }
         const auto end = ranked.begin() + static_cast<std::ptrdiff_t>(keep_);
-        std::nth_element(ranked.begin(), end - 1, ranked.end(), [](const auto& a, const auto& b) {
-            if (a.first != b.first) return a.first > b.first;
-            return a.second < b.second;
-        });
+        std::nth_element(ranked.begin(), end - 1, ranked.end(), ranking::EntryKeyFirst{});
         lowest_kept_ = (end - 1)->first;
         std::vector<bool> dropped(keys_.size(), false);
         for (auto it = end; it != ranked.end(); ++it) dropped[it->second] = true;
@@ -686,10 +680,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             auto best_longer = [&](std::size_t n) {
                 using Ranked = std::pair<EntrySortKey, Arrival>;
                 // The worst kept on top: the lower key, the later among equals.
-                auto better = [](const Ranked& a, const Ranked& b) {
-                    if (a.first != b.first) return a.first > b.first;
-                    return a.second < b.second;
-                };
+                constexpr ranking::EntryKeyFirst better{};
                 std::vector<Ranked> heap;
                 heap.reserve(n);
                 std::vector<DictionaryHit> slots;
