@@ -17,4 +17,6 @@ Result<SharedLibrary, std::string> SharedLibrary::open(const char* soname) {
 
 void* SharedLibrary::symbol(const char* name) const { return ::dlsym(handle_, name); }
 
+void* SharedLibrary::linked_symbol(const char* name) { return ::dlsym(RTLD_DEFAULT, name); }
+
 }  // namespace veltrana::base::system

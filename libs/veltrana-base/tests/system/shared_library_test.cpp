@@ -33,6 +33,13 @@ TEST(SharedLibrary, TheFirstAbsentFunctionIsNamed) {
     EXPECT_EQ(missing, "no_such_function_here");
 }
 
+TEST(SharedLibrary, TheProgramsLinkedSymbolsAreFoundWithoutOpeningALibrary) {
+    const auto length = reinterpret_cast<Strlen>(SharedLibrary::linked_symbol("strlen"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length("linked"), 6u);
+    EXPECT_EQ(SharedLibrary::linked_symbol("no_such_function_here"), nullptr);
+}
+
 TEST(SharedLibrary, AnAbsentLibraryIsRefusedWithTheLoadersWords) {
     auto library = SharedLibrary::open("libveltrana-absent.so.9");
     ASSERT_FALSE(library);

@@ -28,6 +28,11 @@ public:
     // The named symbol; null when the library has none of that name.
     void* symbol(const char* name) const;
 
+    // The named symbol of the running program or of a library it was
+    // linked with; null when none of them has it. Lets a program prefer a
+    // part linked into it over the module that carries the same part.
+    static void* linked_symbol(const char* name);
+
     // The named function as a pointer of type F (a function pointer type);
     // null when absent. `missing` gets the name of an absent one, so that a
     // caller binding several can check once and say which one lacked.

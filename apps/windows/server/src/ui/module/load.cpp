@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 
-#include <dlfcn.h>
 #include <mutex>
 #include <optional>
 
@@ -24,7 +23,7 @@ base::Result<const WindowsModule*, std::string> offered(WindowsModuleEntry entry
 
 base::Result<const WindowsModule*, std::string> load() {
     // A program linked with the windows themselves (the tests) uses those.
-    if (void* linked = ::dlsym(RTLD_DEFAULT, windows_module_entry)) {
+    if (void* linked = base::system::SharedLibrary::linked_symbol(windows_module_entry)) {
         return offered(reinterpret_cast<WindowsModuleEntry>(linked), "the program");
     }
     auto path = process::sibling_program(windows_module_file);
