@@ -2,6 +2,7 @@
 
 #include "veltrana-core/sentence/diverse.hpp"
 #include "veltrana-core/sentence/frames.hpp"
+#include "veltrana-core/sentence/pronouns.hpp"
 #include "veltrana-core/sentence/splice.hpp"
 
 #include "veltrana-dictionary/dictionary.hpp"
@@ -382,6 +383,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         values.resize(nodes.size() * m);
         // Only a word that closes a frame needs the rest of each path.
         const bool closing = std::any_of(texts.begin(), texts.end(), frames::closes_frame);
+        const bool pronoun = std::any_of(texts.begin(), texts.end(), pronouns::is_thing_pronoun);
         for (std::size_t j = 0; j < nodes.size(); ++j) {
             const NgramContext history = history_of(lattice, s, j);
             if (model != nullptr) model_scores_after(*model, history, texts, model_scores);
@@ -392,6 +394,9 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             if (closing) {
                 earlier_words_into(lattice, s, j, earlier);
                 for (std::size_t i = 0; i < m; ++i) values[j * m + i] += frames::frame_bonus(earlier, texts[i]);
+            }
+            if (pronoun) {
+                for (std::size_t i = 0; i < m; ++i) values[j * m + i] += pronouns::pronoun_bonus(s == 0, texts[i]);
             }
         }
         for (std::size_t i = 0; i < m; ++i) {
