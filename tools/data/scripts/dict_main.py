@@ -23,15 +23,17 @@ one spelling the most frequent (kHanyuPinlu counts, then kMandarin) wins,
 and inside a word of several characters a neutral tone only when the
 character has no other.
 
-Traditional forms: libime's list holds some traditional characters and
-words (這, 與, 髒 …) with counts of their own, learned from the traditional
-text of its corpus; they stood on the first pages of simplified typing. A
-libime word that OpenCC's t2s writes as another word, which the dictionary
-holds with the same reading, is that word's traditional form in that
-reading and is left out: the engine ranks a single character by the
-model's own score, which knows these forms, so a low count alone kept them
-on the pages. Traditional output is the conversion's work. Its other
-readings stay (於 wu, a surname).
+Traditional forms: libime's list holds some traditional characters (這,
+與, 髒 …) with counts of their own, learned from the traditional text of
+its corpus; they stood on the first pages of simplified typing. A single
+character of libime's that OpenCC's t2s writes as another character, which
+the dictionary holds with the same reading, is that character's
+traditional form in that reading and is left out: the engine ranks a
+single character by the model's own score, which knows these forms, so a
+low count alone kept them on the pages. Traditional output is the
+conversion's work. Its other readings stay (於 wu, a surname). Words of
+several characters stay: the engine would add a model word that no
+dictionary holds back at start, from its characters' readings.
 
 usage: dict_main.py LIBIME_DUMP LIBIME_T2S UNIGRAM_SCORES UNIHAN_BZ2 LUNA_T2S TERRA_T2S CEDICT OUT
   LIBIME_DUMP     output of `libime_pinyindict -d sc.dict`: word SP a'b'c SP log10 weight
@@ -235,12 +237,12 @@ def read_t2s(path):
 
 
 def drop_traditional_forms(rows, simplified):
-    """Leaves out each traditional form (see the module's note). Returns
-    how many readings it dropped."""
+    """Leaves out each traditional form of a single character (see the
+    module's note). Returns how many readings it dropped."""
     dropped = 0
     for (word, key) in list(rows):
         plain = simplified.get(word)
-        if plain is not None and len(plain) == len(word) and (plain, key) in rows:
+        if len(word) == 1 and plain is not None and len(plain) == 1 and (plain, key) in rows:
             del rows[(word, key)]
             dropped += 1
     return dropped
