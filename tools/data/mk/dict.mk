@@ -51,9 +51,18 @@ $(WORK)/%-t2s.tsv: /usr/share/rime-data/build/%.table.txt | $(WORK)
 	rm -f $@.src $@.words
 	mv $@.tmp $@
 
-$(WORK)/dict.tsv: $(SCRIPTS)/dict_main.py $(WORK)/libime-sc.txt $(WORK)/libime-unigram.tsv \
+# libime's words beside their simplified forms, one word a line so that
+# the two columns stay aligned.
+$(WORK)/libime-t2s.tsv: $(WORK)/libime-sc.txt
+	cut -d' ' -f1 $< | LC_ALL=C sort -u > $@.words
+	opencc -c t2s.json < $@.words > $@.simplified
+	paste $@.words $@.simplified > $@.tmp
+	rm -f $@.words $@.simplified
+	mv $@.tmp $@
+
+$(WORK)/dict.tsv: $(SCRIPTS)/dict_main.py $(WORK)/libime-sc.txt $(WORK)/libime-t2s.tsv $(WORK)/libime-unigram.tsv \
     $(UNIHAN_READINGS) $(WORK)/luna_pinyin-t2s.tsv $(WORK)/terra_pinyin-t2s.tsv $(NPM_STAMP)
-	$(PY) $< $(WORK)/libime-sc.txt $(WORK)/libime-unigram.tsv $(UNIHAN_READINGS) \
+	$(PY) $< $(WORK)/libime-sc.txt $(WORK)/libime-t2s.tsv $(WORK)/libime-unigram.tsv $(UNIHAN_READINGS) \
 	  $(WORK)/luna_pinyin-t2s.tsv $(WORK)/terra_pinyin-t2s.tsv $(CEDICT) $@
 
 $(GEN)/dict.vt: $(WORK)/dict.tsv | $(TOOL) $(GEN)

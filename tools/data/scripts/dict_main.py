@@ -23,8 +23,22 @@ one spelling the most frequent (kHanyuPinlu counts, then kMandarin) wins,
 and inside a word of several characters a neutral tone only when the
 character has no other.
 
-usage: dict_main.py LIBIME_DUMP UNIGRAM_SCORES UNIHAN_BZ2 LUNA_T2S TERRA_T2S CEDICT OUT
+Traditional forms: libime's list holds some traditional characters (這,
+與, 髒 …) with counts of their own, learned from the traditional text of
+its corpus; they stood on the first pages of simplified typing. A single
+character of libime's that OpenCC's t2s writes as another character, which
+the dictionary holds with the same reading, is that character's
+traditional form in that reading and is left out: the engine ranks a
+single character by the model's own score, which knows these forms, so a
+low count alone kept them on the pages. Traditional output is the
+conversion's work. Its other readings stay (於 wu, a surname). Words of
+several characters stay: the engine would add a model word that no
+dictionary holds back at start, from its characters' readings.
+
+usage: dict_main.py LIBIME_DUMP LIBIME_T2S UNIGRAM_SCORES UNIHAN_BZ2 LUNA_T2S TERRA_T2S CEDICT OUT
   LIBIME_DUMP     output of `libime_pinyindict -d sc.dict`: word SP a'b'c SP log10 weight
+  LIBIME_T2S      word TAB the word in simplified characters (opencc t2s), for
+                  the words of LIBIME_DUMP
   UNIGRAM_SCORES  word TAB log10 p TAB known (libime_scores unigram)
   LUNA_T2S        word TAB syllables TAB weight, words already in simplified form,
                   or "-" to leave luna's words out
@@ -211,6 +225,29 @@ def add_cedict_words(rows, cedict_words, known_readings):
     return added
 
 
+def read_t2s(path):
+    """word -> its simplified form, for the words that t2s changes."""
+    out = {}
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            parts = line.rstrip('\n').split('\t')
+            if len(parts) == 2 and parts[0] != parts[1]:
+                out[parts[0]] = parts[1]
+    return out
+
+
+def drop_traditional_forms(rows, simplified):
+    """Leaves out each traditional form of a single character (see the
+    module's note). Returns how many readings it dropped."""
+    dropped = 0
+    for (word, key) in list(rows):
+        plain = simplified.get(word)
+        if len(word) == 1 and plain is not None and len(plain) == 1 and (plain, key) in rows:
+            del rows[(word, key)]
+            dropped += 1
+    return dropped
+
+
 def with_tones(tones, terra, word, syllables):
     toned = terra.get((word, ' '.join(syllables)))
     if toned:
@@ -223,9 +260,9 @@ def with_tones(tones, terra, word, syllables):
 
 
 def main(argv):
-    if len(argv) != 8:
+    if len(argv) != 9:
         sys.exit(__doc__)
-    dump, scores_path, unihan, luna, terra_path, cedict_path, out_path = argv[1:]
+    dump, t2s_path, scores_path, unihan, luna, terra_path, cedict_path, out_path = argv[1:]
     tones = read_unihan(unihan)
     terra = read_terra(terra_path)
     cedict = read_cedict(cedict_path)
@@ -261,6 +298,9 @@ def main(argv):
             key = ' '.join(syllables)
             rows[(word, key)] = max(rows.get((word, key), 0), max(FLOOR, int(round(count))))
 
+    dropped = drop_traditional_forms(rows, read_t2s(t2s_path))
+    print(f'dict_main: {dropped} traditional readings left out', file=sys.stderr)
+
     libime_words = {w for (w, _) in rows}
     added = 0
     if luna != '-':
@@ -294,7 +334,7 @@ def main(argv):
         for (w, _), wt in luna_rows.items():
             luna_word_weight[w] = max(luna_word_weight[w], wt)
         for w, wt in luna_word_weight.items():
-            if w in scores and wt > 0:
+            if w in scores and wt > 0 and libime_count[w] > 0:
                 xs.append(math.log(wt + 1.0))
                 ys.append(math.log(libime_count[w]))
         n = len(xs)
