@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,6 +192,37 @@ TEST(CandidateLayout, SetExtrasReplacesAndCanBeCopiedIntoANewLayout) {
     CandidateLayout next(list({"A", "C"}), 5, 3);
     next.set_extras(old_layout.extras(), old_layout.extras_first());
     EXPECT_EQ(shown(next), (Texts{"+Z", "A", "C"}));
+}
+
+// Every page and every slot, and one of each past the end, as the whole
+// derivation of the slots gives them: plain lists are read off directly.
+TEST(CandidateLayout, PagesAndSlotsAgreeWithTheWholeLayout) {
+    const std::vector<Offer> offers = {
+        {{}, 5, 2, {}, false},
+        {{"A"}, 5, 2, {}, false},
+        {{"A", "B", "C", "D", "E", "F", "G"}, 5, 2, {}, false},
+        {{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}, 5, 2, {}, false},
+        {{"A", "B", "C"}, 1, 0, {}, false},
+        {{"A", "B", "C7:P", "D"}, 3, 2, {}, false},
+        {{"A", "B", "C", "D", "E", "F"}, 5, 2, {"X", "B"}, false},
+        {{"A", "B", "C", "D", "E", "F"}, 5, 2, {"X"}, true},
+    };
+    for (const Offer& offer : offers) {
+        SCOPED_TRACE(::testing::PrintToString(offer.list) + " / " + ::testing::PrintToString(offer.offered));
+        const CandidateLayout layout = laid_out(offer).first;
+        const std::vector<LayoutCell> all = layout.cells();
+        for (std::size_t slot = 0; slot <= all.size(); ++slot) {
+            EXPECT_EQ(layout.candidate_at(slot), slot < all.size() ? layout.entry(all[slot]) : nullptr) << slot;
+        }
+        const std::size_t size = layout.page_size();
+        for (std::size_t page = 0; page <= layout.page_count(); ++page) {
+            const std::size_t start = std::min(all.size(), page * size);
+            const std::vector<LayoutCell> expected(all.begin() + static_cast<std::ptrdiff_t>(start),
+                                                   all.begin() + static_cast<std::ptrdiff_t>(
+                                                                     std::min(all.size(), start + size)));
+            EXPECT_EQ(layout.page_slots(page), expected) << page;
+        }
+    }
 }
 
 TEST(CandidateLayout, GridColumnWidthsInCjkCharacters) {

@@ -153,7 +153,7 @@ FrameCandidates frame_candidates(const core::engine::Engine& engine,
 // ---- the query after a key ----
 
 void DispatchState::recompose() {
-    composed = ComposedResult{};
+    retired = std::exchange(composed, ComposedResult{});
     highlight = 0;
     navigated = false;
     grid_row.reset();

@@ -163,6 +163,8 @@ public:
 
     // ---- composed.cpp: the composed result and its frames ----
     void recompose();
+    // Frees the result the last recompose replaced.
+    void release_retired() { retired = ComposedResult{}; }
     protocol::Frame build_frame() const;
     protocol::Frame reply_frame() const;
     // The frame built once, shown (present) and returned as the reply frame:
@@ -227,6 +229,10 @@ public:
     std::optional<ui::PanelView> shown_panel;
     std::optional<rescore::ModelLoad> model_load;
     ComposedResult composed;
+    // The result before the last recompose: a list of hundreds of
+    // candidates, freed once the key's reply is sent (release_retired)
+    // rather than before its query, or else by the next recompose.
+    ComposedResult retired;
     std::optional<PendingTranslation> pending_translation;
     options::EngineOptions options;
     core::vietnamese::TextBox vietnamese_box;

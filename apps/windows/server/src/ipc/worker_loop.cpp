@@ -61,6 +61,7 @@ std::optional<WorkerEnd> handle_event(WorkerSteps& steps, WorkerEvent event) {
             // closing its sessions as after any other end.
             VLOG_WARN("veltrana_server::ipc::pipe", "Pipe client dropped after a fault in its request");
         }
+        log::run_guarded([&] { steps.after_reply(); });
     } else if (auto* status = std::get_if<WorkerEvent::StatusBar>(&event.value)) {
         log::run_guarded([&] { steps.handle_status_bar(status->action); });
     } else if (auto* window = std::get_if<WorkerEvent::CandidateWindow>(&event.value)) {
@@ -118,6 +119,8 @@ Reply DispatchSteps::handle_message(ClientMessage message) {
     note_work(saved, learns);
     return reply;
 }
+
+void DispatchSteps::after_reply() { state_.release_retired(); }
 
 void DispatchSteps::handle_status_bar(const ui::StatusBarAction& action) { state_.status_bar_action(action); }
 

@@ -42,6 +42,8 @@ public:
     virtual void poll() = 0;
     // How long the loop may wait before the periodic step is due.
     virtual WorkClock::duration wake_timeout(WorkClock::time_point now) = 0;
+    // After a request's reply is on its way: work it need not wait for.
+    virtual void after_reply() {}
 };
 
 struct WorkerEnd {
@@ -94,6 +96,8 @@ public:
     void handle_symbol_panel(const ui::SymbolPanelEvent& event) override;
     void poll() override;
     WorkClock::duration wake_timeout(WorkClock::time_point now) override;
+    // Frees what the last key replaced (dispatch::DispatchState::retired).
+    void after_reply() override;
     // The periodic step as of `now`.
     void poll_at(WorkClock::time_point now);
     // At the end of the service: saves what is unsaved.

@@ -266,6 +266,29 @@ TEST(Recompose, QueriesTheCompositionAndCommitsFromIt) {
     EXPECT_EQ(rig.state.build_frame(), protocol::Frame{});
 }
 
+// The result a key replaced is kept until the reply is sent, then freed;
+// nothing shown comes from it.
+TEST(Recompose, KeepsTheReplacedResultUntilReleased) {
+    DispatchRig rig;
+    rig.state.engine.type_text("nihao");
+    rig.state.recompose();
+    EXPECT_EQ(rig.state.retired.kind, Kind::Empty);
+    rig.state.highlight = 1;
+    rig.state.recompose();
+    ASSERT_EQ(rig.state.retired.kind, Kind::Ready);
+    ASSERT_TRUE(rig.state.retired.query);
+    ASSERT_TRUE(rig.state.retired.query->layout.candidate_at(0));
+    EXPECT_EQ(rig.state.retired.query->layout.candidate_at(0)->text, "你好");
+    // The new result is the one shown, from its own first slot.
+    EXPECT_EQ(rig.state.highlight, 0u);
+    ASSERT_TRUE(rig.state.candidate_at(0));
+    EXPECT_EQ(rig.state.candidate_at(0)->text, "你好");
+    EXPECT_NE(&rig.state.composed.query->layout.candidates(), &rig.state.retired.query->layout.candidates());
+    rig.state.release_retired();
+    EXPECT_EQ(rig.state.retired.kind, Kind::Empty);
+    EXPECT_FALSE(rig.state.retired.query);
+}
+
 TEST(Recompose, SlotsOfEachVariant) {
     DispatchRig rig;
     EXPECT_EQ(rig.state.slot_count(), 0u);

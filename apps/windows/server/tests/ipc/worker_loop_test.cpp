@@ -69,6 +69,10 @@ struct FakeSteps final : WorkerSteps {
         calls.push_back("poll");
         if (on_poll) on_poll();
     }
+    std::function<void()> on_after_reply;
+    void after_reply() override {
+        if (on_after_reply) on_after_reply();
+    }
     WorkClock::duration wake_timeout(WorkClock::time_point) override {
         if (timeouts.empty()) return otherwise;
         auto next = timeouts.front();
@@ -139,6 +143,32 @@ TEST(WorkerLoop, AFaultInOneEventCostsThatEventOnly) {
     EXPECT_EQ(count(log, base::log::fault_message), 2u) << log;
     EXPECT_THAT(log, HasSubstr("Pipe client dropped after a fault in its request"));
     EXPECT_THAT(log, ::testing::Not(HasSubstr("fault\n")));
+}
+
+// What a request leaves to free waits until its reply is sent, and comes
+// before the next event; after a faulty request too.
+TEST(WorkerLoop, WorkAfterAReplyComesOnceItIsSent) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FakeSteps steps;
+    steps.faulty_session = 4;
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    auto [reply_tx, reply_rx] = base::channel::unbounded<Reply>();
+    auto [faulty_tx, faulty_rx] = base::channel::unbounded<Reply>();
+    std::vector<std::string> seen;
+    steps.on_after_reply = [&] {
+        auto reply = reply_rx.try_recv();
+        seen.push_back("after " + steps.calls.back() + (reply ? " (replied)" : ""));
+    };
+    ASSERT_TRUE(tx.send(request(open_session(3), reply_tx)));
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::StatusBar{}}));
+    ASSERT_TRUE(tx.send(request(open_session(4), std::move(faulty_tx))));
+    reply_tx = {};
+    { auto drop = std::move(tx); }
+
+    EXPECT_EQ(run_worker_loop(steps, std::move(rx)), (WorkerEnd{WorkerEnd::Reason::SendersGone, 0}));
+    EXPECT_THAT(steps.calls, ElementsAre("message 3", "status", "message 4"));
+    EXPECT_THAT(seen, ElementsAre("after message 3 (replied)", "after message 4"));
+    EXPECT_FALSE(faulty_rx.recv());
 }
 
 TEST(WorkerLoop, StopEndsTheLoopAndDropsWhatIsQueued) {

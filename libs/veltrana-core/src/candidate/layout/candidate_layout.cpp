@@ -143,7 +143,21 @@ std::size_t CandidateLayout::page_count() const {
     return slots / page_size_ + (slots % page_size_ != 0 ? 1 : 0);
 }
 
+bool CandidateLayout::in_list_order() const {
+    return extras_.empty() && std::none_of(candidates_.begin(), candidates_.end(), is_custom);
+}
+
 std::vector<LayoutCell> CandidateLayout::page_slots(std::size_t page) const {
+    if (in_list_order()) {
+        const std::size_t n = candidates_.size();
+        if (page >= (n + page_size_ - 1) / page_size_) return {};
+        const std::size_t start = page * page_size_;
+        const std::size_t end = std::min(n, start + page_size_);
+        std::vector<LayoutCell> out;
+        out.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) out.push_back(LayoutCell::candidate(i));
+        return out;
+    }
     std::vector<LayoutCell> all = cells();
     if (page >= page_count()) return {};
     const std::size_t start = page * page_size_;
@@ -152,6 +166,7 @@ std::vector<LayoutCell> CandidateLayout::page_slots(std::size_t page) const {
 }
 
 const Candidate* CandidateLayout::candidate_at(std::size_t slot) const {
+    if (in_list_order()) return slot < candidates_.size() ? &candidates_[slot] : nullptr;
     const std::vector<LayoutCell> all = cells();
     return slot < all.size() ? entry(all[slot]) : nullptr;
 }

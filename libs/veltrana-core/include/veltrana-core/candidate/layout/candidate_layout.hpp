@@ -107,6 +107,11 @@ public:
     std::optional<std::size_t> nearest_in_row(std::size_t row, std::size_t column) const;
 
 private:
+    // Without extras and pins slot i holds entry i: the slots of a page or
+    // one slot are then read off the list, not derived for the whole of it
+    // (the dispatch asks for both after every key, of lists of hundreds).
+    bool in_list_order() const;
+
     std::vector<Candidate> candidates_;
     std::vector<Candidate> extras_;
     std::size_t page_size_;
