@@ -141,15 +141,11 @@ std::optional<std::uint64_t> pack_low(const SortRecord& s) {
     return score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
 }
 
-// The frequency of a fuzzy record, damped by its penalty. Apart, so that the
-// key of the many exact records needs no call and no saved registers.
-[[gnu::noinline]] std::uint64_t fuzzy_frequency(const PhoneticCandidate& record) {
-    const double damped = std::exp(-record.fuzzy_penalty) * static_cast<double>(record.hit.frequency);
-    return static_cast<std::uint64_t>(std::trunc(std::clamp(damped, 0.0, 4294967295.0)));
-}
-
-// entry_sort_key of a record whose word has `chars` characters.
-engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, std::size_t chars) {
+// entry_sort_key of a record whose word has `chars` characters, given the
+// frequency the key counts.
+[[gnu::always_inline]] inline engine::query::EntrySortKey entry_sort_key_with(const PhoneticCandidate& record,
+                                                                              std::size_t chars,
+                                                                              std::uint64_t frequency) {
     auto fit8 = [](std::uint64_t v) -> std::uint64_t { return v >= 255 ? 0 : 255 - v; };
     const std::uint64_t not_inferior = record.inferior ? 0 : 1;
     const std::uint64_t regular = record.hit.complete && !record.hit.exact_only ? 1 : 0;
@@ -158,7 +154,6 @@ engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, s
     const std::uint64_t last_exact = record.last_exact ? 1 : 0;
     const std::uint64_t tone_fit = 255u - record.tone_agreement;
     const std::uint64_t uses = record.use_count;
-    const std::uint64_t frequency = record.fuzzy_penalty > 0.0 ? fuzzy_frequency(record) : record.hit.frequency;
     const std::uint64_t no_fuzzy = record.fuzzy_penalty > 0.0 ? 0 : 1;
     const std::uint64_t short_word = fit8(chars);
     engine::query::EntrySortKey key;
@@ -166,6 +161,22 @@ engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, s
                tone_fit << 9 | uses >> 23;
     key.low = (uses & ((std::uint64_t{1} << 23) - 1)) << 41 | frequency << 9 | no_fuzzy << 8 | short_word;
     return key;
+}
+
+// The key of a fuzzy record, whose frequency is damped by its penalty.
+// Apart, so that the key of the many exact records calls nothing and saves
+// no registers.
+[[gnu::noinline]] engine::query::EntrySortKey fuzzy_entry_sort_key(const PhoneticCandidate& record,
+                                                                   std::size_t chars) {
+    const double damped = std::exp(-record.fuzzy_penalty) * static_cast<double>(record.hit.frequency);
+    return entry_sort_key_with(record, chars,
+                               static_cast<std::uint64_t>(std::trunc(std::clamp(damped, 0.0, 4294967295.0))));
+}
+
+// entry_sort_key of a record whose word has `chars` characters.
+engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, std::size_t chars) {
+    if (record.fuzzy_penalty > 0.0) return fuzzy_entry_sort_key(record, chars);
+    return entry_sort_key_with(record, chars, record.hit.frequency);
 }
 
 // A word's home in the flat table: its first and last eight bytes and its
