@@ -528,9 +528,9 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
     const auto taken_end = best.begin() + static_cast<std::ptrdiff_t>(taken);
     if (taken < best.size()) std::nth_element(best.begin(), taken_end, best.end(), before);
     std::sort(best.begin(), taken_end, before);
-    std::vector<PhoneticCandidate> out;
-    out.reserve(taken);
-    for (auto it = best.begin(); it != taken_end; ++it) out.push_back(std::move(records[it->index]));
+    // Assigned into place: appending a record this size is a call apiece.
+    std::vector<PhoneticCandidate> out(taken);
+    for (std::size_t k = 0; k < taken; ++k) out[k] = std::move(records[best[k].index]);
     return out;
 }
 
@@ -638,10 +638,10 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
     const std::size_t chain_head = std::min(chain.size(), head.size() >= 30 ? std::size_t{0} : 30 - head.size());
     const std::size_t first_kept = std::min<std::size_t>(9, first.size());
 
-    std::vector<PhoneticCandidate> out;
-    out.reserve(items.size());
-    auto put = [&out](auto begin, auto end) {
-        for (auto it = begin; it != end; ++it) out.push_back(std::move(*(*it)->record));
+    std::vector<PhoneticCandidate> out(items.size());
+    std::size_t filled = 0;
+    auto put = [&out, &filled](auto begin, auto end) {
+        for (auto it = begin; it != end; ++it) out[filled++] = std::move(*(*it)->record);
     };
     put(head.begin(), head.end());
     put(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(first_kept));
@@ -652,6 +652,7 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
     put(short_secondary.begin(), short_secondary.end());
     put(near.begin() + static_cast<std::ptrdiff_t>(near_kept), near.end());
     put(far.begin(), far.end());
+    out.resize(filled);
     return out;
 }
 
