@@ -8,6 +8,7 @@
 #include "veltrana-base/text/utf8.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -34,7 +35,10 @@ std::size_t first_selection(std::size_t count, std::size_t limit) { return count
 
 bool exact_regular(const PhoneticCandidate& r) { return r.hit.complete && !r.hit.exact_only; }
 bool is_fuzzy(const PhoneticCandidate& r) { return r.fuzzy_penalty > 0.0; }
-bool is_single_char(const PhoneticCandidate& r) { return base::text::single_scalar(r.hit.word).has_value(); }
+// No scalar takes more than four bytes: longer words are not decoded.
+bool is_single_char(const PhoneticCandidate& r) {
+    return r.hit.word.size() <= 4 && base::text::single_scalar(r.hit.word).has_value();
+}
 
 std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
     return a > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : a + b;
@@ -79,13 +83,38 @@ struct PackedRecord {
     std::size_t index = 0;
 };
 
-std::uint64_t word_prefix_of(std::string_view word) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        prefix <<= 8;
-        if (i < word.size()) prefix |= static_cast<unsigned char>(word[i]);
+// The `sizeof(Int)` bytes at `at` as a number, the first byte highest.
+template <class Int>
+Int load_first_highest(const char* at) {
+    Int v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof v == 8) {
+            v = __builtin_bswap64(v);
+        } else {
+            v = __builtin_bswap32(v);
+        }
     }
-    return prefix;
+    return v;
+}
+
+// The word's first eight bytes, the first highest and short words padded
+// with zero bytes: read in at most two loads, overlapping where the word is
+// shorter than they are, since a byte-by-byte loop or a copy of a length
+// known only at run time costs several times as much for the ranking's
+// thousand words.
+std::uint64_t word_prefix_of(std::string_view word) {
+    const char* p = word.data();
+    const std::size_t n = word.size();
+    if (n >= 8) return load_first_highest<std::uint64_t>(p);
+    if (n >= 4) {
+        const std::uint64_t front = load_first_highest<std::uint32_t>(p);
+        const std::uint64_t back = load_first_highest<std::uint32_t>(p + n - 4);
+        return front << 32 | back << (8 * (8 - n));
+    }
+    if (n == 0) return 0;
+    auto byte_at = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (56 - 8 * i); };
+    return byte_at(0) | byte_at(n / 2) | byte_at(n - 1);
 }
 
 constexpr std::uint64_t char_max = (std::uint64_t{1} << 16) - 1;
@@ -112,22 +141,11 @@ std::optional<std::uint64_t> pack_low(const SortRecord& s) {
     return score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
 }
 
-// The records of `sorted` packed, in list order; empty when some record
-// does not pack.
-std::vector<PackedRecord> pack_all(std::span<const SortRecord> sorted) {
-    std::vector<PackedRecord> packed;
-    packed.reserve(sorted.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        const std::optional<std::uint64_t> high = pack_high(sorted[i]);
-        const std::optional<std::uint64_t> low = pack_low(sorted[i]);
-        if (!high || !low) return {};
-        packed.push_back(PackedRecord{*high, *low, word_prefix_of(sorted[i].word), i});
-    }
-    return packed;
-}
-
-// entry_sort_key of a record whose word has `chars` characters.
-engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, std::size_t chars) {
+// entry_sort_key of a record whose word has `chars` characters, given the
+// frequency the key counts.
+[[gnu::always_inline]] inline engine::query::EntrySortKey entry_sort_key_with(const PhoneticCandidate& record,
+                                                                              std::size_t chars,
+                                                                              std::uint64_t frequency) {
     auto fit8 = [](std::uint64_t v) -> std::uint64_t { return v >= 255 ? 0 : 255 - v; };
     const std::uint64_t not_inferior = record.inferior ? 0 : 1;
     const std::uint64_t regular = record.hit.complete && !record.hit.exact_only ? 1 : 0;
@@ -136,11 +154,6 @@ engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, s
     const std::uint64_t last_exact = record.last_exact ? 1 : 0;
     const std::uint64_t tone_fit = 255u - record.tone_agreement;
     const std::uint64_t uses = record.use_count;
-    std::uint64_t frequency = record.hit.frequency;
-    if (record.fuzzy_penalty > 0.0) {
-        const double damped = std::exp(-record.fuzzy_penalty) * static_cast<double>(record.hit.frequency);
-        frequency = static_cast<std::uint64_t>(std::trunc(std::clamp(damped, 0.0, 4294967295.0)));
-    }
     const std::uint64_t no_fuzzy = record.fuzzy_penalty > 0.0 ? 0 : 1;
     const std::uint64_t short_word = fit8(chars);
     engine::query::EntrySortKey key;
@@ -150,73 +163,112 @@ engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, s
     return key;
 }
 
+// The key of a fuzzy record, whose frequency is damped by its penalty.
+// Apart, so that the key of the many exact records calls nothing and saves
+// no registers.
+[[gnu::noinline]] engine::query::EntrySortKey fuzzy_entry_sort_key(const PhoneticCandidate& record,
+                                                                   std::size_t chars) {
+    const double damped = std::exp(-record.fuzzy_penalty) * static_cast<double>(record.hit.frequency);
+    return entry_sort_key_with(record, chars,
+                               static_cast<std::uint64_t>(std::trunc(std::clamp(damped, 0.0, 4294967295.0))));
+}
+
+// entry_sort_key of a record whose word has `chars` characters.
+engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, std::size_t chars) {
+    if (record.fuzzy_penalty > 0.0) return fuzzy_entry_sort_key(record, chars);
+    return entry_sort_key_with(record, chars, record.hit.frequency);
+}
+
 // A word's home in the flat table: its first and last eight bytes and its
 // length mixed, which tells the short words of a ranking apart in a few
 // instructions where hashing every byte costs several times as many.
-std::size_t word_hash(std::string_view word) {
-    std::uint64_t head = 0;
+// `head` is word_prefix_of(word), when the caller has it already.
+std::size_t word_hash(std::string_view word, std::uint64_t head) {
     std::uint64_t tail = 0;
-    if (!word.empty()) std::memcpy(&head, word.data(), std::min<std::size_t>(word.size(), 8));
     if (word.size() > 8) std::memcpy(&tail, word.data() + word.size() - 8, 8);
     std::uint64_t h = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ word.size()) * 0x9E3779B97F4A7C15ull;
+    // The head's low bytes are zero for a short word: its bits reach the low
+    // end only through a second round.
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 32;
     return static_cast<std::size_t>(h);
 }
+std::size_t word_hash(std::string_view word) { return word_hash(word, word_prefix_of(word)); }
 
 // Words to small numbers, in one flat table sized for the expected words: a
-// node-based map would allocate for every word.
+// node-based map would allocate for every word. A slot holds only the high
+// half of the word's hash and where its entry is, so the table a ranking
+// clears and probes is a quarter of the size of one holding the words, and a
+// probe passing another word's slot compares no text unless the halves agree.
 class WordIndex {
 public:
     explicit WordIndex(std::size_t expected) {
         std::size_t capacity = 16;
         while (capacity < 2 * expected + 2) capacity *= 2;
         slots_.resize(capacity);
+        entries_.reserve(expected);
     }
     // The number stored under the word, and whether `value` was stored just
     // now because the word was new.
     std::pair<std::size_t, bool> insert(std::string_view word, std::size_t value) {
-        if (2 * (count_ + 1) > slots_.size()) grow();
-        return place(word, value);
+        return insert(word, word_prefix_of(word), value);
+    }
+    // The same with word_prefix_of(word) given. Inlined: a ranking inserts
+    // every record's word, and the call's own frame cost a fifth of it.
+    [[gnu::always_inline]] std::pair<std::size_t, bool> insert(std::string_view word, std::uint64_t prefix,
+                                                               std::size_t value) {
+        if (2 * (entries_.size() + 1) > slots_.size()) grow();
+        const std::size_t hash = word_hash(word, prefix);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.entry == 0) {
+                entries_.push_back(Entry{word, value});
+                slot = Slot{tag_of(hash), static_cast<std::uint32_t>(entries_.size())};
+                return {value, true};
+            }
+            if (slot.tag == tag_of(hash) && entries_[slot.entry - 1].word == word) {
+                return {entries_[slot.entry - 1].value, false};
+            }
+        }
     }
     bool contains(std::string_view word) const {
+        const std::size_t hash = word_hash(word);
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = word_hash(word) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (!slot.used) return false;
-            if (slot.word == word) return true;
+            if (slot.entry == 0) return false;
+            if (slot.tag == tag_of(hash) && entries_[slot.entry - 1].word == word) return true;
         }
     }
 
 private:
     struct Slot {
+        std::uint32_t tag = 0;
+        // One past the entry's place; 0 for an empty slot.
+        std::uint32_t entry = 0;
+    };
+    struct Entry {
         std::string_view word;
         std::size_t value = 0;
-        bool used = false;
     };
 
-    std::pair<std::size_t, bool> place(std::string_view word, std::size_t value) {
+    static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
+
+    [[gnu::noinline]] void grow() {
+        slots_.assign(slots_.size() * 2, Slot{});
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = word_hash(word) & mask;; at = (at + 1) & mask) {
-            Slot& slot = slots_[at];
-            if (!slot.used) {
-                slot = Slot{word, value, true};
-                ++count_;
-                return {value, true};
-            }
-            if (slot.word == word) return {slot.value, false};
-        }
-    }
-    void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.size() * 2, Slot{});
-        count_ = 0;
-        for (const Slot& slot : old) {
-            if (slot.used) place(slot.word, slot.value);
+        for (std::size_t e = 0; e < entries_.size(); ++e) {
+            const std::size_t hash = word_hash(entries_[e].word);
+            std::size_t at = hash & mask;
+            while (slots_[at].entry != 0) at = (at + 1) & mask;
+            slots_[at] = Slot{tag_of(hash), static_cast<std::uint32_t>(e + 1)};
         }
     }
 
     std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    std::vector<Entry> entries_;
 };
 
 }  // namespace
@@ -382,19 +434,22 @@ std::vector<PhoneticCandidate> select_best_unchosen(std::vector<PhoneticCandidat
 }
 
 // The first `limit` records, each word once, by ranks_before itself: for
-// records whose fields do not pack. `sorted` runs parallel to `records`.
+// records whose fields do not pack. `sorted` runs parallel to `compared`, the
+// places in `records` of the records compared, in list order.
 std::vector<PhoneticCandidate> select_by_comparison(std::vector<PhoneticCandidate>& records,
+                                                    std::span<const std::size_t> compared,
                                                     std::span<const SortRecord> sorted, std::size_t limit) {
     std::vector<PhoneticCandidate> out;
-    out.reserve(std::min(limit, records.size()));
-    std::vector<std::size_t> order(records.size());
+    out.reserve(std::min(limit, compared.size()));
+    std::vector<std::size_t> order(compared.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return ranks_before(sorted[a], sorted[b]); });
-    WordIndex seen(std::min(limit, records.size()));
+    WordIndex seen(std::min(limit, compared.size()));
     for (std::size_t i : order) {
         if (out.size() >= limit) break;
-        if (seen.insert(records[i].hit.word, 0).second) out.push_back(std::move(records[i]));
+        PhoneticCandidate& r = records[compared[i]];
+        if (seen.insert(r.hit.word, 0).second) out.push_back(std::move(r));
     }
     return out;
 }
@@ -407,48 +462,53 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
     std::vector<std::size_t> chars;
     chars.reserve(records.size());
     for (const PhoneticCandidate& r : records) chars.push_back(base::text::count_scalars(r.hit.word));
+    // The places of the records compared, in list order, so that equal sort
+    // records still compare in the order they came. Records stay where they
+    // are until the winners move out.
+    std::vector<std::size_t> compared;
     if (const std::size_t keep = first_selection(records.size(), limit); keep < records.size()) {
-        // The largest keys, kept in list order so that equal sort records
-        // still compare in the order they came.
         std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
         keys.reserve(records.size());
         for (std::size_t i = 0; i < records.size(); ++i) keys.emplace_back(entry_sort_key_of(records[i], chars[i]), i);
         std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
                          EntryKeyFirst{});
-        keys.resize(keep);
-        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-        std::vector<PhoneticCandidate> kept;
-        std::vector<std::size_t> kept_chars;
-        kept.reserve(keep);
-        kept_chars.reserve(keep);
-        for (const auto& [key, index] : keys) {
-            kept.push_back(std::move(records[index]));
-            kept_chars.push_back(chars[index]);
+        std::vector<bool> kept(records.size(), false);
+        for (std::size_t j = 0; j < keep; ++j) kept[keys[j].second] = true;
+        compared.reserve(keep);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (kept[i]) compared.push_back(i);
         }
-        records = std::move(kept);
-        chars = std::move(kept_chars);
+    } else {
+        compared.resize(records.size());
+        std::iota(compared.begin(), compared.end(), std::size_t{0});
     }
-    std::vector<SortRecord> sorted;
-    sorted.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    auto sort_record_at = [&](std::size_t i) {
         const PhoneticCandidate& r = records[i];
         const double l = context.scoring != nullptr
                              ? engine::query::candidate_log_probability(r, *context.scoring, context.total)
                              : 0.0;
-        sorted.push_back(sort_record_of(r, choice_of(r), score_of(r, l), chars[i]));
-    }
-    std::vector<PackedRecord> packed = pack_all(sorted);
-    if (packed.empty()) return select_by_comparison(records, sorted, limit);
+        return sort_record_of(r, choice_of(r), score_of(r, l), chars[i]);
+    };
     // Only the first record of a word in the order is taken, and that is the
     // word's best one by the packed integers (the earliest in the list among
     // equals, as the stable sort kept them): the others go before the sort,
     // which then sees each word once, so no two records compare equal and
     // neither a stable sort nor more than the first `limit` are needed.
     std::vector<PackedRecord> best;
-    best.reserve(packed.size());
-    WordIndex index_of(packed.size());
-    for (const PackedRecord& p : packed) {
-        const auto [at, added] = index_of.insert(sorted[p.index].word, best.size());
+    best.reserve(compared.size());
+    WordIndex index_of(compared.size());
+    for (const std::size_t i : compared) {
+        const SortRecord s = sort_record_at(i);
+        const std::optional<std::uint64_t> high = pack_high(s);
+        const std::optional<std::uint64_t> low = pack_low(s);
+        if (!high || !low) {
+            std::vector<SortRecord> sorted;
+            sorted.reserve(compared.size());
+            for (const std::size_t c : compared) sorted.push_back(sort_record_at(c));
+            return select_by_comparison(records, compared, sorted, limit);
+        }
+        const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
+        const auto [at, added] = index_of.insert(s.word, p.word_prefix, best.size());
         if (added) {
             best.push_back(p);
         } else if (p.high > best[at].high || (p.high == best[at].high && p.low > best[at].low)) {
@@ -458,19 +518,19 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
     // Unequal prefixes order the words as their texts do: a zero byte pads
     // only where the shorter word has ended. Equal prefixes leave it to the
     // texts (a word longer than eight bytes, or one holding zero bytes).
-    auto before = [&sorted](const PackedRecord& a, const PackedRecord& b) {
+    auto before = [&records](const PackedRecord& a, const PackedRecord& b) {
         if (a.high != b.high) return a.high > b.high;
         if (a.low != b.low) return a.low > b.low;
         if (a.word_prefix != b.word_prefix) return a.word_prefix < b.word_prefix;
-        return sorted[a.index].word < sorted[b.index].word;
+        return records[a.index].hit.word < records[b.index].hit.word;
     };
     const std::size_t taken = std::min(limit, best.size());
     const auto taken_end = best.begin() + static_cast<std::ptrdiff_t>(taken);
     if (taken < best.size()) std::nth_element(best.begin(), taken_end, best.end(), before);
     std::sort(best.begin(), taken_end, before);
-    std::vector<PhoneticCandidate> out;
-    out.reserve(taken);
-    for (auto it = best.begin(); it != taken_end; ++it) out.push_back(std::move(records[it->index]));
+    // Assigned into place: appending a record this size is a call apiece.
+    std::vector<PhoneticCandidate> out(taken);
+    for (std::size_t k = 0; k < taken; ++k) out[k] = std::move(records[best[k].index]);
     return out;
 }
 
@@ -479,14 +539,16 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
 std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> records,
                                                 std::span<const std::uint32_t> choices,
                                                 const Arrangement& arrangement) {
+    // The records stay where they are until they move out in their places:
+    // the groups below shuffle only these.
     struct Item {
-        PhoneticCandidate record;
+        PhoneticCandidate* record = nullptr;
         std::uint32_t choice = 0;
     };
     std::vector<Item> items;
     items.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        items.push_back({std::move(records[i]), i < choices.size() ? choices[i] : 0});
+        items.push_back({&records[i], i < choices.size() ? choices[i] : 0});
     }
     const std::uint64_t whole = arrangement.max_covered;
     const std::uint64_t complete = arrangement.complete_covered;
@@ -499,13 +561,13 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
         placed.reserve(items.size());
         std::size_t exact_singles = 0;
         for (Item& item : items) {
-            if (exact_singles < 9 && is_single_char(item.record)) {
-                if (is_fuzzy(item.record) && item.choice == 0) {
+            if (exact_singles < 9 && is_single_char(*item.record)) {
+                if (is_fuzzy(*item.record) && item.choice == 0) {
                     held.push_back(std::move(item));
                     continue;
                 }
                 placed.push_back(std::move(item));
-                if (!is_fuzzy(placed.back().record) && ++exact_singles == 9) {
+                if (!is_fuzzy(*placed.back().record) && ++exact_singles == 9) {
                     for (Item& h : held) placed.push_back(std::move(h));
                     held.clear();
                 }
@@ -518,11 +580,11 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
     }
 
     const bool whole_exists = std::any_of(items.begin(), items.end(), [&](const Item& item) {
-        return !item.record.inferior && item.record.covered >= whole;
+        return !item.record->inferior && item.record->covered >= whole;
     });
     std::vector<Item*> main, main_secondary, inferior, first, shorts, short_secondary, full;
     for (Item& item : items) {
-        const PhoneticCandidate& r = item.record;
+        const PhoneticCandidate& r = *item.record;
         const bool chosen = item.choice != 0;
         const bool set_apart = multi_syllable && !chosen && r.hit.exact_only;
         if (chosen) {
@@ -553,13 +615,13 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
         if (!multi_syllable || item->choice != 0 || unchosen++ < 6) {
             head.push_back(item);
         } else {
-            (item->record.covered >= complete ? long_overflow : short_overflow).push_back(item);
+            (item->record->covered >= complete ? long_overflow : short_overflow).push_back(item);
         }
     }
 
     std::vector<Item*> near, far;
     for (Item* item : inferior) {
-        const std::string letters = reading_letters(item->record.hit.key);
+        const std::string letters = reading_letters(item->record->hit.key);
         std::string_view joined = arrangement.joined;
         // A cut inside a character would compare half a character; the
         // whole reading text is the fairer measure then.
@@ -576,10 +638,10 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
     const std::size_t chain_head = std::min(chain.size(), head.size() >= 30 ? std::size_t{0} : 30 - head.size());
     const std::size_t first_kept = std::min<std::size_t>(9, first.size());
 
-    std::vector<PhoneticCandidate> out;
-    out.reserve(items.size());
-    auto put = [&out](auto begin, auto end) {
-        for (auto it = begin; it != end; ++it) out.push_back(std::move((*it)->record));
+    std::vector<PhoneticCandidate> out(items.size());
+    std::size_t filled = 0;
+    auto put = [&out, &filled](auto begin, auto end) {
+        for (auto it = begin; it != end; ++it) out[filled++] = std::move(*(*it)->record);
     };
     put(head.begin(), head.end());
     put(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(first_kept));
@@ -590,6 +652,7 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
     put(short_secondary.begin(), short_secondary.end());
     put(near.begin() + static_cast<std::ptrdiff_t>(near_kept), near.end());
     put(far.begin(), far.end());
+    out.resize(filled);
     return out;
 }
 
@@ -789,12 +852,20 @@ std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_learned(
 
 std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_first_characters(
     std::vector<PhoneticEntry> entries, std::uint64_t length) {
+    // The few single characters move out; the others close up in place.
     std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
-    parts.second.reserve(entries.size());
-    for (PhoneticEntry& e : entries) {
-        const bool first = e.covered == length && base::text::single_scalar(e.hit.word).has_value();
-        (first ? parts.first : parts.second).push_back(std::move(e));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        PhoneticEntry& e = entries[i];
+        if (e.covered == length && ranking::is_single_char(e)) {
+            parts.first.push_back(std::move(e));
+            continue;
+        }
+        if (kept != i) entries[kept] = std::move(e);
+        ++kept;
     }
+    entries.resize(kept);
+    parts.second = std::move(entries);
     return parts;
 }
 

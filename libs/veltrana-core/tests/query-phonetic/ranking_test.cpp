@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <random>
+#include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace veltrana::core::test {
@@ -169,6 +176,133 @@ TEST_F(Ranking, PreselectionOnlyAboveFourTimesTheLimit) {
     const auto with = ranking::select_best(build(1000, 1001), 500, c, choices);
     ASSERT_EQ(with.size(), 500u);
     for (const PhoneticCandidate& r : with) EXPECT_FALSE(r.inferior);
+}
+
+// The selection as its rule reads: above four times the limit the twice the
+// limit best by the entry sort key (the earlier among equals), in list order;
+// then every record by ranks_before, the earlier among equals, each word at
+// its first place, up to the limit.
+std::vector<PhoneticCandidate> selection_by_rule(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                                 const PhoneticContext& c, const ChoiceScorer& choices) {
+    if (records.size() > 4 * limit) {
+        std::vector<std::pair<EntrySortKey, std::size_t>> keys;
+        for (std::size_t i = 0; i < records.size(); ++i) keys.emplace_back(entry_sort_key(records[i]), i);
+        std::sort(keys.begin(), keys.end(), ranking::EntryKeyFirst{});
+        keys.resize(2 * limit);
+        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::vector<PhoneticCandidate> kept;
+        for (const auto& key : keys) kept.push_back(records[key.second]);
+        records = std::move(kept);
+    }
+    std::vector<ranking::SortRecord> sorted;
+    for (const PhoneticCandidate& r : records) {
+        const double l = engine::query::candidate_log_probability(r, *c.scoring, c.total);
+        sorted.push_back(ranking::sort_record(r, choices.score(r), ranking::score_of(r, l)));
+    }
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ranking::ranks_before(sorted[a], sorted[b]); });
+    std::vector<PhoneticCandidate> out;
+    std::set<std::string_view> seen;
+    for (std::size_t i : order) {
+        if (out.size() == limit) break;
+        if (seen.insert(records[i].hit.word).second) out.push_back(records[i]);
+    }
+    return out;
+}
+
+// Random records, many sharing words, fields and their first eight bytes, as
+// the selection meets them, against the rule: the same records in the same
+// order, whichever shortcuts the selection takes.
+TEST_F(Ranking, SelectionMatchesTheRuleOverRandomRecords) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::size_t limit;
+        std::size_t words;
+        bool chosen;
+        // A covered length too long for the packed keys.
+        bool unpacked;
+        // Records that differ in nothing the ranking reads but their words.
+        bool ties;
+    };
+    const Case cases[] = {
+        {"short list", 40, 10, 30, false, false, false},
+        {"many records per word", 300, 50, 40, false, false, false},
+        {"first selection", 450, 100, 300, false, false, false},
+        {"a main list's size", 2100, 500, 1500, false, false, false},
+        {"chosen words", 600, 100, 200, true, false, false},
+        {"unpacked", 500, 100, 150, false, true, false},
+        {"ties", 300, 40, 60, false, false, true},
+        {"ties in the first selection", 900, 100, 500, false, false, true},
+    };
+    // Words of one to four characters and ASCII ones, many of them equal in
+    // their first eight bytes.
+    static const std::vector<std::string> pool = [] {
+        const std::vector<std::string> characters = {"你", "好", "拟", "吗", "吕", "尼", "号"};
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < 1500; ++i) {
+            std::string w;
+            std::size_t n = i;
+            const std::size_t length = 1 + i % 4;
+            for (std::size_t k = 0; k < length; ++k, n /= characters.size()) w += characters[n % characters.size()];
+            if (i % 5 == 0) w = "ab" + std::to_string(i);
+            words.push_back(w);
+        }
+        return words;
+    }();
+    // Readings the ranking does not compare: each record's own, to tell
+    // which of equal records was taken.
+    static const std::vector<std::string> readings = [] {
+        std::vector<std::string> v;
+        for (std::size_t i = 0; i < 2100; ++i) v.push_back("ni hao " + std::to_string(i));
+        return v;
+    }();
+    std::mt19937 random(23);
+    auto pick = [&random](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        scoring.counts.under_input.clear();
+        if (k.chosen) {
+            for (std::size_t i = 0; i < k.words; i += 7) scoring.counts.under_input[{"nihao", pool[i]}] = 1 + i % 3;
+        }
+        const PhoneticContext c = context("nihao");
+        const ChoiceScorer choices(c);
+        std::vector<PhoneticCandidate> records;
+        for (std::size_t i = 0; i < k.count; ++i) {
+            PhoneticCandidate r = record(pool[pick(static_cast<std::uint32_t>(k.words))], readings[i], pick(k.ties ? 2 : 40), 5);
+            if (k.ties) {
+                records.push_back(r);
+                continue;
+            }
+            r.covered = 3 + 2 * pick(2);
+            r.abbreviations = pick(4) == 0 ? 1 : 0;
+            r.last_exact = pick(4) != 0;
+            r.hit.complete = pick(3) != 0;
+            r.hit.exact_only = pick(5) == 0;
+            r.inferior = pick(6) == 0;
+            r.tone_agreement = static_cast<std::uint8_t>(pick(2));
+            r.fuzzy_penalty = pick(4) == 0 ? 0.3 : 0.0;
+            r.use_count = pick(8) == 0 ? 2 : 0;
+            if (k.unpacked && i == k.count / 2) r.covered = std::uint64_t{1} << 20;
+            records.push_back(r);
+        }
+        const auto expected = selection_by_rule(records, k.limit, c, choices);
+        const auto got = ranking::select_best(records, k.limit, c, choices);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            const PhoneticCandidate& g = got[i];
+            const PhoneticCandidate& e = expected[i];
+            EXPECT_EQ(g.hit.word, e.hit.word);
+            EXPECT_EQ(g.hit.key, e.hit.key);
+            EXPECT_EQ(std::tie(g.hit.frequency, g.covered, g.abbreviations, g.last_exact, g.hit.complete, g.hit.exact_only,
+                               g.inferior, g.tone_agreement, g.fuzzy_penalty, g.use_count),
+                      std::tie(e.hit.frequency, e.covered, e.abbreviations, e.last_exact, e.hit.complete, e.hit.exact_only,
+                               e.inferior, e.tone_agreement, e.fuzzy_penalty, e.use_count));
+        }
+    }
 }
 
 TEST_F(Ranking, ChosenSecondaryRecordCountsAsRegular) {
