@@ -606,6 +606,14 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
     Start start;
     start.first_found = &entry.first_found;
     if (const auto found = prefixes->longest_prefix(entry.stamp, searched)) {
+        // The same rows, every position settled: building would copy that
+        // lattice node by node. It is shared instead and kept as the latest.
+        if (found->second == n && found->first->rows.size() == n) {
+            PrefixLattices::Entry same = *found->first;
+            built.lattice = same.lattice;
+            prefixes->keep(std::move(same));
+            return built;
+        }
         start.reuse = found->first;
         start.from = found->second;
     }

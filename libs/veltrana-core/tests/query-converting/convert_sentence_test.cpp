@@ -226,6 +226,36 @@ TEST(BestSentenceForText, KeepingALetterThatIsAWholeSyllableChangesNothing) {
     EXPECT_EQ(converting::best_sentence_for_text(f.engine, "nihaoa", true)->text, "你好啊");
 }
 
+// Within one text's conversion the lattices and the sentences read from
+// them are kept and read again; every answer is the one a fresh engine
+// gives for the chosen path, whatever was converted before it.
+TEST(BestSentenceForText, KeptConversionsAnswerAsFreshOnes) {
+    auto f = make_engine();
+    const char* texts[] = {"nihaoma", "nihaoma", "nihao", "women", "nihaozai", "nihaom", "zhongguorenmin", "nihaoma"};
+    for (const char* text : texts) {
+        for (const bool keep_unfinished : {false, true}) {
+            SCOPED_TRACE(std::string(text) + (keep_unfinished ? " keeping" : ""));
+            const auto kept = converting::best_sentence_for_text(f.engine, text, keep_unfinished);
+            auto fresh_engine = make_engine();
+            const auto parsed = veltrana::core::parser::parse_pinyin(text);
+            ASSERT_TRUE(parsed.ok());
+            const auto chosen = converting::choose_path(fresh_engine.engine, *parsed, true);
+            ASSERT_TRUE(chosen.has_value());
+            const auto spellings = syllable_spellings(*chosen);
+            auto bare = make_engine();
+            const auto fresh = converting::convert_sentence(bare.engine, spellings, true, keep_unfinished, 1);
+            ASSERT_EQ(kept.has_value(), !fresh.empty());
+            if (!kept) continue;
+            EXPECT_EQ(kept->text, fresh.front().text);
+            EXPECT_EQ(kept->syllables, fresh.front().syllables);
+            EXPECT_EQ(kept->segments, fresh.front().segments);
+            EXPECT_EQ(kept->score, fresh.front().score);
+            EXPECT_EQ(kept->lm_score, fresh.front().lm_score);
+            EXPECT_EQ(kept->cost_sum, fresh.front().cost_sum);
+        }
+    }
+}
+
 TEST(DictionaryHasWord, ExcludedDictionariesDoNotCount) {
     auto f = make_engine();
     using S = std::vector<std::string>;

@@ -118,6 +118,30 @@ TEST(PrefixLattices, RandomEditsFindWhatAFreshSearchFinds) {
     }
 }
 
+// Rows searched again, every position settled, read the kept lattice
+// itself: nothing is built or copied, the store keeps one entry for them,
+// and the sentences are a fresh search's.
+TEST(PrefixLattices, TheSameRowsAgainShareTheKeptLattice) {
+    const Fixture f;
+    const std::vector<std::vector<SyllableRow>> cases = {
+        rows_of({"ni", "hao"}), rows_of({"ni", "hao", "bu", "hao"}), rows_of({"hao", "bu", "rong", "yi"}),
+        rows_of({"ni|li", "hao", "b\u2026"})};
+    for (const auto& rows : cases) {
+        SCOPED_TRACE(rows.size());
+        span::SpanCache cache;
+        viterbi::PrefixLattices prefixes;
+        const auto first = viterbi::build_search_lattice(f.context, rows, false, 1, cache, &prefixes);
+        const std::size_t kept = prefixes.size();
+        const auto again = viterbi::build_search_lattice(f.context, rows, false, 1, cache, &prefixes);
+        EXPECT_EQ(again.lattice, first.lattice);
+        EXPECT_EQ(again.length, first.length);
+        EXPECT_EQ(prefixes.size(), kept);
+        span::SpanCache fresh;
+        expect_same_sentences(viterbi::read_sentences(f.context, again, 1),
+                              viterbi::search(f.context, rows, false, 1, fresh));
+    }
+}
+
 TEST(PrefixLattices, TakesOnlyPositionsTheNewRowsCannotChange) {
     const Fixture f;
     span::SpanCache cache;

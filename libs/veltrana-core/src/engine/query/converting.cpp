@@ -51,16 +51,24 @@ SearchMemoScope* SearchMemoScope::active(const Engine& engine) {
     return nullptr;
 }
 
-const sentence::viterbi::SearchLattice* SearchMemoScope::find(const std::string& key) const {
-    for (const auto& [k, lattice] : lattices_) {
-        if (k == key) return lattice.get();
+SearchMemoScope::Search* SearchMemoScope::find(const std::string& key) const {
+    for (const auto& [k, search] : lattices_) {
+        if (k == key) return search.get();
     }
     return nullptr;
 }
 
-const sentence::viterbi::SearchLattice& SearchMemoScope::store(std::string key, sentence::viterbi::SearchLattice lattice) {
-    lattices_.emplace_back(std::move(key), std::make_unique<const sentence::viterbi::SearchLattice>(std::move(lattice)));
+SearchMemoScope::Search& SearchMemoScope::store(std::string key, sentence::viterbi::SearchLattice lattice) {
+    lattices_.emplace_back(std::move(key), std::make_unique<Search>(std::move(lattice)));
     return *lattices_.back().second;
+}
+
+const std::vector<sentence::viterbi::Sentence>& SearchMemoScope::Search::sentences(
+    const sentence::viterbi::SearchContext& context, std::size_t count) {
+    for (const auto& [read_count, read] : reads_) {
+        if (read_count == count) return read;
+    }
+    return reads_.emplace_back(count, sentence::viterbi::read_sentences(context, lattice_, count)).second;
 }
 
 void SearchMemoScope::hold(choice::SharedHints hints) {
@@ -149,7 +157,7 @@ std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const 
         if (distribution != nullptr) memo->hold(*hints);
         std::string memo_at = memo_key(spellings, typo, searched_spellings(spellings, keep_unfinished),
                                        sentence::viterbi::search_beam(count), distribution);
-        const sentence::viterbi::SearchLattice* built = memo->find(memo_at);
+        SearchMemoScope::Search* built = memo->find(memo_at);
         if (built == nullptr) {
             const auto rows = prepare();
             auto cache = engine.span_cache.borrow();
@@ -157,7 +165,7 @@ std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const 
             built = &memo->store(std::move(memo_at), sentence::viterbi::build_search_lattice(
                                                          context, rows, keep_unfinished, count, *cache, &*prefixes));
         }
-        results = sentence::viterbi::read_sentences(context, *built, count);
+        results = built->sentences(context, count);
     }
 
     std::string key;

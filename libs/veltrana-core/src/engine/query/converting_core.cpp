@@ -70,7 +70,13 @@ void add_typo_alternatives(SyllableAlternatives& alternatives, std::span<const S
     for (std::size_t j = 0; j < spellings.size(); ++j) {
         const auto& [text, complete] = spellings[j];
         if (!complete) continue;
-        for (const auto& variant : correction::typo::table_lookup(text)) {
+        const auto& variants = correction::typo::table_lookup(text);
+        // Grown once: a syllable has several variants, each added in turn.
+        if (j < alternatives.rows.size()) {
+            auto& row = alternatives.rows[j].alternatives;
+            row.reserve(row.size() + variants.size());
+        }
+        for (const auto& variant : variants) {
             double count = typo_count(text, variant.text);
             double bonus = std::min(std::log(count + 1.0), costs.bonus_cap);
             auto kind = static_cast<std::size_t>(variant.kind);

@@ -10,6 +10,7 @@
 #include "veltrana-core/engine/choice/ranker.hpp"
 #include "veltrana-core/sentence/viterbi.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +33,23 @@ public:
     // The open scope for `engine` on this thread, else null.
     static SearchMemoScope* active(const Engine& engine);
 
-    const sentence::viterbi::SearchLattice* find(const std::string& key) const;
-    const sentence::viterbi::SearchLattice& store(std::string key, sentence::viterbi::SearchLattice lattice);
+    // A lattice of the scope with the sentences read from it so far: the
+    // conversions that share a lattice mostly ask for the same count, and
+    // reading ends every path with a model score.
+    class Search {
+    public:
+        explicit Search(sentence::viterbi::SearchLattice lattice) : lattice_(std::move(lattice)) {}
+        // read_sentences of the lattice, read once per count.
+        const std::vector<sentence::viterbi::Sentence>& sentences(const sentence::viterbi::SearchContext& context,
+                                                                 std::size_t count);
+
+    private:
+        sentence::viterbi::SearchLattice lattice_;
+        std::vector<std::pair<std::size_t, std::vector<sentence::viterbi::Sentence>>> reads_;
+    };
+
+    Search* find(const std::string& key) const;
+    Search& store(std::string key, sentence::viterbi::SearchLattice lattice);
     // Keys name a conversion's character hints by address: the scope keeps
     // them alive so that no other hints can take that address meanwhile.
     void hold(choice::SharedHints hints);
@@ -41,7 +57,7 @@ public:
 private:
     const Engine* engine_;
     SearchMemoScope* outer_;
-    std::vector<std::pair<std::string, std::unique_ptr<const sentence::viterbi::SearchLattice>>> lattices_;
+    std::vector<std::pair<std::string, std::unique_ptr<Search>>> lattices_;
     std::vector<choice::SharedHints> hints_;
 };
 
