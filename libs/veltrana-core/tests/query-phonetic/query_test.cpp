@@ -379,8 +379,9 @@ TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
 // first selection takes: the list is the one every record kept gives,
 // whatever the user learned, added or chose under the letter, and for a
 // letter with fewer such words as well (whose best longer words come in the
-// dictionary's own order while nothing is learned); also once another main
-// dictionary took the place of the one the letter's keys were found in.
+// dictionary's own order while nothing is learned), characters of several
+// readings among them; also once another main dictionary took the place of
+// the one the letter's keys were found in.
 TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
     // b: 3,000 words of one syllable and 3,000 of two; d: 300 and 3,000, so
     // that longer words are shown too.
@@ -398,6 +399,12 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
         add(character(n) + character(n * 7 + 11), b[i % 3] + " " + b[(i / 3) % 3]);
         add(character(n) + character(n * 7 + 11), "da " + b[i % 3]);
         if (i % 10 == 0) add(character(n), "da");
+    }
+    // Characters read both ba and da, the share of each reading in their
+    // scores: frequent enough under ba to be among those b takes.
+    for (std::uint32_t k = 0; k < 40; ++k) {
+        const std::string word = character(15000 + k);
+        text += word + "\tba\t" + std::to_string(90 + k % 7) + "\n" + word + "\tda\t" + std::to_string(1 + k) + "\n";
     }
     // The rarest words: of b one of one syllable and one of two, of d one of
     // two.
