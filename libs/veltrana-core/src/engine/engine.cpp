@@ -83,6 +83,7 @@ void Engine::forget_ground_data() const {
     mode_cache.borrow()->entry.reset();
     typing_cache.borrow()->clear();
     last_query.borrow()->reset();
+    lone_letters.borrow()->clear();
 }
 
 void Engine::set_main_dictionary(Dictionary main) {

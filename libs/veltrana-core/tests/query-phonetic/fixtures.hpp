@@ -72,6 +72,9 @@ public:
     ScriptedCounts counts;
 
     std::uint32_t use_count(std::string_view word) const override { return counts.use(word); }
+    bool has_use_counts() const override {
+        return std::any_of(counts.uses.begin(), counts.uses.end(), [](const auto& use) { return use.second != 0; });
+    }
     std::uint32_t count_under_input(std::string_view input, std::string_view word) const override {
         return counts.count(input, word);
     }

@@ -378,7 +378,10 @@ TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
 // A lone letter whose words of one syllable are more than the ranking's
 // first selection takes: the list is the one every record kept gives,
 // whatever the user learned, added or chose under the letter, and for a
-// letter with fewer such words as well.
+// letter with fewer such words as well (whose best longer words come in the
+// dictionary's own order while nothing is learned), characters of several
+// readings among them; also once another main dictionary took the place of
+// the one the letter's keys were found in.
 TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
     // b: 3,000 words of one syllable and 3,000 of two; d: 300 and 3,000, so
     // that longer words are shown too.
@@ -396,6 +399,12 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
         add(character(n) + character(n * 7 + 11), b[i % 3] + " " + b[(i / 3) % 3]);
         add(character(n) + character(n * 7 + 11), "da " + b[i % 3]);
         if (i % 10 == 0) add(character(n), "da");
+    }
+    // Characters read both ba and da, the share of each reading in their
+    // scores: frequent enough under ba to be among those b takes.
+    for (std::uint32_t k = 0; k < 40; ++k) {
+        const std::string word = character(15000 + k);
+        text += word + "\tba\t" + std::to_string(90 + k % 7) + "\n" + word + "\tda\t" + std::to_string(1 + k) + "\n";
     }
     // The rarest words: of b one of one syllable and one of two, of d one of
     // two.
@@ -434,6 +443,9 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
         {"d", 0, 0, false, 0, ""},
         {"d", 0, 3, false, 0, ""},
         {"d", 0, 0, false, 2, rare_d},
+        // The user's longer word of the letter beside the dictionary's.
+        {"d", 0, 0, true, 0, ""},
+        {"d", 0, 3, true, 0, ""},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.typed) + " " + std::to_string(c.rare_uses) + " " +
@@ -447,7 +459,7 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
         if (c.pair_chosen != 0) counts->under_input[{std::string(c.typed), pair}] = c.pair_chosen;
         scripted->words.reset();
         if (c.user_word) {
-            auto words = dictionary::Dictionary::parse_text("龣\tbi\t1\n");
+            auto words = dictionary::Dictionary::parse_text("龣\tbi\t1\n龣龣\tda ba\t50\n");
             ASSERT_TRUE(words.ok());
             scripted->words = std::move(*words);
         }
@@ -470,6 +482,35 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
         if (!c.held.empty()) {
             EXPECT_NE(std::find(shown.begin(), shown.end(), c.held), shown.end()) << label;
         }
+    }
+
+    // The same words with one longer word of d more frequent than any: put
+    // in place through the setter and without it, its keys are found anew.
+    counts->uses.clear();
+    counts->under_input.clear();
+    scripted->words.reset();
+    const std::string frequent = "龦龧";
+    for (const bool through_setter : {true, false}) {
+        auto other = dictionary::Dictionary::parse_text(text + frequent + "\tda ba\t500\n");
+        ASSERT_TRUE(other.ok());
+        if (through_setter) {
+            engine.set_main_dictionary(std::move(*other));
+        } else {
+            engine.main_dictionary = std::move(*other);
+        }
+        engine.leading_words.borrow()->clear();
+        auto selected = run("d");
+        const std::size_t keep = engine::query::phonetic::kept_records();
+        engine::query::phonetic::kept_records() = 0;
+        engine.leading_words.borrow()->clear();
+        auto whole = run("d");
+        engine::query::phonetic::kept_records() = keep;
+        ASSERT_TRUE(selected.ok()) << through_setter;
+        ASSERT_TRUE(whole.ok()) << through_setter;
+        EXPECT_EQ(texts(*selected), texts(*whole)) << through_setter;
+        const std::vector<std::string> shown = texts(*selected);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), frequent), shown.end()) << through_setter;
+        text += frequent + "\tda bi\t400\n";
     }
 }
 

@@ -70,6 +70,9 @@ public:
     virtual void record_raw_choice(std::string_view /*input*/) {}
     // 1: the word's learned use count decayed by its age; 0 when unknown.
     virtual std::uint32_t use_count(std::string_view /*word*/) const { return 0; }
+    // False only when use_count answers 0 for every word (nothing was chosen
+    // yet), so that a query may take words in the dictionary's own order.
+    virtual bool has_use_counts() const { return true; }
     // 2: one more choice of the word under the input (and under the pinyin
     // key when it is not empty and differs from the input).
     virtual void record_input_choice(std::string_view /*input*/, std::string_view /*pinyin_key*/,

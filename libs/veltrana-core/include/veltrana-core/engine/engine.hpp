@@ -192,6 +192,47 @@ struct LeadingWordsCache {
     std::size_t bytes = 0;
 };
 
+// The main dictionary's keys under a lone letter, by the letter's range of
+// the index: the first letter of a line walked the tens of thousands of
+// keys it begins, through memory the line before had left cold, to find the
+// few hundred of one syllable and count the others. Found once per
+// dictionary; nothing here depends on the user's data.
+struct LoneLetterKeys {
+    // The keys of one syllable, in index order.
+    std::vector<std::uint32_t> one_syllable;
+    // The slots of all the longer keys.
+    std::size_t longer_slots = 0;
+    // The first of the longer keys' slots (key index, slot index) in the
+    // order the ranking's first selection takes them while no word has a
+    // use count: by frequency, the shorter word, the earlier place. Filled
+    // as far as a query asked.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> longer_ranked;
+};
+
+struct LoneLetterCache {
+    // More ranges than lone letters and initials would mean a caller asks
+    // for what this was not made for: the cache starts again.
+    static constexpr std::size_t max_ranges = 64;
+
+    void clear() {
+        ranges.clear();
+        dictionary = {};
+    }
+
+    // What the ranges were found in: the dictionary's key and slot counts
+    // and where its keys lie, so that a dictionary put in place without
+    // forget_ground_data is not read with another's indexes.
+    struct Seen {
+        std::size_t keys = 0;
+        std::size_t slots = 0;
+        const char* key_text = nullptr;
+
+        friend bool operator==(const Seen&, const Seen&) = default;
+    };
+    Seen dictionary;
+    std::map<std::pair<std::size_t, std::size_t>, LoneLetterKeys> ranges;
+};
+
 // The language model's scores of words after the committed context: the
 // ranking asks for about a thousand words per keystroke, nearly all of which
 // the keystroke before asked for too. The model and the context the scores
@@ -801,6 +842,8 @@ public:
     BorrowCell<FreshOnCopy<LeadingWordsCache>> leading_words;
     BorrowCell<FreshOnCopy<sentence::viterbi::PrefixLattices>> prefix_lattices;
     BorrowCell<FreshOnCopy<ContextScores>> context_scores;
+    // Emptied with the ground data.
+    BorrowCell<FreshOnCopy<LoneLetterCache>> lone_letters;
     BorrowCell<std::optional<CorrectionCacheEntry>> correction_cache;
     BorrowCell<ModeCache> mode_cache;
     // Kept per composition.

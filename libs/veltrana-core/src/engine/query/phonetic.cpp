@@ -590,6 +590,79 @@ std::vector<LetterKeys> letter_keys(const Engine& engine, std::string_view prefi
 
 bool one_syllable(std::string_view key) { return key.find(' ') == std::string_view::npos; }
 
+// Keeps in `heap` the `n` best of the items offered by `better`, the worst
+// kept on top.
+template <class Item, class Better>
+void offer_to_heap(std::vector<Item>& heap, std::size_t n, const Item& item, Better better) {
+    if (heap.size() < n) {
+        heap.push_back(item);
+        std::push_heap(heap.begin(), heap.end(), better);
+    } else if (better(item, heap.front())) {
+        std::pop_heap(heap.begin(), heap.end(), better);
+        heap.back() = item;
+        std::push_heap(heap.begin(), heap.end(), better);
+    }
+}
+
+// The cached keys of the letter's range of the main dictionary, found on
+// the range's first lone letter.
+LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range) {
+    const Dictionary& dict = *range.dictionary;
+    const LoneLetterCache::Seen seen{dict.key_count(), dict.slot_count(),
+                                     dict.key_count() == 0 ? nullptr : dict.key_at(0).data()};
+    if (cache.dictionary != seen ||
+        (cache.ranges.size() >= LoneLetterCache::max_ranges && !cache.ranges.contains({range.lo, range.hi}))) {
+        cache.clear();
+        cache.dictionary = seen;
+    }
+    auto [at, fresh] = cache.ranges.try_emplace({range.lo, range.hi});
+    LoneLetterKeys& out = at->second;
+    if (!fresh) return out;
+    for (std::size_t t = range.lo; t < range.hi; ++t) {
+        if (one_syllable(dict.key_at(t))) {
+            out.one_syllable.push_back(static_cast<std::uint32_t>(t));
+        } else {
+            out.longer_slots += dict.run_at(t).count;
+        }
+    }
+    return out;
+}
+
+// The first `n` of the range's longer slots in the order of their keys
+// while no word has a use count (fewer when there are fewer), ranked on the
+// first query that needs that many. Slots of the same dictionary differ in
+// their keys then only by frequency and word length: a record of nothing
+// else stands for them all.
+const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const Dictionary& dict,
+                                                                           const LetterKeys& range,
+                                                                           LoneLetterKeys& keys, std::size_t n) {
+    auto& ranked = keys.longer_ranked;
+    if (ranked.size() >= std::min(n, keys.longer_slots)) return ranked;
+    using Ranked = std::pair<EntrySortKey, std::pair<std::uint32_t, std::uint32_t>>;
+    constexpr ranking::EntryKeyFirst better{};
+    std::vector<Ranked> heap;
+    heap.reserve(n);
+    std::vector<DictionaryHit> slots;
+    PhoneticCandidate probe;
+    for (std::size_t t = range.lo; t < range.hi; ++t) {
+        if (one_syllable(dict.key_at(t))) continue;
+        slots.clear();
+        dict.key_entries(t, false, slots);
+        const std::size_t first = dict.run_at(t).first;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            probe.hit = slots[i];
+            const Ranked item{entry_sort_key(probe),
+                              {static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(first + i)}};
+            offer_to_heap(heap, n, item, better);
+        }
+    }
+    std::sort(heap.begin(), heap.end(), better);
+    ranked.clear();
+    ranked.reserve(heap.size());
+    for (const Ranked& item : heap) ranked.push_back(item.second);
+    return ranked;
+}
+
 void look_up_path(LookupState& state, std::size_t index, const SyllablePath& path) {
     if (path.empty()) return;
     Engine& engine = state.engine;
@@ -656,24 +729,44 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         if (!store.has_choices_under(input) && !store.has_choices_under("^" + input)) {
             const std::vector<LetterKeys> ranges = letter_keys(engine, keys.front().front().text);
             const std::size_t cap = 2 * kept_records();
+            // The main dictionary's keys of the letter come from the cache;
+            // the others (the user's words among them, which change while
+            // typing) are few and walked.
+            auto cache = engine.lone_letters.borrow();
+            LoneLetterKeys* cached = nullptr;
+            if (!ranges.empty() && ranges.front().dictionary == &engine.main_dictionary) {
+                cached = &lone_letter_keys(*cache, ranges.front());
+            }
             std::vector<ArrivedRecord> shorter;
             std::vector<DictionaryHit> found;
             std::size_t longer = 0;
+            auto add_shorter = [&](std::size_t d, std::size_t t) {
+                const Dictionary& dict = *ranges[d].dictionary;
+                found.clear();
+                dict.key_entries(t, true, found);
+                const std::size_t first = dict.run_at(t).first;
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    shorter.push_back({{d, t, first + i}, record_of(found[i])});
+                }
+            };
             for (std::size_t d = 0; d < ranges.size(); ++d) {
                 const LetterKeys& r = ranges[d];
+                if (d == 0 && cached != nullptr) {
+                    for (const std::uint32_t t : cached->one_syllable) add_shorter(d, t);
+                    if (r.longer) longer = std::min(cap, longer + cached->longer_slots);
+                    continue;
+                }
                 for (std::size_t t = r.lo; t < r.hi; ++t) {
                     if (one_syllable(r.dictionary->key_at(t))) {
-                        found.clear();
-                        r.dictionary->key_entries(t, true, found);
-                        const std::size_t first = r.dictionary->run_at(t).first;
-                        for (std::size_t i = 0; i < found.size(); ++i) {
-                            shorter.push_back({{d, t, first + i}, record_of(found[i])});
-                        }
+                        add_shorter(d, t);
                     } else if (r.longer && longer < cap) {
                         longer = std::min(cap, longer + r.dictionary->run_at(t).count);
                     }
                 }
             }
+            // While no word has a use count, the cached order of the main
+            // dictionary's longer slots is the order of their keys.
+            const bool in_static_order = cached != nullptr && !state.any_tone && !store.has_use_counts();
             // The best `n` longer records by the key, the earlier first among
             // equals, in the order they came. Their keys differ from record
             // to record only by the word's use count, frequency and length.
@@ -683,10 +776,25 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 constexpr ranking::EntryKeyFirst better{};
                 std::vector<Ranked> heap;
                 heap.reserve(n);
+                auto offer = [&](const Ranked& item) { offer_to_heap(heap, n, item, better); };
                 std::vector<DictionaryHit> slots;
                 for (std::size_t d = 0; d < ranges.size(); ++d) {
                     const LetterKeys& r = ranges[d];
                     if (!r.longer) continue;
+                    if (d == 0 && in_static_order) {
+                        // Past the first `n` of its own order none of the
+                        // dictionary's slots can be among the `n` best.
+                        const auto& ranked = longer_ranked(*r.dictionary, r, *cached, n);
+                        for (std::size_t j = 0; j < std::min(n, ranked.size()); ++j) {
+                            const auto [t, s] = ranked[j];
+                            slots.clear();
+                            r.dictionary->key_entries(t, false, slots);
+                            const std::size_t first = r.dictionary->run_at(t).first;
+                            if (s < first || s - first >= slots.size()) continue;
+                            offer({entry_sort_key(record_of(slots[s - first])), {d, t, s}});
+                        }
+                        continue;
+                    }
                     for (std::size_t t = r.lo; t < r.hi; ++t) {
                         if (one_syllable(r.dictionary->key_at(t))) continue;
                         slots.clear();
@@ -697,15 +805,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         for (std::size_t i = 0; i < slots.size(); ++i) {
                             probe.hit = slots[i];
                             probe.use_count = engine.user_data->use_count(slots[i].word);
-                            Ranked item{entry_sort_key(probe), {d, t, first + i}};
-                            if (heap.size() < n) {
-                                heap.push_back(item);
-                                std::push_heap(heap.begin(), heap.end(), better);
-                            } else if (better(item, heap.front())) {
-                                std::pop_heap(heap.begin(), heap.end(), better);
-                                heap.back() = item;
-                                std::push_heap(heap.begin(), heap.end(), better);
-                            }
+                            offer({entry_sort_key(probe), {d, t, first + i}});
                         }
                     }
                 }

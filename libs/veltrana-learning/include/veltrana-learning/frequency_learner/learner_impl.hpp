@@ -95,6 +95,8 @@ public:
     // ---- recording and queries ----
     void record_choice(std::string_view text);
     std::uint32_t choice_count(std::string_view text) const;
+    // Whether choice_count can answer anything but 0.
+    bool has_choice_counts() const { return !frequencies_.empty(); }
     void record_input_choice(std::string_view input, std::string_view reading, std::string_view text);
     std::uint32_t input_choice_count(std::string_view input, std::string_view text) const;
     // Whether input_choice_count can answer anything but 0.

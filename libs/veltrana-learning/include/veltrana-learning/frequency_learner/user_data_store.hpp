@@ -19,6 +19,7 @@ public:
 
     void record_choice(const core::Candidate& candidate) override { learner_.record_choice(candidate.text); }
     std::uint32_t use_count(std::string_view word) const override { return learner_.choice_count(word); }
+    bool has_use_counts() const override { return learner_.has_choice_counts(); }
     void record_input_choice(std::string_view input, std::string_view pinyin_key, std::string_view word) override {
         learner_.record_input_choice(input, pinyin_key, word);
     }
