@@ -101,9 +101,13 @@ private:
     static constexpr std::uint32_t empty_key = 0xFFFFFFFF;
     // The word's bytes as one number. The table is built in memory with the
     // same packing, so the machine's byte order does not matter.
+    // Byte by byte: a copy of a variable length is left as a call to memcpy
+    // where the compiler does not inline the lookup around it.
     static std::uint32_t pack(std::string_view word) {
         std::uint32_t key = 0;
-        std::memcpy(&key, word.data(), std::min<std::size_t>(word.size(), sizeof key));
+        for (std::size_t i = 0; i < word.size() && i < sizeof key; ++i) {
+            key |= std::uint32_t{static_cast<unsigned char>(word[i])} << (8 * i);
+        }
         return key;
     }
     std::size_t start(std::uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
