@@ -37,6 +37,24 @@ void put_clean(std::FILE* out, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+int report_failure(std::FILE* out, std::string_view why) {
+    std::fprintf(out, "E\t");
+    put_clean(out, why);
+    std::fprintf(out, "\n");
+    std::fclose(out);
+    return 1;
+}
+
+}  // namespace
+
+int child_failed(std::string_view why, int fd) {
+    std::FILE* out = ::fdopen(fd, "w");
+    if (out == nullptr) return 3;
+    return report_failure(out, why);
+}
+
 int child_main(MakeTypist make, TypistSetup setup, const std::vector<EvalLine>& lines, int fd) {
     std::FILE* out = ::fdopen(fd, "w");
     if (out == nullptr) return 3;
@@ -59,13 +77,7 @@ int child_main(MakeTypist make, TypistSetup setup, const std::vector<EvalLine>& 
     const auto start = Clock::now();
     auto typist = make(setup);
     const double load_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (!typist) {
-        std::fprintf(out, "E\t");
-        put_clean(out, typist.error());
-        std::fprintf(out, "\n");
-        std::fclose(out);
-        return 1;
-    }
+    if (!typist) return report_failure(out, typist.error());
     // An engine in another process has no size before its load here.
     const std::optional<int> remote = (*typist)->engine_pid();
     const std::string process = remote ? std::to_string(*remote) : std::string("self");

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrana::tools::eval {
@@ -39,6 +40,9 @@ std::vector<std::vector<ChildRun>> run_in_children(const std::vector<std::vector
 // The child's side: loads the engine in the private folder `setup` names,
 // types the lines and writes the report to `fd`; the exit code.
 int child_main(MakeTypist make, TypistSetup setup, const std::vector<EvalLine>& lines, int fd);
+// The child's side when it cannot even load its engine: `why` reported as
+// the engine's failure; the exit code.
+int child_failed(std::string_view why, int fd);
 
 // The processors this process may run on.
 std::vector<int> allowed_cpus();

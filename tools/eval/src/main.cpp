@@ -9,6 +9,10 @@
 #include "summary.hpp"
 #include "typist.hpp"
 
+#include "process/spawn.hpp"
+
+#include "veltrana-base/system/shared_library.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -70,6 +74,8 @@ The whole comparison on the development set, three runs on three processors:
   ./eval        (at the repository root)
 )";
 
+// A peer's maker is null: it comes from the peer's module, loaded in that
+// peer's child only.
 struct EngineSpec {
     std::string name;
     MakeTypist make;
@@ -79,18 +85,32 @@ struct EngineSpec {
 std::vector<EngineSpec> peer_engines() {
     std::vector<EngineSpec> out;
 #ifdef VELTRANA_EVAL_LIBIME
-    out.push_back({"libime", &make_libime_typist, false});
+    out.push_back({"libime", nullptr, false});
 #endif
 #ifdef VELTRANA_EVAL_RIME
-    out.push_back({"rime", &make_rime_typist, false});
+    out.push_back({"rime", nullptr, false});
 #endif
 #ifdef VELTRANA_EVAL_LIBPINYIN
-    out.push_back({"libpinyin", &make_libpinyin_typist, false});
+    out.push_back({"libpinyin", nullptr, false});
 #endif
 #ifdef VELTRANA_EVAL_SUNPINYIN
-    out.push_back({"sunpinyin", &make_sunpinyin_typist, false});
+    out.push_back({"sunpinyin", nullptr, false});
 #endif
     return out;
+}
+
+// The maker in the peer's module beside this program. The module stays
+// loaded for the child's life, as the typist's code is in it.
+base::Result<MakeTypist, std::string> load_peer(const std::string& name) {
+    const std::string file = "libveltrana-eval-" + name + ".so";
+    auto path = server::process::sibling_program(file);
+    if (!path) return base::err(file + ": " + path.error().to_string());
+    auto library = base::system::SharedLibrary::open(path->c_str());
+    if (!library) return base::err(library.error());
+    std::string missing;
+    const auto entry = library->function<PeerModuleEntry>(peer_module_entry, missing);
+    if (entry == nullptr) return base::err(path->string() + " lacks " + missing);
+    return entry();
 }
 
 std::string peer_names() {
@@ -138,7 +158,15 @@ int run(std::span<const std::string_view> args) {
         auto it = std::find_if(engines.begin(), engines.end(), [&](const EngineSpec& e) { return e.name == *child; });
         auto set = read_eval_set(*set_path);
         if (it == engines.end() || !set || setup.user_folder.empty()) return 2;
-        const int code = child_main(it->make, setup, *set, child_report_fd);
+        // Loaded before the child measures its size at the start, as a
+        // linked library would be.
+        MakeTypist make = it->make;
+        if (make == nullptr) {
+            auto loaded = load_peer(it->name);
+            if (!loaded) return child_failed(loaded.error(), child_report_fd);
+            make = *loaded;
+        }
+        const int code = child_main(make, setup, *set, child_report_fd);
         // The report is complete; the peers' libraries keep allocations and
         // run destructors of their own at exit (libpinyin's Berkeley DB
         // leaks), none of which may turn a finished pass into a failure.

@@ -49,6 +49,14 @@ using MakeTypist = TypistResult (*)(const TypistSetup&);
 
 TypistResult make_veltrana_typist(const TypistSetup& setup);
 TypistResult make_pipe_typist(const TypistSetup& setup);
+
+// The peers live in modules of their own ("libveltrana-eval-NAME.so" beside
+// the program), each offering one function of this name that gives its
+// maker; only the child typing into a peer loads its module, so no other
+// engine's process maps that peer's libraries.
+inline constexpr const char* peer_module_entry = "veltrana_eval_peer_typist";
+using PeerModuleEntry = MakeTypist (*)();
+
 TypistResult make_libime_typist(const TypistSetup& setup);
 TypistResult make_rime_typist(const TypistSetup& setup);
 TypistResult make_libpinyin_typist(const TypistSetup& setup);

@@ -18,6 +18,16 @@
 // begins the next one in byte order sharing its bytes. TSPL and TONE are as
 // above. A reader that knows only INDX and SLOT refuses it (missing section
 // INDX) instead of misreading it.
+//
+// The packed form (what the data build writes now) holds the same records
+// as the compact one in PIDX and PSLT instead of KIDX and KSLT, each record
+// only as many bytes as its fields need (the compact records keep 24-bit
+// offsets, 8-bit lengths and 32-bit slot numbers whatever the dictionary
+// holds; the shipped one needs 6 bytes of index and 7 of slot instead of 8
+// each). Each section begins with its layout (PackedLayout), then its
+// record count (u64), then the records, then 8 zero bytes, so that every
+// record is read with one 8-byte load. Readers that know only the compact
+// form refuse it as they refuse the compact one (missing section INDX).
 
 #include "veltrana-dictionary/error.hpp"
 #include "veltrana-dictionary/text_hash.hpp"
@@ -30,6 +40,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -51,6 +62,8 @@ inline constexpr format::file::Tag tone_tag = format::file::tag("TONE");
 inline constexpr format::file::Tag compact_index_tag = format::file::tag("KIDX");
 inline constexpr format::file::Tag compact_slot_tag = format::file::tag("KSLT");
 inline constexpr format::file::Tag frequency_tag = format::file::tag("FREQ");
+inline constexpr format::file::Tag packed_index_tag = format::file::tag("PIDX");
+inline constexpr format::file::Tag packed_slot_tag = format::file::tag("PSLT");
 
 // One distinct key: its bytes in KEYS and its run of slots.
 struct IndexRecord {
@@ -110,6 +123,74 @@ struct CompactSlotRecord {
     std::uint16_t tone_field = 0;
 };
 static_assert(sizeof(CompactSlotRecord) == 8);
+
+// The first 8 bytes of a packed section: the bytes of one record (1 to 8),
+// then the bits of each field (at most 32), fields laid out from bit 0 up in
+// the order of PackedIndexFields or PackedSlotFields; unused fields and the
+// rest are zero. The compact records are this layout with 8-byte records
+// and the fields' fixed widths.
+struct PackedLayout {
+    std::uint8_t record_bytes = 0;
+    std::uint8_t field_bits[4] = {};
+    std::uint8_t reserved[3] = {};
+};
+static_assert(sizeof(PackedLayout) == 8);
+// What precedes a packed section's records (layout, count) and follows them.
+inline constexpr std::size_t packed_head_bytes = 16;
+inline constexpr std::size_t packed_tail_bytes = 8;
+
+// One field of a packed record.
+struct PackedField {
+    std::uint8_t shift = 0;
+    std::uint64_t mask = 0;
+    std::uint32_t get(std::uint64_t record) const { return static_cast<std::uint32_t>((record >> shift) & mask); }
+};
+// The first field, which starts at bit 0: one operation less on every read.
+struct PackedLowField {
+    std::uint64_t mask = 0;
+    std::uint32_t get(std::uint64_t record) const { return static_cast<std::uint32_t>(record & mask); }
+};
+
+// Records of a packed or compact table, each read as one unaligned
+// little-endian 8-byte load (the table holds at least 8 bytes from every
+// record's start on).
+class PackedRecords {
+public:
+    PackedRecords() = default;
+    PackedRecords(const std::byte* data, std::size_t record_bytes, std::size_t size)
+        : data_(data), record_bytes_(record_bytes), size_(size) {}
+    std::uint64_t operator[](std::size_t i) const { return load(data_ + i * record_bytes_); }
+    // Record i's bytes, and the record at such bytes, for walks that step
+    // from one record to the next.
+    const std::byte* bytes_at(std::size_t i) const { return data_ + i * record_bytes_; }
+    static std::uint64_t load(const std::byte* bytes) {
+        std::uint64_t record;
+        std::memcpy(&record, bytes, sizeof record);
+        return record;
+    }
+    std::size_t record_bytes() const { return record_bytes_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    const std::byte* data_ = nullptr;
+    std::size_t record_bytes_ = 0;
+    std::size_t size_ = 0;
+};
+
+// The fields of a packed index record (a key's bytes and its first slot)
+// and of a packed slot record, as CompactIndexRecord and CompactSlotRecord.
+struct PackedIndexFields {
+    PackedLowField key_length;
+    PackedField key_offset;
+    PackedField first_slot;
+};
+struct PackedSlotFields {
+    PackedLowField word_length;
+    PackedField word_offset;
+    PackedField frequency_index;
+    PackedField tone_field;
+};
 
 // A key's run of slots.
 struct KeyRun {
@@ -256,8 +337,9 @@ public:
 
     // The container forms write_container can write. Wide is what every
     // version reads; Compact is smaller and read only by versions that know
-    // it, so it is for the data that ships with the program.
-    enum class Form { Wide, Compact };
+    // it, Packed smaller still and read only by versions that know it, so
+    // both are for the data that ships with the program.
+    enum class Form { Wide, Compact, Packed };
 
     // Writes this dictionary as a kind-1 container, atomically; `metadata`'s
     // entries becomes the slot count. TSPL and TONE are written only when
@@ -314,8 +396,9 @@ public:
     // key_count() and slot_count().
     std::string_view key_at(std::size_t key_index) const {
         if (compact_) {
-            const std::uint32_t ref = compact_index_[key_index].key_ref;
-            return format::view::clamped_slice(key_arena_.text(), compact_ref_offset(ref), compact_ref_length(ref));
+            const std::uint64_t r = packed_index_[key_index];
+            return format::view::clamped_slice(key_arena_.text(), index_fields_.key_offset.get(r),
+                                               index_fields_.key_length.get(r));
         }
         const IndexRecord& r = index_[key_index];
         return format::view::clamped_slice(key_arena_.text(), r.key_offset, r.key_length);
@@ -326,8 +409,8 @@ public:
         std::size_t first = 0;
         std::size_t count = 0;
         if (compact_) {
-            first = compact_index_[key_index].first_slot;
-            const std::size_t next = compact_index_[key_index + 1].first_slot;
+            first = index_fields_.first_slot.get(packed_index_[key_index]);
+            const std::size_t next = index_fields_.first_slot.get(packed_index_[key_index + 1]);
             count = next > first ? next - first : 0;
         } else {
             first = index_[key_index].first_slot;
@@ -340,10 +423,11 @@ public:
     // (0 past the frequency table).
     SlotRecord slot_at(std::size_t slot_index) const {
         if (!compact_) return slots_[slot_index];
-        const CompactSlotRecord& c = compact_slots_[slot_index];
-        const std::uint32_t frequency = c.frequency_index < frequencies_.size() ? frequencies_[c.frequency_index] : 0;
-        return {compact_ref_offset(c.word_ref), frequency, static_cast<std::uint16_t>(compact_ref_length(c.word_ref)),
-                c.tone_field};
+        const std::uint64_t r = packed_slots_[slot_index];
+        const std::uint32_t f = slot_fields_.frequency_index.get(r);
+        const std::uint32_t frequency = f < frequencies_.size() ? frequencies_[f] : 0;
+        return {slot_fields_.word_offset.get(r), frequency, static_cast<std::uint16_t>(slot_fields_.word_length.get(r)),
+                static_cast<std::uint16_t>(slot_fields_.tone_field.get(r))};
     }
     std::string_view word_text(const SlotRecord& slot) const {
         return format::view::clamped_slice(text_arena_.text(), slot.word_offset, slot.word_length);
@@ -380,6 +464,8 @@ public:
         const Dictionary* dict_ = nullptr;
         std::size_t record_ = 0;
         std::size_t offset_ = 0;
+        // The slot after the last one walked.
+        std::size_t floor_ = 0;
     };
     struct EntryRange {
         EntryIterator first;
@@ -396,11 +482,14 @@ public:
     std::string_view key_arena() const { return key_arena_.text(); }
     std::string_view tone_arena() const { return tone_arena_.text(); }
     // Whether the sections are views into a file mapping.
-    bool is_mapped() const { return compact_ ? compact_index_.is_mapped() : index_.is_mapped(); }
-    // Whether the records are the compact form's.
+    // (The compact and packed forms are only ever read from a file.)
+    bool is_mapped() const { return compact_ || index_.is_mapped(); }
+    // Whether the records are the compact or the packed form's.
     bool is_compact() const { return compact_; }
+    // Whether they are the packed form's.
+    bool is_packed() const { return packed_; }
 
-    std::size_t slot_count() const { return compact_ ? compact_slots_.size() : slots_.size(); }
+    std::size_t slot_count() const { return compact_ ? packed_slots_.size() : slots_.size(); }
     std::size_t key_count() const { return compact_ ? compact_key_count_ : index_.size(); }
     std::uint64_t total_frequency() const { return total_frequency_; }
     // The container's metadata when mapped; none when built.
@@ -440,13 +529,19 @@ private:
     format::view::Table<IndexRecord> index_;
     format::view::Table<SlotRecord> slots_;
     format::view::Table<ToneSpillRecord> tone_spills_;
-    // The compact form's tables, used instead of index_ and slots_ when
-    // compact_ is set.
-    format::view::Table<CompactIndexRecord> compact_index_;
-    format::view::Table<CompactSlotRecord> compact_slots_;
+    // The compact or packed form's tables, used instead of index_ and slots_
+    // when compact_ is set: the mapped sections that hold them, and their
+    // records read through one layout for both forms.
+    base::mmap::MappedView index_section_;
+    base::mmap::MappedView slot_section_;
+    PackedRecords packed_index_;
+    PackedRecords packed_slots_;
+    PackedIndexFields index_fields_;
+    PackedSlotFields slot_fields_;
     format::view::Table<std::uint32_t> frequencies_;
     std::size_t compact_key_count_ = 0;
     bool compact_ = false;
+    bool packed_ = false;
     std::optional<format::file::Metadata> metadata_;
     // The totals with a compact index for lookups; shared so that copies of
     // a dictionary stay cheap.

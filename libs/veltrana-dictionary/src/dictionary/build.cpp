@@ -152,7 +152,13 @@ Dictionary::EntryIterator::EntryIterator(const Dictionary* dict, std::size_t rec
 }
 
 void Dictionary::EntryIterator::skip_empty() {
-    while (record_ < dict_->key_count() && offset_ >= dict_->run_at(record_).count) {
+    while (record_ < dict_->key_count()) {
+        // The runs of a checked file ascend and are disjoint; those of a file
+        // rewritten under its mapping may reach back (the packed form's
+        // narrow fields make that likely), and no slot is walked twice.
+        const KeyRun run = dict_->run_at(record_);
+        if (run.first + offset_ < floor_) offset_ = floor_ - run.first;
+        if (offset_ < run.count) return;
         ++record_;
         offset_ = 0;
     }
@@ -164,6 +170,7 @@ DictionaryEntry Dictionary::EntryIterator::operator*() const {
 }
 
 Dictionary::EntryIterator& Dictionary::EntryIterator::operator++() {
+    floor_ = dict_->run_at(record_).first + offset_ + 1;
     ++offset_;
     skip_empty();
     return *this;

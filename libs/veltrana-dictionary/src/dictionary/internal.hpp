@@ -101,10 +101,26 @@ private:
     static constexpr std::uint32_t empty_key = 0xFFFFFFFF;
     // The word's bytes as one number. The table is built in memory with the
     // same packing, so the machine's byte order does not matter.
+    // The bytes as a copy into a zeroed number would give them (containers
+    // are little-endian only), by copies of fixed sizes: one of a variable
+    // size is left as a call to memcpy where the compiler does not inline the
+    // lookup around it. Three bytes are two overlapping pairs.
     static std::uint32_t pack(std::string_view word) {
-        std::uint32_t key = 0;
-        std::memcpy(&key, word.data(), std::min<std::size_t>(word.size(), sizeof key));
-        return key;
+        const char* p = word.data();
+        const std::size_t n = std::min<std::size_t>(word.size(), 4);
+        if (n == 4) {
+            std::uint32_t key;
+            std::memcpy(&key, p, sizeof key);
+            return key;
+        }
+        if (n >= 2) {
+            std::uint16_t low;
+            std::uint16_t high;
+            std::memcpy(&low, p, sizeof low);
+            std::memcpy(&high, p + n - 2, sizeof high);
+            return low | std::uint32_t{high} << (8 * (n - 2));
+        }
+        return n == 1 ? static_cast<unsigned char>(p[0]) : 0;
     }
     std::size_t start(std::uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
 

@@ -701,10 +701,14 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<E
     if (compact_) {
         const std::string_view text = text_arena_.text();
         const std::size_t frequencies = frequencies_.size();
-        for (std::size_t s = run.first; s < run.first + run.count; ++s) {
-            const CompactSlotRecord& c = compact_slots_[s];
-            emit(s, detail::clamped_slice(text, compact_ref_offset(c.word_ref), compact_ref_length(c.word_ref)),
-                 c.frequency_index < frequencies ? frequencies_[c.frequency_index] : 0, c.tone_field);
+        const PackedSlotFields f = slot_fields_;
+        const std::size_t step = packed_slots_.record_bytes();
+        const std::byte* at_slot = packed_slots_.bytes_at(run.first);
+        for (std::size_t s = run.first; s < run.first + run.count; ++s, at_slot += step) {
+            const std::uint64_t r = PackedRecords::load(at_slot);
+            const std::uint32_t at = f.frequency_index.get(r);
+            emit(s, detail::clamped_slice(text, f.word_offset.get(r), f.word_length.get(r)),
+                 at < frequencies ? frequencies_[at] : 0, static_cast<std::uint16_t>(f.tone_field.get(r)));
         }
         return;
     }

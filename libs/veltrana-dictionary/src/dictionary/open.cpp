@@ -12,7 +12,10 @@
 
 #include "veltrana-base/log/log.hpp"
 
+#include <array>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace veltrana::dictionary {
 namespace {
@@ -28,6 +31,53 @@ constexpr std::string_view corrupt_frequency = "slot points outside the frequenc
 constexpr std::string_view corrupt_key = "key points outside the key arena";
 constexpr std::string_view corrupt_key_slots = "key points outside the slot table";
 constexpr std::string_view corrupt_key_order = "keys are not in ascending order with disjoint slot runs";
+constexpr std::string_view corrupt_layout = "packed records with an impossible layout or shorter than their count";
+
+// The compact records as packed ones: 8 bytes, 24-bit offsets, 8-bit lengths.
+constexpr PackedLayout compact_index_layout{8, {8, 24, 32, 0}, {}};
+constexpr PackedLayout compact_slot_layout{8, {8, 24, 16, 16}, {}};
+
+// The fields of `layout` from bit 0 up; none when it is impossible: a record
+// of no or more than 8 bytes, a field of more than 32 bits (or of more than
+// `last_bits` for the last of `fields`), a field set past the first
+// `fields`, fields that do not fit the record, reserved bytes set.
+std::optional<std::array<PackedField, 4>> layout_fields(const PackedLayout& layout, std::size_t fields,
+                                                        unsigned last_bits) {
+    if (layout.record_bytes == 0 || layout.record_bytes > 8) return std::nullopt;
+    for (const std::uint8_t b : layout.reserved) {
+        if (b != 0) return std::nullopt;
+    }
+    std::array<PackedField, 4> out{};
+    unsigned shift = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned bits = layout.field_bits[i];
+        const unsigned most = i >= fields ? 0 : i + 1 == fields ? last_bits : 32;
+        if (bits > most) return std::nullopt;
+        out[i] = {static_cast<std::uint8_t>(shift), (std::uint64_t{1} << bits) - 1};
+        shift += bits;
+    }
+    if (shift > 8u * layout.record_bytes) return std::nullopt;
+    return out;
+}
+
+// A packed section's layout and records; none when the section is shorter
+// than its head, its records and their tail.
+struct PackedSection {
+    PackedLayout layout;
+    PackedRecords records;
+};
+
+std::optional<PackedSection> packed_section(const base::mmap::MappedView& view) {
+    if (view.size() < packed_head_bytes + packed_tail_bytes) return std::nullopt;
+    PackedSection out;
+    std::memcpy(&out.layout, view.data(), sizeof out.layout);
+    std::uint64_t count = 0;
+    std::memcpy(&count, view.data() + sizeof out.layout, sizeof count);
+    if (out.layout.record_bytes == 0) return std::nullopt;
+    if (count > (view.size() - packed_head_bytes - packed_tail_bytes) / out.layout.record_bytes) return std::nullopt;
+    out.records = PackedRecords(view.data() + packed_head_bytes, out.layout.record_bytes, count);
+    return out;
+}
 
 }  // namespace
 
@@ -119,19 +169,45 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
     if (!keys) return err(DictionaryError::format(std::move(keys).error()));
 
     Dictionary dict;
-    dict.compact_ = container->has_section(compact_index_tag);
+    dict.packed_ = container->has_section(packed_index_tag);
+    dict.compact_ = dict.packed_ || container->has_section(compact_index_tag);
     if (dict.compact_) {
-        auto index = container->table<CompactIndexRecord>(compact_index_tag);
+        const file::Tag index_tag_used = dict.packed_ ? packed_index_tag : compact_index_tag;
+        const file::Tag slot_tag_used = dict.packed_ ? packed_slot_tag : compact_slot_tag;
+        if (!dict.packed_) {
+            // The compact records' sizes, as the tables check them.
+            auto index = container->table<CompactIndexRecord>(compact_index_tag);
+            if (!index) return err(DictionaryError::format(std::move(index).error()));
+            auto slots = container->table<CompactSlotRecord>(compact_slot_tag);
+            if (!slots) return err(DictionaryError::format(std::move(slots).error()));
+        }
+        auto index = container->section_view(index_tag_used);
         if (!index) return err(DictionaryError::format(std::move(index).error()));
-        auto slots = container->table<CompactSlotRecord>(compact_slot_tag);
+        auto slots = container->section_view(slot_tag_used);
         if (!slots) return err(DictionaryError::format(std::move(slots).error()));
         auto frequencies = container->table<std::uint32_t>(frequency_tag);
         if (!frequencies) return err(DictionaryError::format(std::move(frequencies).error()));
-        dict.compact_index_ = std::move(*index);
-        dict.compact_slots_ = std::move(*slots);
+        PackedSection index_part{compact_index_layout, PackedRecords(index->data(), 8, index->size() / 8)};
+        PackedSection slot_part{compact_slot_layout, PackedRecords(slots->data(), 8, slots->size() / 8)};
+        if (dict.packed_) {
+            auto packed_index = packed_section(*index);
+            auto packed_slots = packed_section(*slots);
+            if (!packed_index || !packed_slots) return err(DictionaryError::corrupt(corrupt_layout));
+            index_part = *packed_index;
+            slot_part = *packed_slots;
+        }
+        const auto index_fields = layout_fields(index_part.layout, 3, 32);
+        const auto slot_fields = layout_fields(slot_part.layout, 4, 16);
+        if (!index_fields || !slot_fields) return err(DictionaryError::corrupt(corrupt_layout));
+        dict.index_fields_ = {{(*index_fields)[0].mask}, (*index_fields)[1], (*index_fields)[2]};
+        dict.slot_fields_ = {{(*slot_fields)[0].mask}, (*slot_fields)[1], (*slot_fields)[2], (*slot_fields)[3]};
+        dict.packed_index_ = index_part.records;
+        dict.packed_slots_ = slot_part.records;
+        dict.index_section_ = std::move(*index);
+        dict.slot_section_ = std::move(*slots);
         dict.frequencies_ = std::move(*frequencies);
         // The closing record is no key; a table without it closes nothing.
-        dict.compact_key_count_ = dict.compact_index_.empty() ? 0 : dict.compact_index_.size() - 1;
+        dict.compact_key_count_ = dict.packed_index_.empty() ? 0 : dict.packed_index_.size() - 1;
     } else {
         auto index = container->table<IndexRecord>(index_tag);
         if (!index) return err(DictionaryError::format(std::move(index).error()));
@@ -167,25 +243,31 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
     std::string_view key_arena = keys->text();
     std::uint64_t total = 0;
     if (dict.compact_) {
-        for (const CompactSlotRecord& s : dict.compact_slots_) {
-            if (!tables::range_on_boundaries(text_arena, compact_ref_offset(s.word_ref), compact_ref_length(s.word_ref))) {
+        const PackedSlotFields& f = dict.slot_fields_;
+        for (std::size_t s = 0; s < dict.packed_slots_.size(); ++s) {
+            const std::uint64_t r = dict.packed_slots_[s];
+            if (!tables::range_on_boundaries(text_arena, f.word_offset.get(r), f.word_length.get(r))) {
                 return err(DictionaryError::corrupt(corrupt_slot));
             }
-            if (s.frequency_index >= dict.frequencies_.size()) return err(DictionaryError::corrupt(corrupt_frequency));
-            total += dict.frequencies_[s.frequency_index];
+            const std::uint32_t at = f.frequency_index.get(r);
+            if (at >= dict.frequencies_.size()) return err(DictionaryError::corrupt(corrupt_frequency));
+            total += dict.frequencies_[at];
         }
         // Each run ends where the next begins, so runs in ascending order
         // ending with the last slot are disjoint and inside the table.
-        const auto& index = dict.compact_index_;
-        if (index.empty() || index[index.size() - 1].first_slot != slot_total) {
+        const PackedRecords& index = dict.packed_index_;
+        const PackedIndexFields& k = dict.index_fields_;
+        if (index.empty() || k.first_slot.get(index[index.size() - 1]) != slot_total) {
             return err(DictionaryError::corrupt(corrupt_key_slots));
         }
         for (std::size_t t = 0; t + 1 < index.size(); ++t) {
-            const CompactIndexRecord& r = index[t];
-            if (!tables::range_on_boundaries(key_arena, compact_ref_offset(r.key_ref), compact_ref_length(r.key_ref))) {
+            const std::uint64_t r = index[t];
+            if (!tables::range_on_boundaries(key_arena, k.key_offset.get(r), k.key_length.get(r))) {
                 return err(DictionaryError::corrupt(corrupt_key));
             }
-            if (r.first_slot > index[t + 1].first_slot) return err(DictionaryError::corrupt(corrupt_key_slots));
+            if (k.first_slot.get(r) > k.first_slot.get(index[t + 1])) {
+                return err(DictionaryError::corrupt(corrupt_key_slots));
+            }
         }
     } else {
         for (const SlotRecord& s : dict.slots_) {

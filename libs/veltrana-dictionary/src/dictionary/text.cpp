@@ -11,6 +11,9 @@
 #include "veltrana-base/text/trim.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -289,6 +292,59 @@ std::optional<CompactSections> compact_sections(const Dictionary& dict) {
     return out;
 }
 
+// A packed section of `records`, each record's fields (from bit 0 up, as
+// many as `layout` gives bits) taken from `fields(record)`; the layout's
+// field bits are set here to what the largest values need.
+template <class R, std::size_t N, class Fields>
+std::string packed_bytes(std::span<const R> records, Fields fields) {
+    std::array<unsigned, N> bits{};
+    for (const R& r : records) {
+        const std::array<std::uint32_t, N> values = fields(r);
+        for (std::size_t i = 0; i < N; ++i) bits[i] = std::max(bits[i], unsigned(std::bit_width(values[i])));
+    }
+    PackedLayout layout;
+    unsigned total = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        layout.field_bits[i] = static_cast<std::uint8_t>(bits[i]);
+        total += bits[i];
+    }
+    layout.record_bytes = static_cast<std::uint8_t>(std::max(1u, (total + 7) / 8));
+    std::string out(packed_head_bytes + records.size() * layout.record_bytes + packed_tail_bytes, '\0');
+    std::memcpy(out.data(), &layout, sizeof layout);
+    const std::uint64_t count = records.size();
+    std::memcpy(out.data() + sizeof layout, &count, sizeof count);
+    char* at = out.data() + packed_head_bytes;
+    for (const R& r : records) {
+        const std::array<std::uint32_t, N> values = fields(r);
+        std::uint64_t word = 0;
+        unsigned shift = 0;
+        for (std::size_t i = 0; i < N; ++i) {
+            word |= std::uint64_t{values[i]} << shift;
+            shift += bits[i];
+        }
+        std::memcpy(at, &word, layout.record_bytes);
+        at += layout.record_bytes;
+    }
+    return out;
+}
+
+// The compact records as packed sections (index, slots). Every field fits
+// in 64 bits together, as it does in the compact records.
+std::pair<std::string, std::string> packed_sections(const CompactSections& compact) {
+    return {packed_bytes<CompactIndexRecord, 3>(std::span<const CompactIndexRecord>(compact.index),
+                                                [](const CompactIndexRecord& r) {
+                                                    return std::array<std::uint32_t, 3>{
+                                                        compact_ref_length(r.key_ref), compact_ref_offset(r.key_ref),
+                                                        r.first_slot};
+                                                }),
+            packed_bytes<CompactSlotRecord, 4>(std::span<const CompactSlotRecord>(compact.slots),
+                                               [](const CompactSlotRecord& r) {
+                                                   return std::array<std::uint32_t, 4>{
+                                                       compact_ref_length(r.word_ref), compact_ref_offset(r.word_ref),
+                                                       r.frequency_index, r.tone_field};
+                                               })};
+}
+
 }  // namespace
 
 base::Result<void, DictionaryError> Dictionary::write_container(const std::filesystem::path& path,
@@ -305,7 +361,9 @@ base::Result<void, DictionaryError> Dictionary::write_container(const std::files
         runs_adjacent = run.first + run.count == next;
     }
     std::optional<CompactSections> compact;
-    if (form == Form::Compact && runs_adjacent) compact = compact_sections(*this);
+    if (form != Form::Wide && runs_adjacent) compact = compact_sections(*this);
+    std::optional<std::pair<std::string, std::string>> packed;
+    if (compact && form == Form::Packed) packed = packed_sections(*compact);
 
     // Wide records of a compact dictionary are made from its accessors.
     std::vector<IndexRecord> wide_index;
@@ -313,18 +371,24 @@ base::Result<void, DictionaryError> Dictionary::write_container(const std::files
     if (!compact && compact_) {
         wide_index.reserve(key_count());
         for (std::size_t t = 0; t < key_count(); ++t) {
-            const std::uint32_t ref = compact_index_[t].key_ref;
+            const std::string_view key = key_at(t);
             const KeyRun run = run_at(t);
-            wide_index.push_back({compact_ref_offset(ref), static_cast<std::uint32_t>(run.first),
-                                  static_cast<std::uint32_t>(run.count),
-                                  static_cast<std::uint16_t>(compact_ref_length(ref)), 0});
+            wide_index.push_back({static_cast<std::uint32_t>(key.data() - key_arena().data()),
+                                  static_cast<std::uint32_t>(run.first), static_cast<std::uint32_t>(run.count),
+                                  static_cast<std::uint16_t>(key.size()), 0});
         }
         wide_slots.reserve(slot_count());
         for (std::size_t s = 0; s < slot_count(); ++s) wide_slots.push_back(slot_at(s));
     }
 
     return tables::write_container(path, file::DataKind::Dictionary, meta, [&](file::ContainerWriter& writer) {
-        if (compact) {
+        if (packed) {
+            writer.add_section(text_tag, compact->text)
+                .add_section(keys_tag, compact->keys)
+                .add_section(packed_index_tag, packed->first)
+                .add_section(packed_slot_tag, packed->second)
+                .add_records(frequency_tag, std::span<const std::uint32_t>(compact->frequencies));
+        } else if (compact) {
             writer.add_section(text_tag, compact->text)
                 .add_section(keys_tag, compact->keys)
                 .add_records(compact_index_tag, std::span<const CompactIndexRecord>(compact->index))

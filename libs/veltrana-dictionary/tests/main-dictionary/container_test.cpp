@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -149,6 +150,65 @@ TEST(CompactForm, RoundTripAnswersLikeTheWideForm) {
     ASSERT_TRUE(back.ok()) << back.error().fmt();
     EXPECT_FALSE(back->is_compact());
     expect_same_answers(*back, built);
+}
+
+// The packed form holds the compact form's records in fewer bytes and
+// answers alike; every form written from it is the one written from the
+// others.
+TEST(PackedForm, RoundTripAnswersLikeTheOtherForms) {
+    ScratchDir dir;
+    auto built = parsed(sample_text);
+    file::Metadata meta;
+    meta.name = "sample";
+    ASSERT_TRUE(built.write_container(dir / "compact.vt", meta, Dictionary::Form::Compact).ok());
+    ASSERT_TRUE(built.write_container(dir / "packed.vt", meta, Dictionary::Form::Packed).ok());
+
+    auto compact = Dictionary::open_mapped(dir / "compact.vt");
+    auto packed = Dictionary::open_mapped(dir / "packed.vt");
+    ASSERT_TRUE(compact.ok() && packed.ok()) << (packed.ok() ? "" : packed.error().fmt());
+    EXPECT_FALSE(compact->is_packed());
+    EXPECT_TRUE(packed->is_packed());
+    EXPECT_TRUE(packed->is_compact());
+    EXPECT_TRUE(packed->is_mapped());
+    EXPECT_EQ(packed->metadata()->entries, built.slot_count());
+    expect_same_answers(*packed, built);
+    expect_same_answers(*packed, *compact);
+    EXPECT_EQ(dump(*packed), dump(built));
+    EXPECT_EQ(packed->text_arena(), compact->text_arena());
+    EXPECT_EQ(packed->key_arena(), compact->key_arena());
+    EXPECT_LT(read_text(dir / "packed.vt").size(), read_text(dir / "compact.vt").size());
+
+    // Neither a reader of the wide form nor one of the compact form finds
+    // records it would misread.
+    auto c = file::Container::open(dir / "packed.vt", file::DataKind::Dictionary);
+    ASSERT_TRUE(c.ok());
+    for (const file::Tag tag : {veltrana::dictionary::index_tag, veltrana::dictionary::slot_tag,
+                                veltrana::dictionary::compact_index_tag, veltrana::dictionary::compact_slot_tag}) {
+        EXPECT_FALSE(c->has_section(tag));
+    }
+
+    struct Case {
+        std::string name;
+        Dictionary::Form form;
+        std::string same_as;
+    };
+    const Case cases[] = {
+        {"packed again", Dictionary::Form::Packed, "packed.vt"},
+        {"compact from packed", Dictionary::Form::Compact, "compact.vt"},
+        {"wide from packed", Dictionary::Form::Wide, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(packed->write_container(dir / "again.vt", meta, k.form).ok());
+        if (!k.same_as.empty()) {
+            EXPECT_EQ(read_text(dir / "again.vt"), read_text(dir / k.same_as));
+        }
+        auto again = Dictionary::open_mapped(dir / "again.vt");
+        ASSERT_TRUE(again.ok()) << again.error().fmt();
+        EXPECT_EQ(again->is_packed(), k.form == Dictionary::Form::Packed);
+        EXPECT_EQ(again->is_compact(), k.form != Dictionary::Form::Wide);
+        expect_same_answers(*again, built);
+    }
 }
 
 // Texts that end with what others begin with are chained in the arenas
@@ -490,12 +550,113 @@ TEST(CompactForm, OpensTheHandMadeFileAndRefusesBrokenRecords) {
     }
 }
 
+// A packed section by hand: the layout, the count, each record's fields
+// from bit 0 up, the tail.
+std::string packed_section(veltrana::dictionary::PackedLayout layout,
+                           const std::vector<std::vector<std::uint32_t>>& records, std::uint64_t count) {
+    std::string out(sizeof layout + sizeof count, '\0');
+    std::memcpy(out.data(), &layout, sizeof layout);
+    std::memcpy(out.data() + sizeof layout, &count, sizeof count);
+    for (const auto& fields : records) {
+        std::uint64_t word = 0;
+        unsigned shift = 0;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            word |= std::uint64_t{fields[i]} << shift;
+            shift += layout.field_bits[i];
+        }
+        const std::size_t bytes = std::min<std::size_t>(layout.record_bytes, sizeof word);
+        out.append(reinterpret_cast<const char*>(&word), bytes);
+        out.append(layout.record_bytes - bytes, '\0');
+    }
+    return out + std::string(8, '\0');
+}
+
+// CompactParts's dictionary in the packed form: index records of 1 byte
+// (key length 2 bits, offset 1, first slot 2), slots of 3 (word length 2
+// bits, offset 2, frequency 1, tones 16).
+struct PackedParts {
+    std::string text = "中国";
+    std::string keys = "ab c";
+    veltrana::dictionary::PackedLayout index_layout{1, {2, 1, 2, 0}, {}};
+    std::vector<std::vector<std::uint32_t>> index = {{1, 0, 0}, {3, 1, 1}, {0, 0, 2}};
+    std::optional<std::uint64_t> index_count;
+    veltrana::dictionary::PackedLayout slot_layout{3, {2, 2, 1, 16}, {}};
+    std::vector<std::vector<std::uint32_t>> slots = {{3, 0, 0, 1}, {3, 3, 1, 0x8000}};
+    std::optional<std::uint64_t> slot_count;
+
+    std::vector<Section> sections() const {
+        return {{veltrana::dictionary::text_tag, text},
+                {veltrana::dictionary::keys_tag, keys},
+                {veltrana::dictionary::packed_index_tag,
+                 packed_section(index_layout, index, index_count.value_or(index.size()))},
+                {veltrana::dictionary::packed_slot_tag, packed_section(slot_layout, slots, slot_count.value_or(slots.size()))},
+                records(veltrana::dictionary::frequency_tag, std::vector<std::uint32_t>{7, 8}),
+                records(veltrana::dictionary::tone_spill_tag, std::vector<ToneSpillRecord>{{1, 0, 2, 0}}),
+                {veltrana::dictionary::tone_tag, "12"}};
+    }
+};
+
+TEST(PackedForm, OpensTheHandMadeFileAndRefusesBrokenRecords) {
+    ScratchDir dir;
+    write_container(dir / "d.vt", PackedParts{}.sections());
+    auto good = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_TRUE(good.ok()) << good.error().fmt();
+    EXPECT_TRUE(good->is_packed());
+    EXPECT_THAT(dump(*good), ::testing::ElementsAre("a|中|7|1", "b c|国|8|12"));
+
+    const std::string layout = "corrupt dictionary file: packed records with an impossible layout or shorter than their count";
+    struct Case {
+        std::string name;
+        void (*mend)(PackedParts&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"records of no bytes", [](PackedParts& p) { p.index_layout.record_bytes = 0; }, layout},
+        {"records of 9 bytes", [](PackedParts& p) { p.slot_layout.record_bytes = 9; }, layout},
+        {"a field of 33 bits", [](PackedParts& p) { p.index_layout = {8, {2, 1, 33, 0}, {}}; }, layout},
+        {"tones of 17 bits", [](PackedParts& p) { p.slot_layout = {4, {2, 2, 1, 17}, {}}; }, layout},
+        {"a fourth index field", [](PackedParts& p) { p.index_layout.field_bits[3] = 1; }, layout},
+        {"fields past the record", [](PackedParts& p) { p.slot_layout.record_bytes = 2; }, layout},
+        {"reserved bytes set", [](PackedParts& p) { p.index_layout.reserved[0] = 1; }, layout},
+        {"more records counted than held", [](PackedParts& p) { p.slot_count = 4; }, layout},
+        {"a count past any size", [](PackedParts& p) { p.index_count = ~std::uint64_t{0}; }, layout},
+        {"frequency past FREQ", [](PackedParts& p) { p.slot_layout.field_bits[2] = 2, p.slots[1][2] = 2; },
+         "corrupt dictionary file: slot points outside the frequency table"},
+        {"word past TEXT", [](PackedParts& p) { p.slot_layout.field_bits[1] = 3, p.slots[1][1] = 4; },
+         "corrupt dictionary file: slot points outside the text arena"},
+        {"key past KEYS", [](PackedParts& p) { p.index_layout.field_bits[1] = 2, p.index[1][1] = 2; },
+         "corrupt dictionary file: key points outside the key arena"},
+        {"closing record short of the slots", [](PackedParts& p) { p.index.back()[2] = 1; },
+         "corrupt dictionary file: key points outside the slot table"},
+        {"no records", [](PackedParts& p) { p.index.clear(); },
+         "corrupt dictionary file: key points outside the slot table"},
+        {"runs in descending order", [](PackedParts& p) { p.index[0][2] = 2; },
+         "corrupt dictionary file: key points outside the slot table"},
+    };
+    for (const auto& c : cases) {
+        PackedParts p;
+        c.mend(p);
+        write_container(dir / "d.vt", p.sections());
+        auto d = Dictionary::open_mapped(dir / "d.vt");
+        ASSERT_FALSE(d.ok()) << c.name;
+        EXPECT_EQ(d.error().fmt(), c.message) << c.name;
+    }
+    // A section cut short of its head and tail.
+    PackedParts p;
+    std::vector<Section> sections = p.sections();
+    sections[3].bytes.resize(20);
+    write_container(dir / "d.vt", sections);
+    auto cut = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().fmt(), layout);
+}
+
 // Truncated and bit-flipped copies of a good file either open or fail with
 // an error; none may crash or read out of bounds (the sanitizers watch), and
 // lookups on those that open stay inside the mapping.
 TEST(OpenMapped, SurvivesDamagedFiles) {
-  for (const Dictionary::Form form : {Dictionary::Form::Wide, Dictionary::Form::Compact}) {
-    SCOPED_TRACE(form == Dictionary::Form::Compact ? "compact" : "wide");
+  for (const Dictionary::Form form : {Dictionary::Form::Wide, Dictionary::Form::Compact, Dictionary::Form::Packed}) {
+    SCOPED_TRACE(form == Dictionary::Form::Packed ? "packed" : form == Dictionary::Form::Compact ? "compact" : "wide");
     ScratchDir dir;
     file::Metadata meta;
     meta.name = "fuzz";
@@ -545,8 +706,9 @@ void scribble_in_place(const std::filesystem::path& path, std::size_t keep, std:
 TEST(MappedDictionary, RecordsRewrittenUnderTheMappingStayInsideTheTables) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
-        // Odd seeds scribble over the compact form, even ones over the wide.
-        const auto form = seed % 2 == 1 ? Dictionary::Form::Compact : Dictionary::Form::Wide;
+        // Seeds take the wide, compact and packed forms in turn.
+        const Dictionary::Form forms[] = {Dictionary::Form::Wide, Dictionary::Form::Compact, Dictionary::Form::Packed};
+        const auto form = forms[seed % 3];
         ScratchDir dir;
         file::Metadata meta;
         meta.name = "sample";
@@ -561,7 +723,8 @@ TEST(MappedDictionary, RecordsRewrittenUnderTheMappingStayInsideTheTables) {
         auto mapped = Dictionary::open_mapped(dir / "main.vt");
         ASSERT_TRUE(mapped.ok());
         ASSERT_TRUE(mapped->is_mapped());
-        ASSERT_EQ(mapped->is_compact(), form == Dictionary::Form::Compact);
+        ASSERT_EQ(mapped->is_compact(), form != Dictionary::Form::Wide);
+        ASSERT_EQ(mapped->is_packed(), form == Dictionary::Form::Packed);
         scribble_in_place(dir / "main.vt", 64, seed);
         for (const auto& q : sample_queries()) {
             for (bool exact_length : {true, false}) {
