@@ -55,6 +55,31 @@ void model_scores_after(const lm::LanguageModel& model, const NgramContext& hist
     }
 }
 
+// model_scores_after for each of `histories`, out[j × words + i] for words[i]
+// after histories[j], in one call of the model: it looks each word up once
+// for the whole column. `contexts` is a buffer kept between calls.
+void model_scores_after_each(const lm::LanguageModel& model, std::span<const NgramContext> histories,
+                             std::span<const std::string_view> words, std::span<std::optional<double>> out,
+                             std::vector<lm::WordsBefore>& contexts) {
+    contexts.clear();
+    for (const NgramContext& history : histories) {
+        if (history.prev) {
+            contexts.push_back({history.prev2, history.prev});
+        } else {
+            contexts.push_back({std::nullopt, sentence_start_word});
+        }
+    }
+    model.triple_scores_after_each(contexts, words, out);
+    const std::size_t m = words.size();
+    for (std::size_t j = 0; j < histories.size(); ++j) {
+        if (histories[j].prev) continue;
+        for (std::size_t i = 0; i < m; ++i) {
+            std::optional<double>& score = out[j * m + i];
+            if (!score) score = model.triple_score(std::nullopt, std::nullopt, words[i]);
+        }
+    }
+}
+
 std::optional<double> model_score_after(const lm::LanguageModel& model, const NgramContext& history,
                                         std::string_view word) {
     std::optional<double> score;
@@ -309,7 +334,10 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     std::vector<span::SpanRequest> requests;
     std::vector<std::string> keys;
     std::vector<std::string_view> texts;
+    // model_scores[j × words + i]: the main model's score of word i after node j.
     std::vector<std::optional<double>> model_scores;
+    std::vector<NgramContext> histories;
+    std::vector<lm::WordsBefore> model_contexts;
     std::vector<std::string_view> earlier;
     // values[j × words + i]: the path score through node j into word i.
     std::vector<double> values;
@@ -373,21 +401,24 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         }
 
         // Every node of the position into every word starting here, one
-        // model call per node: the model looks the node's words up once.
+        // model call for them all: the model looks each word and each
+        // node's words up once.
         const std::vector<LatticeNode>& nodes = lattice[s];
         const std::size_t m = starting.size();
         texts.clear();
         for (const StartingWord& w : starting) texts.emplace_back(w.word->text);
-        model_scores.assign(m, std::nullopt);
+        model_scores.assign(nodes.size() * m, std::nullopt);
         values.resize(nodes.size() * m);
+        histories.clear();
+        for (std::size_t j = 0; j < nodes.size(); ++j) histories.push_back(history_of(lattice, s, j));
+        if (model != nullptr) model_scores_after_each(*model, histories, texts, model_scores, model_contexts);
         // Only a word that closes a frame needs the rest of each path.
         const bool closing = std::any_of(texts.begin(), texts.end(), frames::closes_frame);
         for (std::size_t j = 0; j < nodes.size(); ++j) {
-            const NgramContext history = history_of(lattice, s, j);
-            if (model != nullptr) model_scores_after(*model, history, texts, model_scores);
+            const NgramContext& history = histories[j];
             for (std::size_t i = 0; i < m; ++i) {
-                values[j * m + i] =
-                    nodes[j].score + finish_transition(blend, history, texts[i], model_scores[i], starting[i].own);
+                values[j * m + i] = nodes[j].score + finish_transition(blend, history, texts[i],
+                                                                       model_scores[j * m + i], starting[i].own);
             }
             if (closing) {
                 earlier_words_into(lattice, s, j, earlier);
