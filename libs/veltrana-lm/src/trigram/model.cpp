@@ -11,6 +11,7 @@
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-format/hash/index.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -646,7 +647,12 @@ void TrigramModel::triple_scores_after_each(std::span<const WordsBefore> context
                                             std::span<const std::string_view> words,
                                             std::span<std::optional<double>> out) const {
     const std::size_t n = words.size();
-    std::vector<std::optional<std::uint32_t>> ids(n);
+    // The sentence search asks a few words at a time: their indices stay on
+    // the stack.
+    constexpr std::size_t on_stack = 64;
+    std::array<std::optional<std::uint32_t>, on_stack> few;
+    std::vector<std::optional<std::uint32_t>> many(n > on_stack ? n : 0);
+    const std::span<std::optional<std::uint32_t>> ids = n > on_stack ? std::span(many) : std::span(few).first(n);
     for (std::size_t i = 0; i < n; ++i) ids[i] = find_word(words[i]);
     After a;
     for (std::size_t c = 0; c < contexts.size() && (c + 1) * n <= out.size(); ++c) {
