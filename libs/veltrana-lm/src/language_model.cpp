@@ -12,6 +12,15 @@ void LanguageModel::triple_scores(std::optional<std::string_view> older, std::op
     for (std::size_t i = 0; i < words.size() && i < out.size(); ++i) out[i] = triple_score(older, previous, words[i]);
 }
 
+void LanguageModel::triple_scores_after_each(std::span<const WordsBefore> contexts,
+                                             std::span<const std::string_view> words,
+                                             std::span<std::optional<double>> out) const {
+    const std::size_t n = words.size();
+    for (std::size_t c = 0; c < contexts.size() && (c + 1) * n <= out.size(); ++c) {
+        triple_scores(contexts[c].older, contexts[c].previous, words, out.subspan(c * n, n));
+    }
+}
+
 InterpolatedModel::InterpolatedModel(std::unique_ptr<LanguageModel> first, std::unique_ptr<LanguageModel> second,
                                      double weight)
     : first_(first ? std::move(first) : std::make_unique<NoLanguageModel>()),

@@ -1,7 +1,9 @@
 #include "veltrana-core/engine/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace veltrana::core::engine {
@@ -214,20 +216,45 @@ void Engine::empty_span_cache() const {
 
 std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
                                            std::optional<std::string_view> prev, std::string_view word) {
-    if (model_ != &model || prev2_ != prev2 || prev_ != prev) {
-        clear();
-        model_ = &model;
-        if (prev2) prev2_ = std::string(*prev2);
-        if (prev) prev_ = std::string(*prev);
+    std::uint64_t ticket = 0;
+    return score(model, prev2, prev, word, ticket);
+}
+
+namespace {
+
+// Tickets of contexts; engines may live on several threads.
+std::uint64_t next_context_ticket() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                                           std::optional<std::string_view> prev, std::string_view word,
+                                           std::uint64_t& ticket) {
+    if (ticket == 0 || ticket != context_ticket_) {
+        if (model_ != &model || prev2_ != prev2 || prev_ != prev) {
+            clear();
+            model_ = &model;
+            if (prev2) prev2_ = std::string(*prev2);
+            if (prev) prev_ = std::string(*prev);
+        }
+        if (context_ticket_ == 0) context_ticket_ = next_context_ticket();
+        ticket = context_ticket_;
     }
     const auto ask = [&] { return prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word); };
     // No word is that long; one that were would be asked every time.
     if (word.size() > max_bytes) return ask();
+    // Nearly every word was asked before: the table changes only on a miss.
+    if (!slots_.empty()) {
+        const Slot& slot = slot_for(word);
+        if (slot.used) return slot.has_score ? std::optional<double>(slot.score) : std::nullopt;
+    }
+    const std::optional<double> answer = ask();
     if (2 * (count_ + 1) > slots_.size()) grow();
     if (texts_.size() + word.size() > max_bytes) empty_slots();
     Slot& slot = slot_for(word);
-    if (slot.used) return slot.has_score ? std::optional<double>(slot.score) : std::nullopt;
-    const std::optional<double> answer = ask();
     slot.used = true;
     slot.data = word.data();
     slot.text_at = static_cast<std::uint32_t>(texts_.size());
@@ -253,7 +280,11 @@ ContextScores::Slot& ContextScores::slot_for(std::string_view word) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = home_slot(word.data(), word.size(), mask);; at = (at + 1) & mask) {
         Slot& slot = slots_[at];
-        if (!slot.used || (slot.data == word.data() && text_of(slot) == word)) return slot;
+        // The slot's text lies inside texts_: no bounds to check.
+        if (!slot.used || (slot.data == word.data() && slot.text_size == word.size() &&
+                           std::memcmp(texts_.data() + slot.text_at, word.data(), word.size()) == 0)) {
+            return slot;
+        }
     }
 }
 
@@ -285,6 +316,7 @@ void ContextScores::grow() {
 
 void ContextScores::clear() {
     model_ = nullptr;
+    context_ticket_ = 0;
     prev2_.reset();
     prev_.reset();
     slots_.clear();

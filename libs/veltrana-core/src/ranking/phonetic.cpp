@@ -761,7 +761,7 @@ bool EngineScoring::has_input_choices() const { return engine_->user_data->has_i
 
 std::optional<double> EngineScoring::context_score(std::string_view word) const {
     if (model_ == nullptr) return std::nullopt;
-    return engine_->context_scores.borrow()->score(*model_, context_.prev2, context_.prev, word);
+    return engine_->context_scores.borrow()->score(*model_, context_.prev2, context_.prev, word, context_ticket_);
 }
 
 double EngineScoring::adjust(std::string_view word, double log_probability) const {

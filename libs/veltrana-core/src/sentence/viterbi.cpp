@@ -28,6 +28,8 @@ constexpr std::uint32_t user_bonus_cap = 20;
 constexpr std::size_t k_best_threshold = 9;
 constexpr std::size_t wide_beam = 4;
 constexpr std::size_t long_input = 13;
+// The starting words scored after every node of a position in one model call.
+constexpr std::size_t words_per_model_call = 32;
 
 constexpr std::string_view initials = "bpmfdtnlgkhjqxrzcsyw";
 
@@ -53,6 +55,31 @@ void model_scores_after(const lm::LanguageModel& model, const NgramContext& hist
     model.triple_scores(std::nullopt, sentence_start_word, words, out);
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (!out[i]) out[i] = model.triple_score(std::nullopt, std::nullopt, words[i]);
+    }
+}
+
+// model_scores_after for each of `histories`, out[j × words + i] for words[i]
+// after histories[j], in one call of the model: it looks each word up once
+// for the whole column. `contexts` is a buffer kept between calls.
+void model_scores_after_each(const lm::LanguageModel& model, std::span<const NgramContext> histories,
+                             std::span<const std::string_view> words, std::span<std::optional<double>> out,
+                             std::vector<lm::WordsBefore>& contexts) {
+    contexts.clear();
+    for (const NgramContext& history : histories) {
+        if (history.prev) {
+            contexts.push_back({history.prev2, history.prev});
+        } else {
+            contexts.push_back({std::nullopt, sentence_start_word});
+        }
+    }
+    model.triple_scores_after_each(contexts, words, out);
+    const std::size_t m = words.size();
+    for (std::size_t j = 0; j < histories.size(); ++j) {
+        if (histories[j].prev) continue;
+        for (std::size_t i = 0; i < m; ++i) {
+            std::optional<double>& score = out[j * m + i];
+            if (!score) score = model.triple_score(std::nullopt, std::nullopt, words[i]);
+        }
     }
 }
 
@@ -310,7 +337,11 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     std::vector<span::SpanRequest> requests;
     std::vector<std::string> keys;
     std::vector<std::string_view> texts;
+    // model_scores[j × count + i]: the main model's score of word first + i
+    // after node j.
     std::vector<std::optional<double>> model_scores;
+    std::vector<NgramContext> histories;
+    std::vector<lm::WordsBefore> model_contexts;
     std::vector<std::string_view> earlier;
     // values[j × words + i]: the path score through node j into word i.
     std::vector<double> values;
@@ -374,30 +405,39 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         }
 
         // Every node of the position into every word starting here, one
-        // model call per node: the model looks the node's words up once.
+        // model call for all nodes and a few words: the model looks each
+        // word and each node's words up once per call.
         const std::vector<LatticeNode>& nodes = lattice[s];
         const std::size_t m = starting.size();
         texts.clear();
         for (const StartingWord& w : starting) texts.emplace_back(w.word->text);
-        model_scores.assign(m, std::nullopt);
         values.resize(nodes.size() * m);
+        histories.clear();
+        for (std::size_t j = 0; j < nodes.size(); ++j) histories.push_back(history_of(lattice, s, j));
+        // A few words per call: a rare column of many words and nodes would
+        // otherwise hold all their scores at once.
+        for (std::size_t first = 0; first < m; first += words_per_model_call) {
+            const std::size_t count = std::min(words_per_model_call, m - first);
+            const auto some = std::span<const std::string_view>(texts).subspan(first, count);
+            model_scores.assign(nodes.size() * count, std::nullopt);
+            if (model != nullptr) model_scores_after_each(*model, histories, some, model_scores, model_contexts);
+            for (std::size_t j = 0; j < nodes.size(); ++j) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    values[j * m + first + i] =
+                        nodes[j].score + finish_transition(blend, histories[j], some[i], model_scores[j * count + i],
+                                                           starting[first + i].own);
+                }
+            }
+        }
         // Only a word that closes a frame needs the rest of each path.
         const bool closing = std::any_of(texts.begin(), texts.end(), frames::closes_frame);
         const bool pronoun = std::any_of(texts.begin(), texts.end(), pronouns::is_thing_pronoun);
-        for (std::size_t j = 0; j < nodes.size(); ++j) {
-            const NgramContext history = history_of(lattice, s, j);
-            if (model != nullptr) model_scores_after(*model, history, texts, model_scores);
-            for (std::size_t i = 0; i < m; ++i) {
-                values[j * m + i] =
-                    nodes[j].score + finish_transition(blend, history, texts[i], model_scores[i], starting[i].own);
-            }
-            if (closing) {
-                earlier_words_into(lattice, s, j, earlier);
-                for (std::size_t i = 0; i < m; ++i) values[j * m + i] += frames::frame_bonus(earlier, texts[i]);
-            }
-            if (pronoun) {
-                for (std::size_t i = 0; i < m; ++i) values[j * m + i] += pronouns::pronoun_bonus(s == 0, texts[i]);
-            }
+        for (std::size_t j = 0; closing && j < nodes.size(); ++j) {
+            earlier_words_into(lattice, s, j, earlier);
+            for (std::size_t i = 0; i < m; ++i) values[j * m + i] += frames::frame_bonus(earlier, texts[i]);
+        }
+        for (std::size_t j = 0; pronoun && j < nodes.size(); ++j) {
+            for (std::size_t i = 0; i < m; ++i) values[j * m + i] += pronouns::pronoun_bonus(s == 0, texts[i]);
         }
         for (std::size_t i = 0; i < m; ++i) {
             const StartingWord& w = starting[i];

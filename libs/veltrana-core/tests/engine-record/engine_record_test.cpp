@@ -226,6 +226,23 @@ TEST(EngineRecord, ContextScoresAskTheModelOncePerWordAndContext) {
     for (const std::string& w : many) scores.score(model, std::nullopt, std::nullopt, w);
     EXPECT_EQ(model.asked.size(), asked);
     EXPECT_EQ(scores.size(), 3002u);
+
+    // A caller holding a ticket skips comparing its context only while the
+    // table still holds that context: another context or a clear in between
+    // and its words are asked under its own context again.
+    model.asked.clear();
+    std::uint64_t ticket = 0;
+    EXPECT_EQ(scores.score(model, std::nullopt, "我", "你", ticket), -1.0);
+    EXPECT_NE(ticket, 0u);
+    EXPECT_EQ(scores.score(model, std::nullopt, "我", "你", ticket), -1.0);
+    EXPECT_EQ(scores.score(model, std::nullopt, std::nullopt, "你"), -2.0);
+    EXPECT_EQ(scores.score(model, std::nullopt, "我", "你", ticket), -1.0);
+    scores.clear();
+    EXPECT_EQ(scores.score(model, std::nullopt, "我", "你", ticket), -1.0);
+    std::uint64_t other_ticket = 0;
+    EXPECT_EQ(scores.score(model, "他", "我", "你", other_ticket), -3.0);
+    EXPECT_NE(other_ticket, ticket);
+    EXPECT_EQ(model.asked, (std::vector<std::string>{"我>你", "^>你", "我>你", "我>你", "他>>你"}));
 }
 
 // Ranking asks for thousands of words under one context; the table starts

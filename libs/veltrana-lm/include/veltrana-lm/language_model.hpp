@@ -16,6 +16,13 @@
 
 namespace veltrana::lm {
 
+// The two words before a scored one, nearest last; no previous word is the
+// start of a sentence.
+struct WordsBefore {
+    std::optional<std::string_view> older;
+    std::optional<std::string_view> previous;
+};
+
 class LanguageModel {
 public:
     virtual ~LanguageModel() = default;
@@ -33,6 +40,12 @@ public:
     // up once for all; the scores are the same.
     virtual void triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
                                std::span<const std::string_view> words, std::span<std::optional<double>> out) const;
+    // triple_scores of the same words after each of `contexts`:
+    // out[c × words.size() + i] for words[i] after contexts[c] (out holds at
+    // least as many). A model may look each word up once for all contexts;
+    // the scores are the same.
+    virtual void triple_scores_after_each(std::span<const WordsBefore> contexts, std::span<const std::string_view> words,
+                                          std::span<std::optional<double>> out) const;
     // Words likely to follow `word`, best first, at most `limit`.
     virtual std::vector<std::string> successors(std::string_view word, std::size_t limit) const = 0;
     // True only for the placeholder: callers take their fallback path.

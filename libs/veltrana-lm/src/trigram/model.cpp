@@ -11,6 +11,7 @@
 #include "veltrana-base/log/log.hpp"
 #include "veltrana-format/hash/index.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -397,8 +398,9 @@ std::string_view TrigramModel::word(std::uint32_t index) const {
     std::uint64_t begin = at_.text;
     std::uint64_t end = at_.text;
     if (packed_) {
-        begin += word_offsets_.at(index);
-        end += word_offsets_.at(std::uint64_t{index} + 1);
+        const auto [first, next] = word_offsets_.at_and_next(index);
+        begin += first;
+        end += next;
     } else {
         const std::uint64_t at = at_.word_offsets + 4 * std::uint64_t{index};
         begin += read_u32(at);
@@ -506,11 +508,20 @@ std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std
                        [&](std::uint32_t i) { return read_u32(targets + 4 * std::uint64_t{i}) & mask; });
 }
 
-std::optional<std::uint32_t> TrigramModel::find_bigram(std::uint32_t previous, std::uint32_t word) const {
-    if (packed_) return bigram_runs_.find(bigram_offsets_.at(previous), bigram_offsets_.at(std::uint64_t{previous} + 1), word);
+std::pair<std::uint32_t, std::uint32_t> TrigramModel::bigram_run(std::uint32_t previous) const {
+    if (packed_) return bigram_offsets_.at_and_next(previous);
     const std::uint64_t at = at_.bigram_offsets + 4 * std::uint64_t{previous};
-    if (dense_) return bigram_runs_.find(read_u32(at), read_u32(at + 4), word);
-    return search_run(at_.bigrams, read_u32(at), read_u32(at + 4), word);
+    return {read_u32(at), read_u32(at + 4)};
+}
+
+std::optional<std::uint32_t> TrigramModel::find_bigram_in(std::pair<std::uint32_t, std::uint32_t> run,
+                                                          std::uint32_t word) const {
+    if (dense_) return bigram_runs_.find(run.first, run.second, word);
+    return search_run(at_.bigrams, run.first, run.second, word);
+}
+
+std::optional<std::uint32_t> TrigramModel::find_bigram(std::uint32_t previous, std::uint32_t word) const {
+    return find_bigram_in(bigram_run(previous), word);
 }
 
 std::optional<std::uint32_t> TrigramModel::find_trigram(std::uint32_t first, std::uint32_t last,
@@ -554,7 +565,10 @@ TrigramModel::Context TrigramModel::context(std::uint32_t bigram) const {
     const std::uint64_t rank = read_u32(at_.context_ranks + 4 * word) + std::uint64_t(std::popcount(marks & (bit - 1)));
     const std::uint32_t code = std::uint32_t{read_u8(at_.context_backoffs + rank)} << compact_code_shift;
     const double backoff = table_value(ScoreTable::BigramBackoff, code) * score_step;
-    if (packed_) return {backoff, trigram_offsets_.at(rank), trigram_offsets_.at(rank + 1)};
+    if (packed_) {
+        const auto [first, last] = trigram_offsets_.at_and_next(rank);
+        return {backoff, first, last};
+    }
     const std::uint64_t at = at_.trigram_offsets + 4 * rank;
     return {backoff, read_u32(at), read_u32(at + 4)};
 }
@@ -571,11 +585,42 @@ double TrigramModel::score(std::optional<std::uint32_t> older, std::optional<std
 
 double TrigramModel::score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram,
                                  std::uint32_t word) const {
-    if (!previous) return word_score(word);
-    if (!context_bigram) return bigram_score(*previous, word);
-    const Context c = context(*context_bigram);
-    if (auto t = find_trigram(c.first, c.last, word)) return trigram_value(*t);
-    return c.backoff + bigram_score(*previous, word);
+    return score_in(after(previous, context_bigram), word);
+}
+
+TrigramModel::After TrigramModel::after(std::optional<std::uint32_t> previous,
+                                        std::optional<std::uint32_t> context_bigram) const {
+    After a;
+    a.previous = previous;
+    if (!previous) return a;
+    a.bigrams = bigram_run(*previous);
+    a.previous_backoff = read_i16(at_.unigram_backoffs + 2 * std::uint64_t{*previous}) * score_step;
+    if (context_bigram) a.pair = context(*context_bigram);
+    return a;
+}
+
+TrigramModel::After TrigramModel::after_words(std::optional<std::string_view> older,
+                                              std::optional<std::string_view> previous) const {
+    return after_older(older, previous ? find_word(*previous) : std::nullopt);
+}
+
+TrigramModel::After TrigramModel::after_older(std::optional<std::string_view> older,
+                                              std::optional<std::uint32_t> previous) const {
+    const std::optional<std::uint32_t> o = previous && older ? find_word(*older) : std::nullopt;
+    return after(previous, previous && o ? find_bigram(*o, *previous) : std::nullopt);
+}
+
+double TrigramModel::score_in(const After& a, std::uint32_t word) const {
+    if (!a.previous) return word_score(word);
+    // bigram_score with the run and the back-off of the previous word read
+    // already; the sums are those of bigram_score, to the last bit.
+    const auto bigram = [&] {
+        if (auto b = find_bigram_in(a.bigrams, word)) return bigram_value(*b);
+        return a.previous_backoff + word_score(word);
+    };
+    if (!a.pair) return bigram();
+    if (auto t = find_trigram(a.pair->first, a.pair->last, word)) return trigram_value(*t);
+    return a.pair->backoff + bigram();
 }
 
 std::optional<double> TrigramModel::triple_score(std::optional<std::string_view> older,
@@ -590,13 +635,39 @@ std::optional<double> TrigramModel::triple_score(std::optional<std::string_view>
 
 void TrigramModel::triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
                                  std::span<const std::string_view> words, std::span<std::optional<double>> out) const {
-    const std::optional<std::uint32_t> p = previous ? find_word(*previous) : std::nullopt;
-    const std::optional<std::uint32_t> o = p && older ? find_word(*older) : std::nullopt;
     // The pair of context words is the same for every word.
-    const std::optional<std::uint32_t> context = p && o ? find_bigram(*o, *p) : std::nullopt;
+    const After a = after_words(older, previous);
     for (std::size_t i = 0; i < words.size() && i < out.size(); ++i) {
         const auto w = find_word(words[i]);
-        out[i] = w ? std::optional<double>(score_after(p, context, *w) * std::numbers::ln10) : std::nullopt;
+        out[i] = w ? std::optional<double>(score_in(a, *w) * std::numbers::ln10) : std::nullopt;
+    }
+}
+
+void TrigramModel::triple_scores_after_each(std::span<const WordsBefore> contexts,
+                                            std::span<const std::string_view> words,
+                                            std::span<std::optional<double>> out) const {
+    const std::size_t n = words.size();
+    // The sentence search asks a few words at a time: their indices stay on
+    // the stack.
+    constexpr std::size_t on_stack = 64;
+    std::array<std::optional<std::uint32_t>, on_stack> few;
+    std::vector<std::optional<std::uint32_t>> many(n > on_stack ? n : 0);
+    const std::span<std::optional<std::uint32_t>> ids = n > on_stack ? std::span(many) : std::span(few).first(n);
+    for (std::size_t i = 0; i < n; ++i) ids[i] = find_word(words[i]);
+    After a;
+    for (std::size_t c = 0; c < contexts.size() && (c + 1) * n <= out.size(); ++c) {
+        const WordsBefore& here = contexts[c];
+        // Neighbouring contexts often share their words (paths that differ
+        // further back).
+        if (c == 0 || here.previous != contexts[c - 1].previous) {
+            a = after_words(here.older, here.previous);
+        } else if (here.older != contexts[c - 1].older) {
+            a = after_older(here.older, a.previous);
+        }
+        std::optional<double>* row = out.data() + c * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            row[i] = ids[i] ? std::optional<double>(score_in(a, *ids[i]) * std::numbers::ln10) : std::nullopt;
+        }
     }
 }
 

@@ -126,6 +126,7 @@ TEST(Interpolation, BatchScoresEqualSingleScores) {
                 EXPECT_EQ(out.back(), std::optional<double>(99.0));
             }
         }
+        testing::expect_batch_as_single(*model, std::vector<std::string>(std::begin(vocabulary), std::end(vocabulary)));
     }
 }
 

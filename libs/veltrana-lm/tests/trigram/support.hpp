@@ -86,6 +86,29 @@ inline NgramTables generated_tables(std::size_t words, std::size_t levels, unsig
     return b.build();
 }
 
+// The scores of `words` after many contexts in one call, as triple_scores
+// gives them context by context: every pair of `words` (unknown ones
+// among them), a previous word alone and none at all, neighbours equal and
+// not.
+inline void expect_batch_as_single(const LanguageModel& model, const std::vector<std::string>& words) {
+    std::vector<std::string_view> views(words.begin(), words.end());
+    std::vector<WordsBefore> contexts{{std::nullopt, std::nullopt}, {std::nullopt, std::nullopt}};
+    for (std::string_view p : views) {
+        contexts.push_back({std::nullopt, p});
+        contexts.push_back({p, std::nullopt});
+        for (std::string_view o : views) contexts.push_back({o, p});
+        contexts.push_back({std::nullopt, p});
+    }
+    const std::size_t n = views.size();
+    std::vector<std::optional<double>> batch(contexts.size() * n, 0.5), one(n);
+    model.triple_scores_after_each(contexts, views, batch);
+    for (std::size_t c = 0; c < contexts.size(); ++c) {
+        model.triple_scores(contexts[c].older, contexts[c].previous, views, one);
+        ASSERT_EQ(std::vector<std::optional<double>>(batch.begin() + c * n, batch.begin() + (c + 1) * n), one)
+            << contexts[c].older.value_or("-") << " " << contexts[c].previous.value_or("-");
+    }
+}
+
 // Every score the engine asks for by text, over `words` as words and
 // contexts: the same in both models, whose files hold the same tables.
 inline void expect_same_text_scores(const trigram::TrigramModel& a, const trigram::TrigramModel& b,
@@ -108,6 +131,8 @@ inline void expect_same_text_scores(const trigram::TrigramModel& a, const trigra
             ASSERT_EQ(batch_a, batch_b) << o << " " << p;
         }
     }
+    expect_batch_as_single(a, words);
+    expect_batch_as_single(b, words);
 }
 
 inline void patch_u32(std::string& image, std::uint64_t at, std::uint32_t value) {

@@ -42,6 +42,10 @@ public:
                        std::span<const std::string_view> words, std::span<std::optional<double>> out) const override {
         model_->triple_scores(older, previous, words, out);
     }
+    void triple_scores_after_each(std::span<const lm::WordsBefore> contexts, std::span<const std::string_view> words,
+                                  std::span<std::optional<double>> out) const override {
+        model_->triple_scores_after_each(contexts, words, out);
+    }
     std::vector<std::string> successors(std::string_view word, std::size_t limit) const override {
         return model_->successors(word, limit);
     }

@@ -247,6 +247,12 @@ public:
     // The model's score of `word` after the context, asked of the model once.
     std::optional<double> score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
                                 std::optional<std::string_view> prev, std::string_view word);
+    // The same for a caller asking many words under one context whose texts
+    // stay as they are meanwhile: `ticket` (0 at first) records that the
+    // context was compared, so that it is compared again only after the
+    // table changed context or was cleared.
+    std::optional<double> score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                                std::optional<std::string_view> prev, std::string_view word, std::uint64_t& ticket);
     void clear();
     std::size_t size() const { return count_; }
     // The heap the slots and the texts take.
@@ -270,12 +276,15 @@ private:
         bool has_score = false;
         bool used = false;
     };
+    // The word's slot, or the free one where it would go; slots_ not empty.
     Slot& slot_for(std::string_view word);
-    std::string_view text_of(const Slot& slot) const { return std::string_view(texts_).substr(slot.text_at, slot.text_size); }
     void grow();
     void empty_slots();
 
     const lm::LanguageModel* model_ = nullptr;
+    // The ticket of the context held, unique in the process; 0 until one
+    // is handed out.
+    std::uint64_t context_ticket_ = 0;
     std::optional<std::string> prev2_;
     std::optional<std::string> prev_;
     std::vector<Slot> slots_;

@@ -204,6 +204,8 @@ private:
     // model is null when there is none or it is empty.
     const lm::LanguageModel* model_ = nullptr;
     sentence::NgramContext context_;
+    // The engine's context scores compare context_ once, not per word.
+    mutable std::uint64_t context_ticket_ = 0;
     const sentence::PersonalNgram* personal_ = nullptr;
     sentence::NgramBlend blend_;
 };

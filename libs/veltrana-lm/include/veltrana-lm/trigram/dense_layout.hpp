@@ -59,12 +59,15 @@
 
 #include "veltrana-lm/trigram/compact_layout.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace veltrana::lm::trigram {
 
@@ -80,10 +83,9 @@ inline constexpr std::size_t packed_header_size = 48;
 inline constexpr std::uint32_t packed_empty_slot = 0xFFFFFF;
 // The bits of a word's number in a packed index slot: just enough for V
 // words, so that no number with all the hash bits set is the empty slot.
+// (Every lookup asks, so no loop: the fewest bits above v's highest set bit.)
 inline constexpr unsigned packed_id_bits(std::uint64_t v) {
-    unsigned bits = 1;
-    while (bits < 24 && (std::uint64_t{1} << bits) <= v) ++bits;
-    return bits;
+    return std::clamp(static_cast<unsigned>(std::bit_width(v)), 1u, 24u);
 }
 // The hash bits of a packed index slot above the word's number.
 inline constexpr std::uint32_t packed_tag(std::uint64_t hash, unsigned id_bits) {
@@ -179,10 +181,27 @@ struct PackedOffsets {
     // Value i; 0 past the list or, in a damaged file, past the stream.
     std::uint32_t at(std::uint64_t i) const {
         if (i >= count) return 0;
+        const std::uint64_t d = descriptor(i);
+        return in_block(d, i % dense_block_entries);
+    }
+    // Values i and i + 1 as at() gives them, the block read once when both
+    // lie in it (a word's text is the range between two of them).
+    std::pair<std::uint32_t, std::uint32_t> at_and_next(std::uint64_t i) const {
+        if (i + 1 >= count || (i + 1) % dense_block_entries == 0) return {at(i), at(i + 1)};
+        const std::uint64_t d = descriptor(i);
+        const std::uint64_t j = i % dense_block_entries;
+        return {in_block(d, j), in_block(d, j + 1)};
+    }
+
+private:
+    std::uint64_t descriptor(std::uint64_t i) const {
         std::uint64_t d;
         std::memcpy(&d, blocks + 8 * (i / dense_block_entries), sizeof d);
+        return d;
+    }
+    // Entry j of the block that `d` describes.
+    std::uint32_t in_block(std::uint64_t d, std::uint64_t j) const {
         const auto head = static_cast<std::uint32_t>(d);
-        const std::uint64_t j = i % dense_block_entries;
         if (j == 0) return head;
         const auto width = static_cast<unsigned>(d >> width_shift & width_mask);
         const std::uint64_t bit = (d >> bit_shift) + (j - 1) * width;

@@ -44,6 +44,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veltrana::lm::trigram {
@@ -96,6 +97,10 @@ public:
     // triple_score of each word, the two context words looked up once.
     void triple_scores(std::optional<std::string_view> older, std::optional<std::string_view> previous,
                        std::span<const std::string_view> words, std::span<std::optional<double>> out) const override;
+    // Each word looked up once for all contexts, each context once for all
+    // words.
+    void triple_scores_after_each(std::span<const WordsBefore> contexts, std::span<const std::string_view> words,
+                                  std::span<std::optional<double>> out) const override;
     // This model lists no successors.
     std::vector<std::string> successors(std::string_view, std::size_t) const override { return {}; }
     bool is_empty() const override { return false; }
@@ -188,6 +193,9 @@ private:
     // under the id mask.
     std::optional<std::uint32_t> search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                             std::uint32_t target) const;
+    // The run [first, last) of bigrams after `previous`.
+    std::pair<std::uint32_t, std::uint32_t> bigram_run(std::uint32_t previous) const;
+    std::optional<std::uint32_t> find_bigram_in(std::pair<std::uint32_t, std::uint32_t> run, std::uint32_t word) const;
     std::optional<std::uint32_t> find_bigram(std::uint32_t previous, std::uint32_t word) const;
     std::optional<std::uint32_t> find_trigram(std::uint32_t first, std::uint32_t last, std::uint32_t word) const;
     double bigram_value(std::uint32_t bigram) const;
@@ -200,6 +208,21 @@ private:
     // `context_bigram` is its index, none without an older word or when the pair is unknown.
     double score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram,
                        std::uint32_t word) const;
+    // What score_after reads of its context, read once for many words.
+    struct After {
+        std::optional<std::uint32_t> previous;
+        std::pair<std::uint32_t, std::uint32_t> bigrams{};
+        double previous_backoff = 0.0;
+        std::optional<Context> pair;
+    };
+    After after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram) const;
+    // The context of (older, previous) as words; none for either that the
+    // model does not know, as triple_score reads them.
+    After after_words(std::optional<std::string_view> older, std::optional<std::string_view> previous) const;
+    // after_words with the previous word's index found already.
+    After after_older(std::optional<std::string_view> older, std::optional<std::uint32_t> previous) const;
+    // score_after(previous, context_bigram, word) of the context `a` holds.
+    double score_in(const After& a, std::uint32_t word) const;
 
     base::mmap::MappedFile file_;
     std::uint32_t vocab_size_ = 0;
