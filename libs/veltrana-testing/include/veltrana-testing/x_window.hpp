@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -73,18 +74,29 @@ public:
 
     // The id of a window of process `pid` once it is mapped, looked for
     // while `running()` holds and for at most 20 s; empty when none shows.
-    // Only mapped windows count: a toolkit may make and drop a window of
-    // its own at start, and a pointer sent to that one goes nowhere. A found
-    // window is given a second to paint its first frame.
+    // Only mapped windows count, and only one still there after the second
+    // it is given to paint its first frame: a toolkit may make and drop a
+    // window of its own at start, and a pointer sent to that one goes nowhere.
     template <class Running>
     std::string window_of(pid_t pid, Running&& running) const {
-        std::string id;
-        for (int i = 0; i < 400 && id.empty() && running(); ++i) {
-            std::istringstream(run({"search", "--onlyvisible", "--pid", std::to_string(pid)})) >> id;
-            if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto visible = [&] {
+            std::vector<std::string> ids;
+            std::istringstream found(run({"search", "--onlyvisible", "--pid", std::to_string(pid)}));
+            for (std::string id; found >> id;) ids.push_back(id);
+            return ids;
+        };
+        while (std::chrono::steady_clock::now() < until && running()) {
+            const std::vector<std::string> first = visible();
+            if (first.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const std::vector<std::string> later = visible();
+            if (std::find(later.begin(), later.end(), first.front()) != later.end()) return first.front();
         }
-        if (!id.empty()) std::this_thread::sleep_for(std::chrono::seconds(1));
-        return id;
+        return {};
     }
 
     // Moves the pointer to each point of the window in turn and clicks,

@@ -328,6 +328,11 @@ veltrana::base::Result<void, HostError> run(std::unique_ptr<Application> app, Wi
 
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Frames are painted in software. SDL's default would upload each one
+    // through an OpenGL renderer, and making that renderer destroys and
+    // recreates the window right after it was first shown: the window
+    // flickers at start and its first id vanishes under anyone holding it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return err(HostError{HostError::Kind::EventLoop, sdl_error()});
     // Two user events: the waker's, and the theme watcher's right after it.
     const std::uint32_t wake_type = SDL_RegisterEvents(2);
@@ -336,8 +341,10 @@ veltrana::base::Result<void, HostError> run(std::unique_ptr<Application> app, Wi
         return err(HostError{HostError::Kind::EventLoop, "no user event left"});
     }
 
-    std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.panel) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
+    // Made hidden and shown once its surface exists, so that nothing is
+    // mapped before the window is the one that stays.
+    std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    if (options.panel) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     const auto logical = [](float v) { return static_cast<int>(std::clamp(v, 1.0f, 16384.0f)); };
     SDL_Window* raw = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                        logical(options.width), logical(options.height), flags);
@@ -350,10 +357,10 @@ veltrana::base::Result<void, HostError> run(std::unique_ptr<Application> app, Wi
     // Text input runs only while a text field has the focus.
     SDL_StopTextInput();
     auto window = std::make_unique<SdlWindow>(raw);
-    if (!SDL_GetWindowSurface(raw)) {
-        host.exit_with_error({HostError::Kind::Surface, sdl_error()});
-    }
     host.attach_window(window.get(), options);
+    // Attached first, so that a failure here ends the loop at once.
+    if (!SDL_GetWindowSurface(raw)) host.exit_with_error({HostError::Kind::Surface, sdl_error()});
+    else if (!options.panel) SDL_ShowWindow(raw);
     clipboard::install(std::make_shared<SdlClipboard>());
 
     auto channel = std::make_shared<WakeChannel>();
