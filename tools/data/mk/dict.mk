@@ -60,10 +60,22 @@ $(WORK)/libime-t2s.tsv: $(WORK)/libime-sc.txt
 	rm -f $@.words $@.simplified
 	mv $@.tmp $@
 
-$(WORK)/dict.tsv: $(SCRIPTS)/dict_main.py $(WORK)/libime-sc.txt $(WORK)/libime-t2s.tsv $(WORK)/libime-unigram.tsv \
-    $(UNIHAN_READINGS) $(WORK)/luna_pinyin-t2s.tsv $(WORK)/terra_pinyin-t2s.tsv $(NPM_STAMP)
-	$(PY) $< $(WORK)/libime-sc.txt $(WORK)/libime-t2s.tsv $(WORK)/libime-unigram.tsv $(UNIHAN_READINGS) \
-	  $(WORK)/luna_pinyin-t2s.tsv $(WORK)/terra_pinyin-t2s.tsv $(CEDICT) $@
+# Those words and their simplified forms in traditional characters: a word
+# and its simplified form that s2t writes alike are one word.
+$(WORK)/libime-s2t.tsv: $(WORK)/libime-t2s.tsv
+	tr '\t' '\n' < $< | LC_ALL=C sort -u > $@.words
+	opencc -c s2t.json < $@.words > $@.traditional
+	paste $@.words $@.traditional > $@.tmp
+	rm -f $@.words $@.traditional
+	mv $@.tmp $@
+
+# dict-traditional.txt: the traditional words left out, for the model.
+$(WORK)/dict.tsv $(WORK)/dict-traditional.txt &: $(SCRIPTS)/dict_main.py $(WORK)/libime-sc.txt \
+    $(WORK)/libime-t2s.tsv $(WORK)/libime-s2t.tsv $(WORK)/libime-unigram.tsv $(UNIHAN_READINGS) \
+    $(WORK)/luna_pinyin-t2s.tsv $(WORK)/terra_pinyin-t2s.tsv $(NPM_STAMP)
+	$(PY) $< $(WORK)/libime-sc.txt $(WORK)/libime-t2s.tsv $(WORK)/libime-s2t.tsv $(WORK)/libime-unigram.tsv \
+	  $(UNIHAN_READINGS) $(WORK)/luna_pinyin-t2s.tsv $(WORK)/terra_pinyin-t2s.tsv $(CEDICT) $(WORK)/dict.tsv \
+	  $(WORK)/dict-traditional.txt
 
 $(GEN)/dict.vt: $(WORK)/dict.tsv | $(TOOL) $(GEN)
 	$(TOOL) dict $< $@ veltrana-main
@@ -116,8 +128,10 @@ $(WORK)/sentence-marks.tsv: $(SCRIPTS)/lm_sentence_marks.py $(SCRIPTS)/lm_trigra
     $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv
 	$(PY) $< $(WORK)/libime-unigram.tsv $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv $@
 
-$(WORK)/zh-ngrams.tsv: $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv
-	cat $^ > $@.tmp
+# Without the words the dictionary left out as traditional forms.
+$(WORK)/zh-ngrams.tsv: $(SCRIPTS)/lm_drop_words.py $(WORK)/dict-traditional.txt $(WORK)/ngrams.tsv \
+    $(WORK)/sentence-marks.tsv
+	$(PY) $^ > $@.tmp
 	mv $@.tmp $@
 
 $(GEN)/tavun-ngram/zh.ngram: $(WORK)/zh-ngrams.tsv | $(TOOL)

@@ -32,18 +32,24 @@ traditional form in that reading and is left out: the engine ranks a
 single character by the model's own score, which knows these forms, so a
 low count alone kept them on the pages. Traditional output is the
 conversion's work. Its other readings stay (於 wu, a surname). Words of
-several characters stay: the engine would add a model word that no
+several characters go the same way (drop_traditional_words); those left
+with no reading are listed in TRADITIONAL_OUT for the language model's
+build to leave out too, as the engine would add a model word that no
 dictionary holds back at start, from its characters' readings.
 
-usage: dict_main.py LIBIME_DUMP LIBIME_T2S UNIGRAM_SCORES UNIHAN_BZ2 LUNA_T2S TERRA_T2S CEDICT OUT
+usage: dict_main.py LIBIME_DUMP LIBIME_T2S LIBIME_S2T UNIGRAM_SCORES UNIHAN_BZ2 LUNA_T2S TERRA_T2S CEDICT OUT
+                    TRADITIONAL_OUT
   LIBIME_DUMP     output of `libime_pinyindict -d sc.dict`: word SP a'b'c SP log10 weight
   LIBIME_T2S      word TAB the word in simplified characters (opencc t2s), for
                   the words of LIBIME_DUMP
+  LIBIME_S2T      word TAB the word in traditional characters (opencc s2t), for
+                  the words of LIBIME_T2S, both columns
   UNIGRAM_SCORES  word TAB log10 p TAB known (libime_scores unigram)
   LUNA_T2S        word TAB syllables TAB weight, words already in simplified form,
                   or "-" to leave luna's words out
   TERRA_T2S       word TAB toned syllables TAB weight, words in simplified form
   CEDICT          the CC-CEDICT text (lines "trad simp [pin1 yin1] /gloss/")
+  TRADITIONAL_OUT the traditional words left out whole, one a line
 """
 
 import bz2
@@ -226,7 +232,8 @@ def add_cedict_words(rows, cedict_words, known_readings):
 
 
 def read_t2s(path):
-    """word -> its simplified form, for the words that t2s changes."""
+    """word -> its converted form, for the words that the conversion
+    (t2s, or s2t) changes."""
     out = {}
     with open(path, encoding='utf-8') as f:
         for line in f:
@@ -248,6 +255,28 @@ def drop_traditional_forms(rows, simplified):
     return dropped
 
 
+def drop_traditional_words(rows, simplified, traditional):
+    """Leaves out each reading of a word of several characters that t2s
+    writes as a word of as many characters the dictionary holds with the
+    same reading, when both are one word in traditional characters (s2t
+    writes them alike): 什麼 and 什麽 beside 什么 shen me, 爲了 beside 为了.
+    libime's traditional text gave them counts of their own, and they stood
+    among the alternatives of simplified typing. A name that simplified
+    text writes with a character t2s would change stays where s2t keeps the
+    two apart (王濛 beside 王蒙); where it does not, only t2s's form stays
+    (毕升, not 毕昇: OpenCC reads them as one word).
+    Returns the words left out."""
+    dropped = set()
+    for (word, key) in list(rows):
+        plain = simplified.get(word)
+        if len(word) < 2 or plain is None or len(plain) != len(word) or (plain, key) not in rows:
+            continue
+        if traditional.get(word, word) == traditional.get(plain, plain):
+            del rows[(word, key)]
+            dropped.add(word)
+    return dropped
+
+
 def with_tones(tones, terra, word, syllables):
     toned = terra.get((word, ' '.join(syllables)))
     if toned:
@@ -260,9 +289,9 @@ def with_tones(tones, terra, word, syllables):
 
 
 def main(argv):
-    if len(argv) != 9:
+    if len(argv) != 11:
         sys.exit(__doc__)
-    dump, t2s_path, scores_path, unihan, luna, terra_path, cedict_path, out_path = argv[1:]
+    dump, t2s_path, s2t_path, scores_path, unihan, luna, terra_path, cedict_path, out_path, traditional_path = argv[1:]
     tones = read_unihan(unihan)
     terra = read_terra(terra_path)
     cedict = read_cedict(cedict_path)
@@ -298,7 +327,8 @@ def main(argv):
             key = ' '.join(syllables)
             rows[(word, key)] = max(rows.get((word, key), 0), max(FLOOR, int(round(count))))
 
-    dropped = drop_traditional_forms(rows, read_t2s(t2s_path))
+    simplified = read_t2s(t2s_path)
+    dropped = drop_traditional_forms(rows, simplified)
     print(f'dict_main: {dropped} traditional readings left out', file=sys.stderr)
 
     libime_words = {w for (w, _) in rows}
@@ -371,6 +401,9 @@ def main(argv):
             variants += 1
     print(f'dict_main: {variants} typed reading variants added', file=sys.stderr)
 
+    # Last, so that the counts fitted above stay as they were.
+    traditional_words = drop_traditional_words(rows, simplified, read_t2s(s2t_path))
+
     tmp = out_path + '.tmp'
     with open(tmp, 'w', encoding='utf-8', newline='\n') as out:
         out.write('# word\tpinyin\tfrequency; built by tools/data from libime-data, '
@@ -379,6 +412,12 @@ def main(argv):
             count = min(rows[(word, key)], 4294967295)
             out.write(f'{word}\t{with_tones(tones, terra, word, key.split(" "))}\t{count}\n')
     os.replace(tmp, out_path)
+    gone = sorted(traditional_words - {w for (w, _) in rows})
+    with open(tmp, 'w', encoding='utf-8', newline='\n') as out:
+        out.writelines(f'{w}\n' for w in gone)
+    os.replace(tmp, traditional_path)
+    print(f'dict_main: {len(traditional_words)} traditional words of several characters left out, '
+          f'{len(gone)} with no reading left', file=sys.stderr)
     words = len({w for (w, _) in rows})
     print(f'dict_main: {len(rows)} rows, {words} words', file=sys.stderr)
 

@@ -43,35 +43,21 @@ constexpr std::string_view sentence_end_word = "</s>";
 // much as it repaired clause-final 时 (measured on the development set).
 constexpr double sentence_end_weight = 0.5;
 
-// The main model's scores of `words` after `history`, where a path's start
-// is read as the sentence-start word, or as no word at all by a model that
-// has no score there. The personal model keeps reading "no word" itself.
-void model_scores_after(const lm::LanguageModel& model, const NgramContext& history,
-                        std::span<const std::string_view> words, std::span<std::optional<double>> out) {
-    if (history.prev) {
-        model.triple_scores(history.prev2, history.prev, words, out);
-        return;
-    }
-    model.triple_scores(std::nullopt, sentence_start_word, words, out);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!out[i]) out[i] = model.triple_score(std::nullopt, std::nullopt, words[i]);
-    }
+// The two words the main model reads before a word after `history`: a
+// path's start is read as the sentence-start word.
+lm::WordsBefore model_context(const NgramContext& history) {
+    if (history.prev) return {history.prev2, history.prev};
+    return {std::nullopt, sentence_start_word};
 }
 
-// model_scores_after for each of `histories`, out[j × words + i] for words[i]
-// after histories[j], in one call of the model: it looks each word up once
-// for the whole column. `contexts` is a buffer kept between calls.
-void model_scores_after_each(const lm::LanguageModel& model, std::span<const NgramContext> histories,
-                             std::span<const std::string_view> words, std::span<std::optional<double>> out,
-                             std::vector<lm::WordsBefore>& contexts) {
-    contexts.clear();
-    for (const NgramContext& history : histories) {
-        if (history.prev) {
-            contexts.push_back({history.prev2, history.prev});
-        } else {
-            contexts.push_back({std::nullopt, sentence_start_word});
-        }
-    }
+// The main model's scores of `words` after each of `histories` (read as
+// `contexts`, one each), out[j × words + i] for words[i] after histories[j],
+// in one call of the model: it looks each word up once for the whole column.
+// A path's start the model has no score for is read as no word at all. The
+// personal model keeps reading "no word" itself.
+void model_scores_in(const lm::LanguageModel& model, std::span<const NgramContext> histories,
+                     std::span<const lm::WordsBefore> contexts, std::span<const std::string_view> words,
+                     std::span<std::optional<double>> out) {
     model.triple_scores_after_each(contexts, words, out);
     const std::size_t m = words.size();
     for (std::size_t j = 0; j < histories.size(); ++j) {
@@ -83,10 +69,23 @@ void model_scores_after_each(const lm::LanguageModel& model, std::span<const Ngr
     }
 }
 
+// model_scores_in for a column of histories; `contexts` is a buffer kept
+// between calls.
+void model_scores_after_each(const lm::LanguageModel& model, std::span<const NgramContext> histories,
+                             std::span<const std::string_view> words, std::span<std::optional<double>> out,
+                             std::vector<lm::WordsBefore>& contexts) {
+    contexts.clear();
+    for (const NgramContext& history : histories) contexts.push_back(model_context(history));
+    model_scores_in(model, histories, contexts, words, out);
+}
+
+// The same for one word after one history, without a buffer.
 std::optional<double> model_score_after(const lm::LanguageModel& model, const NgramContext& history,
                                         std::string_view word) {
+    const lm::WordsBefore context = model_context(history);
     std::optional<double> score;
-    model_scores_after(model, history, std::span<const std::string_view>(&word, 1), std::span(&score, 1));
+    model_scores_in(model, std::span(&history, 1), std::span(&context, 1), std::span<const std::string_view>(&word, 1),
+                    std::span(&score, 1));
     return score;
 }
 

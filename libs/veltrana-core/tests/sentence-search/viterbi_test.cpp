@@ -159,6 +159,38 @@ TEST_F(Search, TheFirstWordIsReadAfterTheSentenceStart) {
     EXPECT_DOUBLE_EQ(sentences[1].score, -2.0);
 }
 
+// A single transition reads the model as the search's columns do: a start
+// after the sentence-start word where the model has a score there, else
+// without a previous word; a word the model does not know takes the
+// fallback.
+TEST_F(Search, OneTransitionReadsTheStartAsTheColumnsDo) {
+    TableModel model;
+    model.triples[{"", "", "你"}] = -2.0;
+    model.triples[{"", "<s>", "泥"}] = -1.0;
+    model.triples[{"", "", "泥"}] = -3.0;
+    model.triples[{"", "你", "好"}] = -0.5;
+    model.triples[{"不", "你", "好"}] = -0.25;
+    const NgramBlend blend;
+    const NgramContext start{};
+    struct Case {
+        NgramContext history;
+        std::string_view word;
+        double expected;
+    };
+    const Case cases[] = {
+        {start, "你", -2.0},
+        {start, "泥", -1.0},
+        {start, "号", -7.0},
+        {{"你", std::nullopt}, "好", -0.5},
+        {{"你", "不"}, "好", -0.25},
+        {{"你", "不"}, "泥", -7.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(viterbi::transition(&model, blend, c.history, c.word, -7.0), c.expected) << c.word;
+    }
+    EXPECT_EQ(viterbi::transition(nullptr, blend, start, "你", -7.0), -7.0);
+}
+
 // A complete sentence adds half the model's log ratio of ending after its
 // last word to ending on average; a model without the end word adds nothing.
 TEST_F(Search, TheSentenceEndReordersCompleteSentences) {

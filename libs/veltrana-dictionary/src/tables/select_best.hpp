@@ -3,6 +3,8 @@
 
 #include "veltrana-dictionary/tables/inline_list.hpp"
 
+#include "veltrana-base/algorithm/best_n.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,17 +45,7 @@ InlineList<Ranked<T>, N> select_best(const T* first, const T* last, std::size_t 
         std::sort(best.begin(), best.end(), better);
         return best;
     }
-    for (const T* e = first; e != last; ++e) {
-        Ranked<T> item{key_of(*e), e};
-        if (best.size() < keep) {
-            best.push_back(item);
-            std::push_heap(best.begin(), best.end(), better);
-        } else if (better(item, best.front())) {
-            std::pop_heap(best.begin(), best.end(), better);
-            best.back() = item;
-            std::push_heap(best.begin(), best.end(), better);
-        }
-    }
+    for (const T* e = first; e != last; ++e) base::offer_to_heap(best, keep, Ranked<T>{key_of(*e), e}, better);
     std::sort_heap(best.begin(), best.end(), better);
     return best;
 }

@@ -97,8 +97,8 @@ PackedRuns pack_runs(std::span<const std::uint32_t> offsets, std::span<const std
     return out;
 }
 
-std::optional<PackedRuns> pack_offsets(std::span<const std::uint32_t> values) {
-    constexpr std::uint64_t bit_limit = std::uint64_t{1} << (64 - PackedOffsets::bit_shift);
+std::optional<PackedRuns> pack_offsets(std::span<const std::uint32_t> values, std::uint64_t stream_bits) {
+    const std::uint64_t bit_limit = std::min(stream_bits, packed_offset_stream_bits);
     PackedRuns out;
     out.blocks.reserve(DenseLayout::block_count(values.size()));
     std::uint64_t bits = 0;

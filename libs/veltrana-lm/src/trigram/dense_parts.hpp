@@ -33,8 +33,9 @@ std::optional<std::vector<std::uint32_t>> unpack_runs(std::span<const std::uint3
                                                       std::span<const std::byte> stream);
 
 // A nondecreasing list as PackedOffsets; none when a block spans 2^31 or
-// more, or the stream outgrows its 2^27 bits.
-std::optional<PackedRuns> pack_offsets(std::span<const std::uint32_t> values);
+// more, or the stream outgrows `stream_bits` (the descriptors hold 2^27).
+std::optional<PackedRuns> pack_offsets(std::span<const std::uint32_t> values,
+                                       std::uint64_t stream_bits = packed_offset_stream_bits);
 // The `count` values again; none when a block reaches beyond the stream.
 std::optional<std::vector<std::uint32_t>> unpack_offsets(std::uint64_t count, std::span<const std::uint64_t> blocks,
                                                          std::span<const std::byte> stream);

@@ -328,10 +328,11 @@ std::vector<std::byte> encode_dense(const DenseParts& p, const CodeTables& codes
 }
 
 // None when an offset table does not pack (dense::pack_offsets).
-std::optional<std::vector<std::byte>> encode_packed(const DenseParts& p, const CodeTables& codes) {
-    auto word_offsets = dense::pack_offsets(p.word_offsets);
-    auto bigrams = dense::pack_offsets(p.t.bigram_offsets);
-    auto trigrams = dense::pack_offsets(p.contexts.trigram_offsets);
+std::optional<std::vector<std::byte>> encode_packed(const DenseParts& p, const CodeTables& codes,
+                                                    std::uint64_t stream_bits) {
+    auto word_offsets = dense::pack_offsets(p.word_offsets, stream_bits);
+    auto bigrams = dense::pack_offsets(p.t.bigram_offsets, stream_bits);
+    auto trigrams = dense::pack_offsets(p.contexts.trigram_offsets, stream_bits);
     if (!word_offsets || !bigrams || !trigrams) return std::nullopt;
     PackedLayout::Counts n;
     n.v = p.t.words.size();
@@ -368,6 +369,11 @@ std::optional<std::vector<std::byte>> encode_packed(const DenseParts& p, const C
 bool fits_compact(const NgramTables& tables) { return code_tables_of(tables).has_value(); }
 
 Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& t, NgramForm form) {
+    return encode_ngram_within(t, form, packed_offset_stream_bits);
+}
+
+Result<std::vector<std::byte>, NgramWriteError> encode_ngram_within(const NgramTables& t, NgramForm form,
+                                                                    std::uint64_t stream_bits) {
     if (auto ok = check(t); !ok) return err(std::move(ok).error());
     if (form == NgramForm::Plain) return encode_plain(t);
     auto codes = code_tables_of(t);
@@ -379,7 +385,7 @@ Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& 
         }
         const DenseParts parts = dense_parts(t, *codes);
         if (form == NgramForm::Packed) {
-            if (auto image = encode_packed(parts, *codes)) return std::move(*image);
+            if (auto image = encode_packed(parts, *codes, stream_bits)) return std::move(*image);
         }
         return encode_dense(parts, *codes);
     }

@@ -121,6 +121,47 @@ TEST(PackedNgram, TheInstalledModelScoresTheSameAsTheDenseForm) {
     EXPECT_TRUE(*back == *tables);
 }
 
+// Tables whose boundaries do not pack are written in the dense form, byte
+// for byte as asked for directly, and open as such; the packing limit is
+// lowered here, as only millions of words reach the file's own.
+TEST(PackedNgram, BoundariesThatDoNotPackFallBackToTheDenseForm) {
+    const NgramTables tables = crossing_tables();
+    const std::string dense = image_of(tables, NgramForm::Dense);
+    const std::string packed = image_of(tables, NgramForm::Packed);
+    ASSERT_NE(dense, packed);
+    struct Case {
+        std::uint64_t stream_bits;
+        bool packs;
+    };
+    const Case cases[] = {
+        {0, false},
+        {1, false},
+        {std::uint64_t{1} << 20, true},
+        {trigram::packed_offset_stream_bits, true},
+        {~std::uint64_t{0}, true},
+    };
+    veltrana::testing::ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stream_bits);
+        auto bytes = trigram::encode_ngram_within(tables, NgramForm::Packed, c.stream_bits);
+        ASSERT_TRUE(bytes.ok()) << bytes.error().to_string();
+        const std::string image(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        EXPECT_EQ(image, c.packs ? packed : dense);
+        veltrana::testing::write_text(dir / "x.ngram", image);
+        const TrigramModel model = map_file(dir / "x.ngram");
+        EXPECT_EQ(model.is_packed(), c.packs);
+        EXPECT_EQ(model.is_dense(), !c.packs);
+        auto back = trigram::read_tables(dir / "x.ngram", max_model_bytes);
+        ASSERT_TRUE(back.ok()) << back.error().to_string();
+        EXPECT_EQ(*back, tables);
+    }
+    // The other forms take no part in the packing.
+    auto compact = trigram::encode_ngram_within(tables, NgramForm::Compact, 0);
+    ASSERT_TRUE(compact.ok());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(compact->data()), compact->size()),
+              image_of(tables, NgramForm::Compact));
+}
+
 TEST(PackedNgram, DamagedFilesAreRefused) {
     const NgramTables tables = crossing_tables();
     const std::string good = image_of(tables, NgramForm::Packed);

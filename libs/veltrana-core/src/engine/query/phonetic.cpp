@@ -16,6 +16,8 @@
 
 #include "veltrana-dictionary/spelling.hpp"
 
+#include "veltrana-base/algorithm/best_n.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -590,20 +592,6 @@ std::vector<LetterKeys> letter_keys(const Engine& engine, std::string_view prefi
 
 bool one_syllable(std::string_view key) { return key.find(' ') == std::string_view::npos; }
 
-// Keeps in `heap` the `n` best of the items offered by `better`, the worst
-// kept on top.
-template <class Item, class Better>
-void offer_to_heap(std::vector<Item>& heap, std::size_t n, const Item& item, Better better) {
-    if (heap.size() < n) {
-        heap.push_back(item);
-        std::push_heap(heap.begin(), heap.end(), better);
-    } else if (better(item, heap.front())) {
-        std::pop_heap(heap.begin(), heap.end(), better);
-        heap.back() = item;
-        std::push_heap(heap.begin(), heap.end(), better);
-    }
-}
-
 // The cached keys of the letter's range of the main dictionary, found on
 // the range's first lone letter.
 LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range) {
@@ -653,7 +641,7 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const 
             probe.hit = slots[i];
             const Ranked item{entry_sort_key(probe),
                               {static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(first + i)}};
-            offer_to_heap(heap, n, item, better);
+            base::offer_to_heap(heap, n, item, better);
         }
     }
     std::sort(heap.begin(), heap.end(), better);
@@ -776,7 +764,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 constexpr ranking::EntryKeyFirst better{};
                 std::vector<Ranked> heap;
                 heap.reserve(n);
-                auto offer = [&](const Ranked& item) { offer_to_heap(heap, n, item, better); };
+                auto offer = [&](const Ranked& item) { base::offer_to_heap(heap, n, item, better); };
                 std::vector<DictionaryHit> slots;
                 for (std::size_t d = 0; d < ranges.size(); ++d) {
                     const LetterKeys& r = ranges[d];

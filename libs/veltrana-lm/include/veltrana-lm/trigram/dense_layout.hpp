@@ -212,6 +212,10 @@ private:
     }
 };
 
+// The most bits a PackedOffsets stream may hold: a block's first bit must
+// fit its descriptor.
+inline constexpr std::uint64_t packed_offset_stream_bits = std::uint64_t{1} << (64 - PackedOffsets::bit_shift);
+
 // A section of packed targets as mapped, its parts already found inside
 // the file.
 struct PackedTargets {

@@ -72,7 +72,8 @@ private:
 // compact form does (with fewer than 2^24 - 1 words) and numbers the words
 // in its own order, so indices differ from the tables'. Packed is the dense
 // form with its run boundaries bit-packed too, and falls back to Dense for
-// tables whose boundaries do not pack (a run of 2^31 or more).
+// tables whose boundaries do not pack: 16 neighbouring boundaries 2^31 or
+// more apart, or a table's packed stream past 2^27 bits (millions of words).
 enum class NgramForm : unsigned char { Smallest, Plain, Compact, Dense, Packed };
 
 // Whether the compact form holds the tables exactly: fewer than 2^24 words
@@ -88,6 +89,12 @@ bool fits_compact(const NgramTables& tables);
 // form").
 base::Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& tables,
                                                                    NgramForm form = NgramForm::Smallest);
+// encode_ngram with the packed form's offset streams held to `stream_bits`
+// (at most what the file allows): small tables take the fall-back to the
+// dense form under a low limit.
+base::Result<std::vector<std::byte>, NgramWriteError> encode_ngram_within(const NgramTables& tables, NgramForm form,
+                                                                          std::uint64_t stream_bits);
+
 // encode_ngram, then write beside `path`, flush to disk and rename over it.
 base::Result<void, NgramWriteError> write_ngram(const std::filesystem::path& path, const NgramTables& tables,
                                                 NgramForm form = NgramForm::Smallest);
