@@ -116,9 +116,12 @@ $(WORK)/sentence-marks.tsv: $(SCRIPTS)/lm_sentence_marks.py $(SCRIPTS)/lm_trigra
     $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv
 	$(PY) $< $(WORK)/libime-unigram.tsv $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv $@
 
-$(WORK)/zh-ngrams.tsv: $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv
-	cat $^ > $@.tmp
-	mv $@.tmp $@
+# The computing vocabulary CC-CEDICT tags raised in every context
+# (lm_domain_words.py says why).
+$(WORK)/zh-ngrams.tsv: $(SCRIPTS)/lm_domain_words.py $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv $(NPM_STAMP)
+	cat $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv > $@.all
+	$(PY) $< $(CEDICT) $@.all $@
+	rm -f $@.all
 
 $(GEN)/tavun-ngram/zh.ngram: $(WORK)/zh-ngrams.tsv | $(TOOL)
 	mkdir -p $(dir $@)
