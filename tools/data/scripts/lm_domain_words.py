@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Raises the trigram model's scores of the computing vocabulary that
-CC-CEDICT marks by its gloss tags ("(computing)", "(software)" …).
+CC-CEDICT marks by its gloss tags ("(computing)", "(software)" …): words
+of two characters or more.
 
 libime-data's model was counted over general text, where 空间 outnumbers
 控件 and 字符 loses to its homophones; the people who type into a computer
@@ -24,9 +25,10 @@ import sys
 
 from lm_sentence_marks import snap
 
-# Set on the whole development set: 2 to 4 natural-log units gave the same
-# top-1 within 0.1 points; 3 in the middle. Stored as log10.
-bonus = 3.0 / 2.302585092994046
+# Set on the whole development set: 3 to 5 natural-log units gave the same
+# top-1 within 0.05 points, 2 a quarter point less; 4 in the middle. Stored
+# as log10.
+bonus = 4.0 / 2.302585092994046
 
 domain_tags = re.compile(r'\((?:computing|software|programming|Internet)\)')
 
@@ -38,7 +40,10 @@ def read_domain_words(path):
             if line.startswith('#'):
                 continue
             cols = line.split(' ', 2)
-            if len(cols) == 3 and domain_tags.search(cols[2]):
+            # A single character's tag names one of its many senses (码 is
+            # code, and 吗's homophone ending a question): raised, it lost
+            # lines and took the first place of one-letter pages.
+            if len(cols) == 3 and len(cols[1]) > 1 and domain_tags.search(cols[2]):
                 words.add(cols[1])
     return words
 
