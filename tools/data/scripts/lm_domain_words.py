@@ -26,11 +26,12 @@ import sys
 from lm_sentence_marks import snap
 
 # Set on the whole development set: 3 to 5 natural-log units gave the same
-# top-1 within 0.05 points, 2 a quarter point less; 4 in the middle. Stored
+# top-1 within 0.1 points, 2 a quarter point less; 4 in the middle. Stored
 # as log10.
 bonus = 4.0 / 2.302585092994046
 
 domain_tags = re.compile(r'\((?:computing|software|programming|Internet)\)')
+taiwan_usage = re.compile(r'\(Tw\)|Taiwan')
 
 
 def read_domain_words(path):
@@ -43,7 +44,10 @@ def read_domain_words(path):
             # A single character's tag names one of its many senses (码 is
             # code, and 吗's homophone ending a question): raised, it lost
             # lines and took the first place of one-letter pages.
-            if len(cols) == 3 and len(cols[1]) > 1 and domain_tags.search(cols[2]):
+            # Taiwan's computing words (字元, 程式) are not what the
+            # mainland words they stand beside are typed for (资源, 程序).
+            if (len(cols) == 3 and len(cols[1]) > 1 and domain_tags.search(cols[2])
+                    and not taiwan_usage.search(cols[2])):
                 words.add(cols[1])
     return words
 
