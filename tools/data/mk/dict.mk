@@ -128,11 +128,14 @@ $(WORK)/sentence-marks.tsv: $(SCRIPTS)/lm_sentence_marks.py $(SCRIPTS)/lm_trigra
     $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv
 	$(PY) $< $(WORK)/libime-unigram.tsv $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv $@
 
-# Without the words the dictionary left out as traditional forms.
-$(WORK)/zh-ngrams.tsv: $(SCRIPTS)/lm_drop_words.py $(WORK)/dict-traditional.txt $(WORK)/ngrams.tsv \
-    $(WORK)/sentence-marks.tsv
-	$(PY) $^ > $@.tmp
-	mv $@.tmp $@
+# Without the words the dictionary left out as traditional forms, and with
+# the computing vocabulary CC-CEDICT tags raised in every context
+# (lm_domain_words.py says why).
+$(WORK)/zh-ngrams.tsv: $(SCRIPTS)/lm_drop_words.py $(SCRIPTS)/lm_domain_words.py $(WORK)/dict-traditional.txt \
+    $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv $(NPM_STAMP)
+	$(PY) $(SCRIPTS)/lm_drop_words.py $(WORK)/dict-traditional.txt $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv > $@.all
+	$(PY) $(SCRIPTS)/lm_domain_words.py $(CEDICT) $@.all $@
+	rm -f $@.all
 
 $(GEN)/tavun-ngram/zh.ngram: $(WORK)/zh-ngrams.tsv | $(TOOL)
 	mkdir -p $(dir $@)
