@@ -25,10 +25,12 @@ import sys
 
 from lm_sentence_marks import snap
 
-# Set on the whole development set: 3 to 5 natural-log units gave the same
-# top-1 within 0.1 points, 2 a quarter point less; 4 in the middle. Stored
-# as log10.
-bonus = 4.0 / 2.302585092994046
+# Set on the whole development set, where 3 to 5 natural-log units gave the
+# same top-1 within 0.1 points and 2 about a third of a point less; but from
+# 3 up a tagged word takes the place of a common one among the abbreviations
+# (后门 before 后面 for "hm"), which general typing would feel. Stored as
+# log10.
+bonus = 2.0 / 2.302585092994046
 
 domain_tags = re.compile(r'\((?:computing|software|programming|Internet)\)')
 taiwan_usage = re.compile(r'\(Tw\)|Taiwan')
