@@ -4,7 +4,12 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <list>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #define LOG_TARGET "veltrana_predict::cloud_predictor"
 
@@ -38,17 +43,63 @@ ChatSettings chat_settings(const PredictConfig& config) {
     return ChatSettings{config.base_url, config.model, config.timeout_ms, config.reasoning_effort};
 }
 
+namespace {
+
+// The threads started here, kept joinable so that the process can wait for
+// them to end completely (their thread-local destructors included).
+struct Threads {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::list<std::pair<std::thread, bool>> running;  // the thread, whether its body returned
+};
+
+Threads& threads() {
+    static Threads* t = new Threads;  // outlives every thread that may still end at exit
+    return *t;
+}
+
+// Under the lock: joins the threads whose bodies have returned.
+void reap(Threads& t) {
+    for (auto it = t.running.begin(); it != t.running.end();) {
+        if (!it->second) {
+            ++it;
+            continue;
+        }
+        it->first.join();
+        it = t.running.erase(it);
+    }
+}
+
+}  // namespace
+
 bool start_thread(const char* name, std::function<void()> body) {
+    Threads& t = threads();
+    std::lock_guard guard(t.lock);
+    reap(t);
     try {
-        std::thread thread([name, body = std::move(body)] {
+        auto& entry = t.running.emplace_back(std::thread(), false);
+        entry.first = std::thread([name, body = std::move(body), &t, &entry] {
             ::pthread_setname_np(::pthread_self(), name);
             body();
+            std::lock_guard done(t.lock);
+            entry.second = true;
+            t.ended.notify_all();
         });
-        thread.detach();
         return true;
     } catch (const std::system_error&) {
+        t.running.pop_back();
         return false;
     }
+}
+
+bool wait_for_threads(std::chrono::milliseconds limit) {
+    Threads& t = threads();
+    std::unique_lock guard(t.lock);
+    t.ended.wait_for(guard, limit, [&] {
+        return std::all_of(t.running.begin(), t.running.end(), [](const auto& e) { return e.second; });
+    });
+    reap(t);
+    return t.running.empty();
 }
 
 }  // namespace cloud

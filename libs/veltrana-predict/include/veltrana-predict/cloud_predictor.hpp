@@ -10,6 +10,7 @@
 #include "veltrana-core/engine/collaborators.hpp"
 #include "veltrana-platform/config/predict.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -51,6 +52,12 @@ base::Result<std::string, PredictError> checked_key(const PredictConfig& config)
 ChatSettings chat_settings(const PredictConfig& config);
 // Starts a named thread that owns `body`; false when none could start.
 bool start_thread(const char* name, std::function<void()> body);
+// Waits, at most `limit`, for every thread `start_thread` started to end,
+// and reaps those that did; true when none is left. A process calls it
+// after dropping its predictors and fillers (their channels close, their
+// threads end) and before it exits: a thread still ending while the process
+// runs its exit handlers races with the TLS library's clean-up there.
+bool wait_for_threads(std::chrono::milliseconds limit);
 
 }  // namespace cloud
 

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace veltrana::predict {
@@ -66,6 +67,19 @@ TEST(CloudPredictor, ARequestMakesTheRoundTrip) {
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->requests, 1u);
     EXPECT_EQ(usage->responses, 1u);
+}
+
+// A process waits for its cloud threads before it exits: one still in its
+// body keeps the wait from succeeding, and once it ends the wait reaps it.
+TEST(CloudThreads, TheStopWaitsForThreadsThatAreEnding) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(cloud::start_thread("test-cloud", [released] { released.wait(); }));
+    EXPECT_FALSE(cloud::wait_for_threads(std::chrono::milliseconds(20)));
+    release.set_value();
+    EXPECT_TRUE(cloud::wait_for_threads(std::chrono::seconds(10)));
+    // Nothing left: a second wait returns at once.
+    EXPECT_TRUE(cloud::wait_for_threads(std::chrono::milliseconds(0)));
 }
 
 TEST(CloudPredictor, StartRefusals) {

@@ -31,6 +31,7 @@
 #include "veltrana-platform/process/program_log.hpp"
 #include "veltrana-platform/resources.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
+#include "veltrana-predict/cloud_predictor.hpp"
 #include "veltrana-translate/glossary.hpp"
 
 #include <algorithm>
@@ -362,6 +363,11 @@ int server_main(std::span<const std::string_view> args) {
     }
 
     state.reset();
+    // The cloud threads end once the state that fed them is gone; a second
+    // is enough for one that is not in the middle of a request.
+    if (!predict::cloud::wait_for_threads(std::chrono::seconds(1))) {
+        VLOG_INFO(LOG_TARGET, "a cloud request was still under way at the stop");
+    }
     VLOG_INFO(LOG_TARGET, "Server process stopped", log::field("pid", pid), log::field("code", code));
     return code;
 }
