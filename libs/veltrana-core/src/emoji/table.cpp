@@ -2,6 +2,8 @@
 
 #include "emoji/lines.hpp"
 
+#include "veltrana-format/hash/index.hpp"
+
 #include "veltrana-base/function_ref.hpp"
 #include "veltrana-base/text/properties.hpp"
 
@@ -121,31 +123,46 @@ Table Table::from_map(NameMap map) {
         count += list.size();
         for (const auto& text : list) bytes += text.size();
     }
+    std::size_t name_bytes = 0;
+    for (const auto& item : map) name_bytes += item.first.size();
     Table table;
     table.text_.reserve(std::min(bytes, limit));
     table.offsets_.reserve(std::min(count, limit - 1) + 1);
-    table.index_.reserve(map.size());
+    table.name_text_.reserve(std::min(name_bytes, limit));
+    table.names_.reserve(std::min(map.size(), limit - 1));
     for (auto& [name, list] : map) {
         std::size_t list_bytes = 0;
         for (const auto& text : list) list_bytes += text.size();
         if (table.text_.size() + list_bytes > limit || table.offsets_.size() + list.size() > limit) continue;
+        if (table.name_text_.size() + name.size() > limit || table.names_.size() + 1 >= limit) continue;
         auto first = static_cast<std::uint32_t>(table.offsets_.size() - 1);
         for (const auto& text : list) {
             table.text_ += text;
             table.offsets_.push_back(static_cast<std::uint32_t>(table.text_.size()));
         }
-        std::string key = name;
-        key.shrink_to_fit();
-        table.index_.emplace(std::move(key), EntryRange{first, static_cast<std::uint32_t>(table.offsets_.size() - 1)});
+        table.names_.push_back({static_cast<std::uint32_t>(table.name_text_.size()),
+                                static_cast<std::uint32_t>(name.size()),
+                                EntryRange{first, static_cast<std::uint32_t>(table.offsets_.size() - 1)}});
+        table.name_text_ += name;
+    }
+    if (!table.names_.empty()) {
+        table.name_slots_ = format::hash::build(table.names_.size(), [&](std::uint32_t i) { return table.name_at(i); });
     }
     return table;
 }
 
+std::string_view Table::name_at(std::uint32_t i) const {
+    // Lookups ask only for entries the slots hold.
+    const Name& n = names_[i];
+    return std::string_view(name_text_).substr(n.at, n.size);
+}
+
 NameMap Table::into_map() && {
     NameMap map;
-    map.reserve(index_.size());
-    for (const auto& [name, range] : index_) {
-        auto& list = map[name];
+    map.reserve(names_.size());
+    for (std::uint32_t n = 0; n < names_.size(); ++n) {
+        const EntryRange range = names_[n].range;
+        auto& list = map[std::string(name_at(n))];
         list.reserve(range.size());
         for (std::uint32_t i = range.first; i < range.end; ++i) list.emplace_back(entry_text(i));
     }
@@ -177,9 +194,9 @@ std::string_view Table::entry_text(std::uint32_t i) const {
 }
 
 std::optional<EntryRange> Table::get(std::string_view name) const {
-    auto found = index_.find(name);
-    if (found == index_.end()) return std::nullopt;
-    return found->second;
+    const auto found = format::hash::lookup(name_slots_, name, [&](std::uint32_t i) { return name_at(i); });
+    if (!found) return std::nullopt;
+    return names_[*found].range;
 }
 
 std::vector<std::string_view> Table::texts(std::string_view name) const {

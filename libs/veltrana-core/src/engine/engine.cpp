@@ -255,12 +255,12 @@ std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::
     if (2 * (count_ + 1) > slots_.size()) grow();
     if (texts_.size() + word.size() > max_bytes) empty_slots();
     Slot& slot = slot_for(word);
-    slot.used = true;
+    slot.used = 1;
     slot.data = word.data();
     slot.text_at = static_cast<std::uint32_t>(texts_.size());
     slot.text_size = static_cast<std::uint32_t>(word.size());
     texts_.append(word);
-    slot.has_score = answer.has_value();
+    slot.has_score = answer.has_value() ? 1 : 0;
     slot.score = answer.value_or(0.0);
     ++count_;
     return answer;

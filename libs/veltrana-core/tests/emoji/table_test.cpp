@@ -155,6 +155,26 @@ TEST(TableMap, RoundTripsThroughTheNameMap) {
     EXPECT_EQ(std::move(table).into_map(), map);
 }
 
+// Enough names that the slots collide and wrap: every name finds its own
+// texts, a prefix or extension of one finds nothing, and an empty name is
+// a name like any other.
+TEST(TableMap, EveryNameOfALargeTableFindsItsOwnTexts) {
+    NameMap map;
+    for (int i = 0; i < 3000; ++i) map["名" + std::to_string(i)] = {std::to_string(i), "😀"};
+    map[""] = {"空"};
+    const Table table = Table::from_map(map);
+    EXPECT_EQ(table.name_count(), map.size());
+    for (const auto& [name, texts] : map) {
+        std::vector<std::string> got;
+        for (std::string_view t : table.texts(name)) got.emplace_back(t);
+        EXPECT_EQ(got, texts) << name;
+    }
+    EXPECT_FALSE(table.get("名"));
+    EXPECT_FALSE(table.get("名30000"));
+    EXPECT_FALSE(table.get("名1 "));
+    EXPECT_EQ(Table(table).get("名42"), table.get("名42"));
+}
+
 TEST(ContainsEmoji, FollowsTheEmojiRules) {
     struct Case {
         std::string_view text;

@@ -35,6 +35,7 @@
 
 #include "veltrana-format/file.hpp"
 
+#include "veltrana-base/function_ref.hpp"
 #include "veltrana-base/result.hpp"
 
 #include <algorithm>
@@ -368,6 +369,12 @@ public:
                      std::vector<EntryRef>& out) const;
     void lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,
                             std::vector<EntryRef>& out) const;
+    // lookup_into's results in the same order, handed to `take` in batches of
+    // about `batch` through `buffer`: a caller that keeps only a few of tens
+    // of thousands never holds them all at once.
+    void lookup_in_batches(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                           std::size_t batch, std::vector<EntryRef>& buffer,
+                           base::FunctionRef<void(std::span<const EntryRef>)> take) const;
     // The exact-length lookups of the leading runs of `positions` in one
     // walk: outs[L - 1], when not null, receives what lookup_into of the
     // first L positions would append. Cheaper than one lookup per run, which

@@ -299,12 +299,18 @@ protected:
     KeyBuffer buffer_;
 };
 
+// Where a batched lookup hands its results over.
+struct Batches {
+    std::size_t size;
+    base::FunctionRef<void(std::span<const EntryRef>)> take;
+};
+
 class Lookup : Walk {
 public:
     template <class Positions>
     Lookup(const Dictionary& dict, const Table* table, const Positions& positions, bool exact_length,
-           std::vector<EntryRef>& out)
-        : Walk(dict, table, positions), exact_length_(exact_length), out_(out) {}
+           std::vector<EntryRef>& out, const Batches* batches = nullptr)
+        : Walk(dict, table, positions), exact_length_(exact_length), out_(out), batches_(batches) {}
 
     void run() {
         std::size_t m = size();
@@ -323,11 +329,11 @@ private:
             if (rhi - rlo <= scan_limit) {
                 scan(k, start, a, rlo, rhi);
             } else if (a.exact && last) {
-                if (key(rlo).size() == buffer_.size()) dict_.key_entries(rlo, true, out_);
+                if (key(rlo).size() == buffer_.size()) emit(rlo, true);
                 if (!exact_length_) {
                     Place next;
                     auto [slo, shi] = after_exact(a, start, rlo, rhi, nodes, next);
-                    for (std::size_t t = slo; t < shi; ++t) dict_.key_entries(t, false, out_);
+                    for (std::size_t t = slo; t < shi; ++t) emit(t, false);
                 }
             } else if (a.exact) {
                 Place next;
@@ -337,7 +343,7 @@ private:
                 for_each_syllable(start, a, rlo, rhi, nodes,
                                   [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi, Place next) {
                                       if (last) {
-                                          if (whole) dict_.key_entries(t, true, out_);
+                                          if (whole) emit(t, true);
                                       } else if (slo < shi) {
                                           position(k + 1, slo, shi, next);
                                       }
@@ -345,7 +351,7 @@ private:
             } else {
                 for (std::size_t t = rlo; t < rhi; ++t) {
                     bool complete = key(t).find(' ', start) == std::string_view::npos;
-                    dict_.key_entries(t, complete, out_);
+                    emit(t, complete);
                 }
             }
         });
@@ -369,15 +375,24 @@ private:
             }
             if (!ok) continue;
             if (++piece == pieces.end()) {
-                dict_.key_entries(t, true, out_);
+                emit(t, true);
             } else if (!exact_length_) {
-                dict_.key_entries(t, false, out_);
+                emit(t, false);
             }
+        }
+    }
+
+    void emit(std::size_t t, bool complete) {
+        dict_.key_entries(t, complete, out_);
+        if (batches_ != nullptr && out_.size() >= batches_->size) {
+            batches_->take(out_);
+            out_.clear();
         }
     }
 
     bool exact_length_;
     std::vector<EntryRef>& out_;
+    const Batches* batches_;
 };
 
 // The exact-length lookups of every leading run of the positions in one walk.
@@ -721,6 +736,16 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<E
 void Dictionary::lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                              std::vector<EntryRef>& out) const {
     run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length, out);
+}
+
+void Dictionary::lookup_in_batches(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                                   std::size_t batch, std::vector<EntryRef>& buffer,
+                                   base::FunctionRef<void(std::span<const EntryRef>)> take) const {
+    buffer.clear();
+    const Batches batches{std::max<std::size_t>(batch, 1), take};
+    Lookup(*this, walk_table(first_syllables_.get()), NestedLists{positions}, exact_length, buffer, &batches).run();
+    if (!buffer.empty()) take(buffer);
+    buffer.clear();
 }
 
 void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,

@@ -231,6 +231,40 @@ TEST(Lookup, RunsAgreeWithOneLookupPerRun) {
     }
 }
 
+// Batches hand over exactly what one lookup gives, in its order, whatever
+// the batch size (a key's whole run may overflow a batch), and nothing
+// twice; the buffer is left empty.
+TEST(Lookup, BatchesGiveWhatOneLookupGives) {
+    const std::vector<std::string> syllables = {"a", "ai", "an", "ba", "bai", "ban", "xi", "xian", "xiang", "lve"};
+    const Dictionary d = combinations(syllables, 3);
+    const std::vector<std::string_view> inventory = {"a", "ai", "an", "b", "ba", "x", "xi", "xia", "xian", "lue", "l", "q"};
+    std::mt19937 rng(17);
+    for (int round = 0; round < 200; ++round) {
+        Positions q(1 + rng() % 4);
+        for (auto& alternatives : q) {
+            alternatives.resize(rng() % 16 == 0 ? 0 : 1 + rng() % 3);
+            for (auto& a : alternatives) a = {inventory[rng() % inventory.size()], rng() % 2 == 0};
+        }
+        const bool exact_length = rng() % 2 == 0;
+        const std::vector<EntryRef> whole = d.lookup(q, exact_length);
+        for (std::size_t batch : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+            std::vector<EntryRef> got;
+            std::vector<EntryRef> buffer;
+            std::size_t calls = 0;
+            d.lookup_in_batches(q, exact_length, batch, buffer, [&](std::span<const EntryRef> hits) {
+                EXPECT_FALSE(hits.empty());
+                ++calls;
+                got.insert(got.end(), hits.begin(), hits.end());
+            });
+            EXPECT_EQ(got, whole) << "round " << round << " batch " << batch;
+            EXPECT_TRUE(buffer.empty());
+            if (batch >= whole.size()) {
+                EXPECT_EQ(calls, whole.empty() ? 0u : 1u) << "round " << round;
+            }
+        }
+    }
+}
+
 TEST(Lookup, FortyEightAndFortyNineRecordsFindTheSameKeys) {
     // Keys "ta", "ta b0" … : the range of "ta" holds exactly 48 or 49 records.
     auto build = [](int extra) {

@@ -92,14 +92,26 @@ public:
     // The texts of a name in order; empty for an unknown name.
     std::vector<std::string_view> texts(std::string_view name) const;
 
-    std::size_t name_count() const { return index_.size(); }
+    std::size_t name_count() const { return names_.size(); }
     std::uint32_t entry_count() const { return static_cast<std::uint32_t>(offsets_.size() - 1); }
-    bool empty() const { return index_.empty(); }
+    bool empty() const { return names_.empty(); }
 
 private:
+    // A name's bytes in name_text_ and its entries. Names sit in one buffer
+    // under a slot index: a node and a string per name took a megabyte of
+    // heap for the emoji table alone.
+    struct Name {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+        EntryRange range;
+    };
+    std::string_view name_at(std::uint32_t i) const;
+
     std::string text_;
     std::vector<std::uint32_t> offsets_;
-    dictionary::TextMap<EntryRange> index_;
+    std::string name_text_;
+    std::vector<Name> names_;
+    std::vector<std::uint32_t> name_slots_;
 };
 
 struct Skipping {

@@ -268,14 +268,17 @@ private:
     // rebuilt table puts at a freed address is never taken for the one
     // before. Copies share one buffer: a string per slot was an allocation
     // per word and a slot four times this size.
+    // The flags share the size's word (a text is at most max_bytes): a
+    // full table is a quarter smaller.
     struct Slot {
         const char* data = nullptr;
         std::uint32_t text_at = 0;
-        std::uint32_t text_size = 0;
+        std::uint32_t text_size : 30 = 0;
+        std::uint32_t has_score : 1 = 0;
+        std::uint32_t used : 1 = 0;
         double score = 0.0;
-        bool has_score = false;
-        bool used = false;
     };
+    static_assert(max_bytes < (std::size_t{1} << 30));
     // The word's slot, or the free one where it would go; slots_ not empty.
     Slot& slot_for(std::string_view word);
     void grow();

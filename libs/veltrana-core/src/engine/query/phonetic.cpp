@@ -154,20 +154,42 @@ bool lookable(std::span<const std::vector<LookupKey>> keys) {
     return !keys.empty() && std::none_of(keys.begin(), keys.end(), [](const auto& row) { return row.empty(); });
 }
 
+// Each dictionary in order, with whether only keys as long as the input
+// count: the main one finds longer words too.
+template <class Each>
+void for_each_dictionary(const Engine& engine, Each each) {
+    bool main = true;
+    for (const DictionaryRef& ref : engine.dictionaries()) {
+        if (ref.dictionary == nullptr) continue;
+        each(*ref.dictionary, !main && ref.dictionary->exact_only());
+        main = false;
+    }
+}
+
 }  // namespace
 
 std::vector<DictionaryHit> lookup(const Engine& engine, std::span<const std::vector<LookupKey>> keys) {
     std::vector<DictionaryHit> hits;
     if (!lookable(keys)) return hits;
     const Positions positions = positions_of(keys);
-    bool main = true;
-    for (const DictionaryRef& ref : engine.dictionaries()) {
-        if (ref.dictionary == nullptr) continue;
-        const bool exact_length = !main && ref.dictionary->exact_only();
-        ref.dictionary->lookup_into(positions, exact_length, hits);
-        main = false;
-    }
+    for_each_dictionary(engine, [&](const Dictionary& dict, bool exact_length) {
+        dict.lookup_into(positions, exact_length, hits);
+    });
     return hits;
+}
+
+void lookup_in_batches(const Engine& engine, std::span<const std::vector<LookupKey>> keys,
+                       base::FunctionRef<void(std::span<const DictionaryHit>)> take) {
+    if (!lookable(keys)) return;
+    const Positions positions = positions_of(keys);
+    // Large enough that the walk is not cut up needlessly, small against the
+    // tens of thousands a lone initial finds.
+    constexpr std::size_t batch = 512;
+    std::vector<DictionaryHit> buffer;
+    buffer.reserve(batch + 64);
+    for_each_dictionary(engine, [&](const Dictionary& dict, bool exact_length) {
+        dict.lookup_in_batches(positions, exact_length, batch, buffer, take);
+    });
 }
 
 }  // namespace nine_key
@@ -813,9 +835,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             selected = state.bounded->add_selected(shorter, longer, best_longer);
         }
     }
-    if (!selected) {
+    if (!selected && state.bounded != nullptr) {
+        // The bounded list keeps a few hundred of what may be tens of
+        // thousands: they come in batches, never all at once.
+        nine_key::lookup_in_batches(engine, keys, [&](std::span<const DictionaryHit> hits) {
+            for (const DictionaryHit& hit : hits) state.add(record_of(hit));
+        });
+    } else if (!selected) {
         std::vector<DictionaryHit> hits = nine_key::lookup(engine, keys);
-        if (state.bounded == nullptr) state.records.reserve(state.records.size() + hits.size());
+        state.records.reserve(state.records.size() + hits.size());
         for (const DictionaryHit& hit : hits) state.add(record_of(hit));
     }
 
