@@ -314,6 +314,17 @@ ChoiceScorer::ChoiceScorer(const PhoneticContext& context)
 ChoiceScorer ChoiceScorer::for_one_ranking(const PhoneticContext& context) {
     ChoiceScorer scorer(context);
     scorer.all_zero_at_start_ = scorer.all_zero();
+    if (!*scorer.all_zero_at_start_) {
+        const WordScoring& scoring = *context.scoring;
+        const std::string_view stripped = scorer.stripped_;
+        const std::string_view raw_keys = scorer.raw_keys_;
+        scorer.chosen_under_.reserve(stripped.size() + 1);
+        for (std::size_t p = 0; p <= stripped.size(); ++p) {
+            const bool under_prefix = scorer.valid_prefix_[p] && scoring.has_choices_under(stripped.substr(0, p));
+            const bool under_raw = scoring.has_choices_under(raw_keys.substr(0, p + 1));
+            scorer.chosen_under_.push_back(static_cast<std::uint8_t>((under_prefix ? 1 : 0) | (under_raw ? 2 : 0)));
+        }
+    }
     return scorer;
 }
 
@@ -352,9 +363,11 @@ std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
     std::uint32_t a = 0;
     std::uint32_t c = in_top;
     if (p <= stripped.size()) {
-        if (valid_prefix_[p]) a = scoring.count_under_input(stripped.substr(0, p), word);
+        const std::uint8_t chosen = chosen_under_.empty() ? 3 : chosen_under_[p];
+        if (valid_prefix_[p] && (chosen & 1) != 0) a = scoring.count_under_input(stripped.substr(0, p), word);
         const std::string_view raw_key = std::string_view(raw_keys_).substr(0, p + 1);
-        c = std::min(std::max(scoring.count_under_input(raw_key, word), c), raw_choice_cap);
+        const std::uint32_t raw = (chosen & 2) != 0 ? scoring.count_under_input(raw_key, word) : 0;
+        c = std::min(std::max(raw, c), raw_choice_cap);
     }
     const std::uint32_t scaled = a > 4194303u ? std::numeric_limits<std::uint32_t>::max() : a * 1024u;
     return saturating_add(scaled, c);
@@ -758,6 +771,10 @@ std::uint32_t EngineScoring::count_under_input(std::string_view input, std::stri
 }
 
 bool EngineScoring::has_input_choices() const { return engine_->user_data->has_input_choices(); }
+
+bool EngineScoring::has_choices_under(std::string_view input) const {
+    return engine_->user_data->has_choices_under(input);
+}
 
 std::optional<double> EngineScoring::context_score(std::string_view word) const {
     if (model_ == nullptr) return std::nullopt;

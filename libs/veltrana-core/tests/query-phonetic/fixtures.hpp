@@ -75,6 +75,11 @@ public:
     bool has_use_counts() const override {
         return std::any_of(counts.uses.begin(), counts.uses.end(), [](const auto& use) { return use.second != 0; });
     }
+    bool visit_counted_words(base::FunctionRef<void(std::string_view)> visit) const override {
+        if (!tells_counted_words) return false;
+        for (const auto& use : counts.uses) visit(use.first);
+        return true;
+    }
     std::uint32_t count_under_input(std::string_view input, std::string_view word) const override {
         return counts.count(input, word);
     }
@@ -87,6 +92,8 @@ public:
 
     // The user's own words, if any.
     std::optional<dictionary::Dictionary> words;
+    // Whether the store tells which words it counted.
+    bool tells_counted_words = true;
 };
 
 }  // namespace veltrana::core::test

@@ -95,6 +95,21 @@ protected:
         return engine::query::phonetic::query(engine, text, "", std::chrono::steady_clock::now());
     }
 
+    // The list of the typed text as the lookup gives it, then as it is when
+    // every record is kept.
+    std::pair<base::Result<engine::query::QueryResult, PinyinParseError>,
+              base::Result<engine::query::QueryResult, PinyinParseError>>
+    selected_and_whole(std::string_view typed) {
+        engine.leading_words.borrow()->clear();
+        auto selected = run(typed);
+        const std::size_t keep = engine::query::phonetic::kept_records();
+        engine::query::phonetic::kept_records() = 0;
+        engine.leading_words.borrow()->clear();
+        auto whole = run(typed);
+        engine::query::phonetic::kept_records() = keep;
+        return {std::move(selected), std::move(whole)};
+    }
+
     Engine engine;
     ScriptedCounts* counts = nullptr;
     ScriptedStore* scripted = nullptr;
@@ -358,13 +373,7 @@ TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
     counts->uses[words[11986]] = 3;
 
     for (std::string_view typed : {"s", "z", "sh", "zh", "h"}) {
-        engine.leading_words.borrow()->clear();
-        auto bounded = run(typed);
-        const std::size_t keep = engine::query::phonetic::kept_records();
-        engine::query::phonetic::kept_records() = 0;
-        engine.leading_words.borrow()->clear();
-        auto whole = run(typed);
-        engine::query::phonetic::kept_records() = keep;
+        auto [bounded, whole] = selected_and_whole(typed);
         ASSERT_TRUE(bounded.ok()) << typed;
         ASSERT_TRUE(whole.ok()) << typed;
         EXPECT_GE(whole->candidates.size(), 100u) << typed;
@@ -463,13 +472,7 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
             ASSERT_TRUE(words.ok());
             scripted->words = std::move(*words);
         }
-        engine.leading_words.borrow()->clear();
-        auto selected = run(c.typed);
-        const std::size_t keep = engine::query::phonetic::kept_records();
-        engine::query::phonetic::kept_records() = 0;
-        engine.leading_words.borrow()->clear();
-        auto whole = run(c.typed);
-        engine::query::phonetic::kept_records() = keep;
+        auto [selected, whole] = selected_and_whole(c.typed);
         ASSERT_TRUE(selected.ok()) << label;
         ASSERT_TRUE(whole.ok()) << label;
         EXPECT_GE(whole->candidates.size(), 100u) << label;
@@ -498,13 +501,7 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
         } else {
             engine.main_dictionary = std::move(*other);
         }
-        engine.leading_words.borrow()->clear();
-        auto selected = run("d");
-        const std::size_t keep = engine::query::phonetic::kept_records();
-        engine::query::phonetic::kept_records() = 0;
-        engine.leading_words.borrow()->clear();
-        auto whole = run("d");
-        engine::query::phonetic::kept_records() = keep;
+        auto [selected, whole] = selected_and_whole("d");
         ASSERT_TRUE(selected.ok()) << through_setter;
         ASSERT_TRUE(whole.ok()) << through_setter;
         EXPECT_EQ(texts(*selected), texts(*whole)) << through_setter;
@@ -512,6 +509,104 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
         EXPECT_NE(std::find(shown.begin(), shown.end(), frequent), shown.end()) << through_setter;
         text += frequent + "\tda bi\t400\n";
     }
+}
+
+// A lone letter with learned words among its longer ones: the slots of the
+// words the store counted lead the dictionary's own order of the others,
+// and the list is the one every record kept gives, whatever was learned
+// (words of the letter and of others, counts worn down to 0, a word under
+// two readings, more learned words than the first selection takes, a word
+// chosen under the letter, a user word), and when the store cannot tell
+// which words it counted.
+TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithLearnedWords) {
+    // d: 300 words of one syllable and 3,000 of two, so that the best
+    // longer ones are shown; b: 3,000 of one syllable.
+    const std::vector<std::string> b{"ba", "bo", "bi"};
+    std::string text;
+    std::vector<std::string> longer_d;
+    std::vector<std::string> longer_b;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const std::string frequency = std::to_string(1 + (i * 37) % 97);
+        text += character(i) + "\t" + b[i % 3] + "\t" + frequency + "\n";
+        longer_b.push_back(character(i) + character(i * 7 + 11));
+        text += longer_b.back() + "\t" + b[i % 3] + " " + b[(i / 3) % 3] + "\t" + frequency + "\n";
+        longer_d.push_back(character(i + 5000) + character(i * 3 + 7));
+        text += longer_d.back() + "\tda " + b[i % 3] + "\t" + frequency + "\n";
+        if (i % 10 == 0) text += character(i + 9000) + "\tda\t" + frequency + "\n";
+    }
+    // The rarest longer word of d, under two readings.
+    const std::string rare_d = "龠龡";
+    text += rare_d + "\tda bo\t1\n" + rare_d + "\tdai bi\t1\n";
+    auto big = dictionary::Dictionary::parse_text(text);
+    ASSERT_TRUE(big.ok());
+    engine.main_dictionary = std::move(*big);
+
+    // The rarer half of d's longer words, by frequency.
+    std::vector<std::string> rare_longer_d;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        if ((i * 37) % 97 < 48) rare_longer_d.push_back(longer_d[i]);
+    }
+    struct Case {
+        std::string label;
+        std::string_view typed;
+        // Use counts: the first `learned` of the rarer longer words of d,
+        // their counts cycling through 1 to `cycle`.
+        std::size_t learned;
+        std::uint32_t cycle;
+        std::uint32_t rare_uses;
+        // A longer word of b learned too (another letter's word for d).
+        bool other_letter;
+        // Counts listed but worn down to 0.
+        bool worn;
+        bool chosen_under_letter;
+        bool user_word;
+        bool store_tells;
+    };
+    const std::vector<Case> cases{
+        {"nothing learned", "d", 0, 1, 0, false, false, false, false, true},
+        {"one rare word under two readings", "d", 0, 1, 4, false, false, false, false, true},
+        {"a few rare words", "d", 12, 5, 0, false, false, false, false, true},
+        {"a few, equal counts", "d", 12, 1, 2, false, false, false, false, true},
+        {"another letter's words", "d", 3, 2, 0, true, false, false, false, true},
+        {"counts worn down", "d", 0, 1, 0, false, true, false, false, true},
+        {"more than the selection takes", "d", 900, 7, 3, true, true, false, false, true},
+        {"chosen under the letter", "d", 12, 5, 1, false, false, true, false, true},
+        {"a user word", "d", 12, 5, 0, false, false, false, true, true},
+        {"the store cannot tell", "d", 12, 5, 2, false, false, false, false, false},
+        {"many words of one syllable", "b", 40, 3, 0, true, false, false, false, true},
+    };
+    ASSERT_GT(rare_longer_d.size(), 900u);
+    for (const Case& c : cases) {
+        counts->uses.clear();
+        counts->under_input.clear();
+        for (std::size_t i = 0; i < c.learned; ++i) counts->uses[rare_longer_d[i]] = 1 + i % c.cycle;
+        if (c.rare_uses != 0) counts->uses[rare_d] = c.rare_uses;
+        if (c.other_letter) counts->uses[longer_b[5]] = 9;
+        if (c.worn) {
+            counts->uses[rare_longer_d[c.learned]] = 0;
+            counts->uses[longer_d[1]] = 0;
+        }
+        if (c.chosen_under_letter) counts->under_input[{std::string(c.typed), rare_longer_d[1]}] = 2;
+        scripted->words.reset();
+        if (c.user_word) {
+            auto words = dictionary::Dictionary::parse_text("龣\tdi\t1\n龣龣\tda ba\t50\n");
+            ASSERT_TRUE(words.ok());
+            scripted->words = std::move(*words);
+        }
+        scripted->tells_counted_words = c.store_tells;
+        auto [selected, whole] = selected_and_whole(c.typed);
+        ASSERT_TRUE(selected.ok()) << c.label;
+        ASSERT_TRUE(whole.ok()) << c.label;
+        EXPECT_GE(whole->candidates.size(), 100u) << c.label;
+        EXPECT_EQ(texts(*selected), texts(*whole)) << c.label;
+        // Where the store tells its counted words, the letter's slots got
+        // their marks: the learned words were found through them.
+        bool marked = false;
+        for (const auto& [range, keys] : engine.lone_letters.borrow()->ranges) marked |= !keys.slot_marks.empty();
+        EXPECT_EQ(marked, c.store_tells && scripted->has_use_counts() && !c.chosen_under_letter) << c.label;
+        engine.lone_letters.borrow()->clear();
+    }
+    scripted->tells_counted_words = true;
 }
 
 }  // namespace

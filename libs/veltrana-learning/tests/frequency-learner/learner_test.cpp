@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string>
@@ -352,6 +353,13 @@ TEST_F(LearnerTest, StoreAnswersThroughTheEngineInterface) {
     engine_side.record_transition(NgramContext{}, "你好", 1);
     engine_side.record_english_word("Hello");
     EXPECT_EQ(engine_side.use_count("你好"), 1u);
+    // Every word with a use count is among those it tells it counted.
+    candidate.text = "再见";
+    engine_side.record_choice(candidate);
+    std::vector<std::string> counted;
+    EXPECT_TRUE(engine_side.visit_counted_words([&](std::string_view word) { counted.emplace_back(word); }));
+    std::sort(counted.begin(), counted.end());
+    EXPECT_EQ(counted, (std::vector<std::string>{"你好", "再见"}));
     EXPECT_EQ(engine_side.count_under_input("ni'hao", "你好"), 1u);
     EXPECT_EQ(engine_side.typo_count("nk", "ni"), 1u);
     EXPECT_EQ(engine_side.demotion_count("ni", "泥"), 1u);

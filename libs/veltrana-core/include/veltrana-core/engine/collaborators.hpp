@@ -14,6 +14,8 @@
 
 #include "veltrana-lm/trigram/search.hpp"
 
+#include "veltrana-base/function_ref.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -73,6 +75,11 @@ public:
     // False only when use_count answers 0 for every word (nothing was chosen
     // yet), so that a query may take words in the dictionary's own order.
     virtual bool has_use_counts() const { return true; }
+    // Visits every word use_count may answer more than 0 for (others too,
+    // perhaps), so that a query can find the few learned words among tens of
+    // thousands without asking for each; false, having visited nothing, when
+    // the store cannot tell.
+    virtual bool visit_counted_words(base::FunctionRef<void(std::string_view)> /*visit*/) const { return false; }
     // 2: one more choice of the word under the input (and under the pinyin
     // key when it is not empty and differs from the input).
     virtual void record_input_choice(std::string_view /*input*/, std::string_view /*pinyin_key*/,

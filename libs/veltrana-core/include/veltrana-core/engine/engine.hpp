@@ -203,10 +203,17 @@ struct LoneLetterKeys {
     // The slots of all the longer keys.
     std::size_t longer_slots = 0;
     // The first of the longer keys' slots (key index, slot index) in the
-    // order the ranking's first selection takes them while no word has a
-    // use count: by frequency, the shorter word, the earlier place. Filled
-    // as far as a query asked.
+    // order the ranking's first selection takes them while their words have
+    // no use count: by frequency, the shorter word, the earlier place.
+    // Filled as far as a query asked.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> longer_ranked;
+    // Once a word has a use count: a 16-bit mark of each slot's word, for
+    // the range's slots from `first_slot` on in index order, so that the
+    // slots of the few learned words are found without reading the words
+    // of all (empty when the runs do not follow each other in the slots).
+    std::size_t first_slot = 0;
+    std::vector<std::uint16_t> slot_marks;
+    bool marks_made = false;
 };
 
 struct LoneLetterCache {

@@ -43,6 +43,9 @@ public:
     // False only when count_under_input answers 0 for every input and word,
     // so that the ranking can leave the choice scores out.
     virtual bool has_input_choices() const { return true; }
+    // False only when count_under_input answers 0 for this input and every
+    // word.
+    virtual bool has_choices_under(std::string_view /*input*/) const { return has_input_choices(); }
     // The language model's score of the word after the committed words, or
     // none when the model does not know it.
     virtual std::optional<double> context_score(std::string_view word) const = 0;

@@ -88,6 +88,11 @@ private:
     // Whether the first p bytes of the stripped text are valid UTF-8, by p.
     std::vector<bool> valid_prefix_;
     std::vector<std::size_t> position_map_;
+    // For for_one_ranking, by p as valid_prefix_: bit 0 set when something
+    // was chosen under the first p bytes, bit 1 under their raw key. A
+    // ranking scores a thousand records, nearly all under prefixes nobody
+    // chose anything under; each asked twice cost two lookups of the input.
+    std::vector<std::uint8_t> chosen_under_;
     // For for_one_ranking: all_zero() as it was when the scorer was made.
     std::optional<bool> all_zero_at_start_;
 };
@@ -194,6 +199,7 @@ public:
     std::uint32_t use_count(std::string_view word) const override;
     std::uint32_t count_under_input(std::string_view input, std::string_view word) const override;
     bool has_input_choices() const override;
+    bool has_choices_under(std::string_view input) const override;
     std::optional<double> context_score(std::string_view word) const override;
     double adjust(std::string_view word, double log_probability) const override;
 

@@ -638,11 +638,11 @@ LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range
     return out;
 }
 
-// The first `n` of the range's longer slots in the order of their keys
-// while no word has a use count (fewer when there are fewer), ranked on the
-// first query that needs that many. Slots of the same dictionary differ in
-// their keys then only by frequency and word length: a record of nothing
-// else stands for them all.
+// The first `n` of the range's longer slots in the order their keys have
+// while their words have no use count (fewer when there are fewer), ranked
+// on the first query that needs that many. Slots of the same dictionary
+// differ in their keys then only by frequency and word length: a record of
+// nothing else stands for them all.
 const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const Dictionary& dict,
                                                                            const LetterKeys& range,
                                                                            LoneLetterKeys& keys, std::size_t n) {
@@ -673,6 +673,76 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const 
     return ranked;
 }
 
+// A word's mark among the range's slot marks.
+std::uint16_t word_mark(std::string_view word) {
+    const std::size_t h = std::hash<std::string_view>{}(word);
+    return static_cast<std::uint16_t>(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48));
+}
+
+// The range's slot marks, made on the first query that needs them; empty
+// when the runs of its keys do not follow each other in the slots.
+const std::vector<std::uint16_t>& slot_marks(const Dictionary& dict, const LetterKeys& range, LoneLetterKeys& keys) {
+    if (keys.marks_made) return keys.slot_marks;
+    keys.marks_made = true;
+    if (range.lo >= range.hi) return keys.slot_marks;
+    keys.first_slot = dict.run_at(range.lo).first;
+    std::size_t next = keys.first_slot;
+    for (std::size_t t = range.lo; t < range.hi; ++t) {
+        const dictionary::KeyRun run = dict.run_at(t);
+        if (run.first != next) {
+            keys.slot_marks.clear();
+            keys.slot_marks.shrink_to_fit();
+            return keys.slot_marks;
+        }
+        for (std::size_t s = run.first; s < run.first + run.count; ++s) {
+            keys.slot_marks.push_back(word_mark(dict.word_text(dict.slot_at(s))));
+        }
+        next = run.first + run.count;
+    }
+    keys.slot_marks.shrink_to_fit();
+    return keys.slot_marks;
+}
+
+// Marks of the words the store counted, in a table of 2^16 bits; false,
+// with the table empty, when the store cannot tell which words it counted.
+bool counted_marks(const UserDataStore& store, std::vector<std::uint64_t>& out) {
+    out.assign(std::size_t{1} << 10, 0);
+    const bool told = store.visit_counted_words([&](std::string_view word) {
+        const std::uint16_t m = word_mark(word);
+        out[m >> 6] |= std::uint64_t{1} << (m & 63);
+    });
+    if (!told) out.clear();
+    return told;
+}
+
+bool has_mark(std::span<const std::uint64_t> counted, std::uint16_t m) {
+    return (counted[m >> 6] >> (m & 63) & 1) != 0;
+}
+
+// The (key index, slot index) of the range's longer slots whose words have a
+// use count, ascending, given the range's slot marks and the counted marks.
+void learned_longer_slots(const UserDataStore& store, const LetterKeys& range, const LoneLetterKeys& keys,
+                          std::span<const std::uint64_t> counted,
+                          std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+    const Dictionary& dict = *range.dictionary;
+    const std::vector<std::uint16_t>& marks = keys.slot_marks;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (!has_mark(counted, marks[i])) continue;
+        const std::size_t s = keys.first_slot + i;
+        if (store.use_count(dict.word_text(dict.slot_at(s))) == 0) continue;
+        // The key whose run holds the slot: the last one beginning at or
+        // before it (the runs follow each other).
+        std::size_t lo = range.lo;
+        std::size_t hi = range.hi;
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            (dict.run_at(mid).first <= s ? lo : hi) = mid;
+        }
+        if (one_syllable(dict.key_at(lo))) continue;
+        out.emplace_back(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(s));
+    }
+}
+
 void look_up_path(LookupState& state, std::size_t index, const SyllablePath& path) {
     if (path.empty()) return;
     Engine& engine = state.engine;
@@ -695,7 +765,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     std::vector<std::string_view> reading;
     // Only the last syllable's test and the fuzzy costs read the syllables.
     const bool reads_syllables = last_complete || any_alternative;
-    auto record_of = [&](const DictionaryHit& hit) {
+    // `uncounted`: the word is known to have no use count.
+    auto record_of = [&](const DictionaryHit& hit, bool uncounted = false) {
         if (reads_syllables) split_reading(hit.key, reading);
         bool last_exact = false;
         bool via_alternative = false;
@@ -719,7 +790,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         record.covered = covered;
         record.abbreviations = abbreviations;
         record.fuzzy_penalty = penalty;
-        record.use_count = engine.user_data->use_count(hit.word);
+        record.use_count = uncounted ? 0 : engine.user_data->use_count(hit.word);
         if (record.use_count == 0 && hit.complete && !inferior && has_user_word(state.user_words, hit.word, hit.key)) {
             record.use_count = 1;
         }
@@ -747,6 +818,19 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             if (!ranges.empty() && ranges.front().dictionary == &engine.main_dictionary) {
                 cached = &lone_letter_keys(*cache, ranges.front());
             }
+            // With use counts: the marks of the words the store counted,
+            // when it can tell them and the range's slots have marks. A slot
+            // of the range whose mark is not among them has no use count,
+            // which is then not asked for.
+            std::vector<std::uint64_t> counted;
+            const std::vector<std::uint16_t>* marks = nullptr;
+            if (cached != nullptr && store.has_use_counts() && counted_marks(store, counted)) {
+                marks = &slot_marks(*ranges.front().dictionary, ranges.front(), *cached);
+                if (marks->empty()) marks = nullptr;
+            }
+            auto uncounted = [&](std::size_t d, std::size_t s) {
+                return d == 0 && marks != nullptr && !has_mark(counted, (*marks)[s - cached->first_slot]);
+            };
             std::vector<ArrivedRecord> shorter;
             std::vector<DictionaryHit> found;
             std::size_t longer = 0;
@@ -756,7 +840,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 dict.key_entries(t, true, found);
                 const std::size_t first = dict.run_at(t).first;
                 for (std::size_t i = 0; i < found.size(); ++i) {
-                    shorter.push_back({{d, t, first + i}, record_of(found[i])});
+                    shorter.push_back({{d, t, first + i}, record_of(found[i], uncounted(d, first + i))});
                 }
             };
             for (std::size_t d = 0; d < ranges.size(); ++d) {
@@ -774,34 +858,77 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     }
                 }
             }
-            // While no word has a use count, the cached order of the main
-            // dictionary's longer slots is the order of their keys.
-            const bool in_static_order = cached != nullptr && !state.any_tone && !store.has_use_counts();
+            // The main dictionary's longer slots of learned words, when the
+            // store can tell which words it counted: beside them the cached
+            // order of the others is still the order of their keys.
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> learned;
+            bool learned_known = !store.has_use_counts();
+            if (!learned_known && marks != nullptr && !state.any_tone && ranges.front().longer) {
+                learned_longer_slots(store, ranges.front(), *cached, counted, learned);
+                learned_known = true;
+            }
+            const bool in_static_order = cached != nullptr && !state.any_tone && learned_known;
             // The best `n` longer records by the key, the earlier first among
             // equals, in the order they came. Their keys differ from record
             // to record only by the word's use count, frequency and length.
             auto best_longer = [&](std::size_t n) {
-                using Ranked = std::pair<EntrySortKey, Arrival>;
-                // The worst kept on top: the lower key, the later among equals.
+                // The worst kept on top: the lower key, the later among
+                // equals. Each kept one's slot is in `hits`, at the index
+                // beside its place, so that no run is read twice.
+                using Ranked = std::pair<EntrySortKey, std::pair<Arrival, std::size_t>>;
                 constexpr ranking::EntryKeyFirst better{};
                 std::vector<Ranked> heap;
                 heap.reserve(n);
-                auto offer = [&](const Ranked& item) { base::offer_to_heap(heap, n, item, better); };
+                std::vector<DictionaryHit> hits;
+                hits.reserve(n);
+                auto offer = [&](const EntrySortKey& key, const Arrival& at, const DictionaryHit& hit) {
+                    if (n == 0) return;
+                    if (heap.size() < n) {
+                        hits.push_back(hit);
+                        heap.push_back({key, {at, hits.size() - 1}});
+                        std::push_heap(heap.begin(), heap.end(), better);
+                        return;
+                    }
+                    const Ranked item{key, {at, 0}};
+                    if (!better(item, heap.front())) return;
+                    std::pop_heap(heap.begin(), heap.end(), better);
+                    const std::size_t reused = heap.back().second.second;
+                    hits[reused] = hit;
+                    heap.back() = {key, {at, reused}};
+                    std::push_heap(heap.begin(), heap.end(), better);
+                };
                 std::vector<DictionaryHit> slots;
+                // The main dictionary's slots in the cached order that are
+                // not learned have no use count.
+                auto known_uncounted = [&](const Arrival& at) {
+                    return at.dictionary == 0 && in_static_order &&
+                           !std::binary_search(learned.begin(), learned.end(),
+                                               std::pair<std::uint32_t, std::uint32_t>(at.key, at.slot));
+                };
+                auto offer_slot = [&](std::size_t d, std::size_t t, std::size_t s) {
+                    const Dictionary& dict = *ranges[d].dictionary;
+                    slots.clear();
+                    dict.key_entries(t, false, slots);
+                    const std::size_t first = dict.run_at(t).first;
+                    if (s < first || s - first >= slots.size()) return;
+                    const DictionaryHit& hit = slots[s - first];
+                    const Arrival at{d, t, s};
+                    offer(entry_sort_key(record_of(hit, known_uncounted(at))), at, hit);
+                };
                 for (std::size_t d = 0; d < ranges.size(); ++d) {
                     const LetterKeys& r = ranges[d];
                     if (!r.longer) continue;
                     if (d == 0 && in_static_order) {
-                        // Past the first `n` of its own order none of the
-                        // dictionary's slots can be among the `n` best.
+                        // Every learned slot ranks above every other, which
+                        // keep their order: past the first `n` of it none of
+                        // the dictionary's other slots can be among the `n`
+                        // best.
+                        for (const auto& [t, s] : learned) offer_slot(d, t, s);
                         const auto& ranked = longer_ranked(*r.dictionary, r, *cached, n);
                         for (std::size_t j = 0; j < std::min(n, ranked.size()); ++j) {
                             const auto [t, s] = ranked[j];
-                            slots.clear();
-                            r.dictionary->key_entries(t, false, slots);
-                            const std::size_t first = r.dictionary->run_at(t).first;
-                            if (s < first || s - first >= slots.size()) continue;
-                            offer({entry_sort_key(record_of(slots[s - first])), {d, t, s}});
+                            if (std::binary_search(learned.begin(), learned.end(), ranked[j])) continue;
+                            offer_slot(d, t, s);
                         }
                         continue;
                     }
@@ -815,7 +942,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         for (std::size_t i = 0; i < slots.size(); ++i) {
                             probe.hit = slots[i];
                             probe.use_count = engine.user_data->use_count(slots[i].word);
-                            offer({entry_sort_key(probe), {d, t, first + i}});
+                            offer(entry_sort_key(probe), {d, t, first + i}, slots[i]);
                         }
                     }
                 }
@@ -824,11 +951,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 std::vector<ArrivedRecord> out;
                 out.reserve(heap.size());
                 for (const Ranked& item : heap) {
-                    const Arrival& at = item.second;
-                    const Dictionary& dict = *ranges[at.dictionary].dictionary;
-                    slots.clear();
-                    dict.key_entries(at.key, false, slots);
-                    out.push_back({at, record_of(slots[at.slot - dict.run_at(at.key).first])});
+                    const Arrival& at = item.second.first;
+                    out.push_back({at, record_of(hits[item.second.second], known_uncounted(at))});
                 }
                 return out;
             };
