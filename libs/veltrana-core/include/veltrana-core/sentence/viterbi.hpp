@@ -86,6 +86,8 @@ std::size_t search_beam(std::size_t max_results);
 // letter after whole syllables unless the caller keeps it. A lattice depends
 // on the rows only up to this length.
 std::size_t searched_length(std::span<const SyllableRow> rows, bool keep_trailing_letter);
+// The same for rows of one spelling each, given as (text, complete).
+std::size_t searched_length(std::span<const std::pair<std::string, bool>> fronts, bool keep_trailing_letter);
 
 // Lattices of earlier searches, for the next ones to start from. While
 // typing, a keystroke's rows repeat all but the last one or two positions of
@@ -138,6 +140,8 @@ public:
     std::optional<std::pair<const Entry*, std::size_t>> longest_prefix(const Stamp& stamp,
                                                                        std::span<const SyllableRow> rows) const;
     void keep(Entry entry);
+    // Makes a kept entry the latest, as keeping a copy of it would.
+    void renew(const Entry* entry);
 
 private:
     std::vector<Entry> entries_;

@@ -94,10 +94,7 @@ void add_engine_typo_alternatives(const Engine& engine, SyllableAlternatives& al
 // The rows a search reads depend only on each row's first spelling, which
 // is the typed one: fuzzy and typo readings come after it.
 std::size_t searched_spellings(std::span<const Spelling> spellings, bool keep_unfinished) {
-    std::vector<sentence::viterbi::SyllableRow> fronts;
-    fronts.reserve(spellings.size());
-    for (const auto& [text, complete] : spellings) fronts.push_back({{text, complete}});
-    return sentence::viterbi::searched_length(fronts, keep_unfinished);
+    return sentence::viterbi::searched_length(spellings, keep_unfinished);
 }
 
 }  // namespace
