@@ -239,6 +239,8 @@ void prune_nodes(std::vector<Node>& nodes, std::size_t position_node_cap, std::s
 struct PendingNode {
     LatticeNode node;
     const span::SpanWord* word = nullptr;
+    // The held span list `word` belongs to.
+    std::size_t list = 0;
     const std::string* raw_text = nullptr;
 
     std::string_view text() const { return word != nullptr ? std::string_view(word->text) : std::string_view(*raw_text); }
@@ -246,8 +248,8 @@ struct PendingNode {
 
 // Prunes the pending nodes of `position` into the lattice's list.
 void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pending,
-            const lm::LanguageModel* model, std::size_t position_node_cap, std::size_t beam,
-            PruneBuffers<PendingNode>& buffers) {
+            std::span<const span::SpanWords> held, const lm::LanguageModel* model, std::size_t position_node_cap,
+            std::size_t beam, PruneBuffers<PendingNode>& buffers) {
     prune_nodes(
         pending, position_node_cap, beam, [](const PendingNode& p) -> const LatticeNode& { return p.node; },
         [](const PendingNode& p) { return p.text(); }, buffers);
@@ -257,7 +259,9 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
         LatticeNode& node = nodes.emplace_back(std::move(p.node));
         if (p.word != nullptr) {
             node.text = p.word->text;
-            node.syllables = p.word->syllables;
+            // The node keeps the word's list alive, as the lattice outlives
+            // the span cache's hold on it.
+            node.syllables = SharedSyllables(held[p.list], &p.word->syllables);
             std::optional<std::string_view> prev_text;
             if (node.start > 0) prev_text = lattice[node.start][node.predecessor].text;
             std::optional<double> pair;
@@ -265,7 +269,7 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
             node.lm_score += pair.value_or(node.word_score);
         } else {
             node.text = *p.raw_text;
-            node.syllables = {*p.raw_text};
+            node.syllables = std::make_shared<const std::vector<std::string>>(1, *p.raw_text);
             node.raw = true;
         }
     }
@@ -310,6 +314,8 @@ struct StartingWord {
     double own = 0.0;
     double bonus = 0.0;
     double match = 0.0;
+    // The held span list the word belongs to.
+    std::size_t list = 0;
 };
 
 struct Run {
@@ -458,7 +464,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         if (s == 0) {
             if (!taken) prune_position(lattice[s], context.position_node_cap, run.beam);
         } else if (!taken) {
-            settle(lattice, s, pending[s], model, context.position_node_cap, run.beam, buffers.prune);
+            settle(lattice, s, pending[s], held, model, context.position_node_cap, run.beam, buffers.prune);
         }
         if (lattice[s].empty()) {
             first_found[s] = 0;
@@ -504,7 +510,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 double own = std::log(static_cast<double>(word->count) + 1.0) - total - word_offset;
                 if (word->marked) own -= marked_penalty;
                 const double match = char_match ? char_match(s, word->text, word->syllables) : 0.0;
-                starting.push_back({word, e, own, bonus, match});
+                starting.push_back({word, e, own, bonus, match, held.size()});
             }
             held.push_back(std::move(list));
         }
@@ -551,6 +557,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 const LatticeNode& p = nodes[j];
                 PendingNode& pended = pending[w.end].emplace_back();
                 pended.word = word;
+                pended.list = w.list;
                 LatticeNode& node = pended.node;
                 node.start = s;
                 node.predecessor = j;
@@ -585,7 +592,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     if (n == 0) {
         prune_position(lattice[n], context.position_node_cap, run.beam);
     } else {
-        settle(lattice, n, pending[n], model, context.position_node_cap, run.beam, buffers.prune);
+        settle(lattice, n, pending[n], held, model, context.position_node_cap, run.beam, buffers.prune);
     }
     return lattice;
 }
@@ -653,7 +660,8 @@ Sentence backtrack(const Lattice& lattice, std::size_t position, std::size_t ind
     sentence.segments.reserve(words);
     while (position > 0 && index < lattice[position].size()) {
         const LatticeNode& node = lattice[position][index];
-        sentence.segments.push_back({node.text, node.syllables, node.raw});
+        sentence.segments.push_back(
+            {node.text, node.syllables ? *node.syllables : std::vector<std::string>{}, node.raw});
         // Every word starts before it ends; anything else would loop.
         if (node.start >= position) break;
         position = node.start;

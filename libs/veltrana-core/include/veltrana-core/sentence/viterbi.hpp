@@ -24,10 +24,17 @@ inline constexpr double raw_transition = -30.0;
 
 class PrefixLattices;
 
+// A word's syllables, shared: the nodes of earlier keystrokes' lattices are
+// copied into the next ones, and a list of their own for each was most of
+// what a keystroke allocated there.
+using SharedSyllables = std::shared_ptr<const std::vector<std::string>>;
+
 struct LatticeNode {
     // Empty for the start node.
     std::string text;
-    std::vector<std::string> syllables;
+    // Shared with the span list the word comes from, or a list of its own
+    // for a raw syllable; none for the start node.
+    SharedSyllables syllables;
     // Position where the word begins.
     std::size_t start = 0;
     // Best path score up to and including this word.
