@@ -119,13 +119,32 @@ double reading_penalty(std::uint32_t count, std::uint32_t reference) {
 
 using Patterns = std::vector<std::vector<dictionary::SyllablePattern>>;
 
+// The rows' patterns over `patterns`, whose rows keep their storage; rows
+// it no longer needs wait in `spare` with theirs.
+void patterns_into(std::span<const SyllableRow> rows, Patterns& patterns, Patterns& spare) {
+    while (patterns.size() > rows.size()) {
+        spare.push_back(std::move(patterns.back()));
+        patterns.pop_back();
+    }
+    while (patterns.size() < rows.size()) {
+        if (spare.empty()) {
+            patterns.emplace_back();
+        } else {
+            patterns.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
+    }
+    for (std::size_t p = 0; p < rows.size(); ++p) {
+        auto& position = patterns[p];
+        position.clear();
+        for (const auto& alternative : rows[p]) position.push_back({alternative.text, alternative.complete});
+    }
+}
+
 Patterns patterns_of(std::span<const SyllableRow> rows) {
     Patterns patterns;
-    patterns.reserve(rows.size());
-    for (const auto& row : rows) {
-        auto& position = patterns.emplace_back();
-        for (const auto& alternative : row) position.push_back({alternative.text, alternative.complete});
-    }
+    Patterns spare;
+    patterns_into(rows, patterns, spare);
     return patterns;
 }
 
@@ -187,7 +206,10 @@ std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std
         std::uint64_t key;
         std::uint32_t index;
     };
-    std::vector<Ranked> order(weighted.size());
+    // Kept from span to span with its storage: a miss makes lists for
+    // every span of a run.
+    thread_local std::vector<Ranked> order;
+    order.resize(weighted.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {total_order_key(weighted[i].weight), i};
     auto better = [](const Ranked& a, const Ranked& b) { return a.key != b.key ? a.key > b.key : a.index < b.index; };
     std::size_t head = std::min(order.size(), 2 * max + 8);
@@ -196,6 +218,7 @@ std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std
     std::sort(order.begin(), head_end, better);
 
     std::vector<SpanWord> out;
+    out.reserve(std::min(max, weighted.size()));
     std::string_view previous;
     bool have_previous = false;
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -377,8 +400,16 @@ SpanWords SpanCache::store(const std::string& key, std::vector<SpanWord> words) 
 
 std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string> keys,
                                                      std::span<const SpanRequest> spans) {
-    std::vector<SpanWords> out(spans.size());
-    std::vector<std::size_t> missing;
+    std::vector<SpanWords> out;
+    get_or_compute_run_into(keys, spans, out);
+    return out;
+}
+
+void SpanCache::get_or_compute_run_into(std::span<const std::string> keys, std::span<const SpanRequest> spans,
+                                        std::vector<SpanWords>& out) {
+    out.assign(spans.size(), nullptr);
+    std::vector<std::size_t>& missing = missing_;
+    missing.clear();
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (auto it = lists_.find(keys[i]); it != lists_.end()) {
             out[i] = it->second;
@@ -388,7 +419,7 @@ std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string
             missing.push_back(i);
         }
     }
-    if (missing.empty()) return out;
+    if (missing.empty()) return;
     const SpanRequest& first = spans[missing.front()];
     bool one_run = true;
     for (std::size_t i : missing) {
@@ -401,7 +432,6 @@ std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string
     } else {
         for (std::size_t i : missing) out[i] = get_or_compute(keys[i], spans[i]);
     }
-    return out;
 }
 
 namespace {
@@ -468,19 +498,24 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
     }
     // runs_[d × n + L − 1]: dictionary d's matches of the first L rows.
     const SearchContext& context = spans[longest].context;
-    const Patterns patterns = patterns_of(spans[longest].rows);
+    // Kept between runs with their storage, as runs_ is.
+    thread_local Patterns patterns;
+    thread_local Patterns spare_patterns;
+    thread_local std::vector<std::vector<dictionary::EntryRef>*> outs;
+    thread_local std::vector<const std::vector<dictionary::EntryRef>*> found;
+    thread_local std::vector<WeightedMatch> weighted;
+    patterns_into(spans[longest].rows, patterns, spare_patterns);
     const std::size_t n = patterns.size();
     if (runs_.size() < context.dictionaries.size() * n) runs_.resize(context.dictionaries.size() * n);
-    for (auto& found : runs_) found.clear();
-    std::vector<std::vector<dictionary::EntryRef>*> outs(n);
+    for (auto& run : runs_) run.clear();
+    outs.resize(n);
     for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
         if (!has_keys(context.dictionaries[d])) continue;
         std::fill(outs.begin(), outs.end(), nullptr);
         for (std::size_t i : missing) outs[spans[i].rows.size() - 1] = &runs_[d * n + spans[i].rows.size() - 1];
         context.dictionaries[d]->lookup_runs_into(patterns, outs);
     }
-    std::vector<const std::vector<dictionary::EntryRef>*> found(context.dictionaries.size());
-    std::vector<WeightedMatch> weighted;
+    found.resize(context.dictionaries.size());
     for (std::size_t i : missing) {
         const SpanRequest& span = spans[i];
         const std::size_t length = span.rows.size();

@@ -168,40 +168,63 @@ double transition_from(const Lattice& lattice, std::size_t position, std::size_t
            transition(model, blend, history_of(lattice, position, index), word, fallback);
 }
 
+// How many nodes of one (text, start) a pruning kept so far, in a flat
+// table: a node-based map allocated for every text of every position.
+struct KeptCount {
+    std::string_view text;
+    std::size_t start = 0;
+    std::size_t count = 0;
+    bool used = false;
+};
+
+// A table of at least twice `n` empty slots, a power of two.
+void reset_counts(std::vector<KeptCount>& counts, std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    counts.assign(size, KeptCount{});
+}
+
+// The slot of (text, start) in a table made by reset_counts, empty when new.
+KeptCount& count_slot(std::vector<KeptCount>& counts, std::string_view text, std::size_t start) {
+    const std::size_t mask = counts.size() - 1;
+    std::size_t at = (std::hash<std::string_view>{}(text) ^ (start * 0x9E3779B97F4A7C15ull)) & mask;
+    while (counts[at].used && (counts[at].start != start || counts[at].text != text)) at = (at + 1) & mask;
+    return counts[at];
+}
+
+// The buffers of a pruning, kept from one position to the next.
+template <class Node>
+struct PruneBuffers {
+    std::vector<Node> kept;
+    std::vector<KeptCount> counts;
+};
+
 // prune_position over any node type: `node_of` gives the lattice node whose
 // score and start count, `text_of` its text.
 template <class Node, class NodeOf, class TextOf>
 void prune_nodes(std::vector<Node>& nodes, std::size_t position_node_cap, std::size_t beam, NodeOf node_of,
-                 TextOf text_of) {
+                 TextOf text_of, PruneBuffers<Node>& buffers) {
     std::stable_sort(nodes.begin(), nodes.end(),
                      [&](const Node& a, const Node& b) { return better(node_of(a).score, node_of(b).score); });
     if (beam > 1) {
-        // How many nodes of each (text, start) are kept so far. The keys view
-        // the texts of the kept nodes, which `kept` never reallocates.
-        using Counts = std::vector<std::pair<std::size_t, std::size_t>>;
-        std::unordered_map<std::string_view, Counts> counts;
-        std::vector<Node> kept;
+        // The table's keys view the texts of the kept nodes, which `kept`
+        // never reallocates.
+        std::vector<Node>& kept = buffers.kept;
+        kept.clear();
         kept.reserve(nodes.size());
+        reset_counts(buffers.counts, nodes.size());
         for (auto& node : nodes) {
             const std::size_t start = node_of(node).start;
-            auto found = counts.find(text_of(node));
-            if (found == counts.end()) {
-                kept.push_back(std::move(node));
-                counts[text_of(kept.back())].emplace_back(start, 1);
-                continue;
-            }
-            Counts& starts = found->second;
-            auto it = std::find_if(starts.begin(), starts.end(), [&](const auto& c) { return c.first == start; });
-            if (it == starts.end()) {
-                starts.emplace_back(start, 1);
-            } else if (it->second >= beam) {
-                continue;
-            } else {
-                ++it->second;
-            }
+            KeptCount& slot = count_slot(buffers.counts, text_of(node), start);
+            if (slot.used && slot.count >= beam) continue;
             kept.push_back(std::move(node));
+            if (!slot.used) slot = {text_of(kept.back()), start, 0, true};
+            ++slot.count;
         }
-        nodes = std::move(kept);
+        // The table views the moved-from texts: emptied before they go.
+        buffers.counts.clear();
+        nodes.swap(kept);
+        kept.clear();
     }
     const std::size_t cap = beam * position_node_cap;
     if (nodes.size() > cap) nodes.resize(cap);
@@ -215,6 +238,8 @@ void prune_nodes(std::vector<Node>& nodes, std::size_t position_node_cap, std::s
 struct PendingNode {
     LatticeNode node;
     const span::SpanWord* word = nullptr;
+    // The held span list `word` belongs to.
+    std::size_t list = 0;
     const std::string* raw_text = nullptr;
 
     std::string_view text() const { return word != nullptr ? std::string_view(word->text) : std::string_view(*raw_text); }
@@ -222,17 +247,20 @@ struct PendingNode {
 
 // Prunes the pending nodes of `position` into the lattice's list.
 void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pending,
-            const lm::LanguageModel* model, std::size_t position_node_cap, std::size_t beam) {
+            std::span<const span::SpanWords> held, const lm::LanguageModel* model, std::size_t position_node_cap,
+            std::size_t beam, PruneBuffers<PendingNode>& buffers) {
     prune_nodes(
         pending, position_node_cap, beam, [](const PendingNode& p) -> const LatticeNode& { return p.node; },
-        [](const PendingNode& p) { return p.text(); });
+        [](const PendingNode& p) { return p.text(); }, buffers);
     std::vector<LatticeNode>& nodes = lattice[position];
     nodes.reserve(nodes.size() + pending.size());
     for (PendingNode& p : pending) {
         LatticeNode& node = nodes.emplace_back(std::move(p.node));
         if (p.word != nullptr) {
             node.text = p.word->text;
-            node.syllables = p.word->syllables;
+            // The node keeps the word's list alive, as the lattice outlives
+            // the span cache's hold on it.
+            node.syllables = SharedSyllables(held[p.list], &p.word->syllables);
             std::optional<std::string_view> prev_text;
             if (node.start > 0) prev_text = lattice[node.start][node.predecessor].text;
             std::optional<double> pair;
@@ -240,7 +268,7 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
             node.lm_score += pair.value_or(node.word_score);
         } else {
             node.text = *p.raw_text;
-            node.syllables = {*p.raw_text};
+            node.syllables = std::make_shared<const std::vector<std::string>>(1, *p.raw_text);
             node.raw = true;
         }
     }
@@ -285,6 +313,8 @@ struct StartingWord {
     double own = 0.0;
     double bonus = 0.0;
     double match = 0.0;
+    // The held span list the word belongs to.
+    std::size_t list = 0;
 };
 
 struct Run {
@@ -301,6 +331,87 @@ struct Start {
     std::vector<std::size_t>* first_found = nullptr;
 };
 
+// What a lattice is built with besides the lattice itself, kept from one
+// build to the next with its storage: every keystroke builds several
+// lattices, and growing these afresh each time was a good part of the
+// allocations of a key. Only the buffers' capacity stays between builds.
+struct BuildBuffers {
+    std::vector<std::vector<PendingNode>> pending;
+    // The span lists the pending nodes view stay alive until the end.
+    std::vector<span::SpanWords> held;
+    std::vector<span::SpanWords> lists;
+    std::vector<StartingWord> starting;
+    std::vector<span::kept::KeptWord> kept;
+    std::vector<span::SpanRequest> requests;
+    std::vector<std::string> keys;
+    std::vector<std::string_view> texts;
+    // model_scores[j × count + i]: the main model's score of word first + i
+    // after node j.
+    std::vector<std::optional<double>> model_scores;
+    std::vector<NgramContext> histories;
+    std::vector<lm::WordsBefore> model_contexts;
+    std::vector<std::string_view> earlier;
+    // values[j × words + i]: the path score through node j into word i.
+    std::vector<double> values;
+    std::vector<std::size_t> unused_found;
+    PruneBuffers<PendingNode> prune;
+
+    // Positions whose pending lists keep their storage: a rare long
+    // composition does not hold its hundreds of nodes per position.
+    static constexpr std::size_t kept_positions = 32;
+
+    // Lets go of the lists and views a build leaves.
+    void release() {
+        if (pending.size() > kept_positions) pending.resize(kept_positions);
+        for (auto& nodes : pending) nodes.clear();
+        held.clear();
+        lists.clear();
+        starting.clear();
+        kept.clear();
+        requests.clear();
+        texts.clear();
+        histories.clear();
+        model_contexts.clear();
+        earlier.clear();
+    }
+};
+
+// Empties the buffers when a build ends, however it ends.
+class BorrowedBuffers {
+public:
+    BorrowedBuffers() : buffers_(own()) {
+        // A build that starts while another runs on this thread (none
+        // does) gets buffers of its own.
+        if (busy()) {
+            nested_ = std::make_unique<BuildBuffers>();
+            buffers_ = nested_.get();
+        } else {
+            busy() = true;
+        }
+    }
+    ~BorrowedBuffers() {
+        buffers_->release();
+        if (!nested_) busy() = false;
+    }
+    BorrowedBuffers(const BorrowedBuffers&) = delete;
+    BorrowedBuffers& operator=(const BorrowedBuffers&) = delete;
+
+    BuildBuffers& operator*() const { return *buffers_; }
+
+private:
+    static BuildBuffers* own() {
+        thread_local BuildBuffers buffers;
+        return &buffers;
+    }
+    static bool& busy() {
+        thread_local bool in_use = false;
+        return in_use;
+    }
+
+    BuildBuffers* buffers_;
+    std::unique_ptr<BuildBuffers> nested_;
+};
+
 // Steps 3 to 7: fills the lattice over the first n rows and prunes position n.
 Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t n, Run run,
                       span::SpanCache& cache, Start start = {}) {
@@ -315,9 +426,11 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     const std::span<const ToneMark> tone_marks =
         run.nine_key ? std::span<const ToneMark>() : std::span<const ToneMark>(context.tone_marks);
 
+    const BorrowedBuffers borrowed;
+    BuildBuffers& buffers = *borrowed;
     Lattice lattice(n + 1);
     const std::size_t from = start.reuse != nullptr ? std::min(start.from, n) : 0;
-    std::vector<std::size_t> unused_found;
+    std::vector<std::size_t>& unused_found = buffers.unused_found;
     std::vector<std::size_t>& first_found = start.first_found != nullptr ? *start.first_found : unused_found;
     first_found.assign(n, PrefixLattices::none_found);
     if (from > 0) {
@@ -328,22 +441,20 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     } else {
         lattice[0].push_back(LatticeNode{});
     }
-    std::vector<std::vector<PendingNode>> pending(n + 1);
-    // The span lists the pending nodes view stay alive until the end.
-    std::vector<span::SpanWords> held;
-    std::vector<StartingWord> starting;
-    std::vector<span::kept::KeptWord> kept;
-    std::vector<span::SpanRequest> requests;
-    std::vector<std::string> keys;
-    std::vector<std::string_view> texts;
-    // model_scores[j × count + i]: the main model's score of word first + i
-    // after node j.
-    std::vector<std::optional<double>> model_scores;
-    std::vector<NgramContext> histories;
-    std::vector<lm::WordsBefore> model_contexts;
-    std::vector<std::string_view> earlier;
-    // values[j × words + i]: the path score through node j into word i.
-    std::vector<double> values;
+    std::vector<std::vector<PendingNode>>& pending = buffers.pending;
+    for (auto& nodes : pending) nodes.clear();
+    if (pending.size() < n + 1) pending.resize(n + 1);
+    std::vector<span::SpanWords>& held = buffers.held;
+    std::vector<StartingWord>& starting = buffers.starting;
+    std::vector<span::kept::KeptWord>& kept = buffers.kept;
+    std::vector<span::SpanRequest>& requests = buffers.requests;
+    std::vector<std::string>& keys = buffers.keys;
+    std::vector<std::string_view>& texts = buffers.texts;
+    std::vector<std::optional<double>>& model_scores = buffers.model_scores;
+    std::vector<NgramContext>& histories = buffers.histories;
+    std::vector<lm::WordsBefore>& model_contexts = buffers.model_contexts;
+    std::vector<std::string_view>& earlier = buffers.earlier;
+    std::vector<double>& values = buffers.values;
 
     for (std::size_t s = 0; s < n; ++s) {
         // A taken position is settled, and its words that end at or before
@@ -352,7 +463,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         if (s == 0) {
             if (!taken) prune_position(lattice[s], context.position_node_cap, run.beam);
         } else if (!taken) {
-            settle(lattice, s, pending[s], model, context.position_node_cap, run.beam);
+            settle(lattice, s, pending[s], held, model, context.position_node_cap, run.beam, buffers.prune);
         }
         if (lattice[s].empty()) {
             first_found[s] = 0;
@@ -381,8 +492,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             if (key_count == keys.size()) keys.emplace_back();
             span::cache_key_into(span_rows, tones, keys[key_count++]);
         }
-        std::vector<span::SpanWords> lists =
-            cache.get_or_compute_run(std::span<const std::string>(keys).first(key_count), requests);
+        std::vector<span::SpanWords>& lists = buffers.lists;
+        cache.get_or_compute_run_into(std::span<const std::string>(keys).first(key_count), requests, lists);
         for (std::size_t r = 0; r < lists.size(); ++r) {
             const std::size_t e = first_end + r;
             const std::size_t limit = requests[r].limit;
@@ -398,7 +509,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 double own = std::log(static_cast<double>(word->count) + 1.0) - total - word_offset;
                 if (word->marked) own -= marked_penalty;
                 const double match = char_match ? char_match(s, word->text, word->syllables) : 0.0;
-                starting.push_back({word, e, own, bonus, match});
+                starting.push_back({word, e, own, bonus, match, held.size()});
             }
             held.push_back(std::move(list));
         }
@@ -445,6 +556,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 const LatticeNode& p = nodes[j];
                 PendingNode& pended = pending[w.end].emplace_back();
                 pended.word = word;
+                pended.list = w.list;
                 LatticeNode& node = pended.node;
                 node.start = s;
                 node.predecessor = j;
@@ -479,7 +591,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     if (n == 0) {
         prune_position(lattice[n], context.position_node_cap, run.beam);
     } else {
-        settle(lattice, n, pending[n], model, context.position_node_cap, run.beam);
+        settle(lattice, n, pending[n], held, model, context.position_node_cap, run.beam, buffers.prune);
     }
     return lattice;
 }
@@ -521,9 +633,10 @@ std::vector<std::pair<double, std::size_t>> predecessors(const Lattice& lattice,
 }
 
 void prune_position(std::vector<LatticeNode>& nodes, std::size_t position_node_cap, std::size_t beam) {
+    thread_local PruneBuffers<LatticeNode> buffers;
     prune_nodes(
         nodes, position_node_cap, beam, [](const LatticeNode& node) -> const LatticeNode& { return node; },
-        [](const LatticeNode& node) { return std::string_view(node.text); });
+        [](const LatticeNode& node) { return std::string_view(node.text); }, buffers);
 }
 
 Sentence backtrack(const Lattice& lattice, std::size_t position, std::size_t index) {
@@ -533,15 +646,35 @@ Sentence backtrack(const Lattice& lattice, std::size_t position, std::size_t ind
     sentence.score = last.score;
     sentence.lm_score = last.lm_score;
     sentence.cost_sum = last.cost_sum;
+    std::size_t words = 0;
+    for (std::size_t p = position, i = index; p > 0 && i < lattice[p].size(); ++words) {
+        const LatticeNode& node = lattice[p][i];
+        if (node.start >= p) {
+            ++words;
+            break;
+        }
+        p = node.start;
+        i = node.predecessor;
+    }
+    sentence.segments.reserve(words);
     while (position > 0 && index < lattice[position].size()) {
         const LatticeNode& node = lattice[position][index];
-        sentence.segments.push_back({node.text, node.syllables, node.raw});
+        sentence.segments.push_back(
+            {node.text, node.syllables ? *node.syllables : std::vector<std::string>{}, node.raw});
         // Every word starts before it ends; anything else would loop.
         if (node.start >= position) break;
         position = node.start;
         index = node.predecessor;
     }
     std::reverse(sentence.segments.begin(), sentence.segments.end());
+    std::size_t bytes = 0;
+    std::size_t syllables = 0;
+    for (const auto& segment : sentence.segments) {
+        bytes += segment.text.size();
+        syllables += segment.syllables.size();
+    }
+    sentence.text.reserve(bytes);
+    sentence.syllables.reserve(syllables);
     for (const auto& segment : sentence.segments) {
         sentence.text += segment.text;
         sentence.syllables.insert(sentence.syllables.end(), segment.syllables.begin(), segment.syllables.end());
@@ -563,20 +696,49 @@ std::pair<std::optional<std::string_view>, std::optional<std::string_view>> node
 
 std::size_t search_beam(std::size_t max_results) { return max_results >= k_best_threshold ? wide_beam : 1; }
 
+namespace {
+
 // Step 1 of the search: a lone trailing vowel letter (i, u, v, a …) after
-// whole syllables is left out unless the caller keeps it; a lone initial stays.
-std::size_t searched_length(std::span<const SyllableRow> rows, bool keep_trailing_letter) {
-    if (rows.empty() || rows.back().empty()) return 0;
-    const std::size_t n = rows.size();
-    const bool earlier_complete = std::all_of(rows.begin(), rows.end() - 1, [](const SyllableRow& row) {
-        return !row.empty() && row.front().complete;
-    });
-    const auto& last = rows.back().front();
-    if (earlier_complete && !keep_trailing_letter && !last.complete && last.text.size() <= 1 &&
-        (last.text.empty() || initials.find(last.text.front()) == std::string_view::npos)) {
+// whole syllables is left out unless the caller keeps it; a lone initial
+// stays. `front(p)` is row p's first spelling as (text, complete), none for
+// an empty row.
+template <class Front>
+std::size_t searched_length_by(std::size_t n, Front front, bool keep_trailing_letter) {
+    if (n == 0) return 0;
+    const std::optional<std::pair<std::string_view, bool>> last = front(n - 1);
+    if (!last) return 0;
+    bool earlier_complete = true;
+    for (std::size_t p = 0; p + 1 < n && earlier_complete; ++p) {
+        const auto row = front(p);
+        earlier_complete = row && row->second;
+    }
+    const auto [text, complete] = *last;
+    if (earlier_complete && !keep_trailing_letter && !complete && text.size() <= 1 &&
+        (text.empty() || initials.find(text.front()) == std::string_view::npos)) {
         return n - 1;
     }
     return n;
+}
+
+}  // namespace
+
+std::size_t searched_length(std::span<const SyllableRow> rows, bool keep_trailing_letter) {
+    return searched_length_by(
+        rows.size(),
+        [&](std::size_t p) -> std::optional<std::pair<std::string_view, bool>> {
+            if (rows[p].empty()) return std::nullopt;
+            return std::pair<std::string_view, bool>(rows[p].front().text, rows[p].front().complete);
+        },
+        keep_trailing_letter);
+}
+
+std::size_t searched_length(std::span<const std::pair<std::string, bool>> fronts, bool keep_trailing_letter) {
+    return searched_length_by(
+        fronts.size(),
+        [&](std::size_t p) -> std::optional<std::pair<std::string_view, bool>> {
+            return std::pair<std::string_view, bool>(fronts[p].first, fronts[p].second);
+        },
+        keep_trailing_letter);
 }
 
 std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattices::longest_prefix(
@@ -618,6 +780,11 @@ PrefixLattices::Stamp PrefixLattices::stamp_of(const SearchContext& context, std
             context.partial_span_word_limit, context.position_node_cap, beam};
 }
 
+void PrefixLattices::renew(const Entry* entry) {
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return &e == entry; });
+    if (it != entries_.end()) std::rotate(it, it + 1, entries_.end());
+}
+
 void PrefixLattices::keep(Entry entry) {
     std::erase_if(entries_, [&](const Entry& e) { return e.stamp == entry.stamp && e.rows == entry.rows; });
     if (entries_.size() >= capacity) entries_.erase(entries_.begin());
@@ -648,9 +815,8 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
         // The same rows, every position settled: building would copy that
         // lattice node by node. It is shared instead and kept as the latest.
         if (found->second == n && found->first->rows.size() == n) {
-            PrefixLattices::Entry same = *found->first;
-            built.lattice = same.lattice;
-            prefixes->keep(std::move(same));
+            built.lattice = found->first->lattice;
+            prefixes->renew(found->first);
             return built;
         }
         start.reuse = found->first;

@@ -81,6 +81,10 @@ public:
     // and kind) share one dictionary walk; the lists are the ones
     // get_or_compute would give.
     std::vector<SpanWords> get_or_compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans);
+    // The same over `out`, whose storage is kept: the search asks at every
+    // position of every lattice.
+    void get_or_compute_run_into(std::span<const std::string> keys, std::span<const SpanRequest> spans,
+                                 std::vector<SpanWords>& out);
 
     void clear() {
         lists_.clear();
@@ -122,6 +126,8 @@ private:
     // with their storage: a single syllable finds hundreds of words, and
     // growing fresh vectors to that size each time moved them again and again.
     std::vector<std::vector<dictionary::EntryRef>> runs_;
+    // The spans a run of them misses, kept with the storage as runs_ is.
+    std::vector<std::size_t> missing_;
 };
 
 // Positions separated by one space, alternatives by "|", an incomplete one

@@ -24,10 +24,17 @@ inline constexpr double raw_transition = -30.0;
 
 class PrefixLattices;
 
+// A word's syllables, shared: the nodes of earlier keystrokes' lattices are
+// copied into the next ones, and a list of their own for each was most of
+// what a keystroke allocated there.
+using SharedSyllables = std::shared_ptr<const std::vector<std::string>>;
+
 struct LatticeNode {
     // Empty for the start node.
     std::string text;
-    std::vector<std::string> syllables;
+    // Shared with the span list the word comes from, or a list of its own
+    // for a raw syllable; none for the start node.
+    SharedSyllables syllables;
     // Position where the word begins.
     std::size_t start = 0;
     // Best path score up to and including this word.
@@ -86,6 +93,8 @@ std::size_t search_beam(std::size_t max_results);
 // letter after whole syllables unless the caller keeps it. A lattice depends
 // on the rows only up to this length.
 std::size_t searched_length(std::span<const SyllableRow> rows, bool keep_trailing_letter);
+// The same for rows of one spelling each, given as (text, complete).
+std::size_t searched_length(std::span<const std::pair<std::string, bool>> fronts, bool keep_trailing_letter);
 
 // Lattices of earlier searches, for the next ones to start from. While
 // typing, a keystroke's rows repeat all but the last one or two positions of
@@ -138,6 +147,8 @@ public:
     std::optional<std::pair<const Entry*, std::size_t>> longest_prefix(const Stamp& stamp,
                                                                        std::span<const SyllableRow> rows) const;
     void keep(Entry entry);
+    // Makes a kept entry the latest, as keeping a copy of it would.
+    void renew(const Entry* entry);
 
 private:
     std::vector<Entry> entries_;

@@ -94,10 +94,7 @@ void add_engine_typo_alternatives(const Engine& engine, SyllableAlternatives& al
 // The rows a search reads depend only on each row's first spelling, which
 // is the typed one: fuzzy and typo readings come after it.
 std::size_t searched_spellings(std::span<const Spelling> spellings, bool keep_unfinished) {
-    std::vector<sentence::viterbi::SyllableRow> fronts;
-    fronts.reserve(spellings.size());
-    for (const auto& [text, complete] : spellings) fronts.push_back({{text, complete}});
-    return sentence::viterbi::searched_length(fronts, keep_unfinished);
+    return sentence::viterbi::searched_length(spellings, keep_unfinished);
 }
 
 }  // namespace
@@ -110,7 +107,9 @@ SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const
 
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     sentence::viterbi::SearchContext context;
-    for (const DictionaryRef& ref : engine.dictionaries()) context.dictionaries.push_back(ref.dictionary);
+    const std::vector<DictionaryRef> dictionaries = engine.dictionaries();
+    context.dictionaries.reserve(dictionaries.size());
+    for (const DictionaryRef& ref : dictionaries) context.dictionaries.push_back(ref.dictionary);
     context.language_model = engine.language_model.get();
     const UserDataStore& store = *engine.user_data;
     context.decayed_count = [&store](std::string_view word) { return store.use_count(word); };
@@ -169,6 +168,9 @@ std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const 
     }
 
     std::string key;
+    std::size_t letters = 0;
+    for (const auto& spelling : spellings) letters += spelling.first.size();
+    key.reserve(letters);
     for (const auto& spelling : spellings) key += spelling.first;
     return rescoring::rescore(engine, std::move(results), key);
 }

@@ -14,9 +14,17 @@ SyllableAlternatives SyllableAlternatives::from_spellings(std::span<const Spelli
                                                           const fuzzy::FuzzyRules& rules) {
     SyllableAlternatives out;
     out.rows.reserve(spellings.size());
+    // Without fuzzy rules every spelling stands for itself alone: the
+    // common case, built without a list of one per syllable.
+    const bool fuzzy = fuzzy::any_enabled(rules);
     for (const auto& [text, complete] : spellings) {
         sentence::viterbi::SourceRow row;
         row.complete = complete;
+        if (!fuzzy) {
+            row.alternatives.push_back({text, 0.0});
+            out.rows.push_back(std::move(row));
+            continue;
+        }
         auto expanded = fuzzy::expand_syllable(rules, text, complete);
         row.alternatives.reserve(expanded.size());
         for (std::size_t i = 0; i < expanded.size(); ++i) {
