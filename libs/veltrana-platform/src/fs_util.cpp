@@ -50,11 +50,12 @@ base::Result<void, IoError> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-base::Result<void, IoError> write_and_link_new(const fs::path& target, const fs::path& tmp, std::string_view bytes) {
+base::Result<void, IoError> write_and_link_new(const fs::path& target, const fs::path& tmp, std::string_view bytes,
+                                               Flush flush) {
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.valid()) return err(last_error());
     if (auto w = write_all(fd.get(), bytes); !w) return w;
-    if (::fsync(fd.get()) != 0) return err(last_error());
+    if (flush == Flush::Wait && ::fsync(fd.get()) != 0) return err(last_error());
     // RENAME_NOREPLACE refuses an existing name where rename() would
     // replace it; where the file system lacks it, link() does the same.
     if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
@@ -194,10 +195,10 @@ base::Result<void, IoError> write_atomically(const fs::path& link_or_target, std
     return r;
 }
 
-base::Result<void, IoError> write_new_atomically(const fs::path& target, std::string_view bytes) {
+base::Result<void, IoError> write_new_atomically(const fs::path& target, std::string_view bytes, Flush flush) {
     fs::path tmp = temp_path(target);
     if (auto made = create_private_dirs(target.parent_path()); !made) return made;
-    auto r = write_and_link_new(target, tmp, bytes);
+    auto r = write_and_link_new(target, tmp, bytes, flush);
     ::unlink(tmp.c_str());
     return r;
 }

@@ -23,11 +23,22 @@ std::size_t skip_ascii(std::string_view s, std::size_t i) {
 
 bool is_lead_byte(unsigned char b) { return b >= 0xC2 && b <= 0xF4; }
 
+// Whether a whole three-byte sequence starts at `i` whose lead byte puts no
+// limit on the second byte beyond 80 to BF: most Chinese text, which
+// decode_multibyte would take whole too, checked without decoding it.
+bool plain_three_bytes(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    return ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && s.size() - i >= 3 &&
+           (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 && (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
+}
+
 // The first invalid sequence at or after `i`, or none.
 std::optional<Utf8Error> first_error(std::string_view s, std::size_t i) {
     while (true) {
         i = skip_ascii(s, i);
+        while (i < s.size() && plain_three_bytes(s, i)) i += 3;
         if (i == s.size()) return std::nullopt;
+        if (static_cast<unsigned char>(s[i]) < 0x80) continue;
         Decoded d = detail::decode_multibyte(s, i);
         if (!d.valid) {
             // A valid start whose subpart runs into the end could still have
@@ -165,13 +176,8 @@ std::size_t count_scalars(std::string_view text) {
             i = ascii_end;
             continue;
         }
-        // Most of what is counted is Chinese: three-byte sequences whose
-        // lead byte puts no limit on the second byte beyond 80 to BF, which
-        // decode_multibyte would take whole too.
-        const unsigned char b = first;
-        if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && text.size() - i >= 3 &&
-            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+        // Most of what is counted is Chinese.
+        if (plain_three_bytes(text, i)) {
             i += 3;
         } else {
             i += detail::decode_multibyte(text, i).length;

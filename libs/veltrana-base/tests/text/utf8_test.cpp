@@ -85,6 +85,12 @@ TEST(Utf8, ValidationReportsWhereAndHow) {
         {"\xF0\x9F\x98\x80x\x80"sv, 5, 1},
         {"twenty ascii bytes..\xFF"sv, 20, 1},
         {"twenty ascii bytes..\xC3"sv, 20, std::nullopt},
+        // Runs of Chinese, then a sequence cut short or broken.
+        {"中文\xE4\xB8"sv, 6, std::nullopt},
+        {"中文\xE4\xB8x"sv, 6, 2},
+        {"中文\xE4x\xB8"sv, 6, 1},
+        {"中文a\xED\xA0\x80"sv, 7, 1},
+        {"中\xBF文"sv, 3, 1},
     };
     for (const auto& c : cases) {
         auto r = text::validate_utf8(c.in);
@@ -94,7 +100,8 @@ TEST(Utf8, ValidationReportsWhereAndHow) {
         EXPECT_FALSE(text::is_valid_utf8(c.in));
     }
     for (auto good : {""sv, "abc"sv, "\xF4\x8F\xBF\xBF"sv, "\xEF\xBF\xBF"sv, "\xED\x9F\xBF"sv, "\xEE\x80\x80"sv,
-                      "\xC2\x80"sv, "\xE0\xA0\x80"sv, "\xF0\x90\x80\x80"sv, "混合 text 😀 here, long enough"sv}) {
+                      "\xC2\x80"sv, "\xE0\xA0\x80"sv, "\xF0\x90\x80\x80"sv, "混合 text 😀 here, long enough"sv,
+                      "中文中文\xE0\xA0\x80中é文😀"sv}) {
         EXPECT_TRUE(text::validate_utf8(good).ok()) << good;
         EXPECT_EQ(text::valid_utf8_prefix(good), good.size());
     }

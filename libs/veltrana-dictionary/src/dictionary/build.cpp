@@ -188,8 +188,27 @@ PolyphoneTotals polyphone_totals(const Dictionary& dictionary) {
     // Keyed by views into the word arena: only the words that end up in the
     // result are copied.
     std::unordered_map<std::string_view, SumCount> working;
-    for (std::size_t t = 0; t < dictionary.key_count(); ++t) {
-        if (dictionary.key_at(t).find(' ') != std::string_view::npos) continue;
+    const std::size_t key_count = dictionary.key_count();
+    for (std::size_t t = 0; t < key_count; ++t) {
+        const std::string_view key = dictionary.key_at(t);
+        if (const std::size_t space = key.find(' '); space != std::string_view::npos) {
+            // The keys are in ascending byte order, so those that begin with
+            // this key's first syllable and a space stand together: the
+            // search goes on past them rather than through them.
+            const std::string_view prefix = key.substr(0, space + 1);
+            std::size_t lo = t + 1;
+            std::size_t hi = key_count;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (dictionary.key_at(mid).starts_with(prefix)) {
+                    lo = mid + 1;
+                } else {
+                    hi = mid;
+                }
+            }
+            t = lo - 1;
+            continue;
+        }
         const KeyRun run = dictionary.run_at(t);
         for (std::size_t s = run.first; s < run.first + run.count; ++s) {
             const SlotRecord slot = dictionary.slot_at(s);

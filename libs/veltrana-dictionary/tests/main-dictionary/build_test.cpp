@@ -84,10 +84,20 @@ TEST(PolyphoneTotals, SumsCharactersWithSeveralReadings) {
         "中\tzhong1\t5\n"
         "银行\tyin hang\t3\n"
         "了\tle\t2\n"
-        "了\tliao3\t1\n");
-    EXPECT_EQ(d.polyphone_totals().size(), 2u);
+        "了\tliao3\t1\n"
+        // Keys of several syllables between the one-syllable keys.
+        "好\thao3\t7\n"
+        "好人\thao ren\t1\n"
+        "好的\thao de\t1\n"
+        "好\thao4\t2\n"
+        "黑\thei1\t1\n"
+        "黑\the4\t1\n"
+        "黑人\thei ren\t1\n");
+    EXPECT_EQ(d.polyphone_totals().size(), 4u);
     EXPECT_EQ(d.polyphone_totals().at("行"), 0xFFFFFFFFu);
     EXPECT_EQ(d.polyphone_totals().at("了"), 3u);
+    EXPECT_EQ(d.polyphone_totals().at("好"), 9u);
+    EXPECT_EQ(d.polyphone_totals().at("黑"), 2u);
     EXPECT_EQ(d.polyphone_total("hang", "行"), 0xFFFFFFFFu);
     EXPECT_EQ(d.polyphone_total("zhong", "中"), 0u);
     EXPECT_EQ(d.polyphone_total("yin hang", "行"), 0u);

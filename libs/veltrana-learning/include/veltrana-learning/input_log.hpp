@@ -150,6 +150,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::size_t pending() const { return pending_; }
+    // Whether records wait in the buffer for the file.
+    bool unwritten() const { return !buffer_.empty(); }
 
 private:
     void append_line(std::string_view json);

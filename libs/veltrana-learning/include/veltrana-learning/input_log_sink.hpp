@@ -17,6 +17,7 @@ public:
 
     void append(std::string_view kind, const nlohmann::json& fields) override { log_.append_members(kind, fields); }
     void flush() override { log_.flush(); }
+    bool unsaved() const override { return log_.unwritten(); }
     bool enabled() const override { return log_.enabled(); }
 
     const InputLog& log() const { return log_; }

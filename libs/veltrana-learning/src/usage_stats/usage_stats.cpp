@@ -134,9 +134,12 @@ void UsageStats::append_row(LocalDate date, std::uint8_t hour, const UsageCounts
     needs_rewrite_ = true;
 }
 
+bool UsageStats::unsaved() const {
+    return path_ && (needs_rewrite_ || lines_on_disk_ >= hourly_.size() + surplus_before_rewrite);
+}
+
 void UsageStats::save() {
-    if (!path_) return;
-    if (!needs_rewrite_ && lines_on_disk_ < hourly_.size() + surplus_before_rewrite) return;
+    if (!unsaved()) return;
     const auto lock = record_file::lock_records(path_->parent_path(), "输入统计文件锁拿不到，下次再重写");
     if (lock.busy) return;
     auto text = platform::fs_util::read_bounded(*path_, record_file::usage_max_bytes);

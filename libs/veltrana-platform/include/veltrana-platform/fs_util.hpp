@@ -64,9 +64,16 @@ base::Result<std::optional<std::string>, IoError> read_optional(const std::files
 // removed again.
 base::Result<void, IoError> write_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// Whether a write waits until its bytes are on the disk before they take the
+// target's name. Only a file whose loss costs nothing (a template of
+// defaults, made again where it is missing) may skip the wait: after a
+// crash it may be there but empty.
+enum class Flush : bool { Skip, Wait };
+
 // Like write_atomically for a file that must not exist yet: the complete file
 // appears under the target's name, or the call fails (EEXIST when something
 // lies there by then) and nothing that appeared meanwhile is replaced.
-base::Result<void, IoError> write_new_atomically(const std::filesystem::path& target, std::string_view bytes);
+base::Result<void, IoError> write_new_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                                 Flush flush = Flush::Wait);
 
 }  // namespace veltrana::platform::fs_util

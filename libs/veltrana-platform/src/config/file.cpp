@@ -297,8 +297,10 @@ base::Result<bool, ConfigError> write_default_if_missing(const fs::path& path) {
     // a failing disk say nothing about whether the user's file is there.
     if (!e.is_not_found()) return err(ConfigError::read(path, std::move(e)));
     // Created only as a new file: one that another program wrote since the
-    // look above is the user's and stays.
-    if (auto w = fs_util::write_new_atomically(path, default_template()); !w) {
+    // look above is the user's and stays. The template holds nothing of the
+    // user's and an empty file reads as the defaults too, so the first start
+    // does not wait for the disk to take it.
+    if (auto w = fs_util::write_new_atomically(path, default_template(), fs_util::Flush::Skip); !w) {
         if (w.error().code() == std::errc::file_exists) return false;
         return err(ConfigError::write(path, std::move(w).error()));
     }

@@ -23,6 +23,7 @@ public:
         set_personal(key, std::move(senses));
     }
     bool save_personal_entries() override;
+    bool unsaved() const override { return personal_.path() && personal_.dirty(); }
 
     const Glossary& glossary() const { return glossary_; }
     const PersonalGlossary& personal() const { return personal_; }

@@ -33,6 +33,21 @@ bool is_han(char32_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 &&
 bool all_han(std::string_view word, std::size_t& count) {
     count = 0;
     for (std::size_t pos = 0; pos < word.size();) {
+        // Every character of the ranges is three bytes led by E3 to E9,
+        // which limit the second byte to no more than 80 to BF: read here
+        // without the general decoder, as the first start asks this of
+        // every word of the model.
+        const auto lead = static_cast<unsigned char>(word[pos]);
+        if (lead >= 0xE3 && lead <= 0xE9 && word.size() - pos >= 3) {
+            const auto second = static_cast<unsigned char>(word[pos + 1]);
+            const auto third = static_cast<unsigned char>(word[pos + 2]);
+            if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) return false;
+            const auto c = static_cast<char32_t>(((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (third & 0x3Fu));
+            if (!is_han(c)) return false;
+            ++count;
+            pos += 3;
+            continue;
+        }
         const base::text::Decoded d = base::text::decode_utf8(word, pos);
         if (!d.valid || !is_han(d.scalar)) return false;
         ++count;

@@ -376,7 +376,9 @@ std::optional<ServerMessage> dispatch_message(DispatchState& state, protocol::Cl
                                 state.options.preedit != platform::config::PreeditMode::Window);
 
     if (now - state.last_save >= std::chrono::seconds(60)) {
-        state.engine.save_learning_data();
+        // Nothing unsaved: the reply does not wait for a save that writes
+        // nothing.
+        if (state.engine.has_unsaved_learning()) state.engine.save_learning_data();
         state.last_save = now;
     }
     return reply;

@@ -168,7 +168,9 @@ void DispatchSteps::note_work(WorkClock::time_point save_before, bool learns) {
     // A save during the handling covered everything up to and with it.
     if (state_.last_save != save_before) {
         schedule_.saved();
-    } else if (learns) {
+    } else if (learns && state_.engine.has_unsaved_learning()) {
+        // Letters that only compose learn nothing: no save waits for them,
+        // and none comes between two keys of a long composition.
         schedule_.changed(WorkClock::now());
     }
 }

@@ -35,6 +35,7 @@
 #include "veltrana-translate/glossary.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -204,6 +205,7 @@ int serve(dispatch::DispatchState& state, ipc::WorkSender work, ipc::WorkReceive
 }  // namespace
 
 int server_main(std::span<const std::string_view> args) {
+    const auto started = std::chrono::steady_clock::now();
     // Theme preview: before anything of the user's is read, and without a log.
     if (!args.empty() && args.front() == theme_preview_switch) {
         if (args.size() < 2) {
@@ -331,6 +333,8 @@ int server_main(std::span<const std::string_view> args) {
     platform::memory::release_free_memory();
 
     const std::optional<core::Language> language = found.inputs.learning_language;
+    const auto startup_ms = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     VLOG_INFO(LOG_TARGET, "Veltrana Windows Server ready", log::field("dict", found.dictionary_path.string()),
               log::field("glossary", found.inputs.learning_glossary ? found.inputs.learning_glossary->string() : ""),
               log::field("language", language ? translate::glossary::language_code(*language) : std::string_view("off")),
@@ -346,7 +350,8 @@ int server_main(std::span<const std::string_view> args) {
               log::field("fuzzy", core::fuzzy::any_enabled(config.fuzzy)), log::field("cloud", config.predict.enabled),
               log::field("model", config.model.name == cfg::LocalModel::Serradel ? "serradel" : "tavun"),
               log::field("model_enabled", config.model.enabled),
-              log::field("sessions", static_cast<std::uint64_t>(state->sessions.size())));
+              log::field("sessions", static_cast<std::uint64_t>(state->sessions.size())),
+              log::field("startup_ms", startup_ms));
 
     int code = 0;
     if (check) {

@@ -37,11 +37,17 @@ std::string han(std::uint32_t index) {
 
 TEST(Supplement, CandidatesAreTwoToEightHanCharacters) {
     const VectorWords words({{"中文", 1}, {"中", 2}, {"abc", 3}, {"中文字典中文字典", 4}, {"中文字典中文字典中", 5},
-                             {std::string("\xE4\xB8"), 6}, {"中a", 7}});
+                             {std::string("\xE4\xB8"), 6}, {"中a", 7},
+                             // The block's edges (U+3400, U+4DBF, U+9FFF) and just past them.
+                             {"\xE3\x90\x80\xE4\xB6\xBF", 8}, {"中\xE9\xBF\xBF", 9}, {"中\xE3\x8F\xBF", 10},
+                             {"中\xE4\xB7\x80", 11}, {"中\xEA\x80\x80", 12}, {"中\xE4\x41\x80", 13},
+                             {"中文\xE4\xB8", 14}, {"中，", 15}});
     const auto candidates = collect_candidates(words);
-    ASSERT_EQ(candidates.size(), 2u);
+    ASSERT_EQ(candidates.size(), 4u);
     EXPECT_EQ(candidates[0].word, "中文");
     EXPECT_EQ(candidates[1].score, 4);
+    EXPECT_EQ(candidates[2].score, 8);
+    EXPECT_EQ(candidates[3].score, 9);
 }
 
 TEST(Supplement, ComposedWordsSplitIntoKnownWordsOfTwoOrMore) {

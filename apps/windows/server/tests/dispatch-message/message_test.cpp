@@ -50,14 +50,17 @@ T as(const std::optional<protocol::ServerMessage>& reply) {
     return r != nullptr ? *r : T{};
 }
 
-// Counts the saves of the learning data.
+// Counts the saves of the learning data; the store holds learning to save
+// while `unsaved` says so.
 struct Saves {
     int count = 0;
+    bool unsaved = true;
 };
 class CountingStore final : public core::engine::UserDataStore {
 public:
     explicit CountingStore(std::shared_ptr<Saves> saves) : saves_(std::move(saves)) {}
     void save() override { ++saves_->count; }
+    bool unsaved() const override { return saves_->unsaved; }
 
 private:
     std::shared_ptr<Saves> saves_;
@@ -690,6 +693,11 @@ TEST(AfterEveryMessage, SavesOnceAMinute) {
     EXPECT_EQ(rig.state.last_save, start + seconds(61));
     dispatch_message(rig.state, {protocol::SyncMode{1}}, start + seconds(62));
     EXPECT_EQ(saves->count, 1);
+    // With nothing unsaved the minute passes without a write.
+    saves->unsaved = false;
+    dispatch_message(rig.state, {protocol::SyncMode{1}}, start + seconds(122));
+    EXPECT_EQ(saves->count, 1);
+    EXPECT_EQ(rig.state.last_save, start + seconds(122));
 }
 
 TEST(AfterEveryMessage, CompositionLogTracksTheComposition) {

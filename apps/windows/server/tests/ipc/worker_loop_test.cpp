@@ -21,6 +21,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -248,18 +249,22 @@ TEST(ModelWaker, EachWakeIsOneEvent) {
     EXPECT_TRUE(engine.model_waker.wake());  // a loop that has gone is not a failure
 }
 
-// Counts the saves of the learning data.
+// Counts the saves of the learning data; holds learning to save while
+// `unsaved` says so.
 struct SaveCounter final : core::engine::UserDataStore {
-    explicit SaveCounter(int& saves) : saves_(saves) {}
+    SaveCounter(int& saves, const bool& unsaved) : saves_(saves), unsaved_(unsaved) {}
     void save() override { ++saves_; }
+    bool unsaved() const override { return unsaved_; }
     int& saves_;
+    const bool& unsaved_;
 };
 
 struct CountedState {
     int saves = 0;
+    bool unsaved = true;
     dispatch::DispatchState state;
     CountedState()
-        : state(dispatch::testing::rig_engine().with_user_data(std::make_unique<SaveCounter>(saves)),
+        : state(dispatch::testing::rig_engine().with_user_data(std::make_unique<SaveCounter>(saves, unsaved)),
                 options::EngineOptions{}) {}
 };
 
@@ -299,6 +304,31 @@ TEST(DispatchSteps, LearningIsSavedSoonAfterAChangeAndAtTheEnd) {
     EXPECT_FALSE(steps.unsaved());
     steps.poll_at(*due + 1h);
     EXPECT_EQ(s.saves, after_key + 2);
+}
+
+TEST(DispatchSteps, KeysThatLearnNothingScheduleNoSave) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    CountedState s;
+    s.unsaved = false;
+    DispatchSteps steps(s.state);
+
+    (void)steps.handle_message(open_session(1));
+    for (char32_t letter : std::u32string_view(U"nihao")) {
+        (void)steps.handle_message(key(1, letter));
+        EXPECT_FALSE(steps.unsaved());
+        EXPECT_FALSE(steps.schedule().due());
+    }
+    // Neither the periodic step long after nor the end writes anything.
+    steps.poll_at(WorkClock::now() + 1h);
+    steps.finish();
+    EXPECT_EQ(s.saves, 0);
+
+    // Once something is learned, the next key schedules its save.
+    s.unsaved = true;
+    (void)steps.handle_message(key(1, U'a'));
+    ASSERT_TRUE(steps.schedule().due());
+    steps.poll_at(*steps.schedule().due());
+    EXPECT_EQ(s.saves, 1);
 }
 
 TEST(SaveSchedule, ALittleAfterTheLastChangeAndNeverPastTheBound) {

@@ -138,6 +138,8 @@ public:
     virtual std::uint32_t demotion_count(std::string_view /*input*/, std::string_view /*word*/) const { return 0; }
     // 25: writes the learning files.
     virtual void save() {}
+    // Whether save() has anything to write; one that keeps nothing has not.
+    virtual bool unsaved() const { return false; }
 };
 
 // ---- Input log ----
@@ -149,6 +151,8 @@ public:
     // with its named fields (a JSON object).
     virtual void append(std::string_view /*kind*/, const nlohmann::json& /*fields*/) {}
     virtual void flush() {}
+    // Whether flush() has records to write.
+    virtual bool unsaved() const { return false; }
     virtual bool enabled() const { return false; }
 };
 
@@ -164,6 +168,8 @@ public:
     virtual void set_personal_entries(std::string_view /*key*/, Translation /*senses*/) {}
     // False when the personal entries could not be written.
     virtual bool save_personal_entries() { return true; }
+    // Whether save_personal_entries() has edits to write.
+    virtual bool unsaved() const { return false; }
 };
 
 // ---- Cloud prediction ----
@@ -251,6 +257,8 @@ public:
     // Adds one commit's counters to the current hour.
     virtual void record(const usage::Counters& /*counters*/) {}
     virtual void save() {}
+    // Whether save() has counts to write.
+    virtual bool unsaved() const { return false; }
     virtual std::optional<UsageSummary> summary() const { return std::nullopt; }
 };
 
@@ -288,6 +296,8 @@ public:
     // from VocabularyBook.
     virtual void append_timeline(const TimelineRecord& /*record*/) {}
     virtual void save() {}
+    // Whether save() has entries or timeline records to write.
+    virtual bool unsaved() const { return false; }
     virtual VocabularyStatistics statistics() const { return {}; }
 };
 

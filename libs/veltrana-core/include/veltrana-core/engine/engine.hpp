@@ -615,6 +615,9 @@ public:
     void append_vocabulary_timeline(std::string_view text, const Translation& translation, std::size_t sense_index);
     // Every collaborator's save, each reporting its own failure.
     void save_learning_data();
+    // Whether any collaborator holds learning that save_learning_data()
+    // would write: typing alone changes nothing, so no save is due.
+    bool has_unsaved_learning() const;
 
     // ---- Cloud requests, translations and the side panel ----
 

@@ -192,6 +192,11 @@ void Engine::save_learning_data() {
     learning_translator->save_personal_entries();
 }
 
+bool Engine::has_unsaved_learning() const {
+    return user_data->unsaved() || input_log->unsaved() || usage->unsaved() || vocabulary->unsaved() ||
+           learning_translator->unsaved();
+}
+
 namespace learning {
 
 bool suppressed(const Engine& engine) { return engine.learning_suppressed || engine.learning_off; }

@@ -85,6 +85,7 @@ public:
         return learner_.demotion_count(input, word);
     }
     void save() override { learner_.save_learning_files(); }
+    bool unsaved() const override { return learner_.path() && learner_.is_dirty(); }
 
     // For the server's save timer and its shutdown: writes only when
     // something changed; whether it wrote.

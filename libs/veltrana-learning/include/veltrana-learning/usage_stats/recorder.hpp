@@ -15,6 +15,7 @@ public:
 
     void record(const core::usage::Counters& counters) override { stats_.record(counters); }
     void save() override { stats_.save(); }
+    bool unsaved() const override { return stats_.unsaved(); }
     // Today's counts and those of every day.
     std::optional<core::engine::UsageSummary> summary() const override;
 

@@ -78,6 +78,8 @@ public:
     // adds what this one could not append, never from this engine's memory
     // alone.
     void save();
+    // Whether save() would rewrite the file now.
+    bool unsaved() const;
 
     UsageSummary summary() const;
     UsageSummary compute_summary(LocalDate today) const;

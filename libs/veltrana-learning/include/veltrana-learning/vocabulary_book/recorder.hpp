@@ -26,6 +26,10 @@ public:
     // The committed text with the chosen sense's text and reading.
     void append_timeline(const core::engine::TimelineRecord& record) override;
     void save() override { book_.save_or_warn(); }
+    bool unsaved() const override {
+        return book_.path() &&
+               (book_.dirty() || !book_.timeline_queue().empty() || !book_.languages_to_clear().empty());
+    }
     // Every entry of a known language with its rounds and uses.
     core::engine::VocabularyStatistics statistics() const override;
 
