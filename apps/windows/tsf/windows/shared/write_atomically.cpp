@@ -18,10 +18,11 @@ namespace {
 
 IoError last_error() { return IoError::from_code(std::error_code(static_cast<int>(GetLastError()), std::system_category())); }
 
-// The bytes into a fresh temporary file beside the target, flushed, then
-// moved to the target's name: over what lies there when `replace`, else
-// only where nothing does.
-base::Result<void, IoError> write_then_move(const fs::path& target, std::string_view bytes, bool replace) {
+// The bytes into a fresh temporary file beside the target, flushed unless
+// `flush` says to skip it, then moved to the target's name: over what lies
+// there when `replace`, else only where nothing does.
+base::Result<void, IoError> write_then_move(const fs::path& target, std::string_view bytes, bool replace,
+                                            Flush flush = Flush::Wait) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = target;
     temp += L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
@@ -37,10 +38,10 @@ base::Result<void, IoError> write_then_move(const fs::path& target, std::string_
         }
         bytes.remove_prefix(wrote);
     }
-    if (written) written = FlushFileBuffers(file) != FALSE;
+    if (written && flush == Flush::Wait) written = FlushFileBuffers(file) != FALSE;
     IoError error = written ? IoError{} : last_error();
     CloseHandle(file);
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    const DWORD flags = (flush == Flush::Wait ? MOVEFILE_WRITE_THROUGH : 0) | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (written && MoveFileExW(temp.c_str(), target.c_str(), flags)) return {};
     if (written) {
         const DWORD code = GetLastError();
@@ -62,8 +63,8 @@ base::Result<void, IoError> write_atomically(const fs::path& target, std::string
     return write_then_move(target, bytes, true);
 }
 
-base::Result<void, IoError> write_new_atomically(const fs::path& target, std::string_view bytes) {
-    return write_then_move(target, bytes, false);
+base::Result<void, IoError> write_new_atomically(const fs::path& target, std::string_view bytes, Flush flush) {
+    return write_then_move(target, bytes, false, flush);
 }
 
 }  // namespace veltrana::platform::fs_util
