@@ -243,6 +243,9 @@ TEST_F(RunningHost, TypesPinyinThroughTheEngine) {
     // Ctrl+C ends the program, which leaves what was typed on the terminal.
     ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "C-c"}).status, 0);
     ASSERT_TRUE(tmux.wait_for("exit status 0", engine_patience)) << tmux.screen();
+    // The line mode's report is the shell's next line: it may come a moment
+    // after the status.
+    EXPECT_TRUE(tmux.wait_for("icanon\n", 10s)) << tmux.screen();
     const std::string after = tmux.screen();
     EXPECT_TRUE(after.starts_with("中国\nexit status 0\nicanon\n")) << after;
     EXPECT_EQ(after.find("Ctrl+C or Ctrl+D: quit"), std::string::npos) << after;
