@@ -4,20 +4,33 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace veltrana::core::engine {
 
+namespace {
+
+// A do-nothing stand-in that has nothing to save, so an engine without
+// the store never schedules a save for it.
+template <class T>
+class Idle final : public T {
+public:
+    bool unsaved() const override { return false; }
+};
+
+}  // namespace
+
 Engine::Engine(Dictionary main)
     : main_dictionary(std::move(main)),
-      user_data(std::make_unique<UserDataStore>()),
-      input_log(std::make_unique<InputLogSink>()),
-      learning_translator(std::make_unique<Translator>()),
-      glossary(std::make_unique<Translator>()),
+      user_data(std::make_unique<Idle<UserDataStore>>()),
+      input_log(std::make_unique<Idle<InputLogSink>>()),
+      learning_translator(std::make_unique<Idle<Translator>>()),
+      glossary(std::make_unique<Idle<Translator>>()),
       predictor(std::make_unique<CloudPredictor>()),
       language_model(std::make_unique<lm::NoLanguageModel>()),
-      usage(std::make_unique<UsageRecorder>()),
-      vocabulary(std::make_unique<VocabularyRecorder>()),
+      usage(std::make_unique<Idle<UsageRecorder>>()),
+      vocabulary(std::make_unique<Idle<VocabularyRecorder>>()),
       gloss_fallback(std::make_unique<GlossFallback>()),
       panel_usage(std::make_unique<PanelUsage>()) {}
 
@@ -27,7 +40,12 @@ namespace {
 // so that the engine never holds an absent one.
 template <class T, class Default = T>
 void replace(std::unique_ptr<T>& slot, std::unique_ptr<T> next) {
-    if (!next) next = std::make_unique<Default>();
+    if (!next) {
+        if constexpr (std::is_same_v<T, Default> && requires(const T& t) { t.unsaved(); })
+            next = std::make_unique<Idle<T>>();
+        else
+            next = std::make_unique<Default>();
+    }
     slot = std::move(next);
 }
 

@@ -331,6 +331,35 @@ TEST(DispatchSteps, KeysThatLearnNothingScheduleNoSave) {
     EXPECT_EQ(s.saves, 1);
 }
 
+// A store that only knows how to save, not whether it must: it is saved
+// at the end rather than thought to hold nothing.
+struct SaveOnlyStore final : core::engine::UserDataStore {
+    explicit SaveOnlyStore(int& saves) : saves_(saves) {}
+    void save() override { ++saves_; }
+    int& saves_;
+};
+
+TEST(DispatchSteps, AStoreThatCannotTellIsSavedAndEmptyStandInsAreNot) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    {
+        // The rig's other collaborators are the engine's stand-ins.
+        dispatch::DispatchState state(dispatch::testing::rig_engine(), options::EngineOptions{});
+        DispatchSteps steps(state);
+        (void)steps.handle_message(open_session(1));
+        (void)steps.handle_message(key(1, U'n'));
+        EXPECT_FALSE(steps.unsaved());
+    }
+    int saves = 0;
+    dispatch::DispatchState state(dispatch::testing::rig_engine().with_user_data(std::make_unique<SaveOnlyStore>(saves)),
+                                  options::EngineOptions{});
+    DispatchSteps steps(state);
+    (void)steps.handle_message(open_session(1));
+    (void)steps.handle_message(key(1, U'n'));
+    EXPECT_TRUE(steps.unsaved());
+    steps.finish();
+    EXPECT_GE(saves, 1);
+}
+
 TEST(SaveSchedule, ALittleAfterTheLastChangeAndNeverPastTheBound) {
     const WorkClock::time_point t0{};
     SaveSchedule schedule;

@@ -138,8 +138,10 @@ public:
     virtual std::uint32_t demotion_count(std::string_view /*input*/, std::string_view /*word*/) const { return 0; }
     // 25: writes the learning files.
     virtual void save() {}
-    // Whether save() has anything to write; one that keeps nothing has not.
-    virtual bool unsaved() const { return false; }
+    // Whether save() has anything to write. A store that cannot tell says
+    // yes, so that overriding save() alone never loses learning; the
+    // engine's do-nothing stand-ins say no.
+    virtual bool unsaved() const { return true; }
 };
 
 // ---- Input log ----
@@ -152,7 +154,7 @@ public:
     virtual void append(std::string_view /*kind*/, const nlohmann::json& /*fields*/) {}
     virtual void flush() {}
     // Whether flush() has records to write.
-    virtual bool unsaved() const { return false; }
+    virtual bool unsaved() const { return true; }
     virtual bool enabled() const { return false; }
 };
 
@@ -169,7 +171,7 @@ public:
     // False when the personal entries could not be written.
     virtual bool save_personal_entries() { return true; }
     // Whether save_personal_entries() has edits to write.
-    virtual bool unsaved() const { return false; }
+    virtual bool unsaved() const { return true; }
 };
 
 // ---- Cloud prediction ----
@@ -258,7 +260,7 @@ public:
     virtual void record(const usage::Counters& /*counters*/) {}
     virtual void save() {}
     // Whether save() has counts to write.
-    virtual bool unsaved() const { return false; }
+    virtual bool unsaved() const { return true; }
     virtual std::optional<UsageSummary> summary() const { return std::nullopt; }
 };
 
@@ -297,7 +299,7 @@ public:
     virtual void append_timeline(const TimelineRecord& /*record*/) {}
     virtual void save() {}
     // Whether save() has entries or timeline records to write.
-    virtual bool unsaved() const { return false; }
+    virtual bool unsaved() const { return true; }
     virtual VocabularyStatistics statistics() const { return {}; }
 };
 
