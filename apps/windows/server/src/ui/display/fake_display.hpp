@@ -45,7 +45,9 @@ public:
     std::optional<WindowId> id_of(WindowKind kind) const;
 
     std::map<WindowId, Window> windows;
-    std::vector<ScreenRect> monitors = {{0, 0, 1920, 1080}};
+    // One full-HD monitor (filled, not listed: GCC 12 at -O3 wrongly warns that
+    // a listed aggregate may be uninitialised).
+    std::vector<ScreenRect> monitors = std::vector<ScreenRect>(1, ScreenRect{0, 0, 1920, 1080});
     std::uint32_t dpi_value = 96;
     Point pointer;
     bool dark = false;
