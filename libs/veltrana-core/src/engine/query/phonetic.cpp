@@ -156,14 +156,16 @@ bool lookable(const Rows& keys) {
 }
 
 // Each dictionary in order, with whether only keys as long as the input
-// count: the main one finds longer words too.
+// count: the main one finds longer words too. One without keys (the
+// supplement when the word list adds nothing) finds nothing and is skipped.
 template <class Each>
 void for_each_dictionary(const Engine& engine, Each each) {
     bool main = true;
     for (const DictionaryRef& ref : engine.dictionaries()) {
         if (ref.dictionary == nullptr) continue;
-        each(*ref.dictionary, !main && ref.dictionary->exact_only());
+        const bool exact_length = !main && ref.dictionary->exact_only();
         main = false;
+        if (ref.dictionary->key_count() != 0) each(*ref.dictionary, exact_length);
     }
 }
 
@@ -239,6 +241,14 @@ bool all_complete(const SyllablePath& path) {
 void split_reading(std::string_view reading, std::vector<std::string_view>& out) {
     out.clear();
     for (std::string_view s : dictionary::SyllableRange(reading)) out.push_back(s);
+}
+
+// The reading's syllable at `index`; none past its last.
+std::optional<std::string_view> syllable_at(std::string_view reading, std::size_t index) {
+    for (std::string_view s : dictionary::SyllableRange(reading)) {
+        if (index-- == 0) return s;
+    }
+    return std::nullopt;
 }
 
 std::uint64_t spelling_bytes(std::span<const Spelling> spellings, std::size_t count) {
@@ -779,17 +789,22 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     const std::uint64_t letters = spelling_bytes(spellings, spellings.size());
     const std::uint64_t covered = state.covered(index, letters, spellings.size());
     std::vector<std::string_view> reading;
-    // Only the last syllable's test and the fuzzy costs read the syllables.
-    const bool reads_syllables = last_complete || any_alternative;
     // `uncounted`: the word is known to have no use count.
     auto record_of = [&](const DictionaryHit& hit, bool uncounted = false) {
-        if (reads_syllables) split_reading(hit.key, reading);
+        // The fuzzy costs read every syllable, the last syllable's test one.
+        std::optional<std::string_view> at_last;
+        if (any_alternative) {
+            split_reading(hit.key, reading);
+            if (last < reading.size()) at_last = reading[last];
+        } else if (last_complete) {
+            at_last = syllable_at(hit.key, last);
+        }
         bool last_exact = false;
         bool via_alternative = false;
-        if (last_complete && last < reading.size()) {
-            if (reading[last] == spellings[last].first) {
+        if (last_complete && at_last) {
+            if (*at_last == spellings[last].first) {
                 last_exact = true;
-            } else if (std::find(last_alternatives.begin(), last_alternatives.end(), reading[last]) !=
+            } else if (std::find(last_alternatives.begin(), last_alternatives.end(), *at_last) !=
                        last_alternatives.end()) {
                 last_exact = true;
                 via_alternative = true;
@@ -1008,7 +1023,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     std::vector<std::vector<std::vector<DictionaryHit>>> leading(dictionaries.size());
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary* dict = dictionaries[d].dictionary;
-        if (dict == nullptr) continue;
+        // A dictionary without keys has no words to walk for.
+        if (dict == nullptr || dict->key_count() == 0) continue;
         leading[d] = dict == &engine.main_dictionary ? main_leading_words(engine, positions, lengths)
                                                      : leading_runs(*dict, positions, lengths);
     }
@@ -1016,7 +1032,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         const std::size_t m = lengths[li];
         const std::uint64_t prefix_covered = state.covered(index, spelling_bytes(spellings, m), m);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
-            if (dictionaries[d].dictionary == nullptr) continue;
+            if (leading[d].empty()) continue;
             for (DictionaryHit hit : leading[d][li]) {
                 hit.complete = false;
                 PhoneticCandidate record;
