@@ -96,14 +96,56 @@ SyllablePath expand_compact(const CompactPath& compact, std::string_view piece) 
     return path;
 }
 
+// The paths leaving a position depend on the next seven letters at most (a
+// syllable has at most six, and the trie's walk reads one more to stop), so
+// before position `at` every path that reaches `at` or beyond from earlier
+// is the same for every piece beginning with the first `at` + resume_margin
+// letters: typing one more letter redoes only the last few positions.
+constexpr std::size_t resume_margin = 8;
+
+struct PieceState {
+    // The piece the state was taken from, `at` + resume_margin letters.
+    std::string prefix;
+    bool last_piece = false;
+    std::size_t at = 0;
+    // The unpruned buckets of positions `at` to `at` + resume_margin - 1.
+    std::vector<std::vector<CompactPath>> buckets;
+};
+
 // Steps 5 to 8 of the parse: the paths of one apostrophe-free piece.
 std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
     const auto& trie = trie::SyllableTrie::shared();
     const std::size_t n = piece.size();
     std::vector<std::vector<CompactPath>> buckets(n + 1);
-    buckets[0].emplace_back();
+    // A few states per thread: one keystroke parses the typed text, the head
+    // before an English tail and corrected variants.
+    thread_local std::array<PieceState, 4> states;
+    thread_local std::size_t oldest = 0;
+    std::size_t start = 0;
+    const PieceState* resumed = nullptr;
+    for (const PieceState& state : states) {
+        if (state.at > start && state.last_piece == last_piece && piece.starts_with(state.prefix)) {
+            resumed = &state;
+            start = state.at;
+        }
+    }
+    if (resumed != nullptr) {
+        std::copy(resumed->buckets.begin(), resumed->buckets.end(), buckets.begin() + static_cast<std::ptrdiff_t>(start));
+    } else {
+        buckets[0].emplace_back();
+    }
+    const std::size_t keep_at = n > resume_margin ? n - resume_margin : 0;
     std::vector<End> ends;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = start; i < n; ++i) {
+        if (i == keep_at && i > start) {
+            PieceState& state = states[oldest];
+            oldest = (oldest + 1) % states.size();
+            state.prefix.assign(piece);
+            state.last_piece = last_piece;
+            state.at = i;
+            state.buckets.assign(buckets.begin() + static_cast<std::ptrdiff_t>(i),
+                                 buckets.begin() + static_cast<std::ptrdiff_t>(i + resume_margin));
+        }
         auto& bucket = buckets[i];
         if (bucket.empty()) continue;
         prune_compact(bucket);

@@ -415,3 +415,55 @@ TEST(ParsePinyin, TheFirstPathOfLongInputsIsTheBestSplitOfAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every parse of `texts` in a thread of its own, which has kept nothing from
+// earlier parses.
+std::vector<std::string> parsed_afresh(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    for (const std::string& text : texts) {
+        std::thread([&] {
+            const auto parsed = parse_pinyin(text);
+            out.push_back(parsed.ok() ? describe(*parsed) : "error");
+        }).join();
+    }
+    return out;
+}
+
+// A parse resumes from what an earlier parse of the same first letters kept:
+// typed letter by letter, taken back, retyped differently, with apostrophes
+// and with texts that share only their beginnings in between, every parse
+// must equal the parse of the text alone.
+TEST(ParsePinyin, ResumedParsesEqualParsesAfresh) {
+    std::vector<std::string> texts;
+    auto type = [&](std::string_view line) {
+        for (std::size_t i = 1; i <= line.size(); ++i) texts.emplace_back(line.substr(0, i));
+    };
+    type("womenxuexilezhongguorenminzhg");
+    type("xianxianxianxianxianxianxiang");
+    // Taken back to a shorter text, then typed on with other letters.
+    for (std::size_t i = 20; i >= 5; --i) texts.emplace_back(std::string("xianxianxianxianxianxian").substr(0, i));
+    type("xianxianxianfangangan'e'nihaozhuang");
+    type("fanganfanganfangan'fangan");
+    // Texts sharing a beginning, in turns, as a head and the whole are.
+    for (std::size_t i = 9; i <= 24; ++i) {
+        texts.push_back(std::string("shangshangshangshangshanghai").substr(0, i));
+        texts.push_back(std::string("shangshangshangshangshanghai").substr(0, i + 3));
+        texts.push_back(std::string("shangshangshangxiangshanghai").substr(0, i));
+    }
+    add_random_texts(texts, 7, "aeiouangzhshxnbfy'", 300, 30);
+    const std::vector<std::string> expected = parsed_afresh(texts);
+    // In one thread: each parse may resume from one before it.
+    std::vector<std::string> resumed;
+    std::thread([&] {
+        for (const std::string& text : texts) {
+            const auto parsed = parse_pinyin(text);
+            resumed.push_back(parsed.ok() ? describe(*parsed) : "error");
+        }
+    }).join();
+    ASSERT_EQ(resumed.size(), expected.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(resumed[i], expected[i]) << texts[i];
+}
+
+}  // namespace

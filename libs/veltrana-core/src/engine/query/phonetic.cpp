@@ -150,38 +150,38 @@ namespace nine_key {
 
 namespace {
 
-bool lookable(std::span<const std::vector<LookupKey>> keys) {
+template <class Rows>
+bool lookable(const Rows& keys) {
     return !keys.empty() && std::none_of(keys.begin(), keys.end(), [](const auto& row) { return row.empty(); });
 }
 
 // Each dictionary in order, with whether only keys as long as the input
-// count: the main one finds longer words too.
+// count: the main one finds longer words too. One without keys (the
+// supplement when the word list adds nothing) finds nothing and is skipped.
 template <class Each>
 void for_each_dictionary(const Engine& engine, Each each) {
     bool main = true;
     for (const DictionaryRef& ref : engine.dictionaries()) {
         if (ref.dictionary == nullptr) continue;
-        each(*ref.dictionary, !main && ref.dictionary->exact_only());
+        const bool exact_length = !main && ref.dictionary->exact_only();
         main = false;
+        if (ref.dictionary->key_count() != 0) each(*ref.dictionary, exact_length);
     }
 }
 
-}  // namespace
-
-std::vector<DictionaryHit> lookup(const Engine& engine, std::span<const std::vector<LookupKey>> keys) {
+// The hits of rows already made into the dictionary's patterns.
+std::vector<DictionaryHit> lookup_rows(const Engine& engine, const Positions& positions) {
     std::vector<DictionaryHit> hits;
-    if (!lookable(keys)) return hits;
-    const Positions positions = positions_of(keys);
+    if (!lookable(positions)) return hits;
     for_each_dictionary(engine, [&](const Dictionary& dict, bool exact_length) {
         dict.lookup_into(positions, exact_length, hits);
     });
     return hits;
 }
 
-void lookup_in_batches(const Engine& engine, std::span<const std::vector<LookupKey>> keys,
-                       base::FunctionRef<void(std::span<const DictionaryHit>)> take) {
-    if (!lookable(keys)) return;
-    const Positions positions = positions_of(keys);
+void lookup_rows_in_batches(const Engine& engine, const Positions& positions,
+                            base::FunctionRef<void(std::span<const DictionaryHit>)> take) {
+    if (!lookable(positions)) return;
     // Large enough that the walk is not cut up needlessly, small against the
     // tens of thousands a lone initial finds.
     constexpr std::size_t batch = 512;
@@ -190,6 +190,18 @@ void lookup_in_batches(const Engine& engine, std::span<const std::vector<LookupK
     for_each_dictionary(engine, [&](const Dictionary& dict, bool exact_length) {
         dict.lookup_in_batches(positions, exact_length, batch, buffer, take);
     });
+}
+
+}  // namespace
+
+std::vector<DictionaryHit> lookup(const Engine& engine, std::span<const std::vector<LookupKey>> keys) {
+    if (!lookable(keys)) return {};
+    return lookup_rows(engine, positions_of(keys));
+}
+
+void lookup_in_batches(const Engine& engine, std::span<const std::vector<LookupKey>> keys,
+                       base::FunctionRef<void(std::span<const DictionaryHit>)> take) {
+    if (lookable(keys)) lookup_rows_in_batches(engine, positions_of(keys), take);
 }
 
 }  // namespace nine_key
@@ -229,6 +241,14 @@ bool all_complete(const SyllablePath& path) {
 void split_reading(std::string_view reading, std::vector<std::string_view>& out) {
     out.clear();
     for (std::string_view s : dictionary::SyllableRange(reading)) out.push_back(s);
+}
+
+// The reading's syllable at `index`; none past its last.
+std::optional<std::string_view> syllable_at(std::string_view reading, std::size_t index) {
+    for (std::string_view s : dictionary::SyllableRange(reading)) {
+        if (index-- == 0) return s;
+    }
+    return std::nullopt;
 }
 
 std::uint64_t spelling_bytes(std::span<const Spelling> spellings, std::size_t count) {
@@ -328,7 +348,8 @@ std::vector<std::vector<DictionaryHit>> main_leading_words(const Engine& engine,
 }
 
 bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
-    return set.contains(ranking::UserWord{std::string(word), std::string(reading)});
+    // Without user words nothing is copied and hashed for each record.
+    return !set.empty() && set.contains(ranking::UserWord{std::string(word), std::string(reading)});
 }
 
 // Where a record of a lone letter's lookup comes: the dictionary's place in
@@ -566,21 +587,26 @@ converting::SyllableAlternatives path_alternatives(const LookupState& state, std
     return converting::SyllableAlternatives::from_spellings(lookup_spellings, state.engine.fuzzy_rules);
 }
 
-std::vector<std::vector<LookupKey>> lookup_keys(const converting::SyllableAlternatives& alternatives) {
-    std::vector<std::vector<LookupKey>> keys;
+// The dictionary's patterns a path is looked up with; they view the
+// alternatives' texts. Made once per path: every lookup of the path reads
+// them.
+Positions lookup_positions(const converting::SyllableAlternatives& alternatives) {
+    Positions positions;
+    positions.reserve(alternatives.rows.size());
     for (const sentence::viterbi::SourceRow& row : alternatives.rows) {
-        std::vector<LookupKey>& out = keys.emplace_back();
+        std::vector<dictionary::SyllablePattern>& out = positions.emplace_back();
+        out.reserve(row.alternatives.size());
         for (const sentence::viterbi::SourceAlternative& alt : row.alternatives) out.push_back({alt.text, row.complete});
     }
-    return keys;
+    return positions;
 }
 
 // The user's own words a path finds, unless it is inferior.
-void add_user_words(const LookupState& state, const SyllablePath& path,
-                    std::span<const std::vector<LookupKey>> keys, UserWordSet& out) {
+void add_user_words(const LookupState& state, const SyllablePath& path, const Positions& positions,
+                    UserWordSet& out) {
     if (state.any_complete && !all_complete(path)) return;
     if (const Dictionary* table = state.engine.user_data->user_word_list(); table != nullptr) {
-        for (const DictionaryHit& hit : table->lookup(positions_of(keys), false)) {
+        for (const DictionaryHit& hit : table->lookup(positions, false)) {
             if (hit.complete) out.insert({std::string(hit.word), std::string(hit.key)});
         }
     }
@@ -752,7 +778,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     const converting::SyllableAlternatives alternatives = path_alternatives(state, spellings, last_complete);
     const bool any_alternative = std::any_of(alternatives.rows.begin(), alternatives.rows.end(),
                                              [](const auto& row) { return row.alternatives.size() >= 2; });
-    const std::vector<std::vector<LookupKey>> keys = lookup_keys(alternatives);
+    const Positions keys = lookup_positions(alternatives);
     const std::uint64_t abbreviations = incomplete_before(spellings, last);
 
     const bool inferior = state.any_complete && !all_complete(path);
@@ -763,17 +789,22 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     const std::uint64_t letters = spelling_bytes(spellings, spellings.size());
     const std::uint64_t covered = state.covered(index, letters, spellings.size());
     std::vector<std::string_view> reading;
-    // Only the last syllable's test and the fuzzy costs read the syllables.
-    const bool reads_syllables = last_complete || any_alternative;
     // `uncounted`: the word is known to have no use count.
     auto record_of = [&](const DictionaryHit& hit, bool uncounted = false) {
-        if (reads_syllables) split_reading(hit.key, reading);
+        // The fuzzy costs read every syllable, the last syllable's test one.
+        std::optional<std::string_view> at_last;
+        if (any_alternative) {
+            split_reading(hit.key, reading);
+            if (last < reading.size()) at_last = reading[last];
+        } else if (last_complete) {
+            at_last = syllable_at(hit.key, last);
+        }
         bool last_exact = false;
         bool via_alternative = false;
-        if (last_complete && last < reading.size()) {
-            if (reading[last] == spellings[last].first) {
+        if (last_complete && at_last) {
+            if (*at_last == spellings[last].first) {
                 last_exact = true;
-            } else if (std::find(last_alternatives.begin(), last_alternatives.end(), reading[last]) !=
+            } else if (std::find(last_alternatives.begin(), last_alternatives.end(), *at_last) !=
                        last_alternatives.end()) {
                 last_exact = true;
                 via_alternative = true;
@@ -804,11 +835,11 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // are counted, and only the best few become records.
     bool selected = false;
     if (state.lone_input && state.bounded != nullptr && spellings.size() == 1 && !any_alternative &&
-        keys.size() == 1 && keys.front().size() == 1 && !keys.front().front().complete) {
+        keys.size() == 1 && keys.front().size() == 1 && !keys.front().front().exact) {
         const std::string input = state.lone_input->substr(0, std::min<std::size_t>(covered, state.lone_input->size()));
         const UserDataStore& store = *engine.user_data;
         if (!store.has_choices_under(input) && !store.has_choices_under("^" + input)) {
-            const std::vector<LetterKeys> ranges = letter_keys(engine, keys.front().front().text);
+            const std::vector<LetterKeys> ranges = letter_keys(engine, keys.front().front().syllable);
             const std::size_t cap = 2 * kept_records();
             // The main dictionary's keys of the letter come from the cache;
             // the others (the user's words among them, which change while
@@ -962,11 +993,11 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     if (!selected && state.bounded != nullptr) {
         // The bounded list keeps a few hundred of what may be tens of
         // thousands: they come in batches, never all at once.
-        nine_key::lookup_in_batches(engine, keys, [&](std::span<const DictionaryHit> hits) {
+        nine_key::lookup_rows_in_batches(engine, keys, [&](std::span<const DictionaryHit> hits) {
             for (const DictionaryHit& hit : hits) state.add(record_of(hit));
         });
     } else if (!selected) {
-        std::vector<DictionaryHit> hits = nine_key::lookup(engine, keys);
+        std::vector<DictionaryHit> hits = nine_key::lookup_rows(engine, keys);
         state.records.reserve(state.records.size() + hits.size());
         for (const DictionaryHit& hit : hits) state.add(record_of(hit));
     }
@@ -987,12 +1018,13 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     if (lengths.empty()) return;
     // leading[d][i]: dictionary d's words of the first lengths[i] rows, all
     // runs of one dictionary found in one walk.
-    const Positions positions = positions_of(std::span(keys).first(lengths.front()));
+    const Positions positions(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(lengths.front()));
     const auto dictionaries = engine.dictionaries();
     std::vector<std::vector<std::vector<DictionaryHit>>> leading(dictionaries.size());
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary* dict = dictionaries[d].dictionary;
-        if (dict == nullptr) continue;
+        // A dictionary without keys has no words to walk for.
+        if (dict == nullptr || dict->key_count() == 0) continue;
         leading[d] = dict == &engine.main_dictionary ? main_leading_words(engine, positions, lengths)
                                                      : leading_runs(*dict, positions, lengths);
     }
@@ -1000,7 +1032,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         const std::size_t m = lengths[li];
         const std::uint64_t prefix_covered = state.covered(index, spelling_bytes(spellings, m), m);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
-            if (dictionaries[d].dictionary == nullptr) continue;
+            if (leading[d].empty()) continue;
             for (DictionaryHit hit : leading[d][li]) {
                 hit.complete = false;
                 PhoneticCandidate record;
@@ -1319,8 +1351,9 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
             for (const SyllablePath& p : paths) {
                 if (p.empty()) continue;
                 const std::vector<Spelling> spellings = parser::syllable_spellings(p);
-                add_user_words(state, p, lookup_keys(path_alternatives(state, spellings, p.back().complete)),
-                               all_user_words);
+                const converting::SyllableAlternatives alternatives =
+                    path_alternatives(state, spellings, p.back().complete);
+                add_user_words(state, p, lookup_positions(alternatives), all_user_words);
             }
         }
         bounded.emplace(state.records, context, paths.size() >= 2 ? all_user_words : state.user_words,
