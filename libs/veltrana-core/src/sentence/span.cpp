@@ -22,15 +22,9 @@ namespace pinyin = dictionary::pinyin;
 constexpr double ln2 = 0.6931471805599453;
 constexpr double marked_penalty = 2.0;
 
-// A dictionary match with the parts of its weight the span word keeps. It
-// views the match, which a single syllable has hundreds of: the lookup's
-// results stay put until the list is made.
-struct WeightedMatch {
-    double weight = 0.0;
-    double cost = 0.0;
-    double tone_penalty = 0.0;
-    const dictionary::EntryRef* match = nullptr;
-};
+using detail::Patterns;
+using detail::RankedMatch;
+using detail::WeightedMatch;
 
 bool is_ambiguous(std::span<const SyllableRow> rows) {
     return std::any_of(rows.begin(), rows.end(), [](const SyllableRow& row) { return row.size() >= 2; });
@@ -117,23 +111,9 @@ double reading_penalty(std::uint32_t count, std::uint32_t reference) {
     return -std::log(std::min(ratio, 1.0));
 }
 
-using Patterns = std::vector<std::vector<dictionary::SyllablePattern>>;
-
-// The rows' patterns over `patterns`, whose rows keep their storage; rows
-// it no longer needs wait in `spare` with theirs.
-void patterns_into(std::span<const SyllableRow> rows, Patterns& patterns, Patterns& spare) {
-    while (patterns.size() > rows.size()) {
-        spare.push_back(std::move(patterns.back()));
-        patterns.pop_back();
-    }
-    while (patterns.size() < rows.size()) {
-        if (spare.empty()) {
-            patterns.emplace_back();
-        } else {
-            patterns.push_back(std::move(spare.back()));
-            spare.pop_back();
-        }
-    }
+// The rows' patterns over `patterns`, whose rows keep their storage.
+void patterns_into(std::span<const SyllableRow> rows, Patterns& patterns) {
+    patterns.resize(rows.size());
     for (std::size_t p = 0; p < rows.size(); ++p) {
         auto& position = patterns[p];
         position.clear();
@@ -143,8 +123,7 @@ void patterns_into(std::span<const SyllableRow> rows, Patterns& patterns, Patter
 
 Patterns patterns_of(std::span<const SyllableRow> rows) {
     Patterns patterns;
-    Patterns spare;
-    patterns_into(rows, patterns, spare);
+    patterns_into(rows, patterns);
     return patterns;
 }
 
@@ -199,19 +178,14 @@ void weigh(const Weighing& how, const std::vector<dictionary::EntryRef>& matches
 // matches hundreds of characters and only the first `max` words are
 // kept, so only a head of that order is sorted, unless dropped repeats
 // use it up before `max` words are out.
-std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std::size_t max) {
-    // The weights' IEEE total order as unsigned integers, so that the
-    // selection compares plain keys; the index breaks ties.
-    struct Ranked {
-        std::uint64_t key;
-        std::uint32_t index;
-    };
-    // Kept from span to span with its storage: a miss makes lists for
-    // every span of a run.
-    thread_local std::vector<Ranked> order;
+// `order` is scratch, passed in so that a run of spans reuses its storage.
+std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std::size_t max,
+                                 std::vector<RankedMatch>& order) {
     order.resize(weighted.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {total_order_key(weighted[i].weight), i};
-    auto better = [](const Ranked& a, const Ranked& b) { return a.key != b.key ? a.key > b.key : a.index < b.index; };
+    auto better = [](const RankedMatch& a, const RankedMatch& b) {
+        return a.key != b.key ? a.key > b.key : a.index < b.index;
+    };
     std::size_t head = std::min(order.size(), 2 * max + 8);
     const auto head_end = order.begin() + static_cast<std::ptrdiff_t>(head);
     if (head < order.size()) std::nth_element(order.begin(), head_end, order.end(), better);
@@ -248,15 +222,17 @@ std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std
 }
 
 // A span's list from each dictionary's matches, in the dictionaries' order.
-// `weighted` is scratch, passed in so that a run of spans reuses its storage.
+// `weighted` and `order` are scratch, passed in so that a run of spans
+// reuses their storage.
 std::vector<SpanWord> span_words(const Weighing& how, std::span<const std::vector<dictionary::EntryRef>* const> found,
-                                 std::size_t max, std::vector<WeightedMatch>& weighted) {
+                                 std::size_t max, std::vector<WeightedMatch>& weighted,
+                                 std::vector<RankedMatch>& order) {
     std::size_t total = 0;
     for (const auto* matches : found) total += matches->size();
     weighted.clear();
     weighted.reserve(total);
     for (const auto* matches : found) weigh(how, *matches, weighted);
-    return best_words(weighted, max);
+    return best_words(weighted, max, order);
 }
 
 std::vector<SpanWord> collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
@@ -270,7 +246,8 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
         found.push_back(&matches[d]);
     }
     std::vector<WeightedMatch> weighted;
-    return span_words(Weighing(context, rows, start, tones, with_costs), found, max, weighted);
+    std::vector<RankedMatch> order;
+    return span_words(Weighing(context, rows, start, tones, with_costs), found, max, weighted, order);
 }
 
 }  // namespace
@@ -498,13 +475,10 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
     }
     // runs_[d × n + L − 1]: dictionary d's matches of the first L rows.
     const SearchContext& context = spans[longest].context;
-    // Kept between runs with their storage, as runs_ is.
-    thread_local Patterns patterns;
-    thread_local Patterns spare_patterns;
-    thread_local std::vector<std::vector<dictionary::EntryRef>*> outs;
-    thread_local std::vector<const std::vector<dictionary::EntryRef>*> found;
-    thread_local std::vector<WeightedMatch> weighted;
-    patterns_into(spans[longest].rows, patterns, spare_patterns);
+    Patterns& patterns = patterns_;
+    std::vector<std::vector<dictionary::EntryRef>*>& outs = outs_;
+    std::vector<const std::vector<dictionary::EntryRef>*>& found = found_;
+    patterns_into(spans[longest].rows, patterns);
     const std::size_t n = patterns.size();
     if (runs_.size() < context.dictionaries.size() * n) runs_.resize(context.dictionaries.size() * n);
     for (auto& run : runs_) run.clear();
@@ -521,7 +495,7 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         const std::size_t length = span.rows.size();
         for (std::size_t d = 0; d < context.dictionaries.size(); ++d) found[d] = &runs_[d * n + length - 1];
         const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
-        out[i] = store(keys[i], span_words(how, found, span.limit + window_extra, weighted));
+        out[i] = store(keys[i], span_words(how, found, span.limit + window_extra, weighted_, order_));
     }
 }
 

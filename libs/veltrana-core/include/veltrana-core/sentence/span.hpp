@@ -63,6 +63,32 @@ struct SpanRequest {
 inline constexpr std::size_t window_extra = 24;
 // A miss clears a cache holding more keys than this.
 inline constexpr std::size_t max_cached_keys = 8191;
+
+namespace detail {
+
+// A dictionary match with the parts of its weight the span word keeps. It
+// views the match, which a single syllable has hundreds of: the lookup's
+// results stay put until the list is made.
+struct WeightedMatch {
+    double weight = 0.0;
+    double cost = 0.0;
+    double tone_penalty = 0.0;
+    const dictionary::EntryRef* match = nullptr;
+};
+
+// A weighted match's place in the order of a list: its weight's IEEE total
+// order as an unsigned integer, so that the selection compares plain keys,
+// and its index, which breaks ties.
+struct RankedMatch {
+    std::uint64_t key = 0;
+    std::uint32_t index = 0;
+};
+
+// The rows' patterns, one list of alternatives per position.
+using Patterns = std::vector<std::vector<dictionary::SyllablePattern>>;
+
+}  // namespace detail
+
 // A miss also clears a cache whose lists take more heap than this: a long
 // composition of short syllables fills the key bound with lists of forty
 // words each, tens of megabytes that stay with the process once freed.
@@ -128,6 +154,15 @@ private:
     std::vector<std::vector<dictionary::EntryRef>> runs_;
     // The spans a run of them misses, kept with the storage as runs_ is.
     std::vector<std::size_t> missing_;
+    // The rest of what a run of spans is made with, kept with the storage
+    // as runs_ is: the longest span's patterns, where each dictionary's
+    // walk puts the runs' matches, each span's matches, their weights and
+    // their order.
+    detail::Patterns patterns_;
+    std::vector<std::vector<dictionary::EntryRef>*> outs_;
+    std::vector<const std::vector<dictionary::EntryRef>*> found_;
+    std::vector<detail::WeightedMatch> weighted_;
+    std::vector<detail::RankedMatch> order_;
 };
 
 // Positions separated by one space, alternatives by "|", an incomplete one
