@@ -142,17 +142,29 @@ NgramHash::NgramHash() {
 }
 
 std::size_t NgramHash::operator()(std::string_view text) const {
-    std::uint64_t h = seed_ ^ mix(text.size());
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::uint64_t h = seed_ ^ mix(size);
     std::size_t pos = 0;
-    for (; pos + 8 <= text.size(); pos += 8) {
+    for (; pos + 8 <= size; pos += 8) {
         std::uint64_t chunk = 0;
-        std::memcpy(&chunk, text.data() + pos, 8);
+        std::memcpy(&chunk, data + pos, 8);
         h = mix(h ^ chunk);
     }
-    if (pos < text.size()) {
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, text.data() + pos, text.size() - pos);
-        h = mix(h ^ chunk ^ 0xFF);
+    // The rest is read in fixed-size pieces rather than by a copy of its
+    // length, which costs a call per word: two overlapping four-byte reads
+    // cover four to seven bytes, three single bytes one to three. With the
+    // length mixed in above, each rest still has its own chunk.
+    const std::size_t rest = size - pos;
+    if (rest >= 4) {
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        std::memcpy(&low, data + pos, 4);
+        std::memcpy(&high, data + pos + rest - 4, 4);
+        h = mix(h ^ (std::uint64_t{low} | std::uint64_t{high} << 32) ^ 0xFF);
+    } else if (rest > 0) {
+        const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(data[pos + at])}; };
+        h = mix(h ^ (byte(0) | byte(rest / 2) << 8 | byte(rest - 1) << 16) ^ 0xFF);
     }
     return static_cast<std::size_t>(h);
 }
@@ -341,9 +353,12 @@ double bigram_score(const UserNgram& model, const NgramContext& context, std::st
     if (seen == contexts.end()) return base;
     const double c = static_cast<double>(seen->second);
     const double n = static_cast<double>(model.total());
-    const double b = model.bigram_count(p, word);
+    // Most words never followed anything the user wrote, and a word's
+    // follower total is the sum of its pair counts: without one it has none.
     const auto follower = model.follower_totals().find(word);
-    const double f = follower == model.follower_totals().end() ? 0.0 : static_cast<double>(follower->second);
+    const bool follows = follower != model.follower_totals().end();
+    const double b = follows ? model.bigram_count(p, word) : 0.0;
+    const double f = follows ? static_cast<double>(follower->second) : 0.0;
     const double lambda = blend.bigram_weight;
     double estimate = lambda * b / c + (1.0 - lambda) * f / n;
 
