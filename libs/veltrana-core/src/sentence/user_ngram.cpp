@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -169,6 +170,23 @@ std::size_t NgramHash::operator()(std::string_view text) const {
     return static_cast<std::size_t>(h);
 }
 
+void WordPresence::reset(std::size_t words) {
+    // About 16 bits per word, from 4,096 to 1,048,576 bits.
+    std::size_t bits = std::size_t{1} << 12;
+    while (bits < 16 * words && bits < (std::size_t{1} << 20)) bits <<= 1;
+    bits_.assign(bits / 64, 0);
+    added_ = 0;
+    limit_ = 2 * std::max(words, bits / 16);
+    shift_ = static_cast<unsigned>(64 - std::countr_zero(bits));
+}
+
+void WordPresence::add(std::string_view word) {
+    if (bits_.empty()) return;
+    ++added_;
+    const std::uint64_t i = fingerprint(word) >> shift_;
+    bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
+}
+
 UserNgram UserNgram::from_maps(BigramMap bigrams, TrigramMap trigrams) {
     UserNgram model;
     for (auto outer = bigrams.begin(); outer != bigrams.end();) {
@@ -193,6 +211,7 @@ UserNgram UserNgram::from_maps(BigramMap bigrams, TrigramMap trigrams) {
             ++model.entries_;
         }
     }
+    model.followers_.rebuild(model.follower_totals_);
     for (const auto& [older, pairs] : model.trigrams_) {
         NgramMap<std::uint64_t>& totals = slot(model.trigram_totals_, older);
         for (const auto& [prev, next] : pairs) {
@@ -202,6 +221,7 @@ UserNgram UserNgram::from_maps(BigramMap bigrams, TrigramMap trigrams) {
             model.entries_ += next.size();
         }
     }
+    model.note_start();
     return model;
 }
 
@@ -253,7 +273,10 @@ void UserNgram::record(const NgramContext& context, std::string_view word, std::
     const std::uint32_t added = add_count(slot(bigrams_, p), word, times, created);
     if (created) ++entries_;
     slot(context_totals_, p) += added;
+    note_start();
     slot(follower_totals_, word) += added;
+    followers_.add(word);
+    if (followers_.needs_rebuild()) followers_.rebuild(follower_totals_);
     total_ += added;
     if (context.prev) {
         const std::string_view q = context.prev2.value_or(sentence_start_key);
@@ -272,6 +295,7 @@ void UserNgram::forget(const NgramContext& context, std::string_view word, std::
         entries_ -= before - outer->second.size();
         if (outer->second.empty()) bigrams_.erase(outer);
         take_back<std::uint64_t>(context_totals_, p, removed);
+        note_start();
         take_back<std::uint64_t>(follower_totals_, word, removed);
         total_ -= std::min<std::uint64_t>(removed, total_);
     }
@@ -293,6 +317,11 @@ void UserNgram::forget(const NgramContext& context, std::string_view word, std::
 }
 
 void UserNgram::prune() { *this = from_maps(halved(bigrams_), halved(trigrams_)); }
+
+void UserNgram::note_start() {
+    const auto it = context_totals_.find(sentence_start_key);
+    start_total_ = it == context_totals_.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
+}
 
 std::string UserNgram::to_tsv() const {
     using Bigram = std::tuple<std::string_view, std::string_view, std::uint32_t>;
@@ -331,6 +360,7 @@ std::uint32_t UserNgram::bigram_count(std::optional<std::string_view> prev, std:
 }
 
 std::uint32_t UserNgram::follower_count(std::string_view word) const {
+    if (!followers_.may_hold(word)) return 0;
     const auto it = follower_totals_.find(word);
     return it == follower_totals_.end() ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(it->second, max_count));
 }
@@ -349,14 +379,20 @@ double bigram_score(const UserNgram& model, const NgramContext& context, std::st
     const auto& contexts = model.context_totals();
     if (contexts.empty() || model.total() == 0) return base;
     const std::string_view p = context.prev.value_or(sentence_start_key);
-    const auto seen = contexts.find(p);
-    if (seen == contexts.end()) return base;
-    const double c = static_cast<double>(seen->second);
+    // The sentence start, the context of every first word, is kept aside.
+    std::optional<std::uint64_t> seen = model.start_total();
+    if (context.prev) {
+        const auto found = contexts.find(p);
+        seen = found == contexts.end() ? std::nullopt : std::optional<std::uint64_t>(found->second);
+    }
+    if (!seen) return base;
+    const double c = static_cast<double>(*seen);
     const double n = static_cast<double>(model.total());
     // Most words never followed anything the user wrote, and a word's
     // follower total is the sum of its pair counts: without one it has none.
-    const auto follower = model.follower_totals().find(word);
-    const bool follows = follower != model.follower_totals().end();
+    const auto& followers = model.follower_totals();
+    const auto follower = model.followers().may_hold(word) ? followers.find(word) : followers.end();
+    const bool follows = follower != followers.end();
     const double b = follows ? model.bigram_count(p, word) : 0.0;
     const double f = follows ? static_cast<double>(follower->second) : 0.0;
     const double lambda = blend.bigram_weight;

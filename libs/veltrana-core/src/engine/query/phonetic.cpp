@@ -12,6 +12,7 @@
 #include "veltrana-core/fuzzy/fuzzy.hpp"
 #include "veltrana-core/parser/trie.hpp"
 #include "veltrana-core/ranking/phonetic.hpp"
+#include "veltrana-core/sentence/user_ngram.hpp"
 #include "veltrana-core/shuangpin/mixed.hpp"
 
 #include "veltrana-dictionary/spelling.hpp"
@@ -682,10 +683,10 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const 
     return ranked;
 }
 
-// A word's mark among the range's slot marks.
+// A word's mark among the range's slot marks: made for every slot of a
+// letter's range, so of the cheap fingerprint.
 std::uint16_t word_mark(std::string_view word) {
-    const std::size_t h = std::hash<std::string_view>{}(word);
-    return static_cast<std::uint16_t>(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48));
+    return static_cast<std::uint16_t>(sentence::WordPresence::fingerprint(word) >> 48);
 }
 
 // The range's slot marks, made on the first query that needs them; empty
