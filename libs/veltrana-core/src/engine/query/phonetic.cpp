@@ -953,13 +953,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         }
                     }
                 }
-                std::sort(heap.begin(), heap.end(),
-                          [](const Ranked& a, const Ranked& b) { return a.second < b.second; });
+                // In the order they came; the kept items stay where they are.
+                std::vector<const ArrivedHit*> kept;
+                kept.reserve(heap.size());
+                for (const Ranked& item : heap) kept.push_back(&item.second);
+                std::sort(kept.begin(), kept.end(), [](const ArrivedHit* a, const ArrivedHit* b) { return *a < *b; });
                 std::vector<ArrivedRecord> out;
-                out.reserve(heap.size());
-                for (const Ranked& item : heap) {
-                    const Arrival& at = item.second.arrival;
-                    out.push_back({at, record_of(item.second.hit, known_uncounted(at))});
+                out.reserve(kept.size());
+                for (const ArrivedHit* item : kept) {
+                    out.push_back({item->arrival, record_of(item->hit, known_uncounted(item->arrival))});
                 }
                 return out;
             };
