@@ -295,6 +295,7 @@ ChoiceScorer::ChoiceScorer(const PhoneticContext& context)
                                                  : std::vector<UserWord>{}),
       stripped_(text::strip_apostrophes(context.multi ? context.typed_text : context.query_text)),
       raw_keys_("^" + stripped_) {
+    for (const UserWord& w : top_user_words_) top_lengths_ |= std::uint64_t{1} << (w.word.size() & 63);
     // Typed input is ASCII, but a prefix inside a character would be no
     // input anyone typed.
     valid_prefix_.reserve(stripped_.size() + 1);
@@ -324,6 +325,8 @@ ChoiceScorer ChoiceScorer::for_one_ranking(const PhoneticContext& context) {
             const bool under_raw = scoring.has_choices_under(raw_keys.substr(0, p + 1));
             scorer.chosen_under_.push_back(static_cast<std::uint8_t>((under_prefix ? 1 : 0) | (under_raw ? 2 : 0)));
         }
+        scorer.nothing_chosen_ = std::all_of(scorer.chosen_under_.begin(), scorer.chosen_under_.end(),
+                                             [](std::uint8_t chosen) { return chosen == 0; });
     }
     return scorer;
 }
@@ -333,8 +336,19 @@ bool ChoiceScorer::all_zero() const {
     return context_->scoring == nullptr || (top_user_words_.empty() && !context_->scoring->has_input_choices());
 }
 
+std::uint32_t ChoiceScorer::top_mark(const PhoneticCandidate& record) const {
+    const std::string_view word = record.hit.word;
+    if (!record.hit.complete || record.inferior || (top_lengths_ >> (word.size() & 63) & 1) == 0) return 0;
+    for (const UserWord& w : top_user_words_) {
+        if (w.word == word && w.reading == record.hit.key) return 1;
+    }
+    return 0;
+}
+
 std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
     if (all_zero()) return 0;
+    // Without choices the score below is the mark alone.
+    if (nothing_chosen_) return top_mark(record);
     const WordScoring& scoring = *context_->scoring;
     std::uint64_t p = record.covered;
     if (context_->correction != nullptr) {
@@ -350,18 +364,9 @@ std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
         p = p < position_map_.size() ? position_map_[p] : position_map_.back();
     }
     const std::string_view word = record.hit.word;
-    std::uint32_t in_top = 0;
-    if (record.hit.complete && !record.inferior) {
-        for (const UserWord& w : top_user_words_) {
-            if (w.word == word && w.reading == record.hit.key) {
-                in_top = 1;
-                break;
-            }
-        }
-    }
     const std::string_view stripped = stripped_;
     std::uint32_t a = 0;
-    std::uint32_t c = in_top;
+    std::uint32_t c = top_mark(record);
     if (p <= stripped.size()) {
         const std::uint8_t chosen = chosen_under_.empty() ? 3 : chosen_under_[p];
         if (valid_prefix_[p] && (chosen & 1) != 0) a = scoring.count_under_input(stripped.substr(0, p), word);

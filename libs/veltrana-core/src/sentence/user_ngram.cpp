@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -142,19 +143,48 @@ NgramHash::NgramHash() {
 }
 
 std::size_t NgramHash::operator()(std::string_view text) const {
-    std::uint64_t h = seed_ ^ mix(text.size());
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::uint64_t h = seed_ ^ mix(size);
     std::size_t pos = 0;
-    for (; pos + 8 <= text.size(); pos += 8) {
+    for (; pos + 8 <= size; pos += 8) {
         std::uint64_t chunk = 0;
-        std::memcpy(&chunk, text.data() + pos, 8);
+        std::memcpy(&chunk, data + pos, 8);
         h = mix(h ^ chunk);
     }
-    if (pos < text.size()) {
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, text.data() + pos, text.size() - pos);
-        h = mix(h ^ chunk ^ 0xFF);
+    // The rest is read in fixed-size pieces rather than by a copy of its
+    // length, which costs a call per word: two overlapping four-byte reads
+    // cover four to seven bytes, three single bytes one to three. With the
+    // length mixed in above, each rest still has its own chunk.
+    const std::size_t rest = size - pos;
+    if (rest >= 4) {
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        std::memcpy(&low, data + pos, 4);
+        std::memcpy(&high, data + pos + rest - 4, 4);
+        h = mix(h ^ (std::uint64_t{low} | std::uint64_t{high} << 32) ^ 0xFF);
+    } else if (rest > 0) {
+        const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(data[pos + at])}; };
+        h = mix(h ^ (byte(0) | byte(rest / 2) << 8 | byte(rest - 1) << 16) ^ 0xFF);
     }
     return static_cast<std::size_t>(h);
+}
+
+void WordPresence::reset(std::size_t words) {
+    // About 16 bits per word, from 4,096 to 1,048,576 bits.
+    std::size_t bits = std::size_t{1} << 12;
+    while (bits < 16 * words && bits < (std::size_t{1} << 20)) bits <<= 1;
+    bits_.assign(bits / 64, 0);
+    added_ = 0;
+    limit_ = 2 * std::max(words, bits / 16);
+    shift_ = static_cast<unsigned>(64 - std::countr_zero(bits));
+}
+
+void WordPresence::add(std::string_view word) {
+    if (bits_.empty()) return;
+    ++added_;
+    const std::uint64_t i = fingerprint(word) >> shift_;
+    bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
 }
 
 UserNgram UserNgram::from_maps(BigramMap bigrams, TrigramMap trigrams) {
@@ -181,6 +211,7 @@ UserNgram UserNgram::from_maps(BigramMap bigrams, TrigramMap trigrams) {
             ++model.entries_;
         }
     }
+    model.followers_.rebuild(model.follower_totals_);
     for (const auto& [older, pairs] : model.trigrams_) {
         NgramMap<std::uint64_t>& totals = slot(model.trigram_totals_, older);
         for (const auto& [prev, next] : pairs) {
@@ -190,6 +221,7 @@ UserNgram UserNgram::from_maps(BigramMap bigrams, TrigramMap trigrams) {
             model.entries_ += next.size();
         }
     }
+    model.note_start();
     return model;
 }
 
@@ -241,7 +273,10 @@ void UserNgram::record(const NgramContext& context, std::string_view word, std::
     const std::uint32_t added = add_count(slot(bigrams_, p), word, times, created);
     if (created) ++entries_;
     slot(context_totals_, p) += added;
+    note_start();
     slot(follower_totals_, word) += added;
+    followers_.add(word);
+    if (followers_.needs_rebuild()) followers_.rebuild(follower_totals_);
     total_ += added;
     if (context.prev) {
         const std::string_view q = context.prev2.value_or(sentence_start_key);
@@ -260,6 +295,7 @@ void UserNgram::forget(const NgramContext& context, std::string_view word, std::
         entries_ -= before - outer->second.size();
         if (outer->second.empty()) bigrams_.erase(outer);
         take_back<std::uint64_t>(context_totals_, p, removed);
+        note_start();
         take_back<std::uint64_t>(follower_totals_, word, removed);
         total_ -= std::min<std::uint64_t>(removed, total_);
     }
@@ -281,6 +317,11 @@ void UserNgram::forget(const NgramContext& context, std::string_view word, std::
 }
 
 void UserNgram::prune() { *this = from_maps(halved(bigrams_), halved(trigrams_)); }
+
+void UserNgram::note_start() {
+    const auto it = context_totals_.find(sentence_start_key);
+    start_total_ = it == context_totals_.end() ? std::nullopt : std::optional<std::uint64_t>(it->second);
+}
 
 std::string UserNgram::to_tsv() const {
     using Bigram = std::tuple<std::string_view, std::string_view, std::uint32_t>;
@@ -319,6 +360,7 @@ std::uint32_t UserNgram::bigram_count(std::optional<std::string_view> prev, std:
 }
 
 std::uint32_t UserNgram::follower_count(std::string_view word) const {
+    if (!followers_.may_hold(word)) return 0;
     const auto it = follower_totals_.find(word);
     return it == follower_totals_.end() ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(it->second, max_count));
 }
@@ -337,13 +379,22 @@ double bigram_score(const UserNgram& model, const NgramContext& context, std::st
     const auto& contexts = model.context_totals();
     if (contexts.empty() || model.total() == 0) return base;
     const std::string_view p = context.prev.value_or(sentence_start_key);
-    const auto seen = contexts.find(p);
-    if (seen == contexts.end()) return base;
-    const double c = static_cast<double>(seen->second);
+    // The sentence start, the context of every first word, is kept aside.
+    std::optional<std::uint64_t> seen = model.start_total();
+    if (context.prev) {
+        const auto found = contexts.find(p);
+        seen = found == contexts.end() ? std::nullopt : std::optional<std::uint64_t>(found->second);
+    }
+    if (!seen) return base;
+    const double c = static_cast<double>(*seen);
     const double n = static_cast<double>(model.total());
-    const double b = model.bigram_count(p, word);
-    const auto follower = model.follower_totals().find(word);
-    const double f = follower == model.follower_totals().end() ? 0.0 : static_cast<double>(follower->second);
+    // Most words never followed anything the user wrote, and a word's
+    // follower total is the sum of its pair counts: without one it has none.
+    const auto& followers = model.follower_totals();
+    const auto follower = model.followers().may_hold(word) ? followers.find(word) : followers.end();
+    const bool follows = follower != followers.end();
+    const double b = follows ? model.bigram_count(p, word) : 0.0;
+    const double f = follows ? static_cast<double>(follower->second) : 0.0;
     const double lambda = blend.bigram_weight;
     double estimate = lambda * b / c + (1.0 - lambda) * f / n;
 

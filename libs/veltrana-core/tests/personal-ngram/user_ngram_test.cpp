@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -316,6 +317,114 @@ TEST(UserNgramBlend, UnderflowClampsToTheSmallestNormal) {
     const double score = lattice::bigram_score(seen_after_start(8), after(std::nullopt), "无", -1000.0, NgramBlend{});
     EXPECT_DOUBLE_EQ(score, std::log(lm::min_probability));
     EXPECT_NEAR(score, -708.4, 0.01);
+}
+
+TEST(WordPresence, HoldsEveryAddedWordAndFewOthers) {
+    WordPresence presence;
+    // Never reset: anything may be held.
+    EXPECT_TRUE(presence.may_hold("任何"));
+    EXPECT_TRUE(presence.needs_rebuild());
+    presence.reset(100);
+    EXPECT_FALSE(presence.needs_rebuild());
+    std::vector<std::string> added;
+    for (std::uint32_t i = 0; i < 100; ++i) added.push_back("词" + std::to_string(i));
+    for (const std::string_view text : {"", "a", "ab", "abc", "abcd", "abcdefg", "abcdefgh", "好", "你好", "一二三四五"}) {
+        added.emplace_back(text);
+    }
+    for (const std::string& word : added) presence.add(word);
+    for (const std::string& word : added) EXPECT_TRUE(presence.may_hold(word)) << word;
+    std::size_t others = 0;
+    for (std::uint32_t i = 0; i < 1000; ++i) others += presence.may_hold("别" + std::to_string(i)) ? 1 : 0;
+    EXPECT_LT(others, 100u);
+    // Words added past its room ask for a rebuild, which holds them all.
+    for (std::uint32_t i = 0; i < 1000 && !presence.needs_rebuild(); ++i) presence.add("多" + std::to_string(i));
+    EXPECT_TRUE(presence.needs_rebuild());
+    NgramMap<int> map;
+    for (std::uint32_t i = 0; i < 20'000; ++i) map.emplace("多" + std::to_string(i), 0);
+    presence.rebuild(map);
+    EXPECT_FALSE(presence.needs_rebuild());
+    for (const auto& [word, value] : map) EXPECT_TRUE(presence.may_hold(word)) << word;
+}
+
+// The entry under `key`, none when absent.
+template <class Map>
+const typename Map::mapped_type* entry(const Map& map, std::string_view key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+// The blend as a plain reading of the maps would give it: every context
+// and every word looked up.
+double mapped_score(const UserNgram& model, const NgramContext& context, std::string_view word, double base,
+                    const NgramBlend& blend) {
+    const std::string_view p = context.prev.value_or(sentence_start_key);
+    const std::uint64_t* seen = entry(model.context_totals(), p);
+    if (model.total() == 0 || seen == nullptr) return base;
+    const double c = static_cast<double>(*seen);
+    const std::uint64_t* follower = entry(model.follower_totals(), word);
+    const double f = follower == nullptr ? 0.0 : static_cast<double>(*follower);
+    const double lambda = blend.bigram_weight;
+    double estimate = lambda * model.bigram_count(p, word) / c + (1.0 - lambda) * f / static_cast<double>(model.total());
+    const std::string_view q = context.prev2.value_or(sentence_start_key);
+    const BigramMap* pairs = context.prev ? entry(model.trigrams(), q) : nullptr;
+    const NgramMap<std::uint64_t>* sums = context.prev ? entry(model.trigram_totals(), q) : nullptr;
+    const NgramCounts* next = pairs == nullptr ? nullptr : entry(*pairs, *context.prev);
+    const std::uint64_t* sum = sums == nullptr ? nullptr : entry(*sums, *context.prev);
+    if (next != nullptr && sum != nullptr && *sum != 0) {
+        const std::uint32_t* count = entry(*next, word);
+        const double d = blend.trigram_discount;
+        const double t = static_cast<double>(*sum);
+        estimate = std::max((count == nullptr ? 0.0 : *count) - d, 0.0) / t +
+                   d * static_cast<double>(next->size()) / t * estimate;
+    }
+    const double weight = std::min(c / (blend.confidence_scale + c), blend.max_weight);
+    return std::log(std::max((1.0 - weight) * std::exp(base) + weight * estimate, lm::min_probability));
+}
+
+// The blend skips the look-ups of words that never followed anything and
+// keeps the sentence start's total aside: the same scores, to the last bit,
+// as the maps read in full, for words learned, forgotten (one still in a
+// trigram whose pair count is gone) and never seen, after the sentence
+// start and after words, in a model grown word by word past the room its
+// presence filter had, and in the same model read back from its file.
+TEST(UserNgramBlend, ScoresAreThoseOfTheMapsReadInFull) {
+    UserNgram grown = UserNgram::parse("<s>\t早\t2\n").model;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const std::optional<std::string_view> prev = i % 3 == 0 ? std::nullopt : std::optional<std::string_view>("早");
+        grown.record(after(prev), "词" + std::to_string(i), 1 + i % 4);
+    }
+    grown.record(after("甲", "乙"), "丙", 2);
+    grown.forget(after("甲", "外"), "丙", 2);  // the pair goes; the trigram 乙 甲 丙 stays
+    grown.record(after("甲"), "丁", 1);        // 甲 is still a context
+    grown.record(after(std::nullopt), "去", 1);
+    grown.forget(after(std::nullopt), "去", 1);
+    grown.record(after("早"), "好", 5);
+    const UserNgram read = UserNgram::parse(grown.to_tsv()).model;
+    const std::vector<std::string> words{"早", "词0", "词1", "词2999", "丙", "去", "好", "没见过", ""};
+    const std::vector<NgramContext> contexts{after(std::nullopt), after("早"), after("甲", "乙"), after("甲"),
+                                             after("没见过")};
+    const NgramBlend blend;
+    for (const UserNgram* model : {static_cast<const UserNgram*>(&grown), &read}) {
+        for (const NgramContext& context : contexts) {
+            for (const std::string& word : words) {
+                EXPECT_EQ(lattice::bigram_score(*model, context, word, -3.5, blend),
+                          mapped_score(*model, context, word, -3.5, blend))
+                    << word << " after " << context.prev.value_or("-") << ", " << context.prev2.value_or("-");
+            }
+        }
+        for (const std::string& word : words) {
+            const auto total = model->follower_totals().find(word);
+            EXPECT_EQ(model->follower_count(word), total == model->follower_totals().end() ? 0u : total->second)
+                << word;
+        }
+        for (std::uint32_t i = 0; i < 3000; ++i) {
+            EXPECT_EQ(model->follower_count("词" + std::to_string(i)), 1 + i % 4) << i;
+        }
+    }
+    // The forgotten word's trigram still counts after 甲 乙.
+    EXPECT_EQ(grown.follower_count("丙"), 0u);
+    EXPECT_NE(lattice::bigram_score(grown, after("甲", "乙"), "丙", -3.5, blend),
+              lattice::bigram_score(grown, after("甲", "乙"), "没见过", -3.5, blend));
 }
 
 TEST(UserNgramSearch, ServesTheSearchAsItsPersonalModel) {

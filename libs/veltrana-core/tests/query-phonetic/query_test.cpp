@@ -576,35 +576,43 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithLearnedWords) {
         {"many words of one syllable", "b", 40, 3, 0, true, false, false, false, true},
     };
     ASSERT_GT(rare_longer_d.size(), 900u);
-    for (const Case& c : cases) {
-        counts->uses.clear();
-        counts->under_input.clear();
-        for (std::size_t i = 0; i < c.learned; ++i) counts->uses[rare_longer_d[i]] = 1 + i % c.cycle;
-        if (c.rare_uses != 0) counts->uses[rare_d] = c.rare_uses;
-        if (c.other_letter) counts->uses[longer_b[5]] = 9;
-        if (c.worn) {
-            counts->uses[rare_longer_d[c.learned]] = 0;
-            counts->uses[longer_d[1]] = 0;
+    // First with the letter's kept keys made afresh for each case, then
+    // kept from case to case, so that the slots found for one case's
+    // learned words must give way to the next one's.
+    for (const bool kept : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(kept ? "kept from the case before" : "made afresh");
+            counts->uses.clear();
+            counts->under_input.clear();
+            for (std::size_t i = 0; i < c.learned; ++i) counts->uses[rare_longer_d[i]] = 1 + i % c.cycle;
+            if (c.rare_uses != 0) counts->uses[rare_d] = c.rare_uses;
+            if (c.other_letter) counts->uses[longer_b[5]] = 9;
+            if (c.worn) {
+                counts->uses[rare_longer_d[c.learned]] = 0;
+                counts->uses[longer_d[1]] = 0;
+            }
+            if (c.chosen_under_letter) counts->under_input[{std::string(c.typed), rare_longer_d[1]}] = 2;
+            scripted->words.reset();
+            if (c.user_word) {
+                auto words = dictionary::Dictionary::parse_text("龣\tdi\t1\n龣龣\tda ba\t50\n");
+                ASSERT_TRUE(words.ok());
+                scripted->words = std::move(*words);
+            }
+            scripted->tells_counted_words = c.store_tells;
+            auto [selected, whole] = selected_and_whole(c.typed);
+            ASSERT_TRUE(selected.ok()) << c.label;
+            ASSERT_TRUE(whole.ok()) << c.label;
+            EXPECT_GE(whole->candidates.size(), 100u) << c.label;
+            EXPECT_EQ(texts(*selected), texts(*whole)) << c.label;
+            // Where the store tells its counted words, the letter's slots got
+            // their marks: the learned words were found through them.
+            bool marked = false;
+            for (const auto& [range, keys] : engine.lone_letters.borrow()->ranges) marked |= !keys.slot_marks.empty();
+            if (!kept) {
+                EXPECT_EQ(marked, c.store_tells && scripted->has_use_counts() && !c.chosen_under_letter) << c.label;
+                engine.lone_letters.borrow()->clear();
+            }
         }
-        if (c.chosen_under_letter) counts->under_input[{std::string(c.typed), rare_longer_d[1]}] = 2;
-        scripted->words.reset();
-        if (c.user_word) {
-            auto words = dictionary::Dictionary::parse_text("龣\tdi\t1\n龣龣\tda ba\t50\n");
-            ASSERT_TRUE(words.ok());
-            scripted->words = std::move(*words);
-        }
-        scripted->tells_counted_words = c.store_tells;
-        auto [selected, whole] = selected_and_whole(c.typed);
-        ASSERT_TRUE(selected.ok()) << c.label;
-        ASSERT_TRUE(whole.ok()) << c.label;
-        EXPECT_GE(whole->candidates.size(), 100u) << c.label;
-        EXPECT_EQ(texts(*selected), texts(*whole)) << c.label;
-        // Where the store tells its counted words, the letter's slots got
-        // their marks: the learned words were found through them.
-        bool marked = false;
-        for (const auto& [range, keys] : engine.lone_letters.borrow()->ranges) marked |= !keys.slot_marks.empty();
-        EXPECT_EQ(marked, c.store_tells && scripted->has_use_counts() && !c.chosen_under_letter) << c.label;
-        engine.lone_letters.borrow()->clear();
     }
     scripted->tells_counted_words = true;
 }

@@ -113,7 +113,11 @@ void FrequencyLearner::record_choice(std::string_view text) {
     refresh_today();
     if (!tsv_text::storable(text)) return;
     auto it = frequencies_.find(text);
-    if (it == frequencies_.end()) it = frequencies_.try_emplace(std::string(text), WordUse{0, today_}).first;
+    if (it == frequencies_.end()) {
+        it = frequencies_.try_emplace(std::string(text), WordUse{0, today_}).first;
+        counted_.add(text);
+        if (counted_.needs_rebuild()) counted_.rebuild(frequencies_);
+    }
     it->second.count = saturating_inc(it->second.count);
     it->second.last_day = std::max(it->second.last_day, today_);
     frequencies_changed_ = true;
@@ -122,7 +126,7 @@ void FrequencyLearner::record_choice(std::string_view text) {
 
 std::uint32_t FrequencyLearner::choice_count(std::string_view text) const {
     // Asked for every candidate on every key, as input_choice_count is.
-    if (frequencies_.empty()) return 0;
+    if (frequencies_.empty() || !counted_.may_hold(text)) return 0;
     auto it = frequencies_.find(text);
     return it == frequencies_.end() ? 0 : decayed(it->second);
 }

@@ -80,6 +80,33 @@ TEST_F(LearnerTest, ChoicesCountSaturateAndFade) {
     EXPECT_FALSE(learner.is_dirty());
 }
 
+// Nearly every word asked for was never chosen, which the learner tells
+// before it looks the word up: every counted word must still be found,
+// however it came (chosen one by one past any room kept for them, read
+// from the file, read again over what was chosen, taken back).
+TEST_F(LearnerTest, EveryCountedWordIsFoundAmongTheUncounted) {
+    auto word = [](std::string_view kind, std::uint32_t i) { return std::string(kind) + std::to_string(i); };
+    FrequencyLearner learner;
+    for (std::uint32_t i = 0; i < 5000; ++i) learner.record_choice(word("选", i));
+    std::string file;
+    for (std::uint32_t i = 0; i < 3000; ++i) file += word("读", i) + "\t3\n";
+    EXPECT_EQ(learner.load_frequencies(file, day0), 0u);
+    learner.record_choice("后来");
+    learner.undo_choice(word("选", 7));
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        EXPECT_EQ(learner.choice_count(word("选", i)), i == 7 ? 0u : 1u) << i;
+        EXPECT_EQ(learner.choice_count(word("没选", i)), 0u) << i;
+    }
+    for (std::uint32_t i = 0; i < 3000; ++i) EXPECT_EQ(learner.choice_count(word("读", i)), 3u) << i;
+    EXPECT_EQ(learner.choice_count("后来"), 1u);
+    // Short and empty texts too.
+    for (const std::string_view text : {"", "a", "ab", "abc", "好"}) {
+        EXPECT_EQ(learner.choice_count(text), 0u) << text;
+        learner.record_choice(text);
+        EXPECT_EQ(learner.choice_count(text), text.empty() ? 0u : 1u) << text;
+    }
+}
+
 TEST_F(LearnerTest, InputChoicesRecordUnderInputAndReading) {
     FrequencyLearner learner;
     clock.advance(std::chrono::hours(24));

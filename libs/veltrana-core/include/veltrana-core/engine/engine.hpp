@@ -214,6 +214,12 @@ struct LoneLetterKeys {
     std::size_t first_slot = 0;
     std::vector<std::uint16_t> slot_marks;
     bool marks_made = false;
+    // The longer slots (key index, slot index) whose mark is among the
+    // counted marks of generation `marked_under` of the cache, ascending:
+    // those of the learned words and a few others, asked for their counts
+    // instead of every mark being tested on every first letter.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> marked;
+    std::uint64_t marked_under = 0;
 };
 
 struct LoneLetterCache {
@@ -224,7 +230,13 @@ struct LoneLetterCache {
     void clear() {
         ranges.clear();
         dictionary = {};
+        counted.clear();
     }
+
+    // The marks of the words the store counted, as last seen, and their
+    // generation (from 1), which a change of them advances.
+    std::vector<std::uint64_t> counted;
+    std::uint64_t counted_generation = 0;
 
     // What the ranges were found in: the dictionary's key and slot counts
     // and where its keys lie, so that a dictionary put in place without

@@ -95,6 +95,15 @@ private:
     std::vector<std::uint8_t> chosen_under_;
     // For for_one_ranking: all_zero() as it was when the scorer was made.
     std::optional<bool> all_zero_at_start_;
+    // For for_one_ranking: nothing chosen under any prefix or raw key, so
+    // that only the top-list mark can score.
+    bool nothing_chosen_ = false;
+    // Bit (n mod 64) set for each top user word of n bytes: most records'
+    // words have a length none of them has.
+    std::uint64_t top_lengths_ = 0;
+
+    // 1 when the record is a complete, regular reading of a top user word.
+    std::uint32_t top_mark(const PhoneticCandidate& record) const;
 };
 
 // The user words ranked by the user's use count (higher first), then word,

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,61 @@ private:
 
 template <class V>
 using NgramMap = std::unordered_map<std::string, V, NgramHash, std::equal_to<>>;
+
+// Which words a map may hold, in one bit per cheap fingerprint of a word:
+// most words asked for on a keystroke were never learned, and this tells so
+// without hashing the word for the map. Every key the map gains must be
+// added; keys it loses may stay (the answer is then only "maybe"). Crafted
+// words can at worst set every bit, which leaves the map's own look-up.
+class WordPresence {
+public:
+    // Room for about `words` words, all bits clear.
+    void reset(std::size_t words);
+    void add(std::string_view word);
+    // False: no key added since the last reset is `word`.
+    bool may_hold(std::string_view word) const {
+        if (bits_.empty()) return true;
+        const std::uint64_t i = fingerprint(word) >> shift_;
+        return (bits_[i >> 6] >> (i & 63) & 1) != 0;
+    }
+
+    // Whether it should be rebuilt from the map: never reset, or twice the
+    // words it has room for (or was reset for) added since, so that a map
+    // that grows is rebuilt ever more rarely.
+    bool needs_rebuild() const { return bits_.empty() || added_ > limit_; }
+    // Reset for the map's size, then every key added.
+    template <class Map>
+    void rebuild(const Map& map) {
+        reset(map.size());
+        for (const auto& entry : map) add(entry.first);
+    }
+
+    // The first and last four bytes (a short word's bytes one by one) and
+    // the length, spread by one multiplication: its top bits index.
+    static std::uint64_t fingerprint(std::string_view word) {
+        const char* const data = word.data();
+        const std::size_t size = word.size();
+        std::uint64_t x = size;
+        if (size >= 4) {
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            std::memcpy(&first, data, 4);
+            std::memcpy(&last, data + size - 4, 4);
+            x ^= std::uint64_t{first} << 8 ^ std::uint64_t{last} << 32;
+        } else if (size > 0) {
+            const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(data[at])}; };
+            x ^= byte(0) << 8 | byte(size / 2) << 16 | byte(size - 1) << 24;
+        }
+        return (x ^ x >> 29) * 0x9E3779B97F4A7C15ULL;
+    }
+
+private:
+
+    std::vector<std::uint64_t> bits_;
+    unsigned shift_ = 64;
+    std::size_t added_ = 0;
+    std::size_t limit_ = 0;
+};
 // Next word → count.
 using NgramCounts = NgramMap<std::uint32_t>;
 // Previous word → next word → count.
@@ -104,15 +160,23 @@ public:
     const NgramMap<std::uint64_t>& context_totals() const { return context_totals_; }
     const NgramMap<std::uint64_t>& follower_totals() const { return follower_totals_; }
     const NgramMap<NgramMap<std::uint64_t>>& trigram_totals() const { return trigram_totals_; }
+    // Which words may have a follower total.
+    const WordPresence& followers() const { return followers_; }
+    // The context total of the sentence start; none when it was never seen.
+    std::optional<std::uint64_t> start_total() const { return start_total_; }
 
 private:
     void prune();
+    // Sets start_total_ after the context totals changed.
+    void note_start();
 
     BigramMap bigrams_;
     NgramMap<std::uint64_t> context_totals_;
     NgramMap<std::uint64_t> follower_totals_;
+    WordPresence followers_;
     TrigramMap trigrams_;
     NgramMap<NgramMap<std::uint64_t>> trigram_totals_;
+    std::optional<std::uint64_t> start_total_;
     std::uint64_t total_ = 0;
     std::uint64_t entries_ = 0;
 };

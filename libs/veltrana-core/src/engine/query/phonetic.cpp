@@ -12,6 +12,7 @@
 #include "veltrana-core/fuzzy/fuzzy.hpp"
 #include "veltrana-core/parser/trie.hpp"
 #include "veltrana-core/ranking/phonetic.hpp"
+#include "veltrana-core/sentence/user_ngram.hpp"
 #include "veltrana-core/shuangpin/mixed.hpp"
 
 #include "veltrana-dictionary/spelling.hpp"
@@ -367,6 +368,15 @@ struct ArrivedRecord {
     PhoneticCandidate record;
 };
 
+// A slot's hit in the order it came; arrivals are unique, so the order
+// never reads the hit.
+struct ArrivedHit {
+    Arrival arrival;
+    DictionaryHit hit;
+
+    friend bool operator<(const ArrivedHit& a, const ArrivedHit& b) { return a.arrival < b.arrival; }
+};
+
 // The records of a long list that can still reach the ranking: every one
 // the user chose, and of the others the `keep` best by entry_sort_key, the
 // earlier first among equals, as the ranking's first selection orders them.
@@ -699,10 +709,10 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const 
     return ranked;
 }
 
-// A word's mark among the range's slot marks.
+// A word's mark among the range's slot marks: made for every slot of a
+// letter's range, so of the cheap fingerprint.
 std::uint16_t word_mark(std::string_view word) {
-    const std::size_t h = std::hash<std::string_view>{}(word);
-    return static_cast<std::uint16_t>(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48));
+    return static_cast<std::uint16_t>(sentence::WordPresence::fingerprint(word) >> 48);
 }
 
 // The range's slot marks, made on the first query that needs them; empty
@@ -746,26 +756,33 @@ bool has_mark(std::span<const std::uint64_t> counted, std::uint16_t m) {
 }
 
 // The (key index, slot index) of the range's longer slots whose words have a
-// use count, ascending, given the range's slot marks and the counted marks.
-void learned_longer_slots(const UserDataStore& store, const LetterKeys& range, const LoneLetterKeys& keys,
-                          std::span<const std::uint64_t> counted,
+// use count, ascending, given the range's slot marks and the counted marks
+// of the cache's current generation.
+void learned_longer_slots(const UserDataStore& store, const LetterKeys& range, LoneLetterKeys& keys,
+                          const LoneLetterCache& cache,
                           std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
     const Dictionary& dict = *range.dictionary;
-    const std::vector<std::uint16_t>& marks = keys.slot_marks;
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        if (!has_mark(counted, marks[i])) continue;
-        const std::size_t s = keys.first_slot + i;
-        if (store.use_count(dict.word_text(dict.slot_at(s))) == 0) continue;
-        // The key whose run holds the slot: the last one beginning at or
-        // before it (the runs follow each other).
-        std::size_t lo = range.lo;
-        std::size_t hi = range.hi;
-        while (hi - lo > 1) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            (dict.run_at(mid).first <= s ? lo : hi) = mid;
+    if (keys.marked_under != cache.counted_generation) {
+        keys.marked.clear();
+        const std::vector<std::uint16_t>& marks = keys.slot_marks;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (!has_mark(cache.counted, marks[i])) continue;
+            const std::size_t s = keys.first_slot + i;
+            // The key whose run holds the slot: the last one beginning at or
+            // before it (the runs follow each other).
+            std::size_t lo = range.lo;
+            std::size_t hi = range.hi;
+            while (hi - lo > 1) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                (dict.run_at(mid).first <= s ? lo : hi) = mid;
+            }
+            if (one_syllable(dict.key_at(lo))) continue;
+            keys.marked.emplace_back(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(s));
         }
-        if (one_syllable(dict.key_at(lo))) continue;
-        out.emplace_back(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(s));
+        keys.marked_under = cache.counted_generation;
+    }
+    for (const auto& at : keys.marked) {
+        if (store.use_count(dict.word_text(dict.slot_at(at.second))) != 0) out.push_back(at);
     }
 }
 
@@ -858,9 +875,14 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             if (cached != nullptr && store.has_use_counts() && counted_marks(store, counted)) {
                 marks = &slot_marks(*ranges.front().dictionary, ranges.front(), *cached);
                 if (marks->empty()) marks = nullptr;
+                if (cache->counted != counted) {
+                    cache->counted = std::move(counted);
+                    ++cache->counted_generation;
+                }
             }
+            const std::vector<std::uint64_t>& counted_now = cache->counted;
             auto uncounted = [&](std::size_t d, std::size_t s) {
-                return d == 0 && marks != nullptr && !has_mark(counted, (*marks)[s - cached->first_slot]);
+                return d == 0 && marks != nullptr && !has_mark(counted_now, (*marks)[s - cached->first_slot]);
             };
             std::vector<ArrivedRecord> shorter;
             std::vector<DictionaryHit> found;
@@ -895,7 +917,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             std::vector<std::pair<std::uint32_t, std::uint32_t>> learned;
             bool learned_known = !store.has_use_counts();
             if (!learned_known && marks != nullptr && !state.any_tone && ranges.front().longer) {
-                learned_longer_slots(store, ranges.front(), *cached, counted, learned);
+                learned_longer_slots(store, ranges.front(), *cached, *cache, learned);
                 learned_known = true;
             }
             const bool in_static_order = cached != nullptr && !state.any_tone && learned_known;
@@ -904,29 +926,14 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             // to record only by the word's use count, frequency and length.
             auto best_longer = [&](std::size_t n) {
                 // The worst kept on top: the lower key, the later among
-                // equals. Each kept one's slot is in `hits`, at the index
-                // beside its place, so that no run is read twice.
-                using Ranked = std::pair<EntrySortKey, std::pair<Arrival, std::size_t>>;
+                // equals. Each kept one carries its slot's hit, so that no
+                // run is read twice.
+                using Ranked = std::pair<EntrySortKey, ArrivedHit>;
                 constexpr ranking::EntryKeyFirst better{};
                 std::vector<Ranked> heap;
                 heap.reserve(n);
-                std::vector<DictionaryHit> hits;
-                hits.reserve(n);
                 auto offer = [&](const EntrySortKey& key, const Arrival& at, const DictionaryHit& hit) {
-                    if (n == 0) return;
-                    if (heap.size() < n) {
-                        hits.push_back(hit);
-                        heap.push_back({key, {at, hits.size() - 1}});
-                        std::push_heap(heap.begin(), heap.end(), better);
-                        return;
-                    }
-                    const Ranked item{key, {at, 0}};
-                    if (!better(item, heap.front())) return;
-                    std::pop_heap(heap.begin(), heap.end(), better);
-                    const std::size_t reused = heap.back().second.second;
-                    hits[reused] = hit;
-                    heap.back() = {key, {at, reused}};
-                    std::push_heap(heap.begin(), heap.end(), better);
+                    base::offer_to_heap(heap, n, Ranked{key, {at, hit}}, better);
                 };
                 std::vector<DictionaryHit> slots;
                 // The main dictionary's slots in the cached order that are
@@ -977,13 +984,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         }
                     }
                 }
-                std::sort(heap.begin(), heap.end(),
-                          [](const Ranked& a, const Ranked& b) { return a.second < b.second; });
+                // In the order they came; the kept items stay where they are.
+                std::vector<const ArrivedHit*> kept;
+                kept.reserve(heap.size());
+                for (const Ranked& item : heap) kept.push_back(&item.second);
+                std::sort(kept.begin(), kept.end(), [](const ArrivedHit* a, const ArrivedHit* b) { return *a < *b; });
                 std::vector<ArrivedRecord> out;
-                out.reserve(heap.size());
-                for (const Ranked& item : heap) {
-                    const Arrival& at = item.second.first;
-                    out.push_back({at, record_of(hits[item.second.second], known_uncounted(at))});
+                out.reserve(kept.size());
+                for (const ArrivedHit* item : kept) {
+                    out.push_back({item->arrival, record_of(item->hit, known_uncounted(item->arrival))});
                 }
                 return out;
             };

@@ -220,6 +220,9 @@ private:
     void save_typos(const std::filesystem::path& user_tsv);
 
     TextMap<WordUse> frequencies_;
+    // Which words frequencies_ may hold: choice_count is asked for nearly
+    // every word of every keystroke, and few of them were ever chosen.
+    core::sentence::WordPresence counted_;
     TextMap<TextMap<std::uint32_t>> input_choices_;
     std::size_t input_choice_pairs_ = 0;
     TextMap<TextMap<WordUse>> typos_;
