@@ -9,6 +9,7 @@
 #include "veltrana-base/text/trim.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -245,36 +246,65 @@ std::size_t WordList::lower_bound(std::string_view code) const {
                                        [&](const WordListEntry& e) { return entry_code(e) < code; });
         return static_cast<std::size_t>(it - all.begin());
     }
+    return packed_lower_bound(code).index;
+}
+
+WordList::Bound WordList::packed_lower_bound(std::string_view code) const {
     // The first entry of a block needs no sum: the blocks are searched by
     // it, then the one block whose codes may hold the bound.
     const std::size_t n = packed_.count;
+    const PackedRecord* records = packed_.records;
     std::size_t lo = 0;
     std::size_t hi = block_count(n);
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (entry_code(packed_entry(mid * packed_block_entries)) < code) {
+        const std::uint32_t at = load_u32(packed_.block_offsets + 4 * mid);
+        if (text_.slice(at, records[mid * packed_block_entries].code_length) < code) {
             lo = mid + 1;
         } else {
             hi = mid;
         }
     }
-    if (lo == 0) return 0;
-    std::size_t i = (lo - 1) * packed_block_entries;
-    const std::size_t end = std::min(n, lo * packed_block_entries);
-    std::uint32_t offset = load_u32(packed_.block_offsets + 4 * (lo - 1));
-    for (++i; i < end; ++i) {
-        const PackedRecord& before = packed_.records[i - 1];
-        offset += std::uint32_t{before.code_length} + before.word_length;
-        if (!(text_.slice(offset, packed_.records[i].code_length) < code)) return i;
+    if (lo == 0) return {0, n == 0 ? std::nullopt : std::optional(packed_entry(0))};
+    // Entry first of block lo - 1 is below the code; the block's others
+    // are searched by their offsets, summed once.
+    const std::size_t first = (lo - 1) * packed_block_entries;
+    const std::size_t count = std::min(n, lo * packed_block_entries) - first;
+    std::array<std::uint32_t, packed_block_entries> offsets;
+    offsets[0] = load_u32(packed_.block_offsets + 4 * (lo - 1));
+    for (std::size_t k = 1; k < count; ++k) {
+        const PackedRecord& before = records[first + k - 1];
+        offsets[k] = offsets[k - 1] + before.code_length + before.word_length;
     }
-    return end;
+    std::size_t a = 1;
+    std::size_t b = count;
+    while (a < b) {
+        const std::size_t mid = a + (b - a) / 2;
+        if (text_.slice(offsets[mid], records[first + mid].code_length) < code) {
+            a = mid + 1;
+        } else {
+            b = mid;
+        }
+    }
+    if (a == count) return {first + count, first + count < n ? std::optional(packed_entry(first + count)) : std::nullopt};
+    const PackedRecord& r = records[first + a];
+    WordListEntry e;
+    e.code_offset = offsets[a];
+    e.code_length = r.code_length;
+    e.word_offset = r.word_length == 0 ? offsets[a] : offsets[a] + r.code_length;
+    e.word_length = r.word_length == 0 ? r.code_length : r.word_length;
+    e.frequency = r.frequency;
+    return {first + a, e};
 }
 
 std::optional<WordListEntry> WordList::find_entry(std::string_view code) const {
-    std::size_t i = lower_bound(code);
-    if (i == entry_count()) return std::nullopt;
-    const WordListEntry e = entry(i);
-    if (entry_code(e) != code) return std::nullopt;
+    std::optional<WordListEntry> e;
+    if (is_packed()) {
+        e = packed_lower_bound(code).entry;
+    } else if (const std::size_t i = lower_bound(code); i < entry_count()) {
+        e = entries_[i];
+    }
+    if (!e || entry_code(*e) != code) return std::nullopt;
     return e;
 }
 

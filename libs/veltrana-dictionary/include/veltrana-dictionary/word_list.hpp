@@ -197,6 +197,12 @@ private:
         : text_(std::move(text)), packed_(std::move(packed)) {}
 
     WordListEntry packed_entry(std::size_t i) const;
+    // lower_bound over the packed form, with the entry there (none at the end).
+    struct Bound {
+        std::size_t index;
+        std::optional<WordListEntry> entry;
+    };
+    Bound packed_lower_bound(std::string_view code) const;
     // lookup_code over the packed form.
     Completions packed_completions(std::string_view prefix, std::size_t limit) const;
     // The "PENT" bytes of the entries; none when they do not allow the form.
