@@ -192,12 +192,16 @@ WordListEntry WordList::packed_entry(std::size_t i) const {
     for (const PackedRecord* r = packed_.records + block * packed_block_entries; r != at; ++r) {
         offset += std::uint32_t{r->code_length} + r->word_length;
     }
+    return unpacked(offset, *at);
+}
+
+WordListEntry WordList::unpacked(std::uint32_t offset, const PackedRecord& r) {
     WordListEntry e;
     e.code_offset = offset;
-    e.code_length = at->code_length;
-    e.word_offset = at->word_length == 0 ? offset : offset + e.code_length;
-    e.word_length = at->word_length == 0 ? e.code_length : at->word_length;
-    e.frequency = at->frequency;
+    e.code_length = r.code_length;
+    e.word_offset = r.word_length == 0 ? offset : offset + r.code_length;
+    e.word_length = r.word_length == 0 ? r.code_length : r.word_length;
+    e.frequency = r.frequency;
     return e;
 }
 
@@ -287,14 +291,7 @@ WordList::Bound WordList::packed_lower_bound(std::string_view code) const {
         }
     }
     if (a == count) return {first + count, first + count < n ? std::optional(packed_entry(first + count)) : std::nullopt};
-    const PackedRecord& r = records[first + a];
-    WordListEntry e;
-    e.code_offset = offsets[a];
-    e.code_length = r.code_length;
-    e.word_offset = r.word_length == 0 ? offsets[a] : offsets[a] + r.code_length;
-    e.word_length = r.word_length == 0 ? r.code_length : r.word_length;
-    e.frequency = r.frequency;
-    return {first + a, e};
+    return {first + a, unpacked(offsets[a], records[first + a])};
 }
 
 std::optional<WordListEntry> WordList::find_entry(std::string_view code) const {

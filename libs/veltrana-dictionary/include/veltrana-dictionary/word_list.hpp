@@ -197,6 +197,8 @@ private:
         : text_(std::move(text)), packed_(std::move(packed)) {}
 
     WordListEntry packed_entry(std::size_t i) const;
+    // The entry of a record whose code starts at `offset`.
+    static WordListEntry unpacked(std::uint32_t offset, const PackedRecord& r);
     // lower_bound over the packed form, with the entry there (none at the end).
     struct Bound {
         std::size_t index;
