@@ -75,7 +75,9 @@ int build(const ListKind& kind, std::span<const std::string_view> args) {
     meta.license = kind.license;
     meta.source = kind.source;
     meta.generator = std::string("veltrana-data ") + cmd;
-    if (auto w = list->write_container(out, meta); !w.ok())
+    // The packed entries: a quarter of the plain ones, and all of them stay
+    // resident while typing.
+    if (auto w = list->write_container(out, meta, WordList::EntryForm::Packed); !w.ok())
         return fail("%s: write %s: %s", cmd, out.c_str(), w.error().fmt().c_str());
     auto back = open_list(cmd, out);
     if (!back) return 1;

@@ -75,7 +75,7 @@ std::optional<EnglishMatch> CloseMatches::next() {
         const WordList& list = *sources_[source_];
         auto entries = list.entries();
         while (entry_ < entries.size()) {
-            const auto& e = entries[entry_++];
+            const auto e = entries[entry_++];
             std::string_view code = list.entry_code(e);
             // Against ASCII letters a close match is at most one character,
             // so at most four bytes, longer, and one byte shorter.
@@ -125,7 +125,7 @@ std::vector<std::string> lookup_words(UseCount use_count, const Sources& sources
 
     std::vector<EnglishMatch> completions;
     for (const WordList* list : sources) {
-        for (const auto* e : list->collect_extensions(lowered)) completions.push_back({list->entry_word(*e), e->frequency});
+        for (const auto& e : list->collect_extensions(lowered)) completions.push_back({list->entry_word(e), e.frequency});
     }
     append_ranked(use_count, limit, typed, std::move(completions), results);
 

@@ -10,6 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -92,7 +95,134 @@ TEST(MappedWordList, EqualsTheBuiltList) {
     EXPECT_THAT(strings(mapped.lookup_code("app", 3)), ElementsAre("apply", "apple", "applet"));
     EXPECT_EQ(mapped.word_text("hello"), "Hello");
     EXPECT_EQ(mapped.frequency_of("hello"), 12u);
-    EXPECT_EQ(mapped.find_entry("ap"), nullptr);
+    EXPECT_FALSE(mapped.find_entry("ap").has_value());
+}
+
+// Codes of many blocks, some with words of their own, some equal.
+std::string many_words() {
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        const std::string code = "w" + std::to_string(1000 + 7 * i);
+        text += (i % 3 == 0 ? "W" + code.substr(1) : code) + "\t\t" + std::to_string(i % 5) + "\n";
+    }
+    return text + "x\ny\t\t65535\n";
+}
+
+TEST(MappedWordList, ReadsThePackedFormAsThePlainOne) {
+    ScratchDir dir;
+    for (const std::string& source : {std::string(english), many_words()}) {
+        WordList built = expect_ok(english_words::parse(source));
+        ASSERT_TRUE(built.write_container(dir / "plain.vt", meta(), WordList::EntryForm::Plain).ok());
+        ASSERT_TRUE(built.write_container(dir / "packed.vt", meta(), WordList::EntryForm::Packed).ok());
+        WordList plain = expect_ok(WordList::open_mapped(dir / "plain.vt"));
+        WordList packed = expect_ok(WordList::open_mapped(dir / "packed.vt"));
+        EXPECT_FALSE(plain.is_packed());
+        EXPECT_TRUE(packed.is_packed());
+        EXPECT_TRUE(packed.is_mapped());
+        EXPECT_LT(std::filesystem::file_size(dir / "packed.vt"), std::filesystem::file_size(dir / "plain.vt"));
+        EXPECT_TRUE(std::ranges::equal(packed.entries(), built.entries()));
+        EXPECT_EQ(packed.text(), built.text());
+        for (std::string_view probe : {"", "a", "ap", "app", "apple", "applez", "h", "hello", "w", "w1", "w100", "w1007",
+                                       "w1008", "w1350", "w1693", "w1694", "x", "y", "z", "\xC3\xA9"}) {
+            SCOPED_TRACE(probe);
+            EXPECT_EQ(packed.lower_bound(probe), plain.lower_bound(probe));
+            EXPECT_EQ(packed.find_entry(probe), plain.find_entry(probe));
+            EXPECT_EQ(packed.frequency_of(probe), plain.frequency_of(probe));
+            for (std::size_t limit : {1, 3, 20, 200}) {
+                EXPECT_EQ(strings(packed.lookup_code(probe, limit)), strings(plain.lookup_code(probe, limit)));
+            }
+            const auto a = packed.collect_extensions(probe);
+            const auto b = plain.collect_extensions(probe);
+            EXPECT_TRUE(std::ranges::equal(a, b));
+        }
+        // Written again from the packed list, either form holds the same.
+        ASSERT_TRUE(packed.write_container(dir / "again.vt", meta()).ok());
+        EXPECT_EQ(testing::read_text(dir / "again.vt"), testing::read_text(dir / "plain.vt"));
+        ASSERT_TRUE(packed.write_container(dir / "again.vt", meta(), WordList::EntryForm::Packed).ok());
+        EXPECT_EQ(testing::read_text(dir / "again.vt"), testing::read_text(dir / "packed.vt"));
+    }
+}
+
+TEST(MappedWordList, PacksOnlyEntriesThatFit) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string source;
+        bool packed;
+    };
+    const Case cases[] = {
+        {"short codes and words", "app\tAPP\t3\n", true},
+        {"a frequency above 16 bits", "app\t\t65536\n", false},
+        {"a code of 256 bytes", std::string(256, 'a') + "\n", false},
+        {"a word of 256 bytes", std::string(256, 'A') + "\ta\n", false},
+        {"no entries", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WordList built = expect_ok(english_words::parse(c.source));
+        ASSERT_TRUE(built.write_container(dir / "list.vt", meta(), WordList::EntryForm::Packed).ok());
+        auto opened = WordList::open_mapped(dir / "list.vt");
+        ASSERT_TRUE(opened.ok());
+        EXPECT_EQ(opened->is_packed(), c.packed);
+        EXPECT_TRUE(std::ranges::equal(opened->entries(), built.entries()));
+    }
+}
+
+// A "PENT" section of `count` entries: block offsets, then records of code
+// length, word length and frequency.
+std::filesystem::path packed_list_file(const ScratchDir& dir, std::string_view text, std::uint64_t count,
+                                       std::vector<std::uint32_t> blocks,
+                                       std::vector<std::array<std::uint8_t, 4>> records) {
+    std::string section(8, '\0');
+    std::memcpy(section.data(), &count, sizeof count);
+    for (std::uint32_t b : blocks) section.append(reinterpret_cast<const char*>(&b), sizeof b);
+    section.resize((section.size() + 7) / 8 * 8, '\0');
+    for (const auto& r : records) section.append(reinterpret_cast<const char*>(r.data()), r.size());
+    auto path = dir / "packed.vt";
+    auto writer = file::ContainerWriter::create(file::DataKind::WordList, meta());
+    EXPECT_TRUE(writer.ok());
+    writer->add_section(word_list::text_tag, text).add_section(word_list::packed_entries_tag, section);
+    EXPECT_TRUE(std::move(*writer).write_atomically(path).ok());
+    return path;
+}
+
+TEST(MappedWordList, RefusesBadPackedEntries) {
+    ScratchDir dir;
+    const std::string outside = "corrupt dictionary file: packed word list entries do not fit their section";
+    const std::string blocks = "corrupt dictionary file: packed word list blocks do not start where their entries do";
+    const std::string code_outside = "corrupt dictionary file: word list code points outside the text";
+    const std::string word_outside = "corrupt dictionary file: word list word points outside the text";
+    const std::string unsorted = "corrupt dictionary file: word list entries are not sorted by code";
+    // Seventeen one-letter codes "a" … "q": two blocks.
+    const std::string letters = "abcdefghijklmnopq";
+    std::vector<std::array<std::uint8_t, 4>> ones(17, {1, 0, 0, 0});
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uint64_t count;
+        std::vector<std::uint32_t> blocks;
+        std::vector<std::array<std::uint8_t, 4>> records;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no entries", "a", 0, {0}, {}, outside},
+        {"more entries than records", "ab", 3, {0}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, outside},
+        {"a count past any size", "a", std::uint64_t{1} << 62, {0}, {{1, 0, 0, 0}}, outside},
+        {"a second block out of step", letters, 17, {0, 15}, ones, blocks},
+        {"an empty code", "ab", 1, {0}, {{0, 0, 0, 0}}, code_outside},
+        {"a code past the text", "ab", 2, {1}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, code_outside},
+        {"a word past the text", "ab", 1, {0}, {{1, 2, 0, 0}}, word_outside},
+        {"a code inside a character", "\xC3\xA9", 1, {0}, {{1, 0, 0, 0}}, code_outside},
+        {"codes descending", "ba", 2, {0}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, unsorted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_error(WordList::open_mapped(packed_list_file(dir, c.text, c.count, c.blocks, c.records)), c.message);
+    }
+    auto ok = WordList::open_mapped(packed_list_file(dir, letters, 17, {0, 16}, ones));
+    ASSERT_TRUE(ok.ok());
+    EXPECT_EQ(ok->word_text("q"), "q");
+    EXPECT_EQ(ok->lower_bound("pz"), 16u);
 }
 
 TEST(MappedWordList, OutlivesItsFileAndLoadsEitherForm) {
@@ -175,8 +305,10 @@ TEST(MappedWordList, RefusesBadContainers) {
 TEST(MappedWordList, SurvivesEveryTruncationAndFlippedByte) {
     ScratchDir dir;
     WordList built = expect_ok(english_words::parse("app\napple\t\t5\n\xC3\xA9t\xC3\xA9\n"));
-    ASSERT_TRUE(built.write_container(dir / "good.vt", meta()).ok());
-    sweep(dir, &WordList::open_mapped);
+    for (const auto form : {WordList::EntryForm::Plain, WordList::EntryForm::Packed}) {
+        ASSERT_TRUE(built.write_container(dir / "good.vt", meta(), form).ok());
+        sweep(dir, &WordList::open_mapped);
+    }
 }
 
 TEST(MappedCodeTable, EqualsTheParsedTable) {

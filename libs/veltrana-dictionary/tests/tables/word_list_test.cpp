@@ -147,10 +147,10 @@ TEST_F(AppList, RanksByFrequencyThenCode) {
 }
 
 TEST_F(AppList, FindsExactCodes) {
-    ASSERT_NE(list.find_entry("app"), nullptr);
+    ASSERT_TRUE(list.find_entry("app").has_value());
     EXPECT_EQ(list.entry_code(*list.find_entry("app")), "app");
-    EXPECT_EQ(list.find_entry("ap"), nullptr);
-    EXPECT_EQ(list.find_entry("b"), nullptr);
+    EXPECT_FALSE(list.find_entry("ap").has_value());
+    EXPECT_FALSE(list.find_entry("b").has_value());
     EXPECT_EQ(list.word_text("apply"), "apply");
     EXPECT_EQ(list.frequency_of("apply"), 9u);
     EXPECT_EQ(list.frequency_of("appl"), std::nullopt);
@@ -162,7 +162,7 @@ TEST_F(AppList, FindsExactCodes) {
 TEST(Completion, EmptyListAnswersNothing) {
     WordList list = parse_ok("# nothing\n");
     EXPECT_EQ(list.entry_count(), 0u);
-    EXPECT_EQ(list.find_entry("a"), nullptr);
+    EXPECT_FALSE(list.find_entry("a").has_value());
     EXPECT_EQ(list.word_text("a"), std::nullopt);
     EXPECT_TRUE(list.lookup_code("a", 5).empty());
     EXPECT_EQ(list.lower_bound("a"), 0u);
