@@ -299,12 +299,14 @@ protected:
     KeyBuffer buffer_;
 };
 
+// The lookup's walk; `emit(t, complete)` receives each key it finds, in the
+// order of the results.
+template <class Emit>
 class Lookup : Walk {
 public:
     template <class Positions>
-    Lookup(const Dictionary& dict, const Table* table, const Positions& positions, bool exact_length,
-           std::vector<EntryRef>& out)
-        : Walk(dict, table, positions), exact_length_(exact_length), out_(out) {}
+    Lookup(const Dictionary& dict, const Table* table, const Positions& positions, bool exact_length, Emit emit)
+        : Walk(dict, table, positions), exact_length_(exact_length), emit_(emit) {}
 
     void run() {
         std::size_t m = size();
@@ -323,11 +325,11 @@ private:
             if (rhi - rlo <= scan_limit) {
                 scan(k, start, a, rlo, rhi);
             } else if (a.exact && last) {
-                if (key(rlo).size() == buffer_.size()) dict_.key_entries(rlo, true, out_);
+                if (key(rlo).size() == buffer_.size()) emit_(rlo, true);
                 if (!exact_length_) {
                     Place next;
                     auto [slo, shi] = after_exact(a, start, rlo, rhi, nodes, next);
-                    for (std::size_t t = slo; t < shi; ++t) dict_.key_entries(t, false, out_);
+                    for (std::size_t t = slo; t < shi; ++t) emit_(t, false);
                 }
             } else if (a.exact) {
                 Place next;
@@ -337,7 +339,7 @@ private:
                 for_each_syllable(start, a, rlo, rhi, nodes,
                                   [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi, Place next) {
                                       if (last) {
-                                          if (whole) dict_.key_entries(t, true, out_);
+                                          if (whole) emit_(t, true);
                                       } else if (slo < shi) {
                                           position(k + 1, slo, shi, next);
                                       }
@@ -345,7 +347,7 @@ private:
             } else {
                 for (std::size_t t = rlo; t < rhi; ++t) {
                     bool complete = key(t).find(' ', start) == std::string_view::npos;
-                    dict_.key_entries(t, complete, out_);
+                    emit_(t, complete);
                 }
             }
         });
@@ -369,15 +371,15 @@ private:
             }
             if (!ok) continue;
             if (++piece == pieces.end()) {
-                dict_.key_entries(t, true, out_);
+                emit_(t, true);
             } else if (!exact_length_) {
-                dict_.key_entries(t, false, out_);
+                emit_(t, false);
             }
         }
     }
 
     bool exact_length_;
-    std::vector<EntryRef>& out_;
+    Emit emit_;
 };
 
 // The exact-length lookups of every leading run of the positions in one walk.
@@ -458,7 +460,8 @@ const detail::SyllableLevels* walk_table(const detail::SyllableLevels* levels) {
 template <class Positions>
 void run_lookup(const Dictionary& dict, const detail::SyllableLevels* levels, const Positions& positions,
                 bool exact_length, std::vector<EntryRef>& out) {
-    Lookup(dict, walk_table(levels), positions, exact_length, out).run();
+    auto emit = [&dict, &out](std::size_t t, bool complete) { dict.key_entries(t, complete, out); };
+    Lookup<decltype(emit)>(dict, walk_table(levels), positions, exact_length, emit).run();
 }
 
 }  // namespace
@@ -721,6 +724,30 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<E
 void Dictionary::lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                              std::vector<EntryRef>& out) const {
     run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length, out);
+}
+
+void Dictionary::lookup_keys_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                                  std::vector<KeyMatch>& out) const {
+    auto emit = [&out](std::size_t t, bool complete) { out.push_back({static_cast<std::uint32_t>(t), complete}); };
+    Lookup<decltype(emit)>(*this, walk_table(first_syllables_.get()), NestedLists{positions}, exact_length, emit).run();
+}
+
+std::uint32_t Dictionary::best_frequency(std::size_t key_index) const {
+    const KeyRun run = run_at(key_index);
+    std::uint32_t best = 0;
+    if (compact_) {
+        const std::size_t frequencies = frequencies_.size();
+        const PackedSlotFields f = slot_fields_;
+        const std::size_t step = packed_slots_.record_bytes();
+        const std::byte* at_slot = packed_slots_.bytes_at(run.first);
+        for (std::size_t s = 0; s < run.count; ++s, at_slot += step) {
+            const std::uint32_t at = f.frequency_index.get(PackedRecords::load(at_slot));
+            if (at < frequencies) best = std::max(best, frequencies_[at]);
+        }
+        return best;
+    }
+    for (std::size_t s = run.first; s < run.first + run.count; ++s) best = std::max(best, slots_[s].frequency);
+    return best;
 }
 
 void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
