@@ -95,6 +95,21 @@ protected:
         return engine::query::phonetic::query(engine, text, "", std::chrono::steady_clock::now());
     }
 
+    // The query with the records the lookup keeps, and with every record
+    // kept, each from an empty cache of leading words.
+    std::pair<base::Result<engine::query::QueryResult, PinyinParseError>,
+              base::Result<engine::query::QueryResult, PinyinParseError>>
+    bounded_and_whole(std::string_view text) {
+        engine.leading_words.borrow()->clear();
+        auto bounded = run(text);
+        const std::size_t keep = engine::query::phonetic::kept_records();
+        engine::query::phonetic::kept_records() = 0;
+        engine.leading_words.borrow()->clear();
+        auto whole = run(text);
+        engine::query::phonetic::kept_records() = keep;
+        return {std::move(bounded), std::move(whole)};
+    }
+
     Engine engine;
     ScriptedCounts* counts = nullptr;
     ScriptedStore* scripted = nullptr;
@@ -358,13 +373,7 @@ TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
     counts->uses[words[11986]] = 3;
 
     for (std::string_view typed : {"s", "z", "sh", "zh", "h"}) {
-        engine.leading_words.borrow()->clear();
-        auto bounded = run(typed);
-        const std::size_t keep = engine::query::phonetic::kept_records();
-        engine::query::phonetic::kept_records() = 0;
-        engine.leading_words.borrow()->clear();
-        auto whole = run(typed);
-        engine::query::phonetic::kept_records() = keep;
+        auto [bounded, whole] = bounded_and_whole(typed);
         ASSERT_TRUE(bounded.ok()) << typed;
         ASSERT_TRUE(whole.ok()) << typed;
         EXPECT_GE(whole->candidates.size(), 100u) << typed;
@@ -424,7 +433,7 @@ TEST_F(PhoneticQuery, TwoReadingListsAreTheSameWithOnlyTheRunsThatCanReachThem) 
         {"nothing learned", 14000, 0, 0, 0, false, false, ""},
         {"user words", 14000, 0, 0, 0, true, false, "龣"},
         {"learned", 14000, 5, 0, 0, false, false, ""},
-        {"chosen under zh", 14000, 0, 2, 0, false, false, rare_pair},
+        {"chosen under zh", 14000, 0, 2, 0, false, false, ""},
         {"chosen under z", 14000, 0, 0, 3, false, false, ""},
         {"extra dictionary", 14000, 0, 0, 0, true, true, ""},
         {"short list", 600, 0, 0, 0, false, false, ""},
@@ -454,13 +463,7 @@ TEST_F(PhoneticQuery, TwoReadingListsAreTheSameWithOnlyTheRunsThatCanReachThem) 
         }
         for (std::string_view typed : {"zh", "sh", "zho"}) {
             const std::string label = std::string(c.label) + " " + std::string(typed);
-            engine.leading_words.borrow()->clear();
-            auto bounded = run(typed);
-            const std::size_t keep = engine::query::phonetic::kept_records();
-            engine::query::phonetic::kept_records() = 0;
-            engine.leading_words.borrow()->clear();
-            auto whole = run(typed);
-            engine::query::phonetic::kept_records() = keep;
+            auto [bounded, whole] = bounded_and_whole(typed);
             ASSERT_TRUE(bounded.ok()) << label;
             ASSERT_TRUE(whole.ok()) << label;
             EXPECT_EQ(texts(*bounded), texts(*whole)) << label;

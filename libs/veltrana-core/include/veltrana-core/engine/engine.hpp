@@ -233,37 +233,6 @@ struct LoneLetterCache {
     std::map<std::pair<std::size_t, std::size_t>, LoneLetterKeys> ranges;
 };
 
-// The main dictionary's keys a lookup of one list finds, by the lookup's
-// patterns, with what bounds their records: a second letter read two ways
-// (zh as zh and as z'h) finds some ten thousand keys, which every line
-// beginning with it walked again. Found once per dictionary; nothing here
-// depends on the user's data.
-struct KeyRunCache {
-    // Only lookups finding at least this many keys are kept, and at most
-    // max_lists of them: a miss beyond starts again.
-    static constexpr std::size_t min_keys = 1024;
-    static constexpr std::size_t max_lists = 4;
-
-    struct Run {
-        std::uint32_t key = 0;
-        // The key's slots and the highest frequency among them.
-        std::uint32_t count = 0;
-        std::uint32_t best_frequency = 0;
-        bool complete = false;
-    };
-
-    void clear() {
-        lists.clear();
-        spare = {};
-        dictionary = {};
-    }
-
-    LoneLetterCache::Seen dictionary;
-    std::map<std::string, std::vector<Run>> lists;
-    // The last list too short to keep, while its query reads it.
-    std::vector<Run> spare;
-};
-
 // The language model's scores of words after the committed context: the
 // ranking asks for about a thousand words per keystroke, nearly all of which
 // the keystroke before asked for too. The model and the context the scores
@@ -884,7 +853,6 @@ public:
     BorrowCell<FreshOnCopy<ContextScores>> context_scores;
     // Emptied with the ground data.
     BorrowCell<FreshOnCopy<LoneLetterCache>> lone_letters;
-    BorrowCell<FreshOnCopy<KeyRunCache>> key_runs;
     BorrowCell<std::optional<CorrectionCacheEntry>> correction_cache;
     BorrowCell<ModeCache> mode_cache;
     // Kept per composition.

@@ -923,44 +923,6 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const 
     return ranked;
 }
 
-// The keys nine_key::lookup takes the main dictionary's records of `keys`
-// from, in its order, with their slot counts and best frequencies: from the
-// cache when a lookup of as many keys was made for the same patterns of the
-// same dictionary. The list stays valid while `cache` is borrowed.
-const std::vector<KeyRunCache::Run>& main_key_runs(KeyRunCache& cache, const Dictionary& main,
-                                                   std::span<const std::vector<LookupKey>> keys) {
-    const LoneLetterCache::Seen seen{main.key_count(), main.slot_count(),
-                                     main.key_count() == 0 ? nullptr : main.key_at(0).data()};
-    if (cache.dictionary != seen) {
-        cache.clear();
-        cache.dictionary = seen;
-    }
-    std::string patterns;
-    for (const std::vector<LookupKey>& row : keys) {
-        for (const LookupKey& k : row) {
-            patterns += k.text;
-            patterns += k.complete ? '\x01' : '\x02';
-        }
-        patterns += '\x03';
-    }
-    if (auto hit = cache.lists.find(patterns); hit != cache.lists.end()) return hit->second;
-    std::vector<dictionary::KeyMatch> matches;
-    main.lookup_keys_into(positions_of(keys), false, matches);
-    std::vector<KeyRunCache::Run> runs;
-    runs.reserve(matches.size());
-    for (const dictionary::KeyMatch& m : matches) {
-        runs.push_back({m.key, static_cast<std::uint32_t>(main.run_at(m.key).count), main.best_frequency(m.key),
-                        m.complete});
-    }
-    if (runs.size() < KeyRunCache::min_keys) {
-        // Not kept: handed out from the cache's spare place.
-        cache.spare = std::move(runs);
-        return cache.spare;
-    }
-    if (cache.lists.size() >= KeyRunCache::max_lists) cache.lists.clear();
-    return cache.lists.emplace(std::move(patterns), std::move(runs)).first->second;
-}
-
 // Whether the ranking's choice scores are 0 for every record covering
 // `covered` typed bytes, but for the user's words (of which the scores see
 // the complete ones): nothing was chosen under any input, or under neither
@@ -1148,8 +1110,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     if (!selected && state.bounded != nullptr && state.bounded->can_defer() && !any_alternative &&
         !state.any_tone && !main.base_disabled() && !engine.user_data->has_use_counts() &&
         none_chosen_under(state, covered)) {
-        auto cache = engine.key_runs.borrow();
-        const std::vector<KeyRunCache::Run>& runs = main_key_runs(*cache, main, keys);
+        std::vector<dictionary::KeyMatch> matches;
+        main.lookup_keys_into(positions_of(keys), false, matches);
         PhoneticCandidate model;
         model.covered = covered;
         model.abbreviations = abbreviations;
@@ -1176,7 +1138,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             return with_frequency(*key, frequency);
         };
         std::vector<DictionaryHit> found;
-        for (const KeyRunCache::Run& m : runs) {
+        for (const dictionary::KeyMatch& m : matches) {
             if (m.complete && !inferior && !user_readings.empty() && user_readings.contains(main.key_at(m.key))) {
                 found.clear();
                 main.key_entries(m.key, m.complete, found);
@@ -1191,8 +1153,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                               std::find(last_alternatives.begin(), last_alternatives.end(), reading[last]) !=
                                   last_alternatives.end());
             }
-            state.bounded->defer(main, m.key, m.complete, last_exact, m.count, model_index,
-                                 bound_of(m.complete, last_exact, m.best_frequency));
+            state.bounded->defer(main, m.key, m.complete, last_exact, main.run_at(m.key).count, model_index,
+                                 bound_of(m.complete, last_exact, main.best_frequency(m.key)));
         }
         // The other dictionaries as nine_key::lookup asks them, record by
         // record: the user's words among them change while typing.
