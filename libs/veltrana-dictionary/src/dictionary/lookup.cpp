@@ -457,11 +457,28 @@ const detail::SyllableLevels* walk_table(const detail::SyllableLevels* levels) {
     return levels != nullptr && levels->has_children() ? levels : nullptr;
 }
 
+// Appends the entries of each key a walk finds, handing them over whenever
+// they are as many as the batches' size, if given. Every lookup of entries
+// walks with this one receiver: one copy of the walk serves them all.
+struct EntriesOut {
+    const Dictionary& dict;
+    std::vector<EntryRef>& out;
+    std::size_t batch = 0;
+    base::FunctionRef<void(std::span<const EntryRef>)>* take = nullptr;
+
+    void operator()(std::size_t t, bool complete) const {
+        dict.key_entries(t, complete, out);
+        if (take != nullptr && out.size() >= batch) {
+            (*take)(out);
+            out.clear();
+        }
+    }
+};
+
 template <class Positions>
 void run_lookup(const Dictionary& dict, const detail::SyllableLevels* levels, const Positions& positions,
-                bool exact_length, std::vector<EntryRef>& out) {
-    auto emit = [&dict, &out](std::size_t t, bool complete) { dict.key_entries(t, complete, out); };
-    Lookup<decltype(emit)>(dict, walk_table(levels), positions, exact_length, emit).run();
+                bool exact_length, EntriesOut out) {
+    Lookup<EntriesOut>(dict, walk_table(levels), positions, exact_length, out).run();
 }
 
 }  // namespace
@@ -723,22 +740,15 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<E
 
 void Dictionary::lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                              std::vector<EntryRef>& out) const {
-    run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length, out);
+    run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length, EntriesOut{*this, out});
 }
 
 void Dictionary::lookup_in_batches(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                                    std::size_t batch, std::vector<EntryRef>& buffer,
                                    base::FunctionRef<void(std::span<const EntryRef>)> take) const {
     buffer.clear();
-    const std::size_t size = std::max<std::size_t>(batch, 1);
-    auto emit = [this, &buffer, size, take](std::size_t t, bool complete) {
-        key_entries(t, complete, buffer);
-        if (buffer.size() >= size) {
-            take(buffer);
-            buffer.clear();
-        }
-    };
-    Lookup<decltype(emit)>(*this, walk_table(first_syllables_.get()), NestedLists{positions}, exact_length, emit).run();
+    run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length,
+               EntriesOut{*this, buffer, std::max<std::size_t>(batch, 1), &take});
     if (!buffer.empty()) take(buffer);
     buffer.clear();
 }
@@ -774,7 +784,7 @@ void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>
 
 void Dictionary::lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,
                                     std::vector<EntryRef>& out) const {
-    run_lookup(*this, first_syllables_.get(), Slices{positions}, exact_length, out);
+    run_lookup(*this, first_syllables_.get(), Slices{positions}, exact_length, EntriesOut{*this, out});
 }
 
 std::vector<EntryRef> Dictionary::lookup(const std::vector<std::vector<SyllablePattern>>& positions,
@@ -793,14 +803,14 @@ std::vector<EntryRef> Dictionary::lookup_slices(std::span<const std::span<const 
 
 std::vector<EntryRef> Dictionary::entry_refs(std::span<const SyllablePattern> patterns) const {
     std::vector<EntryRef> out;
-    run_lookup(*this, first_syllables_.get(), OnePerPosition{patterns}, true, out);
+    run_lookup(*this, first_syllables_.get(), OnePerPosition{patterns}, true, EntriesOut{*this, out});
     return out;
 }
 
 std::vector<EntryRef> Dictionary::lookup_syllables(std::span<const std::string_view> syllables,
                                                    bool last_is_prefix) const {
     std::vector<EntryRef> out;
-    run_lookup(*this, first_syllables_.get(), PlainSyllables{syllables, last_is_prefix}, false, out);
+    run_lookup(*this, first_syllables_.get(), PlainSyllables{syllables, last_is_prefix}, false, EntriesOut{*this, out});
     return out;
 }
 

@@ -367,19 +367,19 @@ public:
                    const UserWordSet& user_words, std::size_t keep)
         : out_(out), context_(context), user_words_(user_words), keep_(keep), first_(out.size()) {}
 
-    void add(PhoneticCandidate record) {
+    [[gnu::always_inline]] void add(PhoneticCandidate record) {
         const std::size_t arrival = arrived_++;
         // A short list is left as it is: nothing is scored for it here.
         if (!choices_) {
             out_.push_back(std::move(record));
-            arrivals_.push_back(arrival);
+            note_arrival(arrival);
             if (out_.size() - first_ >= 2 * keep_) start_dropping();
             return;
         }
         if (choices_->score(record) != 0) {
             keys_.emplace_back();
             out_.push_back(std::move(record));
-            arrivals_.push_back(arrival);
+            note_arrival(arrival);
             return;
         }
         ++unchosen_seen_;
@@ -397,7 +397,7 @@ public:
         if (lowest_kept_ && key <= *lowest_kept_) return;
         keys_.emplace_back(key);
         out_.push_back(std::move(record));
-        arrivals_.push_back(arrival);
+        note_arrival(arrival);
         if (++unchosen_ >= 2 * keep_) drop_beyond_keep();
     }
 
@@ -406,6 +406,10 @@ public:
     // Whether runs may come deferred (not once the list was taken whole by
     // add_selected).
     bool can_defer() const { return !selected_; }
+    // Whether the list, with `more` records still to come, is long enough to
+    // drop some: a shorter one takes every deferred record, so deferring
+    // them would only cost.
+    bool is_long(std::size_t more) const { return arrived_ + deferred_records_ + more >= 2 * keep_; }
     // The records of `key` of `dictionary` with `complete`, each `model`
     // with the slot's hit put in (`last_exact` set as given), come here
     // now; their keys are at most `bound`, and nobody chose any of them.
@@ -414,6 +418,7 @@ public:
     void defer(const Dictionary& dictionary, std::size_t key, bool complete, bool last_exact, std::size_t count,
                std::uint32_t model, EntrySortKey bound) {
         if (count == 0) return;
+        start_arrivals();
         deferred_.push_back({&dictionary, static_cast<std::uint32_t>(key), model, arrived_, count, bound, complete,
                              last_exact});
         deferred_records_ += count;
@@ -423,6 +428,7 @@ public:
     // nobody chose any of them. Fetched only if the list can take some of
     // them or needs to know how many they are.
     void defer_list(std::function<std::vector<DictionaryHit>()> fetch, std::uint32_t model, EntrySortKey bound) {
+        start_arrivals();
         lists_.push_back({std::move(fetch), std::nullopt});
         deferred_.push_back({nullptr, 0, model, arrived_, 0, bound, false, models_[model].last_exact,
                              static_cast<std::uint32_t>(lists_.size() - 1)});
@@ -523,6 +529,16 @@ private:
         choices_.emplace(ranking::ChoiceScorer::for_one_ranking(*choice_context_));
     }
 
+    // Arrivals are told apart only once some run waits: the records before
+    // it all came before every deferred run and keep their order, so they
+    // need no more than a place before it.
+    void start_arrivals() {
+        if (deferred_.empty()) arrivals_.assign(out_.size() - first_, 0);
+    }
+    void note_arrival(std::size_t arrival) {
+        if (!deferred_.empty()) arrivals_.push_back(arrival);
+    }
+
     void start_dropping() {
         score_kept();
         if (unchosen_ >= 2 * keep_) drop_beyond_keep();
@@ -558,13 +574,13 @@ private:
             if (to != i) {
                 out_[first_ + to] = std::move(out_[first_ + i]);
                 keys_[to] = keys_[i];
-                arrivals_[to] = arrivals_[i];
+                if (!arrivals_.empty()) arrivals_[to] = arrivals_[i];
             }
             ++to;
         }
         out_.resize(first_ + to);
         keys_.resize(to);
-        arrivals_.resize(to);
+        if (!arrivals_.empty()) arrivals_.resize(to);
         unchosen_ = keep_;
     }
 
@@ -610,28 +626,31 @@ private:
     using Span = std::pair<std::size_t, std::size_t>;
     void merge_into_list(const std::vector<bool>& taken, std::vector<PhoneticCandidate>& built,
                          const std::vector<bool>& taken_built, const std::vector<Span>& built_at) {
-        std::vector<PhoneticCandidate> list;
-        list.reserve(static_cast<std::size_t>(std::count(taken.begin(), taken.end(), true)) +
-                     static_cast<std::size_t>(std::count(taken_built.begin(), taken_built.end(), true)));
+        // Filled by place, not appended: more sites appending records would
+        // leave the compiler calling where add() appends them.
+        std::vector<PhoneticCandidate> list(
+            static_cast<std::size_t>(std::count(taken.begin(), taken.end(), true)) +
+            static_cast<std::size_t>(std::count(taken_built.begin(), taken_built.end(), true)));
+        std::size_t n = 0;
         std::size_t i = 0;
         const std::size_t kept = out_.size() - first_;
         auto kept_until = [&](std::size_t arrival) {
             for (; i < kept && arrivals_[i] < arrival; ++i) {
-                if (taken[i]) list.push_back(std::move(out_[first_ + i]));
+                if (taken[i]) list[n++] = std::move(out_[first_ + i]);
             }
         };
         for (std::size_t r = 0; r < deferred_.size(); ++r) {
             kept_until(deferred_[r].after);
             for (std::size_t j = built_at[r].first; j < built_at[r].second; ++j) {
-                if (taken_built[j]) list.push_back(std::move(built[j]));
+                if (taken_built[j]) list[n++] = std::move(built[j]);
             }
         }
         kept_until(std::numeric_limits<std::size_t>::max());
         if (first_ == 0) {
             out_.swap(list);
         } else {
-            out_.resize(first_);
-            std::move(list.begin(), list.end(), std::back_inserter(out_));
+            out_.resize(first_ + list.size());
+            std::move(list.begin(), list.end(), out_.begin() + static_cast<std::ptrdiff_t>(first_));
         }
         keys_.clear();
         arrivals_.clear();
@@ -740,8 +759,9 @@ private:
     std::size_t unchosen_ = 0;
     // Once records were dropped: the key of the last of the `keep` best.
     std::optional<EntrySortKey> lowest_kept_;
-    // Parallel to the records from `first_`: the place each came in, among
-    // the records added one by one.
+    // Parallel to the records from `first_` once a run waits: the place
+    // each came in among the records added one by one, 0 for those before
+    // the first run deferred.
     std::vector<std::size_t> arrivals_;
     std::size_t arrived_ = 0;
     // The unchosen records come one by one, dropped ones included, once
@@ -802,7 +822,8 @@ struct LookupState {
     // know are all 0.
     const ranking::PhoneticContext* context = nullptr;
 
-    void add(PhoneticCandidate record) {
+    // Inlined where records are built: a call would copy each of them.
+    [[gnu::always_inline]] void add(PhoneticCandidate record) {
         if (bounded != nullptr) {
             bounded->add(std::move(record));
         } else {
@@ -1243,11 +1264,16 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // them can be kept. Runs the user may have chosen from or learned are
     // built as they come.
     const Dictionary& main = engine.main_dictionary;
-    if (!selected && state.bounded != nullptr && state.bounded->can_defer() && !any_alternative &&
-        !state.any_tone && !main.base_disabled() && !engine.user_data->has_use_counts() &&
-        none_chosen_under(state, covered)) {
+    // Out of line: inlined, it would leave look_up_path too large for the
+    // building of its records to stay inlined.
+    // False, with nothing added, for a list too short to drop anything,
+    // which comes as any other.
+    auto defer_main_runs = [&]() __attribute__((noinline)) {
         std::vector<dictionary::KeyMatch> matches;
         main.lookup_keys_into(positions_of(keys), false, matches);
+        std::size_t records = 0;
+        for (const dictionary::KeyMatch& m : matches) records += main.run_at(m.key).count;
+        if (!state.bounded->is_long(records)) return false;
         PhoneticCandidate model;
         model.covered = covered;
         model.abbreviations = abbreviations;
@@ -1305,6 +1331,11 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                                         for (const DictionaryHit& hit : hits) state.add(record_of(hit));
                                     });
         }
+        return true;
+    };
+    if (!selected && state.bounded != nullptr && state.bounded->can_defer() && !any_alternative &&
+        !state.any_tone && !main.base_disabled() && !engine.user_data->has_use_counts() &&
+        none_chosen_under(state, covered) && defer_main_runs()) {
     } else if (!selected && state.bounded != nullptr) {
         // The bounded list keeps a few hundred of what may be tens of
         // thousands: they come in batches, never all at once.
@@ -1342,9 +1373,28 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     if (state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone &&
         !engine.user_data->has_use_counts()) {
         for (std::size_t li = 0; li < lengths.size(); ++li) {
-            deferred[li] = none_chosen_under(state, prefix_covered_of(lengths[li]));
+            deferred[li] = state.bounded->is_long(0) && none_chosen_under(state, prefix_covered_of(lengths[li]));
         }
     }
+    // Out of line, as defer_main_runs.
+    auto defer_leading = [&](std::size_t m, std::uint64_t prefix_covered) __attribute__((noinline)) {
+        PhoneticCandidate model;
+        model.covered = prefix_covered;
+        model.abbreviations = incomplete_before(spellings, m - 1);
+        model.last_exact = true;
+        model.inferior = inferior;
+        model.hit.exact_only = engine.main_dictionary.exact_only();
+        PhoneticCandidate best = model;
+        best.hit.frequency = std::numeric_limits<std::uint32_t>::max();
+        const std::uint32_t model_index = state.bounded->add_model(std::move(model));
+        std::vector<std::vector<LookupKey>> rows(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(m));
+        state.bounded->defer_list(
+            [&engine, rows = std::move(rows), m] {
+                const std::size_t length[] = {m};
+                return std::move(main_leading_words(engine, positions_of(rows), length).front());
+            },
+            model_index, entry_sort_key(best));
+    };
     std::vector<std::size_t> walked;
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
@@ -1371,22 +1421,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             if (dictionaries[d].dictionary == nullptr) continue;
             if (deferred[li] && dictionaries[d].dictionary == &engine.main_dictionary) {
-                PhoneticCandidate model;
-                model.covered = prefix_covered;
-                model.abbreviations = incomplete_before(spellings, m - 1);
-                model.last_exact = true;
-                model.inferior = inferior;
-                model.hit.exact_only = engine.main_dictionary.exact_only();
-                PhoneticCandidate best = model;
-                best.hit.frequency = std::numeric_limits<std::uint32_t>::max();
-                const std::uint32_t model_index = state.bounded->add_model(std::move(model));
-                std::vector<std::vector<LookupKey>> rows(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(m));
-                state.bounded->defer_list(
-                    [&engine, rows = std::move(rows), m] {
-                        const std::size_t length[] = {m};
-                        return std::move(main_leading_words(engine, positions_of(rows), length).front());
-                    },
-                    model_index, entry_sort_key(best));
+                defer_leading(m, prefix_covered);
                 continue;
             }
             for (DictionaryHit hit : leading[d][li]) {
