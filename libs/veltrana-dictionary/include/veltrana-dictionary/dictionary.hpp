@@ -388,9 +388,9 @@ public:
     // key_entries(key, complete) of each appends what it would.
     void lookup_keys_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                           std::vector<KeyMatch>& out) const;
-    // The highest frequency key_entries gives among the key's slots; 0 for
-    // none.
-    std::uint32_t best_frequency(std::size_t key_index) const;
+    // The highest frequency key_entries gives among the slots of a key's
+    // run (run_at); 0 for none.
+    std::uint32_t best_frequency(const KeyRun& run) const;
     // The exact-length lookups of the leading runs of `positions` in one
     // walk: outs[L - 1], when not null, receives what lookup_into of the
     // first L positions would append. Cheaper than one lookup per run, which

@@ -759,8 +759,7 @@ void Dictionary::lookup_keys_into(const std::vector<std::vector<SyllablePattern>
     Lookup<decltype(emit)>(*this, walk_table(first_syllables_.get()), NestedLists{positions}, exact_length, emit).run();
 }
 
-std::uint32_t Dictionary::best_frequency(std::size_t key_index) const {
-    const KeyRun run = run_at(key_index);
+std::uint32_t Dictionary::best_frequency(const KeyRun& run) const {
     std::uint32_t best = 0;
     if (compact_) {
         const std::size_t frequencies = frequencies_.size();

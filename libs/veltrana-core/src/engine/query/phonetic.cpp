@@ -1271,8 +1271,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     auto defer_main_runs = [&]() __attribute__((noinline)) {
         std::vector<dictionary::KeyMatch> matches;
         main.lookup_keys_into(positions_of(keys), false, matches);
+        std::vector<dictionary::KeyRun> runs;
+        runs.reserve(matches.size());
         std::size_t records = 0;
-        for (const dictionary::KeyMatch& m : matches) records += main.run_at(m.key).count;
+        for (const dictionary::KeyMatch& m : matches) records += runs.emplace_back(main.run_at(m.key)).count;
         if (!state.bounded->is_long(records)) return false;
         PhoneticCandidate model;
         model.covered = covered;
@@ -1300,7 +1302,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             return with_frequency(*key, frequency);
         };
         std::vector<DictionaryHit> found;
-        for (const dictionary::KeyMatch& m : matches) {
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            const dictionary::KeyMatch& m = matches[i];
             if (m.complete && !inferior && !user_readings.empty() && user_readings.contains(main.key_at(m.key))) {
                 found.clear();
                 main.key_entries(m.key, m.complete, found);
@@ -1315,8 +1318,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                               std::find(last_alternatives.begin(), last_alternatives.end(), reading[last]) !=
                                   last_alternatives.end());
             }
-            state.bounded->defer(main, m.key, m.complete, last_exact, main.run_at(m.key).count, model_index,
-                                 bound_of(m.complete, last_exact, main.best_frequency(m.key)));
+            state.bounded->defer(main, m.key, m.complete, last_exact, runs[i].count, model_index,
+                                 bound_of(m.complete, last_exact, main.best_frequency(runs[i])));
         }
         // The other dictionaries as nine_key::lookup asks them, record by
         // record: the user's words among them change while typing.
