@@ -141,6 +141,9 @@ std::optional<std::uint64_t> pack_low(const SortRecord& s) {
     return score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
 }
 
+// Where entry_sort_key puts the frequency: 32 bits in the low word.
+constexpr unsigned frequency_shift = 9;
+
 // entry_sort_key of a record whose word has `chars` characters, given the
 // frequency the key counts.
 [[gnu::always_inline]] inline engine::query::EntrySortKey entry_sort_key_with(const PhoneticCandidate& record,
@@ -159,7 +162,7 @@ std::optional<std::uint64_t> pack_low(const SortRecord& s) {
     engine::query::EntrySortKey key;
     key.high = not_inferior << 35 | regular << 34 | covered << 26 | abbreviations << 18 | last_exact << 17 |
                tone_fit << 9 | uses >> 23;
-    key.low = (uses & ((std::uint64_t{1} << 23) - 1)) << 41 | frequency << 9 | no_fuzzy << 8 | short_word;
+    key.low = (uses & ((std::uint64_t{1} << 23) - 1)) << 41 | frequency << frequency_shift | no_fuzzy << 8 | short_word;
     return key;
 }
 
@@ -727,6 +730,12 @@ namespace veltrana::core::engine::query {
 
 EntrySortKey entry_sort_key(const PhoneticCandidate& record) {
     return ranking::entry_sort_key_of(record, base::text::count_scalars(record.hit.word));
+}
+
+EntrySortKey with_frequency(EntrySortKey key, std::uint32_t frequency) {
+    constexpr std::uint64_t field = std::uint64_t{0xFFFFFFFF} << ranking::frequency_shift;
+    key.low = (key.low & ~field) | std::uint64_t{frequency} << ranking::frequency_shift;
+    return key;
 }
 
 double candidate_log_probability(const PhoneticCandidate& record, const ranking::WordScoring& scoring, double total) {

@@ -384,6 +384,100 @@ TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
     }
 }
 
+// Two readings of a second letter (zh as zh and as z'h): the runs of keys
+// whose best slot cannot reach the kept records are never built, and the
+// list is the one every record kept gives, with the user's words, learned
+// use counts, choices under the letters, an extra dictionary, and a
+// dictionary too small to drop anything.
+TEST_F(PhoneticQuery, TwoReadingListsAreTheSameWithOnlyTheRunsThatCanReachThem) {
+    const std::vector<std::string> first{"zha", "zhi", "zhong", "za", "ze", "zi", "zu", "sha", "shi", "sa", "su"};
+    const std::vector<std::string> second{"ha", "he", "hu", "hao", "zhi", "shi", "an"};
+    auto make = [&](std::uint32_t count) {
+        std::string text;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            // Keys of one, two and three syllables, several words under many
+            // of them; frequencies repeat so that ties are decided by the
+            // order the records came in.
+            std::string word = character(i);
+            std::string reading = first[i % first.size()];
+            if (i % 4 != 0) {
+                word += character(i * 7 + 11);
+                reading += " " + second[(i / 5) % second.size()];
+            }
+            if (i % 9 == 0) {
+                word += character(i * 13 + 5);
+                reading += " " + second[(i / 7) % second.size()];
+            }
+            text += word + "\t" + reading + "\t" + std::to_string(1 + (i * 37) % 97) + "\n";
+        }
+        return text;
+    };
+    const std::string rare_pair = "龤龥";
+    const std::string rare_long = "龠龡龢";
+    const std::string rare_tail = rare_pair + "\tze hu\t1\n" + rare_long + "\tzhong hao he\t1\n";
+
+    struct Case {
+        std::string_view label;
+        std::uint32_t words;
+        // The rare pair of z'h: its use count, chosen under "zh", chosen
+        // under "z" (where the words of z alone are kept).
+        std::uint32_t pair_uses;
+        std::uint32_t pair_chosen;
+        std::uint32_t z_chosen;
+        bool user_words;
+        bool extra;
+        // A word the list of zh must hold, if any.
+        std::string_view held;
+    };
+    const std::vector<Case> cases{
+        {"nothing learned", 14000, 0, 0, 0, false, false, ""},
+        {"user words", 14000, 0, 0, 0, true, false, "龣"},
+        {"learned", 14000, 5, 0, 0, false, false, ""},
+        {"chosen under zh", 14000, 0, 2, 0, false, false, ""},
+        {"chosen under z", 14000, 0, 0, 3, false, false, ""},
+        {"extra dictionary", 14000, 0, 0, 0, true, true, ""},
+        {"short list", 600, 0, 0, 0, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        auto big = dictionary::Dictionary::parse_text(make(c.words) + rare_tail);
+        ASSERT_TRUE(big.ok()) << c.label;
+        engine.main_dictionary = std::move(*big);
+        std::vector<dictionary::Dictionary> extras;
+        if (c.extra) {
+            auto general = dictionary::Dictionary::parse_text("龦\tzhi\t90\n龦龧\tze he\t95\n龧龧\tsha\t80\n");
+            ASSERT_TRUE(general.ok());
+            general->set_exact_only(true);
+            extras.push_back(std::move(*general));
+        }
+        engine.extra_dictionaries = std::move(extras);
+        counts->uses.clear();
+        counts->under_input.clear();
+        if (c.pair_uses != 0) counts->uses[rare_pair] = c.pair_uses;
+        if (c.pair_chosen != 0) counts->under_input[{"zh", rare_pair}] = c.pair_chosen;
+        if (c.z_chosen != 0) counts->under_input[{"z", "乙"}] = c.z_chosen;
+        scripted->words.reset();
+        if (c.user_words) {
+            auto words = dictionary::Dictionary::parse_text("龣\tzhi\t1\n龣龣\tze he\t50\n龣龤\tsha hu\t2\n");
+            ASSERT_TRUE(words.ok());
+            scripted->words = std::move(*words);
+        }
+        for (std::string_view typed : {"zh", "sh", "zho"}) {
+            const std::string label = std::string(c.label) + " " + std::string(typed);
+            auto [bounded, whole] = selected_and_whole(typed);
+            ASSERT_TRUE(bounded.ok()) << label;
+            ASSERT_TRUE(whole.ok()) << label;
+            EXPECT_EQ(texts(*bounded), texts(*whole)) << label;
+            if (typed == "zh") {
+                EXPECT_GE(whole->candidates.size(), c.words < 1000 ? 50u : 400u) << label;
+                const std::vector<std::string> shown = texts(*whole);
+                if (!c.held.empty()) {
+                    EXPECT_NE(std::find(shown.begin(), shown.end(), c.held), shown.end()) << label;
+                }
+            }
+        }
+    }
+}
+
 // A lone letter whose words of one syllable are more than the ranking's
 // first selection takes: the list is the one every record kept gives,
 // whatever the user learned, added or chose under the letter, and for a

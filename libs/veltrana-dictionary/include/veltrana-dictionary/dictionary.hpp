@@ -199,6 +199,15 @@ struct KeyRun {
     std::size_t count = 0;
 };
 
+// One key a lookup finds: its index and whether it has exactly as many
+// syllables as the lookup has positions (the results' `complete`).
+struct KeyMatch {
+    std::uint32_t key = 0;
+    bool complete = false;
+
+    friend bool operator==(const KeyMatch&, const KeyMatch&) = default;
+};
+
 // A staged entry for Dictionary::finish_load: its key in the staging key
 // arena, its tones (one byte per syllable of the key, 0 to 5) in the staging
 // tone buffer and its word in the word arena.
@@ -375,6 +384,13 @@ public:
     void lookup_in_batches(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                            std::size_t batch, std::vector<EntryRef>& buffer,
                            base::FunctionRef<void(std::span<const EntryRef>)> take) const;
+    // The keys lookup_into would take its results from, in the same order:
+    // key_entries(key, complete) of each appends what it would.
+    void lookup_keys_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                          std::vector<KeyMatch>& out) const;
+    // The highest frequency key_entries gives among the slots of a key's
+    // run (run_at); 0 for none.
+    std::uint32_t best_frequency(const KeyRun& run) const;
     // The exact-length lookups of the leading runs of `positions` in one
     // walk: outs[L - 1], when not null, receives what lookup_into of the
     // first L positions would append. Cheaper than one lookup per run, which

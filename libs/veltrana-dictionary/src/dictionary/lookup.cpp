@@ -299,18 +299,14 @@ protected:
     KeyBuffer buffer_;
 };
 
-// Where a batched lookup hands its results over.
-struct Batches {
-    std::size_t size;
-    base::FunctionRef<void(std::span<const EntryRef>)> take;
-};
-
+// The lookup's walk; `emit(t, complete)` receives each key it finds, in the
+// order of the results.
+template <class Emit>
 class Lookup : Walk {
 public:
     template <class Positions>
-    Lookup(const Dictionary& dict, const Table* table, const Positions& positions, bool exact_length,
-           std::vector<EntryRef>& out, const Batches* batches = nullptr)
-        : Walk(dict, table, positions), exact_length_(exact_length), out_(out), batches_(batches) {}
+    Lookup(const Dictionary& dict, const Table* table, const Positions& positions, bool exact_length, Emit emit)
+        : Walk(dict, table, positions), exact_length_(exact_length), emit_(emit) {}
 
     void run() {
         std::size_t m = size();
@@ -329,11 +325,11 @@ private:
             if (rhi - rlo <= scan_limit) {
                 scan(k, start, a, rlo, rhi);
             } else if (a.exact && last) {
-                if (key(rlo).size() == buffer_.size()) emit(rlo, true);
+                if (key(rlo).size() == buffer_.size()) emit_(rlo, true);
                 if (!exact_length_) {
                     Place next;
                     auto [slo, shi] = after_exact(a, start, rlo, rhi, nodes, next);
-                    for (std::size_t t = slo; t < shi; ++t) emit(t, false);
+                    for (std::size_t t = slo; t < shi; ++t) emit_(t, false);
                 }
             } else if (a.exact) {
                 Place next;
@@ -343,7 +339,7 @@ private:
                 for_each_syllable(start, a, rlo, rhi, nodes,
                                   [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi, Place next) {
                                       if (last) {
-                                          if (whole) emit(t, true);
+                                          if (whole) emit_(t, true);
                                       } else if (slo < shi) {
                                           position(k + 1, slo, shi, next);
                                       }
@@ -351,7 +347,7 @@ private:
             } else {
                 for (std::size_t t = rlo; t < rhi; ++t) {
                     bool complete = key(t).find(' ', start) == std::string_view::npos;
-                    emit(t, complete);
+                    emit_(t, complete);
                 }
             }
         });
@@ -375,24 +371,15 @@ private:
             }
             if (!ok) continue;
             if (++piece == pieces.end()) {
-                emit(t, true);
+                emit_(t, true);
             } else if (!exact_length_) {
-                emit(t, false);
+                emit_(t, false);
             }
         }
     }
 
-    void emit(std::size_t t, bool complete) {
-        dict_.key_entries(t, complete, out_);
-        if (batches_ != nullptr && out_.size() >= batches_->size) {
-            batches_->take(out_);
-            out_.clear();
-        }
-    }
-
     bool exact_length_;
-    std::vector<EntryRef>& out_;
-    const Batches* batches_;
+    Emit emit_;
 };
 
 // The exact-length lookups of every leading run of the positions in one walk.
@@ -470,10 +457,28 @@ const detail::SyllableLevels* walk_table(const detail::SyllableLevels* levels) {
     return levels != nullptr && levels->has_children() ? levels : nullptr;
 }
 
+// Appends the entries of each key a walk finds, handing them over whenever
+// they are as many as the batches' size, if given. Every lookup of entries
+// walks with this one receiver: one copy of the walk serves them all.
+struct EntriesOut {
+    const Dictionary& dict;
+    std::vector<EntryRef>& out;
+    std::size_t batch = 0;
+    base::FunctionRef<void(std::span<const EntryRef>)>* take = nullptr;
+
+    void operator()(std::size_t t, bool complete) const {
+        dict.key_entries(t, complete, out);
+        if (take != nullptr && out.size() >= batch) {
+            (*take)(out);
+            out.clear();
+        }
+    }
+};
+
 template <class Positions>
 void run_lookup(const Dictionary& dict, const detail::SyllableLevels* levels, const Positions& positions,
-                bool exact_length, std::vector<EntryRef>& out) {
-    Lookup(dict, walk_table(levels), positions, exact_length, out).run();
+                bool exact_length, EntriesOut out) {
+    Lookup<EntriesOut>(dict, walk_table(levels), positions, exact_length, out).run();
 }
 
 }  // namespace
@@ -735,17 +740,40 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<E
 
 void Dictionary::lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                              std::vector<EntryRef>& out) const {
-    run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length, out);
+    run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length, EntriesOut{*this, out});
 }
 
 void Dictionary::lookup_in_batches(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                                    std::size_t batch, std::vector<EntryRef>& buffer,
                                    base::FunctionRef<void(std::span<const EntryRef>)> take) const {
     buffer.clear();
-    const Batches batches{std::max<std::size_t>(batch, 1), take};
-    Lookup(*this, walk_table(first_syllables_.get()), NestedLists{positions}, exact_length, buffer, &batches).run();
+    run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length,
+               EntriesOut{*this, buffer, std::max<std::size_t>(batch, 1), &take});
     if (!buffer.empty()) take(buffer);
     buffer.clear();
+}
+
+void Dictionary::lookup_keys_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                                  std::vector<KeyMatch>& out) const {
+    auto emit = [&out](std::size_t t, bool complete) { out.push_back({static_cast<std::uint32_t>(t), complete}); };
+    Lookup<decltype(emit)>(*this, walk_table(first_syllables_.get()), NestedLists{positions}, exact_length, emit).run();
+}
+
+std::uint32_t Dictionary::best_frequency(const KeyRun& run) const {
+    std::uint32_t best = 0;
+    if (compact_) {
+        const std::size_t frequencies = frequencies_.size();
+        const PackedSlotFields f = slot_fields_;
+        const std::size_t step = packed_slots_.record_bytes();
+        const std::byte* at_slot = packed_slots_.bytes_at(run.first);
+        for (std::size_t s = 0; s < run.count; ++s, at_slot += step) {
+            const std::uint32_t at = f.frequency_index.get(PackedRecords::load(at_slot));
+            if (at < frequencies) best = std::max(best, frequencies_[at]);
+        }
+        return best;
+    }
+    for (std::size_t s = run.first; s < run.first + run.count; ++s) best = std::max(best, slots_[s].frequency);
+    return best;
 }
 
 void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
@@ -755,7 +783,7 @@ void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>
 
 void Dictionary::lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,
                                     std::vector<EntryRef>& out) const {
-    run_lookup(*this, first_syllables_.get(), Slices{positions}, exact_length, out);
+    run_lookup(*this, first_syllables_.get(), Slices{positions}, exact_length, EntriesOut{*this, out});
 }
 
 std::vector<EntryRef> Dictionary::lookup(const std::vector<std::vector<SyllablePattern>>& positions,
@@ -774,14 +802,14 @@ std::vector<EntryRef> Dictionary::lookup_slices(std::span<const std::span<const 
 
 std::vector<EntryRef> Dictionary::entry_refs(std::span<const SyllablePattern> patterns) const {
     std::vector<EntryRef> out;
-    run_lookup(*this, first_syllables_.get(), OnePerPosition{patterns}, true, out);
+    run_lookup(*this, first_syllables_.get(), OnePerPosition{patterns}, true, EntriesOut{*this, out});
     return out;
 }
 
 std::vector<EntryRef> Dictionary::lookup_syllables(std::span<const std::string_view> syllables,
                                                    bool last_is_prefix) const {
     std::vector<EntryRef> out;
-    run_lookup(*this, first_syllables_.get(), PlainSyllables{syllables, last_is_prefix}, false, out);
+    run_lookup(*this, first_syllables_.get(), PlainSyllables{syllables, last_is_prefix}, false, EntriesOut{*this, out});
     return out;
 }
 

@@ -14,6 +14,7 @@ namespace {
 using namespace dict_test;
 using veltrana::dictionary::EntryRef;
 using veltrana::dictionary::EntryTones;
+using veltrana::dictionary::KeyMatch;
 using veltrana::dictionary::SyllablePattern;
 using Positions = std::vector<std::vector<SyllablePattern>>;
 using ::testing::ElementsAre;
@@ -233,8 +234,9 @@ TEST(Lookup, RunsAgreeWithOneLookupPerRun) {
 
 // Batches hand over exactly what one lookup gives, in its order, whatever
 // the batch size (a key's whole run may overflow a batch), and nothing
-// twice; the buffer is left empty.
-TEST(Lookup, BatchesGiveWhatOneLookupGives) {
+// twice; the buffer is left empty. The keys alone are those the entries
+// come from, in their order, each with its run's best frequency.
+TEST(Lookup, BatchesAndKeysGiveWhatOneLookupGives) {
     const std::vector<std::string> syllables = {"a", "ai", "an", "ba", "bai", "ban", "xi", "xian", "xiang", "lve"};
     const Dictionary d = combinations(syllables, 3);
     const std::vector<std::string_view> inventory = {"a", "ai", "an", "b", "ba", "x", "xi", "xia", "xian", "lue", "l", "q"};
@@ -247,6 +249,17 @@ TEST(Lookup, BatchesGiveWhatOneLookupGives) {
         }
         const bool exact_length = rng() % 2 == 0;
         const std::vector<EntryRef> whole = d.lookup(q, exact_length);
+        std::vector<KeyMatch> keys;
+        d.lookup_keys_into(q, exact_length, keys);
+        std::vector<EntryRef> from_keys;
+        for (const KeyMatch& k : keys) {
+            const std::size_t first = from_keys.size();
+            d.key_entries(k.key, k.complete, from_keys);
+            std::uint32_t best = 0;
+            for (std::size_t i = first; i < from_keys.size(); ++i) best = std::max(best, from_keys[i].frequency);
+            EXPECT_EQ(d.best_frequency(d.run_at(k.key)), best) << "round " << round << " key " << k.key;
+        }
+        EXPECT_EQ(from_keys, whole) << "round " << round;
         for (std::size_t batch : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
             std::vector<EntryRef> got;
             std::vector<EntryRef> buffer;

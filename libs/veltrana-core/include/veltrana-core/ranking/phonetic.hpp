@@ -195,6 +195,10 @@ struct EntrySortKey {
     friend auto operator<=>(const EntrySortKey&, const EntrySortKey&) = default;
 };
 EntrySortKey entry_sort_key(const PhoneticCandidate& record);
+// entry_sort_key of a record without fuzzy penalty whose key is `key`, had
+// its hit `frequency` instead: for keys of many records that differ only
+// by it.
+EntrySortKey with_frequency(EntrySortKey key, std::uint32_t frequency);
 
 // The record's word's log-probability after the engine's previous words,
 // given ln of the total frequency.

@@ -20,8 +20,11 @@
 #include "veltrana-base/algorithm/best_n.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <numeric>
 #include <unordered_set>
 #include <utility>
 
@@ -134,6 +137,11 @@ namespace {
 
 using Positions = std::vector<std::vector<dictionary::SyllablePattern>>;
 
+// Hits a batched lookup hands over at a time: large enough that the walk is
+// not cut up needlessly, small against the tens of thousands a lone initial
+// finds.
+constexpr std::size_t lookup_batch = 512;
+
 // The dictionary's patterns for the keys; they view the key texts.
 Positions positions_of(std::span<const std::vector<nine_key::LookupKey>> keys) {
     Positions positions;
@@ -183,13 +191,10 @@ std::vector<DictionaryHit> lookup_rows(const Engine& engine, const Positions& po
 void lookup_rows_in_batches(const Engine& engine, const Positions& positions,
                             base::FunctionRef<void(std::span<const DictionaryHit>)> take) {
     if (!lookable(positions)) return;
-    // Large enough that the walk is not cut up needlessly, small against the
-    // tens of thousands a lone initial finds.
-    constexpr std::size_t batch = 512;
     std::vector<DictionaryHit> buffer;
-    buffer.reserve(batch + 64);
+    buffer.reserve(lookup_batch + 64);
     for_each_dictionary(engine, [&](const Dictionary& dict, bool exact_length) {
-        dict.lookup_in_batches(positions, exact_length, batch, buffer, take);
+        dict.lookup_in_batches(positions, exact_length, lookup_batch, buffer, take);
     });
 }
 
@@ -393,18 +398,22 @@ public:
                    const UserWordSet& user_words, std::size_t keep)
         : out_(out), context_(context), user_words_(user_words), keep_(keep), first_(out.size()) {}
 
-    void add(PhoneticCandidate record) {
+    [[gnu::always_inline]] void add(PhoneticCandidate record) {
+        const std::size_t arrival = arrived_++;
         // A short list is left as it is: nothing is scored for it here.
         if (!choices_) {
             out_.push_back(std::move(record));
+            note_arrival(arrival);
             if (out_.size() - first_ >= 2 * keep_) start_dropping();
             return;
         }
         if (choices_->score(record) != 0) {
             keys_.emplace_back();
             out_.push_back(std::move(record));
+            note_arrival(arrival);
             return;
         }
+        ++unchosen_seen_;
         // A later record needs a larger key to pass one kept before it. Most
         // records of a long list fail by their key without their word, which
         // counts only by its length, and an empty word ranks at least as well
@@ -419,11 +428,65 @@ public:
         if (lowest_kept_ && key <= *lowest_kept_) return;
         keys_.emplace_back(key);
         out_.push_back(std::move(record));
+        note_arrival(arrival);
         if (++unchosen_ >= 2 * keep_) drop_beyond_keep();
     }
+
+    const UserWordSet& user_words() const { return user_words_; }
+
+    // Whether runs may come deferred (not once the list was taken whole by
+    // add_selected).
+    bool can_defer() const { return !selected_; }
+    // Whether the list, with `more` records still to come, is long enough to
+    // drop some: a shorter one takes every deferred record, so deferring
+    // them would only cost.
+    bool is_long(std::size_t more) const { return arrived_ + deferred_records_ + more >= 2 * keep_; }
+    // The records of `key` of `dictionary` with `complete`, each `model`
+    // with the slot's hit put in (`last_exact` set as given), come here
+    // now; their keys are at most `bound`, and nobody chose any of them.
+    // They are built only if the list takes some of them: when it is taken
+    // whole, or when `bound` is not below the records it keeps otherwise.
+    void defer(const Dictionary& dictionary, std::size_t key, bool complete, bool last_exact, std::size_t count,
+               std::uint32_t model, EntrySortKey bound) {
+        if (count == 0) return;
+        start_arrivals();
+        deferred_.push_back({&dictionary, static_cast<std::uint32_t>(key), model, arrived_, count, bound, complete,
+                             last_exact});
+        deferred_records_ += count;
+    }
+    // The records of `fetch`'s hits, none of them complete, each `model`
+    // with the hit put in, come here now, their keys at most `bound`, and
+    // nobody chose any of them. Fetched only if the list can take some of
+    // them or needs to know how many they are.
+    void defer_list(std::function<std::vector<DictionaryHit>()> fetch, std::uint32_t model, EntrySortKey bound) {
+        start_arrivals();
+        lists_.push_back({std::move(fetch), std::nullopt});
+        deferred_.push_back({nullptr, 0, model, arrived_, 0, bound, false, models_[model].last_exact,
+                             static_cast<std::uint32_t>(lists_.size() - 1)});
+    }
+    // The fields a deferred run's records share; its index for defer().
+    std::uint32_t add_model(PhoneticCandidate model) {
+        models_.push_back(std::move(model));
+        return static_cast<std::uint32_t>(models_.size() - 1);
+    }
+
     // Drops what can no longer be kept; the list is then final.
     void finish() {
-        if (unchosen_ > keep_) drop_beyond_keep();
+        if (deferred_.empty()) {
+            if (unchosen_ > keep_) drop_beyond_keep();
+            return;
+        }
+        // What the list would be had every deferred record come as it came:
+        // whole while short or while no more than `keep` came unchosen, else
+        // the chosen and the `keep` best others. The records dropped so far
+        // are not among those: each had `keep` better ones before it.
+        // A list deferred unfetched counts only once its size can matter.
+        if (arrived_ + deferred_records_ < 2 * keep_) fetch_lists();
+        if (arrived_ + deferred_records_ < 2 * keep_) return take_all_deferred();
+        if (!choices_) score_kept();
+        if (unchosen_seen_ + deferred_records_ <= keep_) fetch_lists();
+        if (unchosen_seen_ + deferred_records_ <= keep_) return take_all_deferred();
+        take_best_deferred();
     }
 
     // For a list of which only `shorter` has come yet, the records of the
@@ -439,7 +502,7 @@ public:
     // otherwise.
     template <class BestLonger>
     bool add_selected(std::vector<ArrivedRecord>& shorter, std::size_t longer, BestLonger best_longer) {
-        if (out_.size() != first_ || choices_) return false;
+        if (out_.size() != first_ || choices_ || !deferred_.empty()) return false;
         set_up_choices();
         std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
         ranked.reserve(shorter.size());
@@ -485,6 +548,7 @@ public:
             out_.push_back(std::move(shorter[i].record));
         }
         for (; next < more.size(); ++next) out_.push_back(std::move(more[next].record));
+        selected_ = true;
         return true;
     }
 
@@ -496,7 +560,24 @@ private:
         choices_.emplace(ranking::ChoiceScorer::for_one_ranking(*choice_context_));
     }
 
+    // Arrivals are told apart only once some run waits: the records before
+    // it all came before every deferred run and keep their order, so they
+    // need no more than a place before it.
+    void start_arrivals() {
+        if (deferred_.empty()) arrivals_.assign(out_.size() - first_, 0);
+    }
+    void note_arrival(std::size_t arrival) {
+        if (!deferred_.empty()) arrivals_.push_back(arrival);
+    }
+
     void start_dropping() {
+        score_kept();
+        if (unchosen_ >= 2 * keep_) drop_beyond_keep();
+    }
+
+    // The choice scores and the keys of the records come so far, none
+    // dropped yet.
+    void score_kept() {
         set_up_choices();
         keys_.reserve(out_.size() - first_);
         for (std::size_t i = first_; i < out_.size(); ++i) {
@@ -504,7 +585,7 @@ private:
             keys_.push_back(chosen ? std::nullopt : std::optional<EntrySortKey>(entry_sort_key(out_[i])));
             unchosen_ += chosen ? 0 : 1;
         }
-        if (unchosen_ >= 2 * keep_) drop_beyond_keep();
+        unchosen_seen_ = unchosen_;
     }
 
     void drop_beyond_keep() {
@@ -524,12 +605,173 @@ private:
             if (to != i) {
                 out_[first_ + to] = std::move(out_[first_ + i]);
                 keys_[to] = keys_[i];
+                if (!arrivals_.empty()) arrivals_[to] = arrivals_[i];
             }
             ++to;
         }
         out_.resize(first_ + to);
         keys_.resize(to);
+        if (!arrivals_.empty()) arrivals_.resize(to);
         unchosen_ = keep_;
+    }
+
+    // The records of deferred run r, in the order its slots come.
+    void build_run(std::size_t r, std::vector<PhoneticCandidate>& into) {
+        const DeferredRun& run = deferred_[r];
+        const std::vector<DictionaryHit>* hits = &found_;
+        if (run.list != no_list) {
+            hits = &fetched(run.list);
+        } else {
+            found_.clear();
+            run.dictionary->key_entries(run.key, run.complete, found_);
+        }
+        for (const DictionaryHit& hit : *hits) {
+            PhoneticCandidate& record = into.emplace_back(models_[run.model]);
+            record.hit = hit;
+            record.hit.complete = run.list != no_list ? false : hit.complete;
+            record.last_exact = run.last_exact;
+        }
+    }
+
+    const std::vector<DictionaryHit>& fetched(std::size_t list) {
+        LazyList& l = lists_[list];
+        if (!l.hits) l.hits = l.fetch();
+        return *l.hits;
+    }
+
+    // Fetches the deferred lists whose sizes were left unknown and counts
+    // their records.
+    void fetch_lists() {
+        for (DeferredRun& run : deferred_) {
+            if (run.list == no_list || lists_[run.list].hits) continue;
+            run.count = fetched(run.list).size();
+            deferred_records_ += run.count;
+        }
+    }
+
+    // The list becomes the kept records with `taken` (parallel to them) set
+    // and the records of `built` with `taken_built` set, in the order they
+    // came: run r's records in `built` at [built_at[r].first, .second), the
+    // runs in the order they were deferred (that they came in), each after
+    // the records added before it.
+    using Span = std::pair<std::size_t, std::size_t>;
+    void merge_into_list(const std::vector<bool>& taken, std::vector<PhoneticCandidate>& built,
+                         const std::vector<bool>& taken_built, const std::vector<Span>& built_at) {
+        // Filled by place, not appended: more sites appending records would
+        // leave the compiler calling where add() appends them.
+        std::vector<PhoneticCandidate> list(
+            static_cast<std::size_t>(std::count(taken.begin(), taken.end(), true)) +
+            static_cast<std::size_t>(std::count(taken_built.begin(), taken_built.end(), true)));
+        std::size_t n = 0;
+        std::size_t i = 0;
+        const std::size_t kept = out_.size() - first_;
+        auto kept_until = [&](std::size_t arrival) {
+            for (; i < kept && arrivals_[i] < arrival; ++i) {
+                if (taken[i]) list[n++] = std::move(out_[first_ + i]);
+            }
+        };
+        for (std::size_t r = 0; r < deferred_.size(); ++r) {
+            kept_until(deferred_[r].after);
+            for (std::size_t j = built_at[r].first; j < built_at[r].second; ++j) {
+                if (taken_built[j]) list[n++] = std::move(built[j]);
+            }
+        }
+        kept_until(std::numeric_limits<std::size_t>::max());
+        if (first_ == 0) {
+            out_.swap(list);
+        } else {
+            out_.resize(first_ + list.size());
+            std::move(list.begin(), list.end(), out_.begin() + static_cast<std::ptrdiff_t>(first_));
+        }
+        keys_.clear();
+        arrivals_.clear();
+        deferred_.clear();
+    }
+
+    void take_all_deferred() {
+        std::vector<PhoneticCandidate> built;
+        built.reserve(deferred_records_);
+        std::vector<Span> built_at(deferred_.size());
+        for (std::size_t r = 0; r < deferred_.size(); ++r) {
+            built_at[r].first = built.size();
+            build_run(r, built);
+            built_at[r].second = built.size();
+        }
+        merge_into_list(std::vector<bool>(out_.size() - first_, true), built, std::vector<bool>(built.size(), true),
+                        built_at);
+    }
+
+    // Where a candidate for the `keep` best came: a kept record by its
+    // arrival, a built one after the records added before its run, by its
+    // run and slot; `at` (its place among the kept or the built records)
+    // then tells which it is.
+    struct Came {
+        std::size_t order = 0;
+        std::size_t slot = 0;
+        std::size_t at = 0;
+        bool built = false;
+
+        friend auto operator<=>(const Came&, const Came&) = default;
+    };
+
+    // The chosen kept records and the `keep` best of the unchosen ones and
+    // the deferred ones. Runs are built from the highest bound down, once
+    // `keep` records are at hand only while their bound is not below the
+    // `keep`-th best of those: a run below it has nothing to keep.
+    void take_best_deferred() {
+        using Ranked = std::pair<EntrySortKey, Came>;
+        std::vector<Ranked> ranked;
+        const std::size_t kept = out_.size() - first_;
+        std::vector<bool> taken(kept, false);
+        for (std::size_t i = 0; i < kept; ++i) {
+            if (keys_[i]) {
+                ranked.push_back({*keys_[i], {2 * arrivals_[i] + 1, 0, i, false}});
+            } else {
+                taken[i] = true;
+            }
+        }
+        std::vector<std::size_t> runs(deferred_.size());
+        std::iota(runs.begin(), runs.end(), std::size_t{0});
+        // The highest bound on top.
+        auto lower_bound_first = [&](std::size_t a, std::size_t b) { return deferred_[a].bound < deferred_[b].bound; };
+        std::make_heap(runs.begin(), runs.end(), lower_bound_first);
+        std::vector<PhoneticCandidate> built;
+        std::vector<Span> built_at(deferred_.size());
+        constexpr ranking::EntryKeyFirst better{};
+        const auto nth = static_cast<std::ptrdiff_t>(keep_ - 1);
+        // The `keep`-th best key of `ranked`, worked out again whenever a
+        // quarter of `keep` more candidates have come.
+        std::optional<EntrySortKey> floor;
+        std::size_t next_floor = keep_;
+        while (!runs.empty()) {
+            const std::size_t r = runs.front();
+            if (ranked.size() >= next_floor) {
+                std::nth_element(ranked.begin(), ranked.begin() + nth, ranked.end(), better);
+                ranked.resize(keep_);
+                floor = ranked.back().first;
+                next_floor = keep_ + keep_ / 4;
+            }
+            if (floor && deferred_[r].bound < *floor) break;
+            std::pop_heap(runs.begin(), runs.end(), lower_bound_first);
+            runs.pop_back();
+            const std::size_t from = built.size();
+            build_run(r, built);
+            built_at[r] = {from, built.size()};
+            for (std::size_t i = from; i < built.size(); ++i) {
+                const EntrySortKey key = entry_sort_key(built[i]);
+                if (floor && key < *floor) continue;
+                ranked.push_back({key, {2 * deferred_[r].after, r << 32 | (i - from), i, true}});
+            }
+        }
+        if (ranked.size() > keep_) {
+            std::nth_element(ranked.begin(), ranked.begin() + nth, ranked.end(), better);
+            ranked.resize(keep_);
+        }
+        std::vector<bool> taken_built(built.size(), false);
+        for (const Ranked& item : ranked) {
+            (item.second.built ? taken_built : taken)[item.second.at] = true;
+        }
+        merge_into_list(taken, built, taken_built, built_at);
     }
 
     std::vector<PhoneticCandidate>& out_;
@@ -548,6 +790,43 @@ private:
     std::size_t unchosen_ = 0;
     // Once records were dropped: the key of the last of the `keep` best.
     std::optional<EntrySortKey> lowest_kept_;
+    // Parallel to the records from `first_` once a run waits: the place
+    // each came in among the records added one by one, 0 for those before
+    // the first run deferred.
+    std::vector<std::size_t> arrivals_;
+    std::size_t arrived_ = 0;
+    // The unchosen records come one by one, dropped ones included, once
+    // scored.
+    std::size_t unchosen_seen_ = 0;
+    // The list was taken whole by add_selected.
+    bool selected_ = false;
+
+    struct DeferredRun {
+        const Dictionary* dictionary = nullptr;
+        std::uint32_t key = 0;
+        std::uint32_t model = 0;
+        // The records added one by one before it.
+        std::size_t after = 0;
+        std::size_t count = 0;
+        EntrySortKey bound;
+        bool complete = false;
+        bool last_exact = false;
+        // For a list's records instead of a key's, its index in lists_; its
+        // records are none of them complete.
+        std::uint32_t list = no_list;
+    };
+    static constexpr std::uint32_t no_list = std::numeric_limits<std::uint32_t>::max();
+    // A deferred list of records whose hits come from `fetch`, asked once.
+    struct LazyList {
+        std::function<std::vector<DictionaryHit>()> fetch;
+        std::optional<std::vector<DictionaryHit>> hits;
+    };
+    std::vector<LazyList> lists_;
+    std::vector<DeferredRun> deferred_;
+    std::size_t deferred_records_ = 0;
+    std::vector<PhoneticCandidate> models_;
+    // A buffer the runs are built in.
+    std::vector<DictionaryHit> found_;
 };
 
 // What the lookup of every path shares.
@@ -570,8 +849,12 @@ struct LookupState {
     // For the only path of a plain pinyin input of one syllable, uncorrected:
     // the typed letters the choice scores read, apostrophes left out.
     std::optional<std::string> lone_input;
+    // The ranking's context, whose choice scores the lookup may need to
+    // know are all 0.
+    const ranking::PhoneticContext* context = nullptr;
 
-    void add(PhoneticCandidate record) {
+    // Inlined where records are built: a call would copy each of them.
+    [[gnu::always_inline]] void add(PhoneticCandidate record) {
         if (bounded != nullptr) {
             bounded->add(std::move(record));
         } else {
@@ -784,6 +1067,21 @@ void learned_longer_slots(const UserDataStore& store, const LetterKeys& range, L
     for (const auto& at : keys.marked) {
         if (store.use_count(dict.word_text(dict.slot_at(at.second))) != 0) out.push_back(at);
     }
+}
+
+// Whether the ranking's choice scores are 0 for every record covering
+// `covered` typed bytes, but for the user's words (of which the scores see
+// the complete ones): nothing was chosen under any input, or under neither
+// the typed letters they cover nor their raw key.
+bool none_chosen_under(const LookupState& state, std::uint64_t covered) {
+    const UserDataStore& store = *state.engine.user_data;
+    if (!store.has_input_choices()) return true;
+    const ranking::PhoneticContext* context = state.context;
+    if (context == nullptr || context->multi || context->correction != nullptr) return false;
+    const std::string stripped = text::strip_apostrophes(context->query_text);
+    if (covered > stripped.size()) return true;
+    const std::string input = stripped.substr(0, covered);
+    return !store.has_choices_under(input) && !store.has_choices_under("^" + input);
 }
 
 void look_up_path(LookupState& state, std::size_t index, const SyllablePath& path) {
@@ -999,7 +1297,88 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             selected = state.bounded->add_selected(shorter, longer, best_longer);
         }
     }
-    if (!selected && state.bounded != nullptr) {
+    // Of a long list the bounded records keep a few thousand: the main
+    // dictionary's runs wait there, each under the best key its slots can
+    // give, while every record of a run differs from the others only by its
+    // slot (its word's frequency and length), and are built only if some of
+    // them can be kept. Runs the user may have chosen from or learned are
+    // built as they come.
+    const Dictionary& main = engine.main_dictionary;
+    // Out of line: inlined, it would leave look_up_path too large for the
+    // building of its records to stay inlined.
+    // False, with nothing added, for a list too short to drop anything,
+    // which comes as any other.
+    auto defer_main_runs = [&]() __attribute__((noinline)) {
+        std::vector<dictionary::KeyMatch> matches;
+        main.lookup_keys_into(keys, false, matches);
+        std::vector<dictionary::KeyRun> runs;
+        runs.reserve(matches.size());
+        std::size_t records = 0;
+        for (const dictionary::KeyMatch& m : matches) records += runs.emplace_back(main.run_at(m.key)).count;
+        if (!state.bounded->is_long(records)) return false;
+        PhoneticCandidate model;
+        model.covered = covered;
+        model.abbreviations = abbreviations;
+        model.inferior = inferior;
+        model.hit.exact_only = main.exact_only();
+        const std::uint32_t model_index = state.bounded->add_model(model);
+        // The readings of the user's words, whose records count as used or
+        // chosen when their key is complete.
+        std::unordered_set<std::string_view> user_readings;
+        for (const ranking::UserWord& w : state.user_words) user_readings.insert(w.reading);
+        for (const ranking::UserWord& w : state.bounded->user_words()) user_readings.insert(w.reading);
+        // The key of a run's best record by whether it is complete and its
+        // last syllable exact, for frequency 0 and the word left empty (no
+        // word ranks above one of no characters).
+        std::optional<EntrySortKey> unweighted[2][2];
+        auto bound_of = [&](bool complete, bool last_exact, std::uint32_t frequency) {
+            std::optional<EntrySortKey>& key = unweighted[complete][last_exact];
+            if (!key) {
+                PhoneticCandidate best = model;
+                best.hit.complete = complete;
+                best.last_exact = last_exact;
+                key = entry_sort_key(best);
+            }
+            return with_frequency(*key, frequency);
+        };
+        std::vector<DictionaryHit> found;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            const dictionary::KeyMatch& m = matches[i];
+            if (m.complete && !inferior && !user_readings.empty() && user_readings.contains(main.key_at(m.key))) {
+                found.clear();
+                main.key_entries(m.key, m.complete, found);
+                for (const DictionaryHit& hit : found) state.add(record_of(hit));
+                continue;
+            }
+            bool last_exact = false;
+            if (last_complete) {
+                split_reading(main.key_at(m.key), reading);
+                last_exact = last < reading.size() &&
+                             (reading[last] == spellings[last].first ||
+                              std::find(last_alternatives.begin(), last_alternatives.end(), reading[last]) !=
+                                  last_alternatives.end());
+            }
+            state.bounded->defer(main, m.key, m.complete, last_exact, runs[i].count, model_index,
+                                 bound_of(m.complete, last_exact, main.best_frequency(runs[i])));
+        }
+        // The other dictionaries as nine_key::lookup asks them, record by
+        // record: the user's words among them change while typing.
+        const auto dictionaries = engine.dictionaries();
+        std::vector<DictionaryHit> buffer;
+        for (std::size_t d = 1; d < dictionaries.size(); ++d) {
+            const Dictionary* dict = dictionaries[d].dictionary;
+            if (dict == nullptr || dict->key_count() == 0) continue;
+            dict->lookup_in_batches(keys, dict->exact_only(), lookup_batch, buffer,
+                                    [&](std::span<const DictionaryHit> hits) {
+                                        for (const DictionaryHit& hit : hits) state.add(record_of(hit));
+                                    });
+        }
+        return true;
+    };
+    if (!selected && state.bounded != nullptr && state.bounded->can_defer() && !any_alternative &&
+        !state.any_tone && !main.base_disabled() && !engine.user_data->has_use_counts() &&
+        none_chosen_under(state, covered) && defer_main_runs()) {
+    } else if (!selected && state.bounded != nullptr) {
         // The bounded list keeps a few hundred of what may be tens of
         // thousands: they come in batches, never all at once.
         nine_key::lookup_rows_in_batches(engine, keys, [&](std::span<const DictionaryHit> hits) {
@@ -1029,19 +1408,65 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // runs of one dictionary found in one walk.
     const Positions positions(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(lengths.front()));
     const auto dictionaries = engine.dictionaries();
+    // The main dictionary's words of a run wait in the bounded records as
+    // one list, as its runs above do: they differ only by their slots.
+    auto prefix_covered_of = [&](std::size_t m) { return state.covered(index, spelling_bytes(spellings, m), m); };
+    std::vector<bool> deferred(lengths.size(), false);
+    if (state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone &&
+        !engine.user_data->has_use_counts()) {
+        for (std::size_t li = 0; li < lengths.size(); ++li) {
+            deferred[li] = state.bounded->is_long(0) && none_chosen_under(state, prefix_covered_of(lengths[li]));
+        }
+    }
+    // Out of line, as defer_main_runs.
+    auto defer_leading = [&](std::size_t m, std::uint64_t prefix_covered) __attribute__((noinline)) {
+        PhoneticCandidate model;
+        model.covered = prefix_covered;
+        model.abbreviations = incomplete_before(spellings, m - 1);
+        model.last_exact = true;
+        model.inferior = inferior;
+        model.hit.exact_only = engine.main_dictionary.exact_only();
+        PhoneticCandidate best = model;
+        best.hit.frequency = std::numeric_limits<std::uint32_t>::max();
+        const std::uint32_t model_index = state.bounded->add_model(std::move(model));
+        Positions rows(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(m));
+        state.bounded->defer_list(
+            [&engine, rows = std::move(rows), m] {
+                const std::size_t length[] = {m};
+                return std::move(main_leading_words(engine, rows, length).front());
+            },
+            model_index, entry_sort_key(best));
+    };
+    std::vector<std::size_t> walked;
+    for (std::size_t li = 0; li < lengths.size(); ++li) {
+        if (!deferred[li]) walked.push_back(lengths[li]);
+    }
     std::vector<std::vector<std::vector<DictionaryHit>>> leading(dictionaries.size());
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary* dict = dictionaries[d].dictionary;
         // A dictionary without keys has no words to walk for.
         if (dict == nullptr || dict->key_count() == 0) continue;
-        leading[d] = dict == &engine.main_dictionary ? main_leading_words(engine, positions, lengths)
-                                                     : leading_runs(*dict, positions, lengths);
+        if (dict != &engine.main_dictionary) {
+            leading[d] = leading_runs(*dict, positions, lengths);
+            continue;
+        }
+        // The walked runs in their places, the deferred ones left empty.
+        std::vector<std::vector<DictionaryHit>> found =
+            walked.empty() ? std::vector<std::vector<DictionaryHit>>() : main_leading_words(engine, positions, walked);
+        leading[d].resize(lengths.size());
+        for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
+            if (!deferred[li]) leading[d][li] = std::move(found[w++]);
+        }
     }
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         const std::size_t m = lengths[li];
-        const std::uint64_t prefix_covered = state.covered(index, spelling_bytes(spellings, m), m);
+        const std::uint64_t prefix_covered = prefix_covered_of(m);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             if (leading[d].empty()) continue;
+            if (deferred[li] && dictionaries[d].dictionary == &engine.main_dictionary) {
+                defer_leading(m, prefix_covered);
+                continue;
+            }
             for (DictionaryHit hit : leading[d][li]) {
                 hit.complete = false;
                 PhoneticCandidate record;
@@ -1368,6 +1793,7 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         bounded.emplace(state.records, context, paths.size() >= 2 ? all_user_words : state.user_words,
                         kept_records());
         state.bounded = &*bounded;
+        state.context = &context;
         if (paths.size() == 1 && readings.empty() && !correction) {
             state.lone_input = text::strip_apostrophes(query_text);
         }
