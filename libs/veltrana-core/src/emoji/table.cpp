@@ -116,39 +116,54 @@ Skipping Table::read_skipping(std::string_view text, Syntax syntax) {
 }
 
 Table Table::from_map(NameMap map) {
-    constexpr std::size_t limit = std::numeric_limits<std::uint32_t>::max();
     std::size_t count = 0;
     std::size_t bytes = 0;
+    std::size_t name_bytes = 0;
     for (const auto& [name, list] : map) {
         count += list.size();
         for (const auto& text : list) bytes += text.size();
+        name_bytes += name.size();
     }
-    std::size_t name_bytes = 0;
-    for (const auto& item : map) name_bytes += item.first.size();
     Table table;
-    table.text_.reserve(std::min(bytes, limit));
-    table.offsets_.reserve(std::min(count, limit - 1) + 1);
-    table.name_text_.reserve(std::min(name_bytes, limit));
-    table.names_.reserve(std::min(map.size(), limit - 1));
-    for (auto& [name, list] : map) {
-        std::size_t list_bytes = 0;
-        for (const auto& text : list) list_bytes += text.size();
-        if (table.text_.size() + list_bytes > limit || table.offsets_.size() + list.size() > limit) continue;
-        if (table.name_text_.size() + name.size() > limit || table.names_.size() + 1 >= limit) continue;
-        auto first = static_cast<std::uint32_t>(table.offsets_.size() - 1);
-        for (const auto& text : list) {
-            table.text_ += text;
-            table.offsets_.push_back(static_cast<std::uint32_t>(table.text_.size()));
-        }
-        table.names_.push_back({static_cast<std::uint32_t>(table.name_text_.size()),
-                                static_cast<std::uint32_t>(name.size()),
-                                EntryRange{first, static_cast<std::uint32_t>(table.offsets_.size() - 1)}});
-        table.name_text_ += name;
+    table.reserve(count, bytes, map.size(), name_bytes);
+    std::vector<std::string_view> texts;
+    for (const auto& [name, list] : map) {
+        texts.assign(list.begin(), list.end());
+        table.append(name, texts);
     }
-    if (!table.names_.empty()) {
-        table.name_slots_ = format::hash::build(table.names_.size(), [&](std::uint32_t i) { return table.name_at(i); });
-    }
+    table.index_names();
     return table;
+}
+
+void Table::reserve(std::size_t count, std::size_t bytes, std::size_t names, std::size_t name_bytes) {
+    constexpr std::size_t limit = std::numeric_limits<std::uint32_t>::max();
+    text_.reserve(std::min(bytes, limit));
+    offsets_.reserve(std::min(count, limit - 1) + 1);
+    name_text_.reserve(std::min(name_bytes, limit));
+    names_.reserve(std::min(names, limit - 1));
+}
+
+void Table::append(std::string_view name, const std::vector<std::string_view>& texts) {
+    constexpr std::size_t limit = std::numeric_limits<std::uint32_t>::max();
+    std::size_t list_bytes = 0;
+    for (std::string_view text : texts) list_bytes += text.size();
+    if (text_.size() + list_bytes > limit || offsets_.size() + texts.size() > limit) return;
+    if (name_text_.size() + name.size() > limit || names_.size() + 1 >= limit) return;
+    auto first = static_cast<std::uint32_t>(offsets_.size() - 1);
+    for (std::string_view text : texts) {
+        text_ += text;
+        offsets_.push_back(static_cast<std::uint32_t>(text_.size()));
+    }
+    names_.push_back({static_cast<std::uint32_t>(name_text_.size()), static_cast<std::uint32_t>(name.size()),
+                      EntryRange{first, static_cast<std::uint32_t>(offsets_.size() - 1)}});
+    name_text_ += name;
+}
+
+void Table::index_names() {
+    name_slots_.clear();
+    if (!names_.empty()) {
+        name_slots_ = format::hash::build(names_.size(), [&](std::uint32_t i) { return name_at(i); });
+    }
 }
 
 std::string_view Table::name_at(std::uint32_t i) const {
@@ -170,22 +185,52 @@ NameMap Table::into_map() && {
     return map;
 }
 
+// Both build the new table straight from the old one's buffers: going
+// through the name map made a string per name and per text, a third of the
+// start-up's instructions.
 void Table::merge(Table other) {
-    NameMap mine = std::move(*this).into_map();
-    for (auto& [name, list] : std::move(other).into_map()) {
-        auto& target = mine[name];
-        for (const auto& text : list) add_text(target, text);
+    Table out;
+    out.reserve(entry_count() + other.entry_count(), text_.size() + other.text_.size(),
+                names_.size() + other.names_.size(), name_text_.size() + other.name_text_.size());
+    std::vector<std::string_view> list;
+    for (std::uint32_t n = 0; n < names_.size(); ++n) {
+        const std::string_view name = name_at(n);
+        list.clear();
+        for (std::uint32_t i = names_[n].range.first; i < names_[n].range.end; ++i) list.push_back(entry_text(i));
+        if (const auto theirs = other.get(name)) {
+            for (std::uint32_t i = theirs->first; i < theirs->end; ++i) {
+                const std::string_view text = other.entry_text(i);
+                if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+            }
+        }
+        out.append(name, list);
     }
-    *this = from_map(std::move(mine));
+    for (std::uint32_t n = 0; n < other.names_.size(); ++n) {
+        const std::string_view name = other.name_at(n);
+        if (get(name)) continue;
+        list.clear();
+        for (std::uint32_t i = other.names_[n].range.first; i < other.names_[n].range.end; ++i) {
+            list.push_back(other.entry_text(i));
+        }
+        out.append(name, list);
+    }
+    out.index_names();
+    *this = std::move(out);
 }
 
 void Table::rebuild() {
-    NameMap map = std::move(*this).into_map();
-    for (auto& [name, list] : map) {
-        std::erase_if(list, [](const std::string& text) { return !contains_emoji(text); });
+    Table out;
+    out.reserve(entry_count(), text_.size(), names_.size(), name_text_.size());
+    std::vector<std::string_view> list;
+    for (std::uint32_t n = 0; n < names_.size(); ++n) {
+        list.clear();
+        for (std::uint32_t i = names_[n].range.first; i < names_[n].range.end; ++i) {
+            if (contains_emoji(entry_text(i))) list.push_back(entry_text(i));
+        }
+        if (!list.empty()) out.append(name_at(n), list);
     }
-    std::erase_if(map, [](const auto& item) { return item.second.empty(); });
-    *this = from_map(std::move(map));
+    out.index_names();
+    *this = std::move(out);
 }
 
 std::string_view Table::entry_text(std::uint32_t i) const {

@@ -483,13 +483,77 @@ void run_lookup(const Dictionary& dict, const detail::SyllableLevels* levels, co
 
 }  // namespace
 
+namespace {
+
+std::optional<std::uint64_t> pack(std::string_view text);
+std::size_t slot_of(std::uint64_t key, std::size_t mask);
+
+// The distinct syllables met while indexing. Nearly every syllable fits one
+// packed number, so a flat table of those spares hashing the text of each of
+// the tens of thousands of second syllables; longer ones go to a set.
+class DistinctSyllables {
+public:
+    void insert(std::string_view text) {
+        const auto key = pack(text);
+        if (!key) {
+            longer_.insert(text);
+            return;
+        }
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        place(*key, text);
+    }
+    std::size_t size() const { return count_ + longer_.size(); }
+    // In byte order.
+    std::vector<std::string_view> sorted() const {
+        std::vector<std::string_view> out(longer_.begin(), longer_.end());
+        out.reserve(size());
+        for (const auto& [key, text] : slots_) {
+            if (key != 0) out.push_back(text);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    void place(std::uint64_t key, std::string_view text) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = slot_of(key, mask);; at = (at + 1) & mask) {
+            if (slots_[at].first == key) return;
+            if (slots_[at].first == 0) {
+                slots_[at] = {key, text};
+                ++count_;
+                return;
+            }
+        }
+    }
+    void grow() {
+        std::vector<std::pair<std::uint64_t, std::string_view>> old(2 * slots_.size());
+        old.swap(slots_);
+        count_ = 0;
+        for (const auto& [key, text] : old) {
+            if (key != 0) place(key, text);
+        }
+    }
+
+    std::vector<std::pair<std::uint64_t, std::string_view>> slots_ =
+        std::vector<std::pair<std::uint64_t, std::string_view>>(1024);
+    std::size_t count_ = 0;
+    std::unordered_set<std::string_view> longer_;
+};
+
+std::string_view second_syllable(std::string_view key, std::size_t space) {
+    const std::string_view rest = key.substr(space + 1);
+    return rest.substr(0, rest.find(' '));
+}
+
+}  // namespace
+
 void Dictionary::index_first_syllables() {
     auto groups = std::make_shared<FirstSyllables>();
-    // The distinct syllables and the number of children, before the
-    // children are made: the main dictionary has tens of thousands of
-    // them, and temporaries that large would stay in the heap.
-    std::unordered_set<std::string_view> distinct;
-    std::size_t child_count = 0;
+    // One walk over the keys finds the groups and where each child begins;
+    // the children's ids wait for the sorted syllables, and only the
+    // children's keys are read again for them.
+    DistinctSyllables distinct;
     bool children = key_count() <= std::numeric_limits<std::uint32_t>::max();
     // The last second syllable of the current group, if it has one yet.
     std::string_view previous_second;
@@ -507,12 +571,12 @@ void Dictionary::index_first_syllables() {
             }
             groups->groups.push_back({first, t, t});
             distinct.insert(first);
+            if (children) groups->child_first.push_back(static_cast<std::uint32_t>(groups->child_lo.size()));
             has_previous = false;
         }
         groups->groups.back().hi = t + 1;
         if (space == std::string_view::npos || !children) continue;
-        const std::string_view rest = key.substr(space + 1);
-        const std::string_view second = rest.substr(0, rest.find(' '));
+        const std::string_view second = second_syllable(key, space);
         if (has_previous && previous_second == second) continue;
         // A syllable holding bytes below the space would sort its keys
         // otherwise than its text; such keys keep the search over text.
@@ -520,7 +584,7 @@ void Dictionary::index_first_syllables() {
         previous_second = second;
         has_previous = true;
         distinct.insert(second);
-        ++child_count;
+        groups->child_lo.push_back(static_cast<std::uint32_t>(t));
     }
     if (groups->groups.empty()) {
         first_syllables_.reset();
@@ -528,8 +592,7 @@ void Dictionary::index_first_syllables() {
     }
     children = children && distinct.size() <= std::numeric_limits<std::uint16_t>::max();
     if (children) {
-        groups->syllables.assign(distinct.begin(), distinct.end());
-        std::sort(groups->syllables.begin(), groups->syllables.end());
+        groups->syllables = distinct.sorted();
         groups->index_beginnings();
         groups->group_ids.reserve(groups->groups.size());
         for (const FirstSyllables::Group& g : groups->groups) {
@@ -540,26 +603,20 @@ void Dictionary::index_first_syllables() {
             while (g < groups->group_ids.size() && groups->group_ids[g] < id) ++g;
             groups->group_from[id] = static_cast<std::uint32_t>(g);
         }
-        groups->child_first.reserve(groups->groups.size() + 1);
-        groups->child_ids.reserve(child_count);
-        groups->child_lo.reserve(child_count);
-        for (const FirstSyllables::Group& g : groups->groups) {
-            groups->child_first.push_back(static_cast<std::uint32_t>(groups->child_ids.size()));
-            std::string_view last;
-            for (std::size_t t = g.lo; t < g.hi; ++t) {
-                const std::string_view key = key_at(t);
-                const std::size_t space = key.find(' ');
-                if (space == std::string_view::npos) continue;
-                const std::string_view rest = key.substr(space + 1);
-                const std::string_view second = rest.substr(0, rest.find(' '));
-                if (groups->child_ids.size() > groups->child_first.back() && second == last) continue;
-                last = second;
-                groups->child_ids.push_back(static_cast<std::uint16_t>(groups->ids_of(second).lo));
-                groups->child_lo.push_back(static_cast<std::uint32_t>(t));
-            }
+        groups->child_first.push_back(static_cast<std::uint32_t>(groups->child_lo.size()));
+        groups->child_first.shrink_to_fit();
+        groups->child_lo.shrink_to_fit();
+        groups->child_ids.reserve(groups->child_lo.size());
+        for (const std::uint32_t t : groups->child_lo) {
+            const std::string_view key = key_at(t);
+            const std::string_view second = second_syllable(key, key.find(' '));
+            groups->child_ids.push_back(static_cast<std::uint16_t>(groups->ids_of(second).lo));
         }
-        groups->child_first.push_back(static_cast<std::uint32_t>(groups->child_ids.size()));
+    } else {
+        groups->child_first = {};
+        groups->child_lo = {};
     }
+    groups->groups.shrink_to_fit();
     first_syllables_ = std::move(groups);
 }
 

@@ -6,6 +6,7 @@
 #include "veltrana-platform/data_manifest.hpp"
 #include "veltrana-platform/scheme/stamps.hpp"
 
+#include <chrono>
 #include <sys/stat.h>
 
 // The log macros take the target as a literal.
@@ -76,12 +77,12 @@ std::string extension_of(const fs::path& path) {
 }  // namespace files
 
 std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto modified = std::filesystem::last_write_time(path, ec);
-    if (ec) return std::nullopt;
+    // One metadata read: the watcher takes these stamps every second.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileStamp{path, modified, static_cast<std::uintmax_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+    const auto modified = std::chrono::file_clock::from_sys(
+        std::chrono::sys_seconds(std::chrono::seconds(st.st_mtim.tv_sec)) + std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+    return FileStamp{path, std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(modified), static_cast<std::uintmax_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
                      static_cast<std::uint64_t>(st.st_ino)};
 }
 

@@ -4,6 +4,7 @@
 // copies of the sections whose change costs more than a setter call.
 
 #include "dispatch/reload/background.hpp"
+#include "dispatch/reload/folder_watch.hpp"
 #include "dispatch/update.hpp"
 
 #include "assembly/inputs.hpp"
@@ -108,6 +109,13 @@ struct ReloadState {
     StampList dictionary_stamps;
     StampList glossary_stamps;
     GroundStamps ground_stamps;
+    // The folders behind each listing above and the user's themes: a check
+    // lists them again only when one of them changed.
+    FolderWatch dictionary_watch;
+    FolderWatch glossary_watch;
+    FolderWatch code_table_watch;
+    FolderWatch code_dict_watch;
+    FolderWatch themes_watch;
     // Present when the user folders are known.
     std::optional<update::UpdateChecker> update_checker;
     std::chrono::steady_clock::time_point last_check{};

@@ -106,6 +106,11 @@ private:
         EntryRange range;
     };
     std::string_view name_at(std::uint32_t i) const;
+    void reserve(std::size_t count, std::size_t bytes, std::size_t names, std::size_t name_bytes);
+    // One name and its texts at the end; nothing past the 32-bit limits.
+    void append(std::string_view name, const std::vector<std::string_view>& texts);
+    // The hash index over the names appended.
+    void index_names();
 
     std::string text_;
     std::vector<std::uint32_t> offsets_;

@@ -59,6 +59,19 @@ void apply_model_section(DispatchState& s, const cfg::LocalModelConfig& model) {
     if (model.enabled) s.request_model_load();
 }
 
+// The listing again, unless the watch shows that none of the folders it
+// reads and none of the files it found changed; none then.
+template <class Folders, class List>
+std::optional<StampList> relisted(FolderWatch& watch, Folders folders, List list) {
+    if (watch.unchanged()) return std::nullopt;
+    // The folders are looked at before they are listed: a change made
+    // during the listing shows at the next check.
+    watch.watch(folders());
+    StampList listed = list();
+    watch.found(listed);
+    return listed;
+}
+
 }  // namespace
 
 void apply_config(DispatchState& s, const cfg::Config& config) {
@@ -129,16 +142,20 @@ void check_for_changes(DispatchState& s, Clock::time_point now) {
     watch.ground_stamps = std::move(ground_stamps);
     if (ground.any()) start_ground_reload(s, ground);
 
-    StampList dictionaries = state::dictionary_stamps(locations);
-    if (dictionaries != watch.dictionary_stamps || damaged) {
-        watch.dictionary_stamps = std::move(dictionaries);
+    std::optional<StampList> dictionaries =
+        relisted(watch.dictionary_watch, [&] { return state::dictionary_folders(locations); },
+                 [&] { return state::dictionary_stamps(locations); });
+    if ((dictionaries && *dictionaries != watch.dictionary_stamps) || damaged) {
+        if (dictionaries) watch.dictionary_stamps = std::move(*dictionaries);
         start_extra_dictionary_reload(s);
     }
     if (damaged) reload_aux_tables(s);
 
-    StampList glossaries = state::glossary_stamps(locations);
-    if (glossaries != watch.glossary_stamps) {
-        watch.glossary_stamps = std::move(glossaries);
+    std::optional<StampList> glossaries =
+        relisted(watch.glossary_watch, [&] { return state::glossary_folders(locations); },
+                 [&] { return state::glossary_stamps(locations); });
+    if (glossaries && *glossaries != watch.glossary_stamps) {
+        watch.glossary_stamps = std::move(*glossaries);
         const auto en_zh =
             assembly::find_glossary(watch.resource_folder, state::downloads_folder(locations), core::Language::Chinese);
         install_en_zh_glossary(s, en_zh);
@@ -147,8 +164,11 @@ void check_for_changes(DispatchState& s, Clock::time_point now) {
         if (apply_learning_language(s, language, watch.resource_folder, locations.user_dirs)) watch.learning_language = language;
     }
 
-    if (locations.user_dirs) {
-        const std::uint64_t fingerprint = state::user_themes_fingerprint(locations.user_dirs->custom_dir() / "themes");
+    if (locations.user_dirs && !watch.themes_watch.unchanged()) {
+        const fs::path themes = locations.user_dirs->custom_dir() / "themes";
+        watch.themes_watch.watch(state::theme_folders(themes));
+        watch.themes_watch.found(state::theme_file_stamps(themes));
+        const std::uint64_t fingerprint = state::user_themes_fingerprint(themes);
         if (fingerprint != s.options.user_themes_fingerprint) {
             s.options.user_themes_fingerprint = fingerprint;
             s.candidate_ui->apply_appearance(appearance_of(s.options));
@@ -159,13 +179,17 @@ void check_for_changes(DispatchState& s, Clock::time_point now) {
     const bool config_changed = modified != watch.config_modified;
     watch.config_modified = modified;
 
-    StampList tables = state::code_table_stamps(locations);
-    const bool tables_changed = tables != watch.code_table_stamps;
-    watch.code_table_stamps = std::move(tables);
+    std::optional<StampList> tables =
+        relisted(watch.code_table_watch, [&] { return state::code_table_folders(locations); },
+                 [&] { return state::code_table_stamps(locations); });
+    const bool tables_changed = tables && *tables != watch.code_table_stamps;
+    if (tables) watch.code_table_stamps = std::move(*tables);
 
-    StampList code_dicts = state::code_dict_stamps(locations);
-    const bool code_dicts_changed = code_dicts != watch.code_dict_stamps;
-    watch.code_dict_stamps = std::move(code_dicts);
+    std::optional<StampList> code_dicts =
+        relisted(watch.code_dict_watch, [&] { return state::code_dict_folders(locations); },
+                 [&] { return state::code_dict_stamps(locations); });
+    const bool code_dicts_changed = code_dicts && *code_dicts != watch.code_dict_stamps;
+    if (code_dicts) watch.code_dict_stamps = std::move(*code_dicts);
 
     if (tables_changed) reload_aux_tables(s);
 

@@ -73,6 +73,57 @@ StampList code_dict_stamps(const DataLocations& locations) {
 
 namespace {
 
+// The folders in `folder`, in no particular order.
+std::vector<fs::path> subfolders(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (it->is_directory(type_ec)) out.push_back(it->path());
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<fs::path> dictionary_folders(const DataLocations& locations) {
+    if (!locations.user_dirs) return {};
+    const auto dirs = locations.user_dirs->dictionary_dirs();
+    return {dirs.begin(), dirs.end()};
+}
+
+std::vector<fs::path> glossary_folders(const DataLocations& locations) {
+    if (!locations.user_dirs) return {};
+    return {locations.user_dirs->downloads_dir() / "glossaries"};
+}
+
+std::vector<fs::path> code_table_folders(const DataLocations& locations) {
+    if (!locations.user_dirs) return {};
+    const fs::path schemes = locations.user_dirs->custom_dir() / "schemes";
+    std::vector<fs::path> out{locations.user_dirs->custom_codes_dir(), schemes};
+    for (fs::path& folder : subfolders(schemes)) out.push_back(std::move(folder));
+    return out;
+}
+
+std::vector<fs::path> code_dict_folders(const DataLocations& locations) {
+    if (!locations.user_dirs) return {};
+    return {platform::code_schemes::code_dicts_dir(locations.user_dirs->custom_dir())};
+}
+
+std::vector<fs::path> theme_folders(const fs::path& themes) {
+    std::vector<fs::path> out{themes};
+    for (fs::path& folder : subfolders(themes)) out.push_back(std::move(folder));
+    return out;
+}
+
+StampList theme_file_stamps(const fs::path& themes) {
+    std::vector<fs::path> files;
+    for (const fs::path& folder : subfolders(themes)) files.push_back(folder / "theme.json");
+    return platform::scheme::stamps_of(files);
+}
+
+namespace {
+
 void append_u64(std::string& bytes, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace veltrana::server::dispatch::reload::state {
 
@@ -18,6 +19,16 @@ StampList glossary_stamps(const DataLocations& locations);
 StampList code_table_stamps(const DataLocations& locations);
 // The code-words dictionaries under the user's custom folder.
 StampList code_dict_stamps(const DataLocations& locations);
+
+// The folders each of the listings above reads, a missing one included.
+std::vector<std::filesystem::path> dictionary_folders(const DataLocations& locations);
+std::vector<std::filesystem::path> glossary_folders(const DataLocations& locations);
+std::vector<std::filesystem::path> code_table_folders(const DataLocations& locations);
+std::vector<std::filesystem::path> code_dict_folders(const DataLocations& locations);
+// The themes folder and each theme's folder in it.
+std::vector<std::filesystem::path> theme_folders(const std::filesystem::path& themes);
+// The stamps of the theme.json files user_themes_fingerprint looks at.
+StampList theme_file_stamps(const std::filesystem::path& themes);
 
 // The stamps of the ground files, a few metadata reads.
 GroundStamps ground_stamps(const GroundFiles& files);
