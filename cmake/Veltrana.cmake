@@ -51,3 +51,22 @@ function(veltrana_tests library)
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   endforeach()
 endfunction()
+
+# veltrana_order_code(TARGET)
+# Links a program of the engine with its functions in the order of
+# tools/code-order/sections.txt (the most executed while typing first) and
+# without the sections nothing reaches. Typing runs well under a megabyte of
+# the engine's code, but spread over the whole text, and each page fault
+# maps the pages around it as well: unordered, nearly all of the text became
+# resident. Release builds on ELF only, where the compiler gave every
+# function its own section (VELTRANA_CODE_ORDER, top level); elsewhere a
+# no-op.
+function(veltrana_order_code target)
+  if(NOT VELTRANA_CODE_ORDER_ACTIVE)
+    return()
+  endif()
+  set(order ${PROJECT_SOURCE_DIR}/tools/code-order/sections.txt)
+  target_link_options(${target} PRIVATE
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-fuse-ld=gold;LINKER:--section-ordering-file=${order};LINKER:--gc-sections>")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
+endfunction()
