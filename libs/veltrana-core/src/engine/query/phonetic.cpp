@@ -1429,9 +1429,20 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         PhoneticCandidate best = model;
         best.hit.frequency = std::numeric_limits<std::uint32_t>::max();
         const std::uint32_t model_index = state.bounded->add_model(std::move(model));
-        Positions rows(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(m));
+        // The list may be fetched after this path's syllables are gone: it
+        // keeps its own copy of their texts.
+        std::vector<std::vector<std::pair<std::string, bool>>> owned(static_cast<std::size_t>(m));
+        for (std::size_t i = 0; i < m; ++i) {
+            for (const dictionary::SyllablePattern& pattern : keys[i]) {
+                owned[i].emplace_back(std::string(pattern.syllable), pattern.exact);
+            }
+        }
         state.bounded->defer_list(
-            [&engine, rows = std::move(rows), m] {
+            [&engine, owned = std::move(owned), m] {
+                Positions rows(owned.size());
+                for (std::size_t i = 0; i < owned.size(); ++i) {
+                    for (const auto& [syllable, exact] : owned[i]) rows[i].push_back({syllable, exact});
+                }
                 const std::size_t length[] = {m};
                 return std::move(main_leading_words(engine, rows, length).front());
             },
