@@ -1,5 +1,7 @@
 #include "veltrana-core/engine/query/phonetic.hpp"
 
+#include "veltrana-base/function_ref.hpp"
+
 #include "veltrana-core/composition/text.hpp"
 #include "veltrana-core/engine/correcting.hpp"
 #include "veltrana-core/engine/engine.hpp"
@@ -203,11 +205,6 @@ void lookup_rows_in_batches(const Engine& engine, const Positions& positions,
 std::vector<DictionaryHit> lookup(const Engine& engine, std::span<const std::vector<LookupKey>> keys) {
     if (!lookable(keys)) return {};
     return lookup_rows(engine, positions_of(keys));
-}
-
-void lookup_in_batches(const Engine& engine, std::span<const std::vector<LookupKey>> keys,
-                       base::FunctionRef<void(std::span<const DictionaryHit>)> take) {
-    if (lookable(keys)) lookup_rows_in_batches(engine, positions_of(keys), take);
 }
 
 }  // namespace nine_key

@@ -17,7 +17,6 @@
 
 #include "veltrana-dictionary/dictionary.hpp"
 
-#include "veltrana-base/function_ref.hpp"
 #include "veltrana-base/result.hpp"
 
 #include <chrono>
@@ -160,8 +159,5 @@ struct LookupKey {
 // beyond the keys, then every other dictionary in order, exact length only
 // when it is secondary.
 std::vector<DictionaryHit> lookup(const Engine& engine, std::span<const std::vector<LookupKey>> keys);
-// The same hits in the same order, handed to `take` a batch at a time.
-void lookup_in_batches(const Engine& engine, std::span<const std::vector<LookupKey>> keys,
-                       base::FunctionRef<void(std::span<const DictionaryHit>)> take);
 
 }  // namespace veltrana::core::engine::query::nine_key
