@@ -12,10 +12,13 @@
 
 #include "veltrana-base/log/log.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace veltrana::dictionary {
 namespace {
@@ -81,11 +84,75 @@ std::optional<PackedSection> packed_section(const base::mmap::MappedView& view) 
 
 }  // namespace
 
+namespace {
+
+using Places = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Where the bytes hold a spelling that normalize_syllable changes (jv, qv,
+// xv, yv; lue, nue), syllable boundaries aside: the byte ranges, in order.
+// Every key is a slice of its arena, so only a key that holds one of these
+// can need normalising; a current file has none or almost none, and the
+// keys of every open of it would otherwise all be split into syllables.
+Places old_spelling_places(std::string_view bytes) {
+    Places places;
+    auto look_at = [&](std::size_t i) {
+        const char c = bytes[i];
+        const char previous = i >= 1 ? bytes[i - 1] : 0;
+        const char older = i >= 2 ? bytes[i - 2] : 0;
+        if (c == 'v' && (previous == 'j' || previous == 'q' || previous == 'x' || previous == 'y')) {
+            places.emplace_back(i - 1, i + 1);
+        } else if (c == 'e' && previous == 'u' && (older == 'l' || older == 'n')) {
+            places.emplace_back(i - 2, i + 1);
+        }
+    };
+    // Eight bytes at a time, each word compared with the byte before it:
+    // only words with a "v" or a "ue" are looked at byte by byte. The test
+    // may flag a byte it should not (above a true one), never miss one.
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    auto equal = [](std::uint64_t word, char c) {
+        const std::uint64_t t = word ^ (ones * static_cast<unsigned char>(c));
+        return (t - ones) & ~t & highs;
+    };
+    std::size_t i = 1;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::uint64_t before = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        std::memcpy(&before, bytes.data() + i - 1, 8);
+        if (((equal(word, 'e') & equal(before, 'u')) | equal(word, 'v')) == 0) continue;
+        for (std::size_t j = i; j < i + 8; ++j) look_at(j);
+    }
+    for (; i < bytes.size(); ++i) look_at(i);
+    return places;
+}
+
+// Whether the arena bytes [from, from + length) hold one of the places.
+inline bool holds_place(const Places& places, std::uint64_t from, std::uint64_t length) {
+    if (places.empty()) return false;
+    const auto place = std::lower_bound(places.begin(), places.end(), from,
+                                        [](const auto& p, std::uint64_t at) { return p.first < at; });
+    return place != places.end() && place->second <= from + length;
+}
+
+bool has_old_syllable(std::string_view key) {
+    for (std::string_view piece : SyllableRange(key)) {
+        // normalize_syllable gives back its input unless it changes it.
+        if (pinyin::normalize_syllable(piece).data() != piece.data()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Dictionary::keys_need_normalising() const {
-    for (std::size_t t = 0; t < key_count(); ++t) {
-        for (std::string_view piece : SyllableRange(key_at(t))) {
-            // normalize_syllable gives back its input unless it changes it.
-            if (pinyin::normalize_syllable(piece).data() != piece.data()) return true;
+    const std::string_view arena = key_arena();
+    const Places places = old_spelling_places(arena);
+    for (std::size_t t = 0; t < key_count() && !places.empty(); ++t) {
+        const std::string_view key = key_at(t);
+        if (holds_place(places, static_cast<std::size_t>(key.data() - arena.data()), key.size()) &&
+            has_old_syllable(key)) {
+            return true;
         }
     }
     return false;
@@ -241,6 +308,9 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
 
     std::string_view text_arena = text->text();
     std::string_view key_arena = keys->text();
+    const Places places = old_spelling_places(key_arena);
+    // The keys that may hold an old spelling, found by the checks below.
+    std::vector<std::size_t> keys_at_places;
     std::uint64_t total = 0;
     if (dict.compact_) {
         const PackedSlotFields& f = dict.slot_fields_;
@@ -265,6 +335,7 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
             if (!tables::range_on_boundaries(key_arena, k.key_offset.get(r), k.key_length.get(r))) {
                 return err(DictionaryError::corrupt(corrupt_key));
             }
+            if (holds_place(places, k.key_offset.get(r), k.key_length.get(r))) keys_at_places.push_back(t);
             if (k.first_slot.get(r) > k.first_slot.get(index[t + 1])) {
                 return err(DictionaryError::corrupt(corrupt_key_slots));
             }
@@ -276,8 +347,10 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
             }
             total += s.frequency;
         }
-        for (const IndexRecord& r : dict.index_) {
+        for (std::size_t t = 0; t < dict.index_.size(); ++t) {
+            const IndexRecord& r = dict.index_[t];
             if (!tables::range_on_boundaries(key_arena, r.key_offset, r.key_length)) return err(DictionaryError::corrupt(corrupt_key));
+            if (holds_place(places, r.key_offset, r.key_length)) keys_at_places.push_back(t);
             if (std::uint64_t{r.first_slot} + r.slot_count > slot_total) {
                 return err(DictionaryError::corrupt(corrupt_key_slots));
             }
@@ -290,7 +363,9 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
     dict.tone_spills_ = std::move(spills);
     dict.total_frequency_ = total;
 
-    if (dict.keys_need_normalising()) return rebuild_legacy(dict);
+    for (const std::size_t t : keys_at_places) {
+        if (has_old_syllable(dict.key_at(t))) return rebuild_legacy(dict);
+    }
 
     // Lookups binary-search the keys and read each key's run without checks,
     // so a file used in place must have its keys in ascending byte order and

@@ -435,6 +435,35 @@ TEST(OpenMapped, RebuildsLegacyKeys) {
     EXPECT_FALSE(d->keys_need_normalising());
 }
 
+TEST(OpenMapped, RebuildsOnlyKeysWithOldSpellings) {
+    // A file whose keys are canonical is used in place; one old spelling in
+    // any syllable rebuilds it. Bytes of the key arena outside every key
+    // (here "ue" after the key "an") do not count.
+    struct Case {
+        std::string arena;
+        std::uint16_t key_length;
+        bool rebuilt;
+    } cases[] = {
+        {"lve nv xue", 10, false},
+        {"xu lue", 6, true},
+        {"ni jv", 5, true},
+        {"qvan", 4, true},
+        {"yve", 3, true},
+        {"anue", 2, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        Parts p;
+        p.keys = c.arena;
+        p.index = {{0, 0, 2, c.key_length, 0}};
+        write_container(dir / "d.vt", p.sections());
+        auto d = Dictionary::open_mapped(dir / "d.vt");
+        ASSERT_TRUE(d.ok()) << c.arena << ": " << d.error().fmt();
+        EXPECT_EQ(d->is_mapped(), !c.rebuilt) << c.arena;
+        EXPECT_FALSE(d->keys_need_normalising()) << c.arena;
+    }
+}
+
 TEST(OpenMapped, LegacyRebuildRefusesOverlappingRuns) {
     // Every key claims every slot: a rebuild would multiply the entries.
     ScratchDir dir;
