@@ -129,8 +129,10 @@ base::Result<void, std::string> compare(const Entry& want, base::file::FileDiges
 
 }  // namespace
 
-std::string format(std::span<const Entry> entries) {
-    std::string text(header);
+std::string format(std::span<const Entry> entries) { return format(entries, header); }
+
+std::string format(std::span<const Entry> entries, std::string_view heading) {
+    std::string text(heading);
     for (const Entry& e : entries) text += fmt::format("{}\t{}\t{:016x}\n", e.path, e.size, e.digest);
     return text;
 }
@@ -197,6 +199,8 @@ base::Result<void, std::string> verify_file(const fs::path& path) {
 }
 
 bool lists(const fs::path& path) { return entry_of(path).has_value(); }
+
+std::optional<Entry> listed_entry(const fs::path& path) { return entry_of(path); }
 
 base::Result<void, std::string> verify_bytes(const fs::path& path, std::string_view bytes) {
     const auto want = entry_of(path);

@@ -141,6 +141,11 @@ $(GEN)/tavun-ngram/zh.ngram: $(WORK)/zh-ngrams.tsv | $(TOOL)
 	mkdir -p $(dir $@)
 	$(TOOL) ngram $< $@
 
+# The note that every word of the model the engine could supplement is in
+# the main dictionary already, so that no first start has to find that out.
+$(GEN)/tavun-ngram/zh.listed.tsv: $(GEN)/tavun-ngram/zh.ngram $(GEN)/dict.vt | $(TOOL)
+	$(TOOL) listed-note $(ROOT) $(GEN)/tavun-ngram/zh.ngram $(GEN)/dict.vt $@
+
 # A trigram model from sunpinyin-data's open-gram model (CC BY-SA 3.0),
 # trained on other text than libime's, read through the library's own
 # loader and spelt out with its lexicon; not part of the installation. Mixed
@@ -172,7 +177,7 @@ $(WORK)/checks/dict: $(GEN)/dict.vt $(GEN)/lm.vt $(HERE)/checks/spot-words.tsv $
 	$(TOOL) eval-sentences $< $(GEN)/lm.vt - $(HERE)/checks/sentences.tsv - 90
 	touch $@
 
-ALL += $(GEN)/dict.vt $(GEN)/dicts/idioms.vt $(GEN)/lm.vt $(GEN)/tavun-ngram/zh.ngram
+ALL += $(GEN)/dict.vt $(GEN)/dicts/idioms.vt $(GEN)/lm.vt $(GEN)/tavun-ngram/zh.ngram $(GEN)/tavun-ngram/zh.listed.tsv
 CHECKS += $(WORK)/checks/dict
 
 # Sentence accuracy of the installed dictionary and models on an evaluation

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,8 +39,10 @@ struct Entry {
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-// The text of a manifest, entries in the order given.
+// The text of a manifest, entries in the order given; the second form
+// heads them with other comment lines than the manifest's own.
 std::string format(std::span<const Entry> entries);
+std::string format(std::span<const Entry> entries, std::string_view heading);
 // The entries of a manifest text; the first bad line's number and what is
 // wrong with it otherwise ("manifest line 3: size is not a number").
 base::Result<std::vector<Entry>, std::string> parse(std::string_view text);
@@ -59,6 +62,8 @@ base::Result<void, std::string> verify_file(const std::filesystem::path& path);
 // Whether the manifest of the resource folder lists the file, so that
 // verify_file's success means it is byte for byte the data build's.
 bool lists(const std::filesystem::path& path);
+// The manifest's entry for the file, when it lists it.
+std::optional<Entry> listed_entry(const std::filesystem::path& path);
 base::Result<void, std::string> verify_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Every file the manifest lists, checked as verify_file checks it: one line

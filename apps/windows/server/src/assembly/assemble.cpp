@@ -104,10 +104,30 @@ std::unique_ptr<lm::LanguageModel> bigram_model_of(const LmSource& source) {
     return std::move(*model);
 }
 
+// Whether the data build noted that the installation's model adds no word
+// to the installation's dictionary: only for the very files the manifest
+// lists (both were checked against it when they were read), and only when
+// the note is the data build's too.
+bool listed_by_data_build(const fs::path& model, const fs::path& dictionary) {
+    constexpr std::size_t max_note_bytes = 4096;
+    const auto model_entry = platform::data_manifest::listed_entry(model);
+    const auto dictionary_entry = platform::data_manifest::listed_entry(dictionary);
+    const fs::path note = supplement::listed_note_path(model);
+    if (!model_entry || !dictionary_entry || !platform::data_manifest::lists(note)) return false;
+    auto text = base::file::read_regular(note, max_note_bytes);
+    if (!text || !platform::data_manifest::verify_bytes(note, *text)) return false;
+    return supplement::listed_note_names(*text, *model_entry, *dictionary_entry);
+}
+
 // The cached supplement when its stamp matches, else a new one (cached for
-// the next start); none when it cannot be built.
+// the next start); none when it cannot be built. None to build when the
+// data build found the model's words all in the dictionary.
 std::optional<Dictionary> supplement_for(const Engine& engine, const lm::trigram::TrigramModel& model,
                                          const TrigramFiles& files, const fs::path& dictionary_path) {
+    if (listed_by_data_build(files.model, dictionary_path)) {
+        VLOG_INFO("veltrana_server::supplement", "词表里的词词库都有，不补词");
+        return Dictionary();
+    }
     const std::string fingerprint = supplement_fingerprint(files.model, dictionary_path);
     if (is_file(files.cache)) {
         auto cached = Dictionary::load(files.cache);

@@ -81,9 +81,10 @@ bool is_candidate(std::string_view word) {
     return all_han(word, chars) && chars >= 2 && chars <= 8;
 }
 
-// Whether every candidate of the source is a word of the dictionaries as it
-// stands. The candidates are looked up as views of the source in a table of
-// their indices, so that the usual answer (a word model made from these
+}  // namespace
+
+// The candidates are looked up as views of the source in a table of their
+// indices, so that the usual answer (a word model made from these
 // dictionaries lacks nothing) costs a pass over the dictionaries' words and
 // no copy of any.
 bool every_candidate_listed(const WordSource& source, std::span<const Dictionary* const> dictionaries) {
@@ -121,7 +122,26 @@ bool every_candidate_listed(const WordSource& source, std::span<const Dictionary
     return false;
 }
 
-}  // namespace
+std::filesystem::path listed_note_path(const std::filesystem::path& model) {
+    std::filesystem::path out = model;
+    out.replace_extension("listed.tsv");
+    return out;
+}
+
+std::string listed_note_text(const platform::data_manifest::Entry& model,
+                             const platform::data_manifest::Entry& dictionary) {
+    const platform::data_manifest::Entry entries[] = {model, dictionary};
+    return platform::data_manifest::format(
+        entries,
+        "# Every word of two to eight Han characters of the first file is a word of the second:\n"
+        "# no supplement is built from the first for the second.\n");
+}
+
+bool listed_note_names(std::string_view text, const platform::data_manifest::Entry& model,
+                       const platform::data_manifest::Entry& dictionary) {
+    const auto entries = platform::data_manifest::parse(text);
+    return entries && entries->size() == 2 && (*entries)[0] == model && (*entries)[1] == dictionary;
+}
 
 std::vector<Candidate> collect_candidates(const WordSource& source) {
     std::vector<Candidate> candidates;

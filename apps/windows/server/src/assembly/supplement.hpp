@@ -9,9 +9,12 @@
 #include "veltrana-dictionary/supplement.hpp"
 #include "veltrana-dictionary/text_hash.hpp"
 
+#include "veltrana-platform/data_manifest.hpp"
+
 #include "veltrana-base/result.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +79,24 @@ bool is_composed(std::string_view word, const Known& known);
 std::vector<std::string> readings_of(std::string_view word, const CharReadings& readings);
 // e^(slope·score + intercept), rounded, within 1..4294967295.
 std::uint32_t frequency_of(const Line& line, double score);
+
+// Whether every candidate of the source is a word of one of the
+// dictionaries. Then the supplement over them is empty, and stays empty with
+// any further dictionary.
+bool every_candidate_listed(const WordSource& source, std::span<const Dictionary* const> dictionaries);
+
+// The data build's note that every candidate of an installation model is a
+// word of the installation's main dictionary: "zh.listed.tsv" beside
+// "zh.ngram", naming both files with their manifest entries. The engine
+// takes it for the files it names only, so a user's own model or dictionary
+// is checked as ever.
+std::filesystem::path listed_note_path(const std::filesystem::path& model);
+// The note's text for the two files' entries.
+std::string listed_note_text(const platform::data_manifest::Entry& model,
+                             const platform::data_manifest::Entry& dictionary);
+// Whether the note's text names exactly these two entries.
+bool listed_note_names(std::string_view text, const platform::data_manifest::Entry& model,
+                       const platform::data_manifest::Entry& dictionary);
 
 // The supplement over the source's words and the dictionaries (the main one
 // first). Too little overlap with the main dictionary gives an empty one,

@@ -2,8 +2,12 @@
 #include "assembly/glossary.hpp"
 #include "assembly/inputs.hpp"
 #include "assembly/paths.hpp"
+#include "assembly/supplement.hpp"
 
 #include "veltrana-base/log/capture.hpp"
+#include "veltrana-lm/trigram/writer.hpp"
+#include "veltrana-platform/data_manifest.hpp"
+#include "veltrana-platform/resources.hpp"
 #include "veltrana-testing/scratch.hpp"
 
 #include <gmock/gmock.h>
@@ -275,6 +279,68 @@ TEST(Assemble, SupplementCacheIsStampedWithItsSources) {
     EXPECT_TRUE(stamp.starts_with("v1/5-"));
     EXPECT_NE(stamp.find("/0-"), std::string::npos);
     EXPECT_EQ(supplement_fingerprint(dir / "x", dir / "y"), "v1/0-0/0-0");
+}
+
+// The data build's note spares the supplement's check only for the model
+// and dictionary it names, as the manifest lists them and the note itself.
+TEST(Assemble, SupplementNoteSparesOnlyTheFilesItNames) {
+    namespace manifest = platform::data_manifest;
+    struct Case {
+        const char* name;
+        // What changes once the data build wrote the note.
+        void (*change)(const fs::path& generated);
+        // Whether the manifest is made after the change, and lists the
+        // dictionary.
+        bool manifest_after;
+        bool dictionary_listed;
+        bool spared;
+    } cases[] = {
+        {"as built", [](const fs::path&) {}, false, true, true},
+        {"stale note", [](const fs::path& g) { write_text(g / "dict.tsv", "中文\tzhong wen\t90\n"); }, true, true, false},
+        {"user's dictionary", [](const fs::path& g) { write_text(g / "dict.tsv", "中文\tzhong wen\t90\n"); }, true, false,
+         false},
+        {"edited note", [](const fs::path& g) { write_text(g / "zh.listed.tsv", "# edited\n"); }, false, true, false},
+        {"no note", [](const fs::path& g) { fs::remove(g / "zh.listed.tsv"); }, true, true, false},
+    };
+    const auto resources_before = platform::resources::resource_folder();
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const fs::path generated = dir / "data" / "generated";
+        write_text(generated / "dict.tsv", sample);
+        // A word the dictionary lacks: once checked, the model adds it or
+        // says why not.
+        lm::trigram::NgramBuilder builder;
+        ASSERT_TRUE(builder.add_unigram("中文", -2.0));
+        ASSERT_TRUE(builder.add_unigram("世界", -3.0));
+        ASSERT_TRUE(lm::trigram::write_ngram(generated / "zh.ngram", builder.build()).ok());
+        const fs::path named[] = {generated / "zh.ngram", generated / "dict.tsv"};
+        auto entries = manifest::compute(dir.path(), named);
+        ASSERT_TRUE(entries) << entries.error();
+        write_text(generated / "zh.listed.tsv", supplement::listed_note_text((*entries)[0], (*entries)[1]));
+        auto write_manifest = [&] {
+            std::vector<fs::path> listed = {generated / "zh.ngram"};
+            if (c.dictionary_listed) listed.push_back(generated / "dict.tsv");
+            if (fs::exists(generated / "zh.listed.tsv")) listed.push_back(generated / "zh.listed.tsv");
+            auto all = manifest::compute(dir.path(), listed);
+            ASSERT_TRUE(all) << all.error();
+            write_text(dir / fs::path(manifest::manifest_path), manifest::format(*all));
+        };
+        if (!c.manifest_after) write_manifest();
+        c.change(generated);
+        if (c.manifest_after) write_manifest();
+        platform::resources::set_resource_folder(dir.path());
+
+        AssemblyInputs in;
+        in.dictionary_path = generated / "dict.tsv";
+        in.trigram = TrigramFiles{generated / "zh.ngram", dir / "cache" / "zh.words.vt"};
+        base::log::ScopedCapture capture;
+        auto engine = assemble_learning_data(in);
+        ASSERT_TRUE(engine) << c.name << ": " << engine.error().to_string();
+        EXPECT_EQ(fs::exists(in.trigram->cache), !c.spared) << c.name;
+        EXPECT_THAT(capture.lines(), Contains(HasSubstr(c.spared ? "词表里的词词库都有，不补词" : "词表与主词库重合太少，不补词")))
+            << c.name;
+    }
+    if (resources_before) platform::resources::set_resource_folder(*resources_before);
 }
 
 }  // namespace
