@@ -34,6 +34,21 @@ bool is_white_space_only(std::string_view line) {
 // that took the TAB would turn into malformed lines.
 std::string_view trim_keeping_tabs(std::string_view line) {
     auto is_trimmed = [](char32_t c) { return c != U'\t' && base::text::is_white_space(c); };
+    // Nearly every line starts and ends with text: its first and last
+    // characters tell so without decoding those between. The last is read
+    // from its lead byte, where the walk below would begin it too.
+    if (!line.empty()) {
+        std::size_t last_at = line.size() - 1;
+        while (last_at > 0 && line.size() - last_at < 4 && (static_cast<unsigned char>(line[last_at]) & 0xC0) == 0x80) {
+            --last_at;
+        }
+        const base::text::Decoded first = base::text::decode_utf8(line, 0);
+        const base::text::Decoded last = base::text::decode_utf8(line, last_at);
+        if (first.valid && last.valid && last_at + last.length == line.size() && !is_trimmed(first.scalar) &&
+            !is_trimmed(last.scalar)) {
+            return line;
+        }
+    }
     std::size_t begin = 0;
     std::size_t end = 0;
     bool seen = false;

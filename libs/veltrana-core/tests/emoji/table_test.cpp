@@ -83,13 +83,17 @@ TEST(BuiltinSyntax, NulInsideALineIsMalformed) {
 }
 
 TEST(DataFileSyntax, TrimsSplitsAndSkipsComments) {
-    Table table = from_file("  开心\t😀  😊 \r\n# 注释\t❌\r\n  # also a comment\r\n\r\n\t😄 😃\r\n空\t\r\n笑\t😀\t😁\r\n");
+    Table table = from_file("  开心\t😀  😊 \r\n# 注释\t❌\r\n  # also a comment\r\n\r\n\t😄 😃\r\n空\t\r\n笑\t😀\t😁\r\n"
+                            "\u3000哭\t😢\u3000\r\n怒\t😠\u2003\r\n");
     EXPECT_THAT(table.texts("开心"), ElementsAre("😀", "😊"));
     EXPECT_THAT(table.texts(""), ElementsAre("😄", "😃"));
     ASSERT_TRUE(table.get("空"));
     EXPECT_TRUE(table.get("空")->empty());
     EXPECT_THAT(table.texts("笑"), ElementsAre("😀\t😁"));
     EXPECT_FALSE(table.get("# 注释"));
+    // White space beyond ASCII at either end goes too.
+    EXPECT_THAT(table.texts("哭"), ElementsAre("😢"));
+    EXPECT_THAT(table.texts("怒"), ElementsAre("😠"));
 }
 
 TEST(DataFileSyntax, ALineWithoutTabRejectsTheFileWithItsNumber) {
