@@ -437,6 +437,7 @@ TEST_F(PhoneticQuery, TwoReadingListsAreTheSameWithOnlyTheRunsThatCanReachThem) 
         {"chosen under z", 14000, 0, 0, 3, false, false, ""},
         {"extra dictionary", 14000, 0, 0, 0, true, true, ""},
         {"short list", 600, 0, 0, 0, false, false, ""},
+        {"many runs", 40000, 0, 0, 0, false, false, ""},
     };
     for (const Case& c : cases) {
         auto big = dictionary::Dictionary::parse_text(make(c.words) + rare_tail);

@@ -386,14 +386,16 @@ struct ArrivedHit {
 // first selection keeps a thousand; holding all of them until then took
 // several megabytes per keystroke. Nothing is dropped until more than
 // `keep` unchosen records have come, so a list the ranking would take
-// whole stays whole. Records keep the order they came in.
+// whole stays whole; a list longer than that ends as the ranking's first
+// selection would leave it. Records keep the order they came in.
 class BoundedRecords {
 public:
     // `user_words`: every user word the paths find, by the time more than
     // `keep` records have come (the choice scores read them).
     BoundedRecords(std::vector<PhoneticCandidate>& out, const ranking::PhoneticContext& context,
                    const UserWordSet& user_words, std::size_t keep)
-        : out_(out), context_(context), user_words_(user_words), keep_(keep), first_(out.size()) {}
+        : out_(out), context_(context), user_words_(user_words), keep_(keep), first_(out.size()),
+          selection_(ranking::main_first_selection(keep)) {}
 
     [[gnu::always_inline]] void add(PhoneticCandidate record) {
         const std::size_t arrival = arrived_++;
@@ -426,7 +428,7 @@ public:
         keys_.emplace_back(key);
         out_.push_back(std::move(record));
         note_arrival(arrival);
-        if (++unchosen_ >= 2 * keep_) drop_beyond_keep();
+        if (++unchosen_ >= 2 * keep_) drop_beyond(keep_);
     }
 
     const UserWordSet& user_words() const { return user_words_; }
@@ -438,18 +440,42 @@ public:
     // drop some: a shorter one takes every deferred record, so deferring
     // them would only cost.
     bool is_long(std::size_t more) const { return arrived_ + deferred_records_ + more >= 2 * keep_; }
-    // The records of `key` of `dictionary` with `complete`, each `model`
-    // with the slot's hit put in (`last_exact` set as given), come here
-    // now; their keys are at most `bound`, and nobody chose any of them.
-    // They are built only if the list takes some of them: when it is taken
-    // whole, or when `bound` is not below the records it keeps otherwise.
+    // Counts `count` records of runs that come deferred next, before they
+    // come: each run then comes through defer() or, when beneath() says it
+    // can, not at all.
+    void defer_records(std::size_t count) { deferred_records_ += count; }
+    // Of the records counted by defer_records, `count` have keys of at
+    // least `least`.
+    void count_least(const EntrySortKey& least, std::size_t count) {
+        classes_.emplace_back(least, count);
+        std::sort(classes_.begin(), classes_.end(),
+                  [](const auto& a, const auto& b) { return below(b.first, a.first); });
+        std::size_t total = 0;
+        for (const auto& [key, n] : classes_) {
+            total += n;
+            if (total < selection_ || selection_ == 0) continue;
+            if (!floor_ || below(*floor_, key)) floor_ = key;
+            break;
+        }
+    }
+    // Whether a run whose keys are at most `bound` can be left out: the
+    // list will be long, and at least as many records as it hands the
+    // ranking have larger keys.
+    bool beneath(const EntrySortKey& bound) const {
+        return floor_ && below(bound, *floor_) && deferred_records_ >= 2 * keep_;
+    }
+    // The records of `key` of `dictionary` with `complete`, counted by
+    // defer_records, each `model` with the slot's hit put in (`last_exact`
+    // set as given), come here now; their keys are at most `bound`, and
+    // nobody chose any of them. They are built only if the list takes some
+    // of them: when it is taken whole, or when `bound` is not below the
+    // records it keeps otherwise.
     void defer(const Dictionary& dictionary, std::size_t key, bool complete, bool last_exact, std::size_t count,
                std::uint32_t model, EntrySortKey bound) {
-        if (count == 0) return;
+        if (count == 0 || beneath(bound)) return;
         start_arrivals();
         deferred_.push_back({&dictionary, static_cast<std::uint32_t>(key), model, arrived_, count, bound, complete,
                              last_exact});
-        deferred_records_ += count;
     }
     // The records of `fetch`'s hits, none of them complete, each `model`
     // with the hit put in, come here now, their keys at most `bound`, and
@@ -470,7 +496,12 @@ public:
     // Drops what can no longer be kept; the list is then final.
     void finish() {
         if (deferred_.empty()) {
-            if (unchosen_ > keep_) drop_beyond_keep();
+            if (unchosen_ > keep_) drop_beyond(keep_);
+            // The ranking's first selection, made here where the keys are at
+            // hand: the ranking then compares all it is given.
+            if (choices_ && ranking::main_first_selection(unchosen_) < unchosen_) {
+                drop_beyond(ranking::main_first_selection(unchosen_));
+            }
             return;
         }
         // What the list would be had every deferred record come as it came:
@@ -550,6 +581,11 @@ public:
     }
 
 private:
+    // Inlined: the keys' own comparison is a call.
+    static bool below(const EntrySortKey& a, const EntrySortKey& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    }
+
     void set_up_choices() {
         choice_words_.assign(user_words_.begin(), user_words_.end());
         choice_context_ = context_;
@@ -569,7 +605,7 @@ private:
 
     void start_dropping() {
         score_kept();
-        if (unchosen_ >= 2 * keep_) drop_beyond_keep();
+        if (unchosen_ >= 2 * keep_) drop_beyond(keep_);
     }
 
     // The choice scores and the keys of the records come so far, none
@@ -585,13 +621,14 @@ private:
         unchosen_seen_ = unchosen_;
     }
 
-    void drop_beyond_keep() {
+    // Keeps the chosen records and the `keep` best others.
+    void drop_beyond(std::size_t keep) {
         std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
         ranked.reserve(unchosen_);
         for (std::size_t i = 0; i < keys_.size(); ++i) {
             if (keys_[i]) ranked.emplace_back(*keys_[i], i);
         }
-        const auto end = ranked.begin() + static_cast<std::ptrdiff_t>(keep_);
+        const auto end = ranked.begin() + static_cast<std::ptrdiff_t>(keep);
         std::nth_element(ranked.begin(), end - 1, ranked.end(), ranking::EntryKeyFirst{});
         lowest_kept_ = (end - 1)->first;
         std::vector<bool> dropped(keys_.size(), false);
@@ -609,7 +646,7 @@ private:
         out_.resize(first_ + to);
         keys_.resize(to);
         if (!arrivals_.empty()) arrivals_.resize(to);
-        unchosen_ = keep_;
+        unchosen_ = keep;
     }
 
     // The records of deferred run r, in the order its slots come.
@@ -711,11 +748,13 @@ private:
         friend auto operator<=>(const Came&, const Came&) = default;
     };
 
-    // The chosen kept records and the `keep` best of the unchosen ones and
-    // the deferred ones. Runs are built from the highest bound down, once
-    // `keep` records are at hand only while their bound is not below the
-    // `keep`-th best of those: a run below it has nothing to keep.
+    // The chosen kept records and, of the `keep` best of the unchosen ones
+    // and the deferred ones, those the ranking's first selection takes: the
+    // `n` best. Runs are built from the highest bound down, once `n` records
+    // are at hand only while their bound is not below the `n`-th best of
+    // those: a run below it has nothing to keep.
     void take_best_deferred() {
+        const std::size_t n = selection_;
         using Ranked = std::pair<EntrySortKey, Came>;
         std::vector<Ranked> ranked;
         const std::size_t kept = out_.size() - first_;
@@ -730,25 +769,25 @@ private:
         std::vector<std::size_t> runs(deferred_.size());
         std::iota(runs.begin(), runs.end(), std::size_t{0});
         // The highest bound on top.
-        auto lower_bound_first = [&](std::size_t a, std::size_t b) { return deferred_[a].bound < deferred_[b].bound; };
+        auto lower_bound_first = [&](std::size_t a, std::size_t b) { return below(deferred_[a].bound, deferred_[b].bound); };
         std::make_heap(runs.begin(), runs.end(), lower_bound_first);
         std::vector<PhoneticCandidate> built;
         std::vector<Span> built_at(deferred_.size());
         constexpr ranking::EntryKeyFirst better{};
-        const auto nth = static_cast<std::ptrdiff_t>(keep_ - 1);
-        // The `keep`-th best key of `ranked`, worked out again whenever a
-        // quarter of `keep` more candidates have come.
+        const auto nth = static_cast<std::ptrdiff_t>(n - 1);
+        // The `n`-th best key of `ranked`, worked out again whenever a
+        // quarter of `n` more candidates have come.
         std::optional<EntrySortKey> floor;
-        std::size_t next_floor = keep_;
+        std::size_t next_floor = n;
         while (!runs.empty()) {
             const std::size_t r = runs.front();
             if (ranked.size() >= next_floor) {
                 std::nth_element(ranked.begin(), ranked.begin() + nth, ranked.end(), better);
-                ranked.resize(keep_);
+                ranked.resize(n);
                 floor = ranked.back().first;
-                next_floor = keep_ + keep_ / 4;
+                next_floor = n + n / 4;
             }
-            if (floor && deferred_[r].bound < *floor) break;
+            if (floor && below(deferred_[r].bound, *floor)) break;
             std::pop_heap(runs.begin(), runs.end(), lower_bound_first);
             runs.pop_back();
             const std::size_t from = built.size();
@@ -756,13 +795,13 @@ private:
             built_at[r] = {from, built.size()};
             for (std::size_t i = from; i < built.size(); ++i) {
                 const EntrySortKey key = entry_sort_key(built[i]);
-                if (floor && key < *floor) continue;
+                if (floor && below(key, *floor)) continue;
                 ranked.push_back({key, {2 * deferred_[r].after, r << 32 | (i - from), i, true}});
             }
         }
-        if (ranked.size() > keep_) {
+        if (ranked.size() > n) {
             std::nth_element(ranked.begin(), ranked.begin() + nth, ranked.end(), better);
-            ranked.resize(keep_);
+            ranked.resize(n);
         }
         std::vector<bool> taken_built(built.size(), false);
         for (const Ranked& item : ranked) {
@@ -821,6 +860,13 @@ private:
     std::vector<LazyList> lists_;
     std::vector<DeferredRun> deferred_;
     std::size_t deferred_records_ = 0;
+    // The records a long list hands the ranking: those its first selection
+    // takes of the `keep` best.
+    std::size_t selection_;
+    // The least keys of kinds of deferred records, highest first, with
+    // their numbers, and the floor they give once selection_ records count.
+    std::vector<std::pair<EntrySortKey, std::size_t>> classes_;
+    std::optional<EntrySortKey> floor_;
     std::vector<PhoneticCandidate> models_;
     // A buffer the runs are built in.
     std::vector<DictionaryHit> found_;
@@ -1081,6 +1127,17 @@ bool none_chosen_under(const LookupState& state, std::uint64_t covered) {
     return !store.has_choices_under(input) && !store.has_choices_under("^" + input);
 }
 
+// Whether two syllables are the same text. Compared bytewise in place: the
+// library's comparison, once the unit holds many callers of it, is left a
+// call, and a lookup tests the last syllable of every record it builds.
+bool same_text(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::char_traits<char>::compare(a.data(), b.data(), a.size()) == 0;
+}
+
+bool is_among(std::string_view syllable, const std::vector<std::string>& texts) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return same_text(t, syllable); });
+}
+
 void look_up_path(LookupState& state, std::size_t index, const SyllablePath& path) {
     if (path.empty()) return;
     Engine& engine = state.engine;
@@ -1114,10 +1171,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         bool last_exact = false;
         bool via_alternative = false;
         if (last_complete && at_last) {
-            if (*at_last == spellings[last].first) {
+            if (same_text(*at_last, spellings[last].first)) {
                 last_exact = true;
-            } else if (std::find(last_alternatives.begin(), last_alternatives.end(), *at_last) !=
-                       last_alternatives.end()) {
+            } else if (is_among(*at_last, last_alternatives)) {
                 last_exact = true;
                 via_alternative = true;
             }
@@ -1306,19 +1362,25 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // False, with nothing added, for a list too short to drop anything,
     // which comes as any other.
     auto defer_main_runs = [&]() __attribute__((noinline)) {
-        std::vector<dictionary::KeyMatch> matches;
-        main.lookup_keys_into(keys, false, matches);
-        std::vector<dictionary::KeyRun> runs;
-        runs.reserve(matches.size());
-        std::size_t records = 0;
-        for (const dictionary::KeyMatch& m : matches) records += runs.emplace_back(main.run_at(m.key)).count;
-        if (!state.bounded->is_long(records)) return false;
+        // The other dictionaries as nine_key::lookup asks them, record by
+        // record: the user's words among them change while typing.
+        auto add_other_dictionaries = [&] {
+            const auto dictionaries = engine.dictionaries();
+            std::vector<DictionaryHit> buffer;
+            for (std::size_t d = 1; d < dictionaries.size(); ++d) {
+                const Dictionary* dict = dictionaries[d].dictionary;
+                if (dict == nullptr || dict->key_count() == 0) continue;
+                dict->lookup_in_batches(keys, dict->exact_only(), lookup_batch, buffer,
+                                        [&](std::span<const DictionaryHit> hits) {
+                                            for (const DictionaryHit& hit : hits) state.add(record_of(hit));
+                                        });
+            }
+        };
         PhoneticCandidate model;
         model.covered = covered;
         model.abbreviations = abbreviations;
         model.inferior = inferior;
         model.hit.exact_only = main.exact_only();
-        const std::uint32_t model_index = state.bounded->add_model(model);
         // The readings of the user's words, whose records count as used or
         // chosen when their key is complete.
         std::unordered_set<std::string_view> user_readings;
@@ -1326,50 +1388,88 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         for (const ranking::UserWord& w : state.bounded->user_words()) user_readings.insert(w.reading);
         // The key of a run's best record by whether it is complete and its
         // last syllable exact, for frequency 0 and the word left empty (no
-        // word ranks above one of no characters).
-        std::optional<EntrySortKey> unweighted[2][2];
-        auto bound_of = [&](bool complete, bool last_exact, std::uint32_t frequency) {
-            std::optional<EntrySortKey>& key = unweighted[complete][last_exact];
+        // word ranks above one of no characters); the least it can be, with
+        // a word too long to be told from longer ones.
+        std::optional<EntrySortKey> unweighted[2][2][2];
+        static const std::string longest(255, 'x');
+        auto key_of = [&](bool complete, bool last_exact, bool least, std::uint32_t frequency) {
+            std::optional<EntrySortKey>& key = unweighted[complete][last_exact][least];
             if (!key) {
                 PhoneticCandidate best = model;
                 best.hit.complete = complete;
                 best.last_exact = last_exact;
+                if (least) best.hit.word = longest;
                 key = entry_sort_key(best);
             }
             return with_frequency(*key, frequency);
         };
-        std::vector<DictionaryHit> found;
+        // Once the list is sure to be long and holds enough records above
+        // the best this path's keys can give, their runs are not looked for.
+        if (user_readings.empty() &&
+            state.bounded->beneath(key_of(true, true, false, std::numeric_limits<std::uint32_t>::max()))) {
+            add_other_dictionaries();
+            return true;
+        }
+        std::vector<dictionary::KeyMatch> matches;
+        main.lookup_keys_into(keys, false, matches);
+        std::vector<dictionary::KeyRun> runs;
+        runs.reserve(matches.size());
+        std::size_t records = 0;
+        for (const dictionary::KeyMatch& m : matches) records += runs.emplace_back(main.run_at(m.key)).count;
+        if (!state.bounded->is_long(records)) return false;
+        const std::uint32_t model_index = state.bounded->add_model(model);
+        // Whether each match's last syllable is exact, or that it holds a
+        // user word's reading and is built now; the deferred records of each
+        // kind of key.
+        constexpr std::uint8_t built_now = 2;
+        std::vector<std::uint8_t> kinds(matches.size(), 0);
+        std::size_t of_kind[2][2] = {};
+        std::size_t deferred = 0;
         for (std::size_t i = 0; i < matches.size(); ++i) {
             const dictionary::KeyMatch& m = matches[i];
             if (m.complete && !inferior && !user_readings.empty() && user_readings.contains(main.key_at(m.key))) {
-                found.clear();
-                main.key_entries(m.key, m.complete, found);
-                for (const DictionaryHit& hit : found) state.add(record_of(hit));
+                kinds[i] = built_now;
                 continue;
             }
             bool last_exact = false;
             if (last_complete) {
                 split_reading(main.key_at(m.key), reading);
                 last_exact = last < reading.size() &&
-                             (reading[last] == spellings[last].first ||
-                              std::find(last_alternatives.begin(), last_alternatives.end(), reading[last]) !=
-                                  last_alternatives.end());
+                             (same_text(reading[last], spellings[last].first) ||
+                              is_among(reading[last], last_alternatives));
             }
+            kinds[i] = last_exact ? 1 : 0;
+            of_kind[m.complete][last_exact] += runs[i].count;
+            deferred += runs[i].count;
+        }
+        // Every record of a kind has at least the key of its kind at
+        // frequency 0: enough of a higher kind leave the runs of the lower
+        // ones out without reading their slots.
+        state.bounded->defer_records(deferred);
+        EntrySortKey ceiling[2][2];
+        for (const bool complete : {false, true}) {
+            for (const bool last_exact : {false, true}) {
+                ceiling[complete][last_exact] =
+                    key_of(complete, last_exact, false, std::numeric_limits<std::uint32_t>::max());
+                if (of_kind[complete][last_exact] == 0) continue;
+                state.bounded->count_least(key_of(complete, last_exact, true, 0), of_kind[complete][last_exact]);
+            }
+        }
+        std::vector<DictionaryHit> found;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            const dictionary::KeyMatch& m = matches[i];
+            if (kinds[i] == built_now) {
+                found.clear();
+                main.key_entries(m.key, m.complete, found);
+                for (const DictionaryHit& hit : found) state.add(record_of(hit));
+                continue;
+            }
+            const bool last_exact = kinds[i] != 0;
+            if (state.bounded->beneath(ceiling[m.complete][last_exact])) continue;
             state.bounded->defer(main, m.key, m.complete, last_exact, runs[i].count, model_index,
-                                 bound_of(m.complete, last_exact, main.best_frequency(runs[i])));
+                                 key_of(m.complete, last_exact, false, main.best_frequency(runs[i])));
         }
-        // The other dictionaries as nine_key::lookup asks them, record by
-        // record: the user's words among them change while typing.
-        const auto dictionaries = engine.dictionaries();
-        std::vector<DictionaryHit> buffer;
-        for (std::size_t d = 1; d < dictionaries.size(); ++d) {
-            const Dictionary* dict = dictionaries[d].dictionary;
-            if (dict == nullptr || dict->key_count() == 0) continue;
-            dict->lookup_in_batches(keys, dict->exact_only(), lookup_batch, buffer,
-                                    [&](std::span<const DictionaryHit> hits) {
-                                        for (const DictionaryHit& hit : hits) state.add(record_of(hit));
-                                    });
-        }
+        add_other_dictionaries();
         return true;
     };
     if (!selected && state.bounded != nullptr && state.bounded->can_defer() && !any_alternative &&
@@ -1601,8 +1701,9 @@ Collaborators& collaborators() {
 
 std::size_t& kept_records() {
     // The ranking keeps 500 words; above four times as many records its
-    // first selection keeps the 1,000 best by entry_sort_key. One more than
-    // that threshold keeps the selection happening, on the same records.
+    // first selection keeps the 1,000 best by entry_sort_key. Bounded lists
+    // hold one more than that threshold until they end, and then only what
+    // the selection keeps of them.
     static std::size_t keep = 4 * 500 + 1;
     return keep;
 }
