@@ -784,8 +784,9 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<E
         for (std::size_t s = run.first; s < run.first + run.count; ++s, at_slot += step) {
             const std::uint64_t r = PackedRecords::load(at_slot);
             const std::uint32_t at = f.frequency_index.get(r);
-            emit(s, detail::clamped_slice(text, f.word_offset.get(r), f.word_length.get(r)),
-                 at < frequencies ? frequencies_[at] : 0, static_cast<std::uint16_t>(f.tone_field.get(r)));
+            const SlotShape shape = shape_of(r);
+            emit(s, detail::clamped_slice(text, f.word_offset.get(r), shape.word_length),
+                 at < frequencies ? frequencies_[at] : 0, shape.tone_field);
         }
         return;
     }
