@@ -37,7 +37,7 @@ int run_dict(std::span<const std::string_view> args) {
     meta.source = args.size() == 5 ? std::string(args[4]) : "libime-data, rime-data-luna-pinyin, Unihan (see data/SOURCES.md)";
     meta.generator = "veltrana-data dict";
     const std::filesystem::path out{std::string(args[1])};
-    if (auto w = dict->write_container(out, meta, Dictionary::Form::Packed); !w.ok())
+    if (auto w = dict->write_container(out, meta, Dictionary::Form::Shaped); !w.ok())
         return fail("dict: write %s: %s", out.c_str(), w.error().fmt().c_str());
     auto back = Dictionary::open_mapped(out);
     if (!back.ok()) return fail("dict: reopen %s: %s", out.c_str(), back.error().fmt().c_str());

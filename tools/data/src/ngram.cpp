@@ -43,7 +43,7 @@ int run_ngram(std::span<const std::string_view> args) {
     auto tables = builder.build();
     const auto& report = builder.report();
     const std::filesystem::path out{std::string(args[1])};
-    const auto form = lm::trigram::fits_compact(tables) ? lm::trigram::NgramForm::Packed : lm::trigram::NgramForm::Plain;
+    const auto form = lm::trigram::fits_compact(tables) ? lm::trigram::NgramForm::Narrow : lm::trigram::NgramForm::Plain;
     if (auto w = lm::trigram::write_ngram(out, tables, form); !w.ok())
         return fail("ngram: write %s: %s", out.c_str(), w.error().to_string().c_str());
     auto model = lm::trigram::TrigramModel::map(out);

@@ -19,7 +19,7 @@
 // above. A reader that knows only INDX and SLOT refuses it (missing section
 // INDX) instead of misreading it.
 //
-// The packed form (what the data build writes now) holds the same records
+// The packed form holds the same records
 // as the compact one in PIDX and PSLT instead of KIDX and KSLT, each record
 // only as many bytes as its fields need (the compact records keep 24-bit
 // offsets, 8-bit lengths and 32-bit slot numbers whatever the dictionary
@@ -28,6 +28,14 @@
 // record count (u64), then the records, then 8 zero bytes, so that every
 // record is read with one 8-byte load. Readers that know only the compact
 // form refuse it as they refuse the compact one (missing section INDX).
+//
+// The shaped form (what the data build writes now) is the packed form with
+// SSLT instead of PSLT: a slot's word length and tone field, which together
+// take a few thousand distinct values in a dictionary of hundreds of
+// thousands of slots, are one entry of SHAP (SlotShape, the most used
+// first) and the slot holds that entry's index in their place, so that the
+// shipped dictionary's slots take 6 bytes instead of 7. Readers that know
+// only the packed form refuse it (missing section PSLT).
 
 #include "veltrana-dictionary/error.hpp"
 #include "veltrana-dictionary/text_hash.hpp"
@@ -65,6 +73,8 @@ inline constexpr format::file::Tag compact_slot_tag = format::file::tag("KSLT");
 inline constexpr format::file::Tag frequency_tag = format::file::tag("FREQ");
 inline constexpr format::file::Tag packed_index_tag = format::file::tag("PIDX");
 inline constexpr format::file::Tag packed_slot_tag = format::file::tag("PSLT");
+inline constexpr format::file::Tag shaped_slot_tag = format::file::tag("SSLT");
+inline constexpr format::file::Tag slot_shape_tag = format::file::tag("SHAP");
 
 // One distinct key: its bytes in KEYS and its run of slots.
 struct IndexRecord {
@@ -125,6 +135,13 @@ struct CompactSlotRecord {
 };
 static_assert(sizeof(CompactSlotRecord) == 8);
 
+// A word length and tone field shared by the slots of the shaped form.
+struct SlotShape {
+    std::uint16_t word_length = 0;
+    std::uint16_t tone_field = 0;
+};
+static_assert(sizeof(SlotShape) == 4);
+
 // The first 8 bytes of a packed section: the bytes of one record (1 to 8),
 // then the bits of each field (at most 32), fields laid out from bit 0 up in
 // the order of PackedIndexFields or PackedSlotFields; unused fields and the
@@ -181,6 +198,7 @@ private:
 
 // The fields of a packed index record (a key's bytes and its first slot)
 // and of a packed slot record, as CompactIndexRecord and CompactSlotRecord.
+// A shaped slot holds its shape's index in word_length and no tone field.
 struct PackedIndexFields {
     PackedLowField key_length;
     PackedField key_offset;
@@ -347,9 +365,11 @@ public:
 
     // The container forms write_container can write. Wide is what every
     // version reads; Compact is smaller and read only by versions that know
-    // it, Packed smaller still and read only by versions that know it, so
-    // both are for the data that ships with the program.
-    enum class Form { Wide, Compact, Packed };
+    // it, Packed smaller still and Shaped smaller again, each read only by
+    // versions that know it, so they are for the data that ships with the
+    // program. A dictionary whose shape indexes would take more bits than the
+    // word lengths and tone fields they replace is written packed instead.
+    enum class Form { Wide, Compact, Packed, Shaped };
 
     // Writes this dictionary as a kind-1 container, atomically; `metadata`'s
     // entries becomes the slot count. TSPL and TONE are written only when
@@ -449,8 +469,18 @@ public:
         const std::uint64_t r = packed_slots_[slot_index];
         const std::uint32_t f = slot_fields_.frequency_index.get(r);
         const std::uint32_t frequency = f < frequencies_.size() ? frequencies_[f] : 0;
-        return {slot_fields_.word_offset.get(r), frequency, static_cast<std::uint16_t>(slot_fields_.word_length.get(r)),
-                static_cast<std::uint16_t>(slot_fields_.tone_field.get(r))};
+        const SlotShape shape = shape_of(r);
+        return {slot_fields_.word_offset.get(r), frequency, shape.word_length, shape.tone_field};
+    }
+    // A packed slot record's word length and tone field (an empty shape for
+    // a shaped slot whose index lies past the shapes).
+    SlotShape shape_of(std::uint64_t record) const {
+        if (!shaped_) {
+            return {static_cast<std::uint16_t>(slot_fields_.word_length.get(record)),
+                    static_cast<std::uint16_t>(slot_fields_.tone_field.get(record))};
+        }
+        const std::uint32_t i = slot_fields_.word_length.get(record);
+        return i < shapes_.size() ? shapes_[i] : SlotShape{};
     }
     std::string_view word_text(const SlotRecord& slot) const {
         return format::view::clamped_slice(text_arena_.text(), slot.word_offset, slot.word_length);
@@ -509,8 +539,10 @@ public:
     bool is_mapped() const { return compact_ || index_.is_mapped(); }
     // Whether the records are the compact or the packed form's.
     bool is_compact() const { return compact_; }
-    // Whether they are the packed form's.
+    // Whether they are the packed form's (or the shaped form's).
     bool is_packed() const { return packed_; }
+    // Whether they are the shaped form's.
+    bool is_shaped() const { return shaped_; }
 
     std::size_t slot_count() const { return compact_ ? packed_slots_.size() : slots_.size(); }
     std::size_t key_count() const { return compact_ ? compact_key_count_ : index_.size(); }
@@ -562,9 +594,12 @@ private:
     PackedIndexFields index_fields_;
     PackedSlotFields slot_fields_;
     format::view::Table<std::uint32_t> frequencies_;
+    // The shaped form's shapes; empty in every other form.
+    format::view::Table<SlotShape> shapes_;
     std::size_t compact_key_count_ = 0;
     bool compact_ = false;
     bool packed_ = false;
+    bool shaped_ = false;
     std::optional<format::file::Metadata> metadata_;
     // The totals with a compact index for lookups; shared so that copies of
     // a dictionary stay cheap.

@@ -781,11 +781,26 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<E
         const PackedSlotFields f = slot_fields_;
         const std::size_t step = packed_slots_.record_bytes();
         const std::byte* at_slot = packed_slots_.bytes_at(run.first);
-        for (std::size_t s = run.first; s < run.first + run.count; ++s, at_slot += step) {
-            const std::uint64_t r = PackedRecords::load(at_slot);
-            const std::uint32_t at = f.frequency_index.get(r);
-            emit(s, detail::clamped_slice(text, f.word_offset.get(r), f.word_length.get(r)),
-                 at < frequencies ? frequencies_[at] : 0, static_cast<std::uint16_t>(f.tone_field.get(r)));
+        auto each = [&](auto shape_of_record) {
+            for (std::size_t s = run.first; s < run.first + run.count; ++s, at_slot += step) {
+                const std::uint64_t r = PackedRecords::load(at_slot);
+                const std::uint32_t at = f.frequency_index.get(r);
+                const SlotShape shape = shape_of_record(r);
+                emit(s, detail::clamped_slice(text, f.word_offset.get(r), shape.word_length),
+                     at < frequencies ? frequencies_[at] : 0, shape.tone_field);
+            }
+        };
+        if (shaped_) {
+            const std::span<const SlotShape> shapes = shapes_.records();
+            each([&](std::uint64_t r) {
+                const std::uint32_t i = f.word_length.get(r);
+                return i < shapes.size() ? shapes[i] : SlotShape{};
+            });
+        } else {
+            each([&](std::uint64_t r) {
+                return SlotShape{static_cast<std::uint16_t>(f.word_length.get(r)),
+                                 static_cast<std::uint16_t>(f.tone_field.get(r))};
+            });
         }
         return;
     }

@@ -31,6 +31,7 @@ using base::err;
 constexpr std::string_view corrupt_tone_spill = "tone spill out of order or range";
 constexpr std::string_view corrupt_slot = "slot points outside the text arena";
 constexpr std::string_view corrupt_frequency = "slot points outside the frequency table";
+constexpr std::string_view corrupt_shape = "slot points outside the shape table";
 constexpr std::string_view corrupt_key = "key points outside the key arena";
 constexpr std::string_view corrupt_key_slots = "key points outside the slot table";
 constexpr std::string_view corrupt_key_order = "keys are not in ascending order with disjoint slot runs";
@@ -237,10 +238,13 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
 
     Dictionary dict;
     dict.packed_ = container->has_section(packed_index_tag);
+    dict.shaped_ = dict.packed_ && container->has_section(shaped_slot_tag);
     dict.compact_ = dict.packed_ || container->has_section(compact_index_tag);
     if (dict.compact_) {
         const file::Tag index_tag_used = dict.packed_ ? packed_index_tag : compact_index_tag;
-        const file::Tag slot_tag_used = dict.packed_ ? packed_slot_tag : compact_slot_tag;
+        const file::Tag slot_tag_used = dict.shaped_   ? shaped_slot_tag
+                                        : dict.packed_ ? packed_slot_tag
+                                                       : compact_slot_tag;
         if (!dict.packed_) {
             // The compact records' sizes, as the tables check them.
             auto index = container->table<CompactIndexRecord>(compact_index_tag);
@@ -264,8 +268,15 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
             slot_part = *packed_slots;
         }
         const auto index_fields = layout_fields(index_part.layout, 3, 32);
-        const auto slot_fields = layout_fields(slot_part.layout, 4, 16);
+        // A shaped slot's first field is a shape's index, and it has no tone field.
+        const auto slot_fields = dict.shaped_ ? layout_fields(slot_part.layout, 3, 32)
+                                              : layout_fields(slot_part.layout, 4, 16);
         if (!index_fields || !slot_fields) return err(DictionaryError::corrupt(corrupt_layout));
+        if (dict.shaped_) {
+            auto shapes = container->table<SlotShape>(slot_shape_tag);
+            if (!shapes) return err(DictionaryError::format(std::move(shapes).error()));
+            dict.shapes_ = std::move(*shapes);
+        }
         dict.index_fields_ = {{(*index_fields)[0].mask}, (*index_fields)[1], (*index_fields)[2]};
         dict.slot_fields_ = {{(*slot_fields)[0].mask}, (*slot_fields)[1], (*slot_fields)[2], (*slot_fields)[3]};
         dict.packed_index_ = index_part.records;
@@ -316,7 +327,10 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
         const PackedSlotFields& f = dict.slot_fields_;
         for (std::size_t s = 0; s < dict.packed_slots_.size(); ++s) {
             const std::uint64_t r = dict.packed_slots_[s];
-            if (!tables::range_on_boundaries(text_arena, f.word_offset.get(r), f.word_length.get(r))) {
+            if (dict.shaped_ && f.word_length.get(r) >= dict.shapes_.size()) {
+                return err(DictionaryError::corrupt(corrupt_shape));
+            }
+            if (!tables::range_on_boundaries(text_arena, f.word_offset.get(r), dict.shape_of(r).word_length)) {
                 return err(DictionaryError::corrupt(corrupt_slot));
             }
             const std::uint32_t at = f.frequency_index.get(r);

@@ -345,6 +345,46 @@ std::pair<std::string, std::string> packed_sections(const CompactSections& compa
                                                })};
 }
 
+// The shaped form's slots and shapes: each distinct (word length, tone
+// field) once, the most used first (equals by value), and each slot with its
+// shape's index in place of both; none when the indexes would take more
+// bits than the fields they replace.
+struct ShapedSlots {
+    std::string slots;
+    std::vector<SlotShape> shapes;
+};
+
+std::optional<ShapedSlots> shaped_slots(const CompactSections& compact) {
+    auto shape_key = [](const CompactSlotRecord& r) {
+        return compact_ref_length(r.word_ref) << 16 | r.tone_field;
+    };
+    std::unordered_map<std::uint32_t, std::uint32_t> uses;
+    unsigned length_bits = 0;
+    unsigned tone_bits = 0;
+    for (const CompactSlotRecord& r : compact.slots) {
+        ++uses[shape_key(r)];
+        length_bits = std::max(length_bits, unsigned(std::bit_width(compact_ref_length(r.word_ref))));
+        tone_bits = std::max(tone_bits, unsigned(std::bit_width(unsigned{r.tone_field})));
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> by_use(uses.begin(), uses.end());
+    std::sort(by_use.begin(), by_use.end(),
+              [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    if (!by_use.empty() && unsigned(std::bit_width(by_use.size() - 1)) > length_bits + tone_bits) return std::nullopt;
+    ShapedSlots out;
+    std::unordered_map<std::uint32_t, std::uint32_t> index_of;
+    for (const auto& [key, count] : by_use) {
+        index_of.emplace(key, static_cast<std::uint32_t>(out.shapes.size()));
+        out.shapes.push_back({static_cast<std::uint16_t>(key >> 16), static_cast<std::uint16_t>(key & 0xFFFF)});
+    }
+    out.slots = packed_bytes<CompactSlotRecord, 3>(std::span<const CompactSlotRecord>(compact.slots),
+                                                   [&](const CompactSlotRecord& r) {
+                                                       return std::array<std::uint32_t, 3>{
+                                                           index_of.at(shape_key(r)), compact_ref_offset(r.word_ref),
+                                                           r.frequency_index};
+                                                   });
+    return out;
+}
+
 }  // namespace
 
 base::Result<void, DictionaryError> Dictionary::write_container(const std::filesystem::path& path,
@@ -363,7 +403,9 @@ base::Result<void, DictionaryError> Dictionary::write_container(const std::files
     std::optional<CompactSections> compact;
     if (form != Form::Wide && runs_adjacent) compact = compact_sections(*this);
     std::optional<std::pair<std::string, std::string>> packed;
-    if (compact && form == Form::Packed) packed = packed_sections(*compact);
+    std::optional<ShapedSlots> shaped;
+    if (compact && form == Form::Shaped) shaped = shaped_slots(*compact);
+    if (compact && (form == Form::Packed || form == Form::Shaped)) packed = packed_sections(*compact);
 
     // Wide records of a compact dictionary are made from its accessors.
     std::vector<IndexRecord> wide_index;
@@ -382,7 +424,14 @@ base::Result<void, DictionaryError> Dictionary::write_container(const std::files
     }
 
     return tables::write_container(path, file::DataKind::Dictionary, meta, [&](file::ContainerWriter& writer) {
-        if (packed) {
+        if (shaped) {
+            writer.add_section(text_tag, compact->text)
+                .add_section(keys_tag, compact->keys)
+                .add_section(packed_index_tag, packed->first)
+                .add_section(shaped_slot_tag, shaped->slots)
+                .add_records(slot_shape_tag, std::span<const SlotShape>(shaped->shapes))
+                .add_records(frequency_tag, std::span<const std::uint32_t>(compact->frequencies));
+        } else if (packed) {
             writer.add_section(text_tag, compact->text)
                 .add_section(keys_tag, compact->keys)
                 .add_section(packed_index_tag, packed->first)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -16,6 +17,7 @@ using veltrana::dictionary::DictionaryError;
 using veltrana::dictionary::EntryRef;
 using veltrana::dictionary::IndexRecord;
 using veltrana::dictionary::SlotRecord;
+using veltrana::dictionary::SlotShape;
 using veltrana::dictionary::ToneSpillRecord;
 using veltrana::dictionary::SyllablePattern;
 using ::testing::HasSubstr;
@@ -208,6 +210,46 @@ TEST(PackedForm, RoundTripAnswersLikeTheOtherForms) {
         EXPECT_EQ(again->is_packed(), k.form == Dictionary::Form::Packed);
         EXPECT_EQ(again->is_compact(), k.form != Dictionary::Form::Wide);
         expect_same_answers(*again, built);
+    }
+}
+
+// The shaped form answers as the packed one, in fewer bytes once slots
+// share their word lengths and tones; packed and shaped files written from
+// it are those written from the built dictionary.
+TEST(ShapedForm, RoundTripAnswersLikeThePackedForm) {
+    ScratchDir dir;
+    std::string text = sample_text;
+    // Many words of one shape (6 bytes, tones 1 2) under one key.
+    for (int i = 0; i < 60; ++i) {
+        text += "中" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i) + "\tzhong1 guo2\t" +
+                std::to_string(100 + i) + "\n";
+    }
+    auto built = parsed(text);
+    file::Metadata meta;
+    meta.name = "sample";
+    ASSERT_TRUE(built.write_container(dir / "packed.vt", meta, Dictionary::Form::Packed).ok());
+    ASSERT_TRUE(built.write_container(dir / "shaped.vt", meta, Dictionary::Form::Shaped).ok());
+    auto packed = Dictionary::open_mapped(dir / "packed.vt");
+    auto shaped = Dictionary::open_mapped(dir / "shaped.vt");
+    ASSERT_TRUE(packed.ok() && shaped.ok()) << (shaped.ok() ? "" : shaped.error().fmt());
+    EXPECT_FALSE(packed->is_shaped());
+    EXPECT_TRUE(shaped->is_shaped());
+    EXPECT_TRUE(shaped->is_packed());
+    EXPECT_FALSE(shaped->tone_spills().empty());
+    expect_same_answers(*shaped, built);
+    expect_same_answers(*shaped, *packed);
+    EXPECT_LT(read_text(dir / "shaped.vt").size(), read_text(dir / "packed.vt").size());
+
+    // A reader of the packed form finds no slots it would misread.
+    auto c = file::Container::open(dir / "shaped.vt", file::DataKind::Dictionary);
+    ASSERT_TRUE(c.ok());
+    EXPECT_FALSE(c->has_section(veltrana::dictionary::packed_slot_tag));
+    EXPECT_FALSE(c->has_section(veltrana::dictionary::compact_slot_tag));
+
+    for (const auto& [form, same_as] : {std::pair{Dictionary::Form::Shaped, "shaped.vt"},
+                                        std::pair{Dictionary::Form::Packed, "packed.vt"}}) {
+        ASSERT_TRUE(shaped->write_container(dir / "again.vt", meta, form).ok());
+        EXPECT_EQ(read_text(dir / "again.vt"), read_text(dir / same_as)) << same_as;
     }
 }
 
@@ -612,18 +654,55 @@ struct PackedParts {
     veltrana::dictionary::PackedLayout slot_layout{3, {2, 2, 1, 16}, {}};
     std::vector<std::vector<std::uint32_t>> slots = {{3, 0, 0, 1}, {3, 3, 1, 0x8000}};
     std::optional<std::uint64_t> slot_count;
+    // Set: the shaped form, the slots under SSLT with `shapes` beside
+    // (unless they are left out).
+    bool shaped = false;
+    std::vector<SlotShape> shapes;
+    bool shapes_listed = true;
 
     std::vector<Section> sections() const {
-        return {{veltrana::dictionary::text_tag, text},
-                {veltrana::dictionary::keys_tag, keys},
-                {veltrana::dictionary::packed_index_tag,
-                 packed_section(index_layout, index, index_count.value_or(index.size()))},
-                {veltrana::dictionary::packed_slot_tag, packed_section(slot_layout, slots, slot_count.value_or(slots.size()))},
-                records(veltrana::dictionary::frequency_tag, std::vector<std::uint32_t>{7, 8}),
-                records(veltrana::dictionary::tone_spill_tag, std::vector<ToneSpillRecord>{{1, 0, 2, 0}}),
-                {veltrana::dictionary::tone_tag, "12"}};
+        std::vector<Section> out = {
+            {veltrana::dictionary::text_tag, text},
+            {veltrana::dictionary::keys_tag, keys},
+            {veltrana::dictionary::packed_index_tag,
+             packed_section(index_layout, index, index_count.value_or(index.size()))},
+            {shaped ? veltrana::dictionary::shaped_slot_tag : veltrana::dictionary::packed_slot_tag,
+             packed_section(slot_layout, slots, slot_count.value_or(slots.size()))},
+            records(veltrana::dictionary::frequency_tag, std::vector<std::uint32_t>{7, 8}),
+            records(veltrana::dictionary::tone_spill_tag, std::vector<ToneSpillRecord>{{1, 0, 2, 0}}),
+            {veltrana::dictionary::tone_tag, "12"}};
+        if (shaped && shapes_listed) out.push_back(records(veltrana::dictionary::slot_shape_tag, shapes));
+        return out;
+    }
+    // The same dictionary shaped: slots of 2 bytes (shape 1 bit, offset 2,
+    // frequency 1).
+    static PackedParts shaped_form() {
+        PackedParts p;
+        p.slot_layout = {2, {1, 2, 1, 0}, {}};
+        p.slots = {{0, 0, 0}, {1, 3, 1}};
+        p.shaped = true;
+        p.shapes = {{3, 1}, {3, 0x8000}};
+        return p;
     }
 };
+
+// One way to break a hand-made packed file, and the error it must give.
+struct BrokenParts {
+    std::string name;
+    void (*mend)(PackedParts&);
+    std::string message;
+};
+
+void expect_refused(const fs::path& dir, const PackedParts& good, std::span<const BrokenParts> cases) {
+    for (const auto& c : cases) {
+        PackedParts p = good;
+        c.mend(p);
+        write_container(dir / "d.vt", p.sections());
+        auto d = Dictionary::open_mapped(dir / "d.vt");
+        ASSERT_FALSE(d.ok()) << c.name;
+        EXPECT_EQ(d.error().fmt(), c.message) << c.name;
+    }
+}
 
 TEST(PackedForm, OpensTheHandMadeFileAndRefusesBrokenRecords) {
     ScratchDir dir;
@@ -634,12 +713,7 @@ TEST(PackedForm, OpensTheHandMadeFileAndRefusesBrokenRecords) {
     EXPECT_THAT(dump(*good), ::testing::ElementsAre("a|中|7|1", "b c|国|8|12"));
 
     const std::string layout = "corrupt dictionary file: packed records with an impossible layout or shorter than their count";
-    struct Case {
-        std::string name;
-        void (*mend)(PackedParts&);
-        std::string message;
-    };
-    const Case cases[] = {
+    const BrokenParts cases[] = {
         {"records of no bytes", [](PackedParts& p) { p.index_layout.record_bytes = 0; }, layout},
         {"records of 9 bytes", [](PackedParts& p) { p.slot_layout.record_bytes = 9; }, layout},
         {"a field of 33 bits", [](PackedParts& p) { p.index_layout = {8, {2, 1, 33, 0}, {}}; }, layout},
@@ -662,14 +736,7 @@ TEST(PackedForm, OpensTheHandMadeFileAndRefusesBrokenRecords) {
         {"runs in descending order", [](PackedParts& p) { p.index[0][2] = 2; },
          "corrupt dictionary file: key points outside the slot table"},
     };
-    for (const auto& c : cases) {
-        PackedParts p;
-        c.mend(p);
-        write_container(dir / "d.vt", p.sections());
-        auto d = Dictionary::open_mapped(dir / "d.vt");
-        ASSERT_FALSE(d.ok()) << c.name;
-        EXPECT_EQ(d.error().fmt(), c.message) << c.name;
-    }
+    expect_refused(dir.path(), PackedParts{}, cases);
     // A section cut short of its head and tail.
     PackedParts p;
     std::vector<Section> sections = p.sections();
@@ -680,12 +747,45 @@ TEST(PackedForm, OpensTheHandMadeFileAndRefusesBrokenRecords) {
     EXPECT_EQ(cut.error().fmt(), layout);
 }
 
+TEST(ShapedForm, OpensTheHandMadeFileAndRefusesBrokenRecords) {
+    ScratchDir dir;
+    write_container(dir / "d.vt", PackedParts::shaped_form().sections());
+    auto good = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_TRUE(good.ok()) << good.error().fmt();
+    EXPECT_TRUE(good->is_shaped());
+    EXPECT_THAT(dump(*good), ::testing::ElementsAre("a|中|7|1", "b c|国|8|12"));
+
+    const std::string layout = "corrupt dictionary file: packed records with an impossible layout or shorter than their count";
+    const std::string outside = "corrupt dictionary file: slot points outside the shape table";
+    const BrokenParts cases[] = {
+        {"a tone field beside the shape", [](PackedParts& p) { p.slot_layout.field_bits[3] = 1; }, layout},
+        {"more records counted than held", [](PackedParts& p) { p.slot_count = 3; }, layout},
+        {"shape past SHAP", [](PackedParts& p) { p.slot_layout.field_bits[0] = 2, p.slots[1][0] = 2; }, outside},
+        {"no shapes", [](PackedParts& p) { p.shapes.clear(); }, outside},
+        {"a shape's word past TEXT", [](PackedParts& p) { p.shapes[1].word_length = 4; },
+         "corrupt dictionary file: slot points outside the text arena"},
+        {"SHAP missing", [](PackedParts& p) { p.shapes_listed = false; }, "dictionary file: missing section SHAP"},
+    };
+    expect_refused(dir.path(), PackedParts::shaped_form(), cases);
+    // A shape table whose length is no multiple of a shape.
+    std::vector<Section> sections = PackedParts::shaped_form().sections();
+    sections.back().bytes.resize(6);
+    write_container(dir / "d.vt", sections);
+    auto odd = Dictionary::open_mapped(dir / "d.vt");
+    ASSERT_FALSE(odd.ok());
+    EXPECT_THAT(odd.error().fmt(), HasSubstr("SHAP"));
+}
+
 // Truncated and bit-flipped copies of a good file either open or fail with
 // an error; none may crash or read out of bounds (the sanitizers watch), and
 // lookups on those that open stay inside the mapping.
 TEST(OpenMapped, SurvivesDamagedFiles) {
-  for (const Dictionary::Form form : {Dictionary::Form::Wide, Dictionary::Form::Compact, Dictionary::Form::Packed}) {
-    SCOPED_TRACE(form == Dictionary::Form::Packed ? "packed" : form == Dictionary::Form::Compact ? "compact" : "wide");
+  for (const Dictionary::Form form :
+       {Dictionary::Form::Wide, Dictionary::Form::Compact, Dictionary::Form::Packed, Dictionary::Form::Shaped}) {
+    SCOPED_TRACE(form == Dictionary::Form::Shaped   ? "shaped"
+                 : form == Dictionary::Form::Packed  ? "packed"
+                 : form == Dictionary::Form::Compact ? "compact"
+                                                     : "wide");
     ScratchDir dir;
     file::Metadata meta;
     meta.name = "fuzz";
@@ -735,9 +835,10 @@ void scribble_in_place(const std::filesystem::path& path, std::size_t keep, std:
 TEST(MappedDictionary, RecordsRewrittenUnderTheMappingStayInsideTheTables) {
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
-        // Seeds take the wide, compact and packed forms in turn.
-        const Dictionary::Form forms[] = {Dictionary::Form::Wide, Dictionary::Form::Compact, Dictionary::Form::Packed};
-        const auto form = forms[seed % 3];
+        // Seeds take the wide, compact, packed and shaped forms in turn.
+        const Dictionary::Form forms[] = {Dictionary::Form::Wide, Dictionary::Form::Compact, Dictionary::Form::Packed,
+                                          Dictionary::Form::Shaped};
+        const auto form = forms[seed % 4];
         ScratchDir dir;
         file::Metadata meta;
         meta.name = "sample";
@@ -753,7 +854,8 @@ TEST(MappedDictionary, RecordsRewrittenUnderTheMappingStayInsideTheTables) {
         ASSERT_TRUE(mapped.ok());
         ASSERT_TRUE(mapped->is_mapped());
         ASSERT_EQ(mapped->is_compact(), form != Dictionary::Form::Wide);
-        ASSERT_EQ(mapped->is_packed(), form == Dictionary::Form::Packed);
+        ASSERT_EQ(mapped->is_packed(), form == Dictionary::Form::Packed || form == Dictionary::Form::Shaped);
+        ASSERT_EQ(mapped->is_shaped(), form == Dictionary::Form::Shaped);
         scribble_in_place(dir / "main.vt", 64, seed);
         for (const auto& q : sample_queries()) {
             for (bool exact_length : {true, false}) {

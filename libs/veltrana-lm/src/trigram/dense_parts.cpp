@@ -28,6 +28,8 @@ struct Block {
         : head(descriptor & head_mask),
           width(static_cast<unsigned>(descriptor >> width_shift & width_mask)),
           first_bit(descriptor >> bit_shift) {}
+    Block(std::uint64_t head_, unsigned width_, std::uint64_t first_bit_)
+        : head(head_), width(width_), first_bit(first_bit_) {}
 
     // Whether `entries` stored entries after the head lie inside the stream,
     // the 8 bytes read for the last included.
@@ -63,6 +65,38 @@ std::vector<std::byte> stream_of(const std::vector<std::uint64_t>& words, std::u
     return stream;
 }
 
+std::uint32_t load_u32(const std::byte* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The descriptors of the packed form, 8 bytes each.
+struct WideDescriptors {
+    const std::byte* blocks;
+    std::uint64_t head(std::uint64_t k) const { return load_u64(blocks + 8 * k) & head_mask; }
+    Block block(std::uint64_t k) const { return Block(load_u64(blocks + 8 * k)); }
+};
+
+// The narrow form's descriptors (trigram/dense_layout.hpp).
+constexpr std::uint64_t narrow_head_mask = (std::uint64_t{1} << narrow_head_bits) - 1;
+constexpr unsigned narrow_within_shift = narrow_head_bits + narrow_width_bits;
+constexpr std::uint64_t narrow_within_limit = std::uint64_t{1} << (8 * narrow_descriptor_bytes - narrow_within_shift);
+
+struct NarrowDescriptors {
+    const std::byte* blocks;
+    const std::byte* group_starts;
+    std::uint64_t head(std::uint64_t k) const {
+        return load_u64(blocks + narrow_descriptor_bytes * k) & narrow_head_mask;
+    }
+    Block block(std::uint64_t k) const {
+        const std::uint64_t d = load_u64(blocks + narrow_descriptor_bytes * k);
+        return Block(d & narrow_head_mask, static_cast<unsigned>(d >> narrow_head_bits & width_mask),
+                     load_u32(group_starts + 4 * (k / narrow_group_blocks)) +
+                         (d >> narrow_within_shift & (narrow_within_limit - 1)));
+    }
+};
+
 std::vector<bool> run_starts(std::span<const std::uint32_t> offsets, std::size_t count) {
     std::vector<bool> starts(count, false);
     for (std::size_t r = 0; r + 1 < offsets.size(); ++r) {
@@ -94,6 +128,42 @@ PackedRuns pack_runs(std::span<const std::uint32_t> offsets, std::span<const std
         for (std::uint64_t v : values) append_bits(words, bits, v, width);
     }
     out.stream = stream_of(words, bits);
+    return out;
+}
+
+std::optional<std::vector<std::byte>> narrow_blocks(std::span<const std::uint64_t> blocks) {
+    const std::uint64_t groups = (blocks.size() + narrow_group_blocks - 1) / narrow_group_blocks;
+    std::vector<std::byte> out(4 * groups + narrow_descriptor_bytes * blocks.size() + narrow_tail_bytes, std::byte{0});
+    std::byte* at = out.data() + 4 * groups;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Block block(blocks[k]);
+        const Block start(blocks[k - k % narrow_group_blocks]);
+        if (start.first_bit > 0xFFFFFFFF || block.head > narrow_head_mask || block.first_bit < start.first_bit ||
+            block.first_bit - start.first_bit >= narrow_within_limit) {
+            return std::nullopt;
+        }
+        if (k % narrow_group_blocks == 0) {
+            const auto first = static_cast<std::uint32_t>(start.first_bit);
+            std::memcpy(out.data() + 4 * (k / narrow_group_blocks), &first, sizeof first);
+        }
+        const std::uint64_t d = block.head | std::uint64_t{block.width} << narrow_head_bits |
+                                (block.first_bit - start.first_bit) << narrow_within_shift;
+        for (std::size_t b = 0; b < narrow_descriptor_bytes; ++b) at[b] = static_cast<std::byte>(d >> (8 * b) & 0xFF);
+        at += narrow_descriptor_bytes;
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint64_t>> widen_blocks(std::span<const std::byte> section, std::uint64_t count) {
+    const std::uint64_t blocks = DenseLayout::block_count(count);
+    const std::uint64_t groups = (blocks + narrow_group_blocks - 1) / narrow_group_blocks;
+    if (section.size() != 4 * groups + narrow_descriptor_bytes * blocks + narrow_tail_bytes) return std::nullopt;
+    const NarrowDescriptors narrow{section.data() + 4 * groups, section.data()};
+    std::vector<std::uint64_t> out(blocks);
+    for (std::uint64_t k = 0; k < blocks; ++k) {
+        const Block block = narrow.block(k);
+        out[k] = block.head | std::uint64_t{block.width} << width_shift | block.first_bit << bit_shift;
+    }
     return out;
 }
 
@@ -166,10 +236,19 @@ using dense::Block;
 using dense::head_mask;
 using dense::load_u64;
 
+using dense::NarrowDescriptors;
+using dense::WideDescriptors;
+
 std::optional<std::uint32_t> PackedTargets::find(std::uint32_t first, std::uint32_t last, std::uint32_t target) const {
     if (first >= last || last > count) return std::nullopt;
+    if (group_starts != nullptr) return find_in(NarrowDescriptors{blocks, group_starts}, first, last, target);
+    return find_in(WideDescriptors{blocks}, first, last, target);
+}
+
+template <class Descriptors>
+std::optional<std::uint32_t> PackedTargets::find_in(const Descriptors& descriptors, std::uint32_t first,
+                                                    std::uint32_t last, std::uint32_t target) const {
     constexpr std::uint64_t k_entries = dense_block_entries;
-    auto descriptor = [this](std::uint64_t k) { return load_u64(blocks + 8 * k); };
     // The blocks whose first entry lies in the run: the last of them with a
     // first target not above `target` holds it, if any does.
     const std::uint64_t lo = (std::uint64_t{first} + k_entries - 1) / k_entries;
@@ -177,7 +256,7 @@ std::optional<std::uint32_t> PackedTargets::find(std::uint32_t first, std::uint3
     std::uint64_t b = (std::uint64_t{last} - 1) / k_entries + 1;
     while (a < b) {
         const std::uint64_t mid = a + (b - a) / 2;
-        if ((descriptor(mid) & head_mask) <= target) {
+        if (descriptors.head(mid) <= target) {
             a = mid + 1;
         } else {
             b = mid;
@@ -189,7 +268,7 @@ std::optional<std::uint32_t> PackedTargets::find(std::uint32_t first, std::uint3
     if (a > lo) {
         k = a - 1;
         i = k * k_entries;
-        value = descriptor(k) & head_mask;
+        value = descriptors.head(k);
     } else {
         // Before the first such block: the run starts inside the block
         // before, where its first target is stored whole.
@@ -197,7 +276,7 @@ std::optional<std::uint32_t> PackedTargets::find(std::uint32_t first, std::uint3
         k = first / k_entries;
         i = first;
     }
-    const Block block(descriptor(k));
+    const Block block = descriptors.block(k);
     const std::uint64_t begin = k * k_entries;
     const std::uint64_t end = std::min<std::uint64_t>(last, begin + k_entries);
     if (!block.fits(end - begin - 1, stream_size)) return std::nullopt;

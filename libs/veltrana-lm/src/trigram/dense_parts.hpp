@@ -32,6 +32,13 @@ std::optional<std::vector<std::uint32_t>> unpack_runs(std::span<const std::uint3
                                                       std::span<const std::uint64_t> blocks,
                                                       std::span<const std::byte> stream);
 
+// The narrow form's section of the descriptors `blocks` (pack_runs's);
+// none when a target or a block's first bit does not fit its descriptor.
+std::optional<std::vector<std::byte>> narrow_blocks(std::span<const std::uint64_t> blocks);
+// The descriptors again from such a section for `count` entries; none when
+// the section's size is not theirs.
+std::optional<std::vector<std::uint64_t>> widen_blocks(std::span<const std::byte> section, std::uint64_t count);
+
 // A nondecreasing list as PackedOffsets; none when a block spans 2^31 or
 // more, or the stream outgrows `stream_bits` (the descriptors hold 2^27).
 std::optional<PackedRuns> pack_offsets(std::span<const std::uint32_t> values,

@@ -147,6 +147,13 @@ DenseLayout DenseLayout::of(std::uint64_t v, std::uint64_t b, std::uint64_t t, s
     return out;
 }
 
+std::uint64_t PackedLayout::blocks_size(std::uint64_t n, bool narrow) {
+    const std::uint64_t blocks = DenseLayout::block_count(n);
+    if (!narrow) return 8 * blocks;
+    const std::uint64_t groups = (blocks + narrow_group_blocks - 1) / narrow_group_blocks;
+    return 4 * groups + narrow_descriptor_bytes * blocks + narrow_tail_bytes;
+}
+
 std::array<std::uint64_t, PackedLayout::section_count> PackedLayout::sizes(const Counts& n) {
     const std::uint64_t marks = CompactLayout::mark_words(n.b);
     const std::uint64_t words = 8 * DenseLayout::block_count(n.v + 1);
@@ -158,7 +165,7 @@ std::array<std::uint64_t, PackedLayout::section_count> PackedLayout::sizes(const
             2 * n.v,
             words,
             n.so,
-            8 * DenseLayout::block_count(n.b),
+            blocks_size(n.b, n.narrow),
             n.sb,
             n.b,
             3 * 2 * compact_codes,
@@ -167,7 +174,7 @@ std::array<std::uint64_t, PackedLayout::section_count> PackedLayout::sizes(const
             n.c,
             8 * DenseLayout::block_count(n.c + 1),
             n.sc,
-            8 * DenseLayout::block_count(n.t),
+            blocks_size(n.t, n.narrow),
             n.st,
             n.t};
 }
@@ -183,11 +190,13 @@ Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path&
     if (!file) return err(detail::map_error(file.error()));
     const std::uint64_t size = file->size();
     const std::string_view magic = size < ngram_header_size ? std::string_view() : file->text().substr(0, 8);
-    if (magic != ngram_magic && magic != compact_magic && magic != dense_magic && magic != packed_magic) {
+    if (magic != ngram_magic && magic != compact_magic && magic != dense_magic && magic != packed_magic &&
+        magic != narrow_magic) {
         return err(LmLoadError::corrupt(not_ngram));
     }
     const bool dense = magic == dense_magic;
-    const bool packed = magic == packed_magic;
+    const bool narrow = magic == narrow_magic;
+    const bool packed = narrow || magic == packed_magic;
     const std::uint64_t header = dense ? dense_header_size : ngram_header_size;
 
     TrigramModel model;
@@ -198,7 +207,7 @@ Result<TrigramModel, LmLoadError> TrigramModel::map(const std::filesystem::path&
     if (model.vocab_size_ == 0) return err(LmLoadError::corrupt(empty_vocabulary));
     if (packed) {
         if (size < packed_header_size) return err(LmLoadError::corrupt(too_short));
-        return finish_map(map_packed(std::move(model)));
+        return finish_map(map_packed(std::move(model), narrow));
     }
     // The text length sits at the end of the word offsets, so they must fit
     // before the rest can be laid out.
@@ -317,9 +326,10 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_dense(TrigramModel model) {
     return model;
 }
 
-Result<TrigramModel, LmLoadError> TrigramModel::map_packed(TrigramModel model) {
+Result<TrigramModel, LmLoadError> TrigramModel::map_packed(TrigramModel model, bool narrow) {
     const std::uint64_t size = model.file_.size();
     PackedLayout::Counts n;
+    n.narrow = narrow;
     n.v = model.vocab_size_;
     n.b = model.bigram_count_;
     n.t = model.trigram_count_;
@@ -337,7 +347,8 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_packed(TrigramModel model) {
     model.bigram_offsets_ = {data + layout.bigram_offset_blocks(), data + layout.bigram_offset_stream(), n.so, n.v + 1};
     model.trigram_offsets_ = {data + layout.trigram_offset_blocks(), data + layout.trigram_offset_stream(), n.sc,
                               n.c + 1};
-    if (n.v >= dense_word_limit || !model.contexts_consistent(n.c, layout.context_marks(), layout.context_ranks()) ||
+    if (n.v >= (narrow ? narrow_word_limit : dense_word_limit) ||
+        !model.contexts_consistent(n.c, layout.context_marks(), layout.context_ranks()) ||
         model.word_offsets_.at(n.v) != n.l || model.bigram_offsets_.at(n.v) != n.b ||
         model.trigram_offsets_.at(n.c) != n.t) {
         return err(LmLoadError::corrupt(inconsistent));
@@ -362,6 +373,14 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_packed(TrigramModel model) {
     at.trigram_scores = layout.trigram_codes();
     model.bigram_runs_ = {data + layout.bigram_blocks(), data + layout.bigram_stream(), n.sb, n.b};
     model.trigram_runs_ = {data + layout.trigram_blocks(), data + layout.trigram_stream(), n.st, n.t};
+    if (narrow) {
+        // The descriptors follow their group starts.
+        for (PackedTargets* runs : {&model.bigram_runs_, &model.trigram_runs_}) {
+            const std::uint64_t blocks = DenseLayout::block_count(runs->count);
+            runs->group_starts = runs->blocks;
+            runs->blocks += 4 * ((blocks + narrow_group_blocks - 1) / narrow_group_blocks);
+        }
+    }
     return model;
 }
 

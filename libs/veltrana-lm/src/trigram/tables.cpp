@@ -104,19 +104,21 @@ struct DenseSections {
     std::vector<std::int16_t> codes;
 };
 
-// The sections both forms share, under either layout's places.
+// The sections both forms share, under either layout's places; the
+// descriptors only when `with_blocks` (the narrow form's are its own).
 template <class Layout>
 bool read_dense_common(const Image& image, const Layout& layout, std::uint64_t v, std::uint64_t b, std::uint64_t t,
-                       std::uint64_t c, std::uint64_t sb, std::uint64_t st, DenseSections& d) {
+                       std::uint64_t c, std::uint64_t sb, std::uint64_t st, DenseSections& d,
+                       bool with_blocks = true) {
     return image.read(d.out.unigram_scores, layout.unigram_scores(), v) &&
            image.read(d.out.unigram_backoffs, layout.unigram_backoffs(), v) &&
-           image.read(d.bigram_blocks, layout.bigram_blocks(), DenseLayout::block_count(b)) &&
+           (!with_blocks || image.read(d.bigram_blocks, layout.bigram_blocks(), DenseLayout::block_count(b))) &&
            image.read(d.bigram_stream, layout.bigram_stream(), sb) &&
            image.read(d.bigram_codes, layout.bigram_codes(), b) &&
            image.read(d.codes, layout.score_tables(), 3 * compact_codes) &&
            image.read(d.marks, layout.context_marks(), CompactLayout::mark_words(b)) &&
            image.read(d.backoff_codes, layout.context_backoffs(), c) &&
-           image.read(d.trigram_blocks, layout.trigram_blocks(), DenseLayout::block_count(t)) &&
+           (!with_blocks || image.read(d.trigram_blocks, layout.trigram_blocks(), DenseLayout::block_count(t))) &&
            image.read(d.trigram_stream, layout.trigram_stream(), st) &&
            image.read(d.trigram_codes, layout.trigram_codes(), t);
 }
@@ -174,12 +176,25 @@ Result<NgramTables, LmLoadError> dense_tables(const Image& image) {
     return dense_tables_of(std::move(d), v, b, t);
 }
 
-Result<NgramTables, LmLoadError> packed_tables(const Image& image) {
+Result<NgramTables, LmLoadError> packed_tables(const Image& image, bool narrow) {
     PackedLayout::Counts n;
     std::uint64_t* fields[] = {&n.v, &n.b, &n.t, &n.c, &n.sb, &n.st, &n.l, &n.sw, &n.so, &n.sc};
     for (std::size_t k = 0; k < 10; ++k) *fields[k] = image.u32(8 + 4 * k);
+    n.narrow = narrow;
     const PackedLayout layout = PackedLayout::of(n);
     DenseSections d;
+    if (narrow && n.v >= narrow_word_limit) return err(LmLoadError::corrupt(unreadable));
+    if (narrow && layout.end <= image.bytes().size()) {
+        // The descriptors widened to the packed form's, read below as its.
+        auto section = [&](std::uint64_t at, std::uint64_t entries) {
+            return std::as_bytes(std::span(image.bytes().data() + at, PackedLayout::blocks_size(entries, true)));
+        };
+        auto bigram_blocks = dense::widen_blocks(section(layout.bigram_blocks(), n.b), n.b);
+        auto trigram_blocks = dense::widen_blocks(section(layout.trigram_blocks(), n.t), n.t);
+        if (!bigram_blocks || !trigram_blocks) return err(LmLoadError::corrupt(unreadable));
+        d.bigram_blocks = std::move(*bigram_blocks);
+        d.trigram_blocks = std::move(*trigram_blocks);
+    }
     std::vector<std::uint64_t> word_blocks, bigram_blocks, trigram_blocks;
     std::vector<std::byte> word_stream, bigram_stream, trigram_stream;
     if (layout.end > image.bytes().size() || image.bytes().size() < packed_header_size ||
@@ -189,7 +204,7 @@ Result<NgramTables, LmLoadError> packed_tables(const Image& image) {
         !image.read(bigram_stream, layout.bigram_offset_stream(), n.so) ||
         !image.read(trigram_blocks, layout.trigram_offset_blocks(), DenseLayout::block_count(n.c + 1)) ||
         !image.read(trigram_stream, layout.trigram_offset_stream(), n.sc) ||
-        !read_dense_common(image, layout, n.v, n.b, n.t, n.c, n.sb, n.st, d)) {
+        !read_dense_common(image, layout, n.v, n.b, n.t, n.c, n.sb, n.st, d, !narrow)) {
         return err(LmLoadError::corrupt(unreadable));
     }
     auto word_offsets = dense::unpack_offsets(n.v + 1, word_blocks, word_stream);
@@ -253,10 +268,11 @@ Result<NgramTables, LmLoadError> read_tables(const std::filesystem::path& path, 
     const Image image(*bytes);
     const std::string_view magic = image.bytes().substr(0, ngram_magic.size());
     if (image.bytes().size() < ngram_header_size ||
-        (magic != ngram_magic && magic != compact_magic && magic != dense_magic && magic != packed_magic)) {
+        (magic != ngram_magic && magic != compact_magic && magic != dense_magic && magic != packed_magic &&
+         magic != narrow_magic)) {
         return err(LmLoadError::corrupt("not a .ngram file"));
     }
-    if (magic == packed_magic) return packed_tables(image);
+    if (magic == packed_magic || magic == narrow_magic) return packed_tables(image, magic == narrow_magic);
     if (magic == dense_magic) return dense_tables(image);
     return magic == compact_magic ? compact_tables(image) : plain_tables(image);
 }

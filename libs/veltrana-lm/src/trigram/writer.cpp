@@ -290,14 +290,16 @@ DenseParts dense_parts(const NgramTables& sorted, const CodeTables& codes) {
     return p;
 }
 
-// The sections the dense and packed forms share.
+// The sections the dense, packed and narrow forms share, the descriptor
+// sections as given (the narrow form's are its own).
 template <class Layout>
-void put_dense(std::vector<std::byte>& image, const Layout& layout, const DenseParts& p, const CodeTables& codes) {
+void put_dense(std::vector<std::byte>& image, const Layout& layout, const DenseParts& p, const CodeTables& codes,
+               std::span<const std::byte> bigram_blocks, std::span<const std::byte> trigram_blocks) {
     put_common(image, layout, p.t, p.text, codes, p.contexts);
-    put(image, layout.bigram_blocks(), p.bigrams.blocks);
+    put(image, layout.bigram_blocks(), bigram_blocks);
     put(image, layout.bigram_stream(), p.bigrams.stream);
     put(image, layout.bigram_codes(), code_bytes(p.t.bigram_scores, codes.bigram_scores));
-    put(image, layout.trigram_blocks(), p.trigrams.blocks);
+    put(image, layout.trigram_blocks(), trigram_blocks);
     put(image, layout.trigram_stream(), p.trigrams.stream);
     put(image, layout.trigram_codes(), code_bytes(p.t.trigram_scores, codes.trigram_scores));
 }
@@ -318,7 +320,8 @@ std::vector<std::byte> encode_dense(const DenseParts& p, const CodeTables& codes
                                      static_cast<std::uint32_t>(p.bigrams.stream.size()),
                                      static_cast<std::uint32_t>(p.trigrams.stream.size())};
     put(image, 8, std::span<const std::uint32_t>(counts));
-    put_dense(image, layout, p, codes);
+    put_dense(image, layout, p, codes, std::as_bytes(std::span(p.bigrams.blocks)),
+              std::as_bytes(std::span(p.trigrams.blocks)));
     const std::vector<std::string_view> words(p.t.words.begin(), p.t.words.end());
     put(image, layout.word_index(), dense::build_index(words));
     put(image, layout.word_offsets(), p.word_offsets);
@@ -327,14 +330,23 @@ std::vector<std::byte> encode_dense(const DenseParts& p, const CodeTables& codes
     return image;
 }
 
-// None when an offset table does not pack (dense::pack_offsets).
+// None when an offset table does not pack (dense::pack_offsets), or for
+// the narrow form when the descriptors do not narrow (dense::narrow_blocks).
 std::optional<std::vector<std::byte>> encode_packed(const DenseParts& p, const CodeTables& codes,
-                                                    std::uint64_t stream_bits) {
+                                                    std::uint64_t stream_bits, bool narrow) {
     auto word_offsets = dense::pack_offsets(p.word_offsets, stream_bits);
     auto bigrams = dense::pack_offsets(p.t.bigram_offsets, stream_bits);
     auto trigrams = dense::pack_offsets(p.contexts.trigram_offsets, stream_bits);
     if (!word_offsets || !bigrams || !trigrams) return std::nullopt;
+    std::optional<std::vector<std::byte>> bigram_blocks, trigram_blocks;
+    if (narrow) {
+        if (p.t.words.size() >= narrow_word_limit) return std::nullopt;
+        bigram_blocks = dense::narrow_blocks(p.bigrams.blocks);
+        trigram_blocks = dense::narrow_blocks(p.trigrams.blocks);
+        if (!bigram_blocks || !trigram_blocks) return std::nullopt;
+    }
     PackedLayout::Counts n;
+    n.narrow = narrow;
     n.v = p.t.words.size();
     n.b = p.t.bigram_targets.size();
     n.t = p.t.trigram_targets.size();
@@ -347,12 +359,19 @@ std::optional<std::vector<std::byte>> encode_packed(const DenseParts& p, const C
     n.sc = trigrams->stream.size();
     const PackedLayout layout = PackedLayout::of(n);
     std::vector<std::byte> image(layout.end);
-    std::memcpy(image.data(), packed_magic.data(), packed_magic.size());
+    const std::string_view magic = narrow ? narrow_magic : packed_magic;
+    std::memcpy(image.data(), magic.data(), magic.size());
     const std::uint64_t all[10] = {n.v, n.b, n.t, n.c, n.sb, n.st, n.l, n.sw, n.so, n.sc};
     std::uint32_t counts[10];
     for (std::size_t k = 0; k < 10; ++k) counts[k] = static_cast<std::uint32_t>(all[k]);
     put(image, 8, std::span<const std::uint32_t>(counts));
-    put_dense(image, layout, p, codes);
+    if (narrow) {
+        put_dense(image, layout, p, codes, std::span<const std::byte>(*bigram_blocks),
+                  std::span<const std::byte>(*trigram_blocks));
+    } else {
+        put_dense(image, layout, p, codes, std::as_bytes(std::span(p.bigrams.blocks)),
+                  std::as_bytes(std::span(p.trigrams.blocks)));
+    }
     const std::vector<std::string_view> words(p.t.words.begin(), p.t.words.end());
     put(image, layout.word_index(), dense::build_packed_index(words));
     put(image, layout.word_offset_blocks(), word_offsets->blocks);
@@ -377,15 +396,18 @@ Result<std::vector<std::byte>, NgramWriteError> encode_ngram_within(const NgramT
     if (auto ok = check(t); !ok) return err(std::move(ok).error());
     if (form == NgramForm::Plain) return encode_plain(t);
     auto codes = code_tables_of(t);
-    if (codes && (form == NgramForm::Dense || form == NgramForm::Packed)) {
+    if (codes && (form == NgramForm::Dense || form == NgramForm::Packed || form == NgramForm::Narrow)) {
         // Streams of at most 3 bytes an entry stay within their u32 sizes.
         if (t.words.size() >= dense_word_limit || t.bigram_targets.size() > u32_max / 4 ||
             t.trigram_targets.size() > u32_max / 4) {
             return err(NgramWriteError::invalid("the tables are too large for the dense form"));
         }
         const DenseParts parts = dense_parts(t, *codes);
-        if (form == NgramForm::Packed) {
-            if (auto image = encode_packed(parts, *codes, stream_bits)) return std::move(*image);
+        if (form == NgramForm::Narrow) {
+            if (auto image = encode_packed(parts, *codes, stream_bits, true)) return std::move(*image);
+        }
+        if (form == NgramForm::Packed || form == NgramForm::Narrow) {
+            if (auto image = encode_packed(parts, *codes, stream_bits, false)) return std::move(*image);
         }
         return encode_dense(parts, *codes);
     }

@@ -196,8 +196,8 @@ void rewrite(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 TEST(TrigramFile, TruncatedOrDamagedFilesNeverFault) {
-    for (const auto form : {trigram::NgramForm::Plain, trigram::NgramForm::Compact}) {
-        SCOPED_TRACE(form == trigram::NgramForm::Plain ? "plain" : "compact");
+    for (const auto form : {trigram::NgramForm::Plain, trigram::NgramForm::Compact, trigram::NgramForm::Narrow}) {
+        SCOPED_TRACE(form == trigram::NgramForm::Plain ? "plain" : form == trigram::NgramForm::Compact ? "compact" : "narrow");
         const std::string good = image_of(small_builder().build(), form);
         veltrana::testing::ScratchDir dir;
         const auto path = dir / "x.ngram";

@@ -1,4 +1,4 @@
-// The packed form of the trigram file against the dense one it packs
+// The packed form of the trigram file (and its narrow variant) against the dense one it packs
 // further: the same tables give the same words under the same numbers and
 // the same scores, bit for bit; both read back to the same tables; damaged
 // packed files are refused or, where opening cannot tell, read safely.
@@ -85,20 +85,27 @@ TEST(PackedNgram, ScoresAsTheDenseFormAndReadsBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(trigram::write_ngram(dir / "dense.ngram", c.tables, NgramForm::Dense).ok());
-        ASSERT_TRUE(trigram::write_ngram(dir / "packed.ngram", c.tables, NgramForm::Packed).ok());
         // Every text scored against every pair of texts: a sample of a large vocabulary.
         std::vector<std::string> texts(c.tables.words.begin(),
                                        c.tables.words.begin() + std::min<std::size_t>(c.tables.words.size(), 40));
         texts.push_back("none");
         texts.push_back("");
-        expect_same_model(map_file(dir / "dense.ngram"), map_file(dir / "packed.ngram"), texts);
-        auto back = trigram::read_tables(dir / "packed.ngram", max_model_bytes);
-        ASSERT_TRUE(back.ok()) << back.error().to_string();
-        EXPECT_EQ(*back, c.tables);
+        for (const auto& [form, magic] : {std::pair{NgramForm::Packed, trigram::packed_magic},
+                                          std::pair{NgramForm::Narrow, trigram::narrow_magic}}) {
+            SCOPED_TRACE(magic);
+            ASSERT_TRUE(trigram::write_ngram(dir / "packed.ngram", c.tables, form).ok());
+            EXPECT_EQ(veltrana::testing::read_text(dir / "packed.ngram").substr(0, magic.size()), magic);
+            expect_same_model(map_file(dir / "dense.ngram"), map_file(dir / "packed.ngram"), texts);
+            auto back = trigram::read_tables(dir / "packed.ngram", max_model_bytes);
+            ASSERT_TRUE(back.ok()) << back.error().to_string();
+            EXPECT_EQ(*back, c.tables);
+        }
     }
-    // The boundaries are what the packing shrinks.
+    // The boundaries are what the packing shrinks, the descriptors what the
+    // narrow form shrinks.
     const NgramTables larger = generated_tables(3000, 250, 11, true);
     EXPECT_LT(image_of(larger, NgramForm::Packed).size(), image_of(larger, NgramForm::Dense).size());
+    EXPECT_LT(image_of(larger, NgramForm::Narrow).size(), image_of(larger, NgramForm::Packed).size());
 }
 
 // The installed model in whichever form the data build left it: written in
@@ -111,14 +118,19 @@ TEST(PackedNgram, TheInstalledModelScoresTheSameAsTheDenseForm) {
     veltrana::testing::ScratchDir dir;
     ASSERT_TRUE(trigram::write_ngram(dir / "dense.ngram", *tables, NgramForm::Dense).ok());
     ASSERT_TRUE(trigram::write_ngram(dir / "packed.ngram", *tables, NgramForm::Packed).ok());
+    ASSERT_TRUE(trigram::write_ngram(dir / "narrow.ngram", *tables, NgramForm::Narrow).ok());
     EXPECT_LT(std::filesystem::file_size(dir / "packed.ngram") + 1'000'000, std::filesystem::file_size(dir / "dense.ngram"));
+    EXPECT_LT(std::filesystem::file_size(dir / "narrow.ngram") + 300'000, std::filesystem::file_size(dir / "packed.ngram"));
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < tables->words.size(); i += tables->words.size() / 40) texts.push_back(tables->words[i]);
     texts.push_back("不是一个词的文字");
-    expect_same_model(map_file(dir / "dense.ngram"), map_file(dir / "packed.ngram"), texts);
-    auto back = trigram::read_tables(dir / "packed.ngram", max_model_bytes);
-    ASSERT_TRUE(back.ok());
-    EXPECT_TRUE(*back == *tables);
+    for (const char* name : {"packed.ngram", "narrow.ngram"}) {
+        SCOPED_TRACE(name);
+        expect_same_model(map_file(dir / "dense.ngram"), map_file(dir / name), texts);
+        auto back = trigram::read_tables(dir / name, max_model_bytes);
+        ASSERT_TRUE(back.ok());
+        EXPECT_TRUE(*back == *tables);
+    }
 }
 
 // Tables whose boundaries do not pack are written in the dense form, byte
@@ -239,6 +251,47 @@ TEST(PackedNgram, DamagedFilesAreRefused) {
     }
     for (const std::string& w : tables.words) (void)odd.find_word(w);
     EXPECT_FALSE(trigram::read_tables(dir / "x.ngram", max_model_bytes).ok());
+}
+
+// Damaged group starts and descriptors of the narrow form pass the checks
+// at opening; every read stays inside the file (the sanitisers watch).
+TEST(NarrowNgram, DamagedDescriptorsAreReadSafely) {
+    const NgramTables tables = crossing_tables();
+    const std::string good = image_of(tables, NgramForm::Narrow);
+    ASSERT_EQ(good.substr(0, trigram::narrow_magic.size()), trigram::narrow_magic);
+    PackedLayout::Counts n;
+    std::uint32_t header[10];
+    std::memcpy(header, good.data() + 8, sizeof header);
+    std::uint64_t* fields[] = {&n.v, &n.b, &n.t, &n.c, &n.sb, &n.st, &n.l, &n.sw, &n.so, &n.sc};
+    for (std::size_t k = 0; k < 10; ++k) *fields[k] = header[k];
+    n.narrow = true;
+    const PackedLayout layout = PackedLayout::of(n);
+    ASSERT_EQ(layout.end, good.size());
+    veltrana::testing::ScratchDir dir;
+    for (const unsigned char wild : {0x00, 0x5A, 0xFF}) {
+        SCOPED_TRACE(int(wild));
+        std::string damaged = good;
+        for (const auto& [at, entries] : {std::pair{layout.bigram_blocks(), n.b}, std::pair{layout.trigram_blocks(), n.t}}) {
+            const std::uint64_t size = PackedLayout::blocks_size(entries, true) - trigram::narrow_tail_bytes;
+            for (std::uint64_t i = 0; i < size; ++i) damaged[at + i] = static_cast<char>(wild ^ (i % 3 == 0 ? 0x81 : 0));
+        }
+        veltrana::testing::write_text(dir / "x.ngram", damaged);
+        const TrigramModel odd = map_file(dir / "x.ngram");
+        const std::uint32_t v = odd.vocab_size();
+        for (std::uint32_t o = 0; o < v; o += 7) {
+            for (std::uint32_t p = 0; p < v; ++p) {
+                for (std::uint32_t w = 0; w < v; ++w) (void)odd.score(o, p, w);
+            }
+        }
+        (void)trigram::read_tables(dir / "x.ngram", max_model_bytes);
+    }
+    // The packed form's reader sees no model it knows.
+    std::string as_packed = good;
+    std::memcpy(as_packed.data(), trigram::packed_magic.data(), trigram::packed_magic.size());
+    veltrana::testing::write_text(dir / "x.ngram", as_packed);
+    auto misread = TrigramModel::map(dir / "x.ngram");
+    ASSERT_FALSE(misread.ok());
+    EXPECT_EQ(misread.error().to_string(), "corrupt language model file: n-gram file is shorter than its counts");
 }
 
 }  // namespace

@@ -56,6 +56,21 @@
 //   P15 trigram offsets: blocks of C + 1 values, P16 their stream, SC bytes
 //   P17 to P19 as S14 to S16 above
 // Readers of the dense form refuse it by its magic.
+//
+// The narrow form ("TVNGRAMN", what the data build writes now) is the
+// packed form with its two sections of block descriptors (P8 and P17, an
+// eighth of the file, whose 8-byte descriptors leave a third of their bits
+// unused) in narrow_descriptor_bytes a block. Each of the two sections holds
+//   ceil(K / narrow_group_blocks) u32: the first bit of each group of
+//       blocks in the stream;
+//   K descriptors of narrow_descriptor_bytes: the block's first target in
+//       the low narrow_head_bits bits, the width above in 5 bits and the
+//       block's first bit less its group's in the 17 bits above that;
+//   narrow_tail_bytes zero bytes, so that every descriptor is read with one
+//       8-byte load.
+// Everything else, the header included, is the packed form's. It holds at
+// most narrow_word_limit words, so that a group's bits fit its descriptors;
+// readers of the packed form refuse it by its magic.
 
 #include "veltrana-lm/trigram/compact_layout.hpp"
 
@@ -81,6 +96,16 @@ inline constexpr std::uint32_t dense_word_limit = compact_id_mask;
 inline constexpr std::string_view packed_magic = "TVNGRAMP";
 inline constexpr std::size_t packed_header_size = 48;
 inline constexpr std::uint32_t packed_empty_slot = 0xFFFFFF;
+inline constexpr std::string_view narrow_magic = "TVNGRAMN";
+inline constexpr std::size_t narrow_descriptor_bytes = 5;
+inline constexpr std::size_t narrow_tail_bytes = 8 - narrow_descriptor_bytes;
+inline constexpr std::uint64_t narrow_group_blocks = 256;
+inline constexpr unsigned narrow_head_bits = 18;
+inline constexpr unsigned narrow_width_bits = 5;
+// Targets below this fit a descriptor's first target, and leave its 17 bits
+// for a first bit within its group more than a group of blocks of 15
+// entries of 18 bits needs.
+inline constexpr std::uint64_t narrow_word_limit = std::uint64_t{1} << narrow_head_bits;
 // The bits of a word's number in a packed index slot: just enough for V
 // words, so that no number with all the hash bits set is the empty slot.
 // (Every lookup asks, so no loop: the fewest bits above v's highest set bit.)
@@ -158,7 +183,11 @@ struct PackedLayout {
     // The header's counts and stream sizes, in its order after the magic.
     struct Counts {
         std::uint64_t v = 0, b = 0, t = 0, c = 0, sb = 0, st = 0, l = 0, sw = 0, so = 0, sc = 0;
+        // The narrow form's descriptors instead of the packed form's.
+        bool narrow = false;
     };
+    // The bytes of a section of block descriptors for n entries.
+    static std::uint64_t blocks_size(std::uint64_t n, bool narrow);
     static std::array<std::uint64_t, section_count> sizes(const Counts& n);
     static PackedLayout of(const Counts& n);
 };
@@ -219,14 +248,21 @@ inline constexpr std::uint64_t packed_offset_stream_bits = std::uint64_t{1} << (
 // A section of packed targets as mapped, its parts already found inside
 // the file.
 struct PackedTargets {
-    const std::byte* blocks = nullptr;  // block_count(count) u64
+    const std::byte* blocks = nullptr;  // block_count(count) u64, or narrow descriptors
     const std::byte* stream = nullptr;
     std::uint64_t stream_size = 0;
     std::uint64_t count = 0;  // entries
+    // The narrow form's group starts; null in the other forms.
+    const std::byte* group_starts = nullptr;
 
     // The index of `target` among the entries [first, last) of one run. A
     // damaged file may give any answer but is never read beyond its parts.
     std::optional<std::uint32_t> find(std::uint32_t first, std::uint32_t last, std::uint32_t target) const;
+
+private:
+    template <class Descriptors>
+    std::optional<std::uint32_t> find_in(const Descriptors& descriptors, std::uint32_t first, std::uint32_t last,
+                                         std::uint32_t target) const;
 };
 
 }  // namespace veltrana::lm::trigram

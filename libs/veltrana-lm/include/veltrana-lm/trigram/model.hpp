@@ -177,7 +177,7 @@ private:
     static base::Result<TrigramModel, LmLoadError> map_plain(TrigramModel model);
     static base::Result<TrigramModel, LmLoadError> map_compact(TrigramModel model);
     static base::Result<TrigramModel, LmLoadError> map_dense(TrigramModel model);
-    static base::Result<TrigramModel, LmLoadError> map_packed(TrigramModel model);
+    static base::Result<TrigramModel, LmLoadError> map_packed(TrigramModel model, bool narrow);
     // What every form does once its sections are placed.
     static base::Result<TrigramModel, LmLoadError> finish_map(base::Result<TrigramModel, LmLoadError> mapped);
     // Whether the context marks and ranks count c contexts.

@@ -74,7 +74,9 @@ private:
 // form with its run boundaries bit-packed too, and falls back to Dense for
 // tables whose boundaries do not pack: 16 neighbouring boundaries 2^31 or
 // more apart, or a table's packed stream past 2^27 bits (millions of words).
-enum class NgramForm : unsigned char { Smallest, Plain, Compact, Dense, Packed };
+// Narrow is the packed form with narrower block descriptors, for fewer
+// than 2^18 words; it falls back to Packed for larger tables.
+enum class NgramForm : unsigned char { Smallest, Plain, Compact, Dense, Packed, Narrow };
 
 // Whether the compact form holds the tables exactly: fewer than 2^24 words
 // and at most 256 distinct values in each of the bigram scores, bigram
@@ -85,7 +87,7 @@ bool fits_compact(const NgramTables& tables);
 // The whole file image of the tables, checked as the reader relies on them:
 // sizes, sorted unique words and run targets, offsets that never decrease
 // and end at B and T, targets below V, counts and text within u32; for
-// Compact, Dense and Packed also fits_compact ("the scores do not fit the compact
+// Compact, Dense, Packed and Narrow also fits_compact ("the scores do not fit the compact
 // form").
 base::Result<std::vector<std::byte>, NgramWriteError> encode_ngram(const NgramTables& tables,
                                                                    NgramForm form = NgramForm::Smallest);
