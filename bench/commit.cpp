@@ -89,7 +89,7 @@ void set_input(Engine& e, std::string_view letters) {
 Candidate chinese(std::string text, std::vector<std::string> syllables) {
     Candidate c;
     c.text = std::move(text);
-    c.syllables = std::move(syllables);
+    c.syllables = SyllableList(syllables);
     return c;
 }
 

@@ -57,7 +57,7 @@ std::optional<std::vector<std::string>> reading_of(const Engine& engine, const C
     const std::string text = engine.traditional.learning_text(candidate.text);
     std::u32string chars;
     for (char32_t c : base::text::scalars(text)) chars.push_back(c);
-    const std::vector<std::string>& syllables = candidate.syllables;
+    const std::vector<std::string> syllables = candidate.syllables.to_vector();
     const std::size_t n = chars.size();
     if (n == 0 || n != syllables.size()) return std::nullopt;
 

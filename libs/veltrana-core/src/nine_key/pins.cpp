@@ -56,7 +56,7 @@ void pin_match_order(std::vector<Candidate>& candidates, std::span<const PinSlic
     std::vector<Keyed> keys;
     keys.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        keys.push_back({pin_match_count(candidates[i].syllables, slices), i});
+        keys.push_back({pin_match_count(candidates[i].syllables.to_vector(), slices), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.matches != b.matches) return a.matches > b.matches;

@@ -25,7 +25,7 @@ TEST(CandidateKindNames, RoundTripInProtocolOrder) {
 Candidate chinese(std::vector<std::string> syllables) {
     Candidate c;
     c.text = "词";
-    c.syllables = std::move(syllables);
+    c.syllables = SyllableList(syllables);
     return c;
 }
 

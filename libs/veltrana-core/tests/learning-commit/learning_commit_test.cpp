@@ -118,7 +118,7 @@ Candidate word(std::string text, std::vector<std::string> syllables,
     Candidate c;
     c.text = std::move(text);
     c.kind = kind;
-    c.syllables = std::move(syllables);
+    c.syllables = SyllableList(syllables);
     return c;
 }
 

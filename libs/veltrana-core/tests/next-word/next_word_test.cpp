@@ -21,7 +21,7 @@ Candidate sentence(std::string text, std::vector<std::string> syllables) {
     Candidate c;
     c.kind = CandidateKind::Sentence;
     c.text = std::move(text);
-    c.syllables = std::move(syllables);
+    c.syllables = SyllableList(syllables);
     return c;
 }
 

@@ -156,7 +156,7 @@ inline Candidate word(std::string text, std::vector<std::string> syllables,
     Candidate out;
     out.text = std::move(text);
     out.kind = kind;
-    out.syllables = std::move(syllables);
+    out.syllables = veltrana::core::SyllableList(syllables);
     return out;
 }
 

@@ -28,7 +28,7 @@ Candidate word(std::string text, std::vector<std::string> syllables = {}, Candid
     Candidate c;
     c.text = std::move(text);
     c.kind = kind;
-    c.syllables = std::move(syllables);
+    c.syllables = SyllableList(syllables);
     return c;
 }
 
@@ -105,8 +105,8 @@ TEST(NineKeyPins, MoreMatchingPiecesFirst) {
     std::vector<Candidate> list = {word("米", {"mi"}), word("你", {"ni"}), word("尼好", {"ni", "hao"}),
                                    word("泥", {"ni"}), word("米好", {"mi", "hao"}), word("空", {})};
     const std::vector<nine_key::PinSlice> slices = {{0, "ni"}, {1, "ha"}};
-    EXPECT_EQ(nine_key::pin_match_count(list[2].syllables, slices), 2u);
-    EXPECT_EQ(nine_key::pin_match_count(list[5].syllables, slices), 0u);
+    EXPECT_EQ(nine_key::pin_match_count(list[2].syllables.to_vector(), slices), 2u);
+    EXPECT_EQ(nine_key::pin_match_count(list[5].syllables.to_vector(), slices), 0u);
     nine_key::pin_match_order(list, slices);
     EXPECT_THAT(texts(list), ElementsAre("尼好", "你", "泥", "米好", "米", "空"));
 

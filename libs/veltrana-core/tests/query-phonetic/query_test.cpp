@@ -136,7 +136,7 @@ TEST_F(PhoneticQuery, CompleteSyllableAlsoFindsLongerOnes) {
 TEST_F(PhoneticQuery, LeadingWordsAreTheSameWhateverTheCacheHolds) {
     auto shown = [](const engine::query::QueryResult& result) {
         std::vector<std::pair<std::string, std::vector<std::string>>> out;
-        for (const Candidate& c : result.candidates) out.emplace_back(c.text, c.syllables);
+        for (const Candidate& c : result.candidates) out.emplace_back(c.text, c.syllables.to_vector());
         return out;
     };
     auto fresh = run("nihaoxi");

@@ -90,7 +90,7 @@ protected:
         Candidate c;
         c.kind = kind;
         c.text = std::move(text);
-        c.syllables = std::move(syllables);
+        c.syllables = SyllableList(syllables);
         return c;
     }
 

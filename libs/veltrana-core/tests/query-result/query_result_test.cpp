@@ -159,7 +159,7 @@ TEST(QueryResultCandidatePreedit, FollowsTheHighlightedReading) {
 
 Candidate with_syllables(std::vector<std::string> syllables) {
     Candidate c;
-    c.syllables = std::move(syllables);
+    c.syllables = SyllableList(syllables);
     return c;
 }
 

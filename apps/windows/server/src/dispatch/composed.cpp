@@ -65,7 +65,7 @@ std::vector<core::Candidate> cloud_candidates(const std::vector<core::engine::Pr
         core::Candidate c;
         c.text = item.text;
         c.kind = core::CandidateKind::Cloud;
-        c.syllables = item.syllables;
+        c.syllables = core::SyllableList(item.syllables);
         out.push_back(std::move(c));
     }
     return out;

@@ -9,6 +9,7 @@
 // defines no equality: the query code compares candidates only in the ways
 // below, each where its step says so.
 
+#include "veltrana-core/candidate/syllable_list.hpp"
 #include "veltrana-core/language/labels.hpp"
 #include "veltrana-core/parser/parser.hpp"
 
@@ -61,7 +62,7 @@ struct Candidate {
     // One spelling per typed syllable, no apostrophes; empty for candidates
     // that stand for no typed syllables. A sentence with an English tail has
     // the raw tail as one more element.
-    std::vector<std::string> syllables;
+    SyllableList syllables;
     // A pronunciation, description or the text an extra was found under.
     std::optional<std::string> reading;
     // Always absent when a candidate is made; filled later by the glossary or

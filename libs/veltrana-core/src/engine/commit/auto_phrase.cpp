@@ -89,7 +89,7 @@ void auto_phrase(Engine& engine, std::string_view word, std::span<const std::str
                     Candidate candidate;
                     candidate.text = phrase;
                     candidate.kind = CandidateKind::Chinese;
-                    candidate.syllables = phrase_syllables;
+                    candidate.syllables = SyllableList(phrase_syllables);
                     engine.user_data->record_user_word(phrase, phrase_syllables);
                     engine.user_data->record_choice(candidate);
                 }
@@ -137,7 +137,8 @@ std::optional<std::vector<std::string>> cloud_reading(Engine& engine, const Cand
             if (complete && fits_reading(engine, candidate.text, reading)) return reading;
         }
     }
-    if (fits_reading(engine, candidate.text, candidate.syllables)) return candidate.syllables;
+    std::vector<std::string> own = candidate.syllables.to_vector();
+    if (fits_reading(engine, candidate.text, own)) return own;
     return std::nullopt;
 }
 

@@ -46,7 +46,7 @@ std::optional<PhraseBufferRecord> buffer_phrase(Engine& engine, std::size_t limi
         Candidate candidate;
         candidate.text = word;
         candidate.kind = CandidateKind::Chinese;
-        candidate.syllables = syllables;
+        candidate.syllables = SyllableList(syllables);
         store.record_choice(candidate);
         record.learned = true;
     }

@@ -98,7 +98,9 @@ std::string commit(Engine& engine, const Candidate& candidate, WordSource source
     const bool continued = engine.commit_chain.continues;
     if (!continued) engine.commit_chain.begin(typed_before_cursor(engine).second);
 
-    const std::span<const std::string> syllables = candidate.syllables;
+    // The commit keeps and edits the syllables: its own copy as strings.
+    const std::vector<std::string> own_syllables = candidate.syllables.to_vector();
+    const std::span<const std::string> syllables = own_syllables;
     const std::string pinyin_key = joined(syllables);
 
     std::pair<std::size_t, std::string> consumed_input;

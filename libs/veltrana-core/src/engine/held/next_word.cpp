@@ -61,14 +61,14 @@ std::optional<std::string> next_word(Engine& engine, const Candidate& candidate)
         if (pieces->size() < 2 || pieces->front().raw) return std::nullopt;
         word = Word{pieces->front().text, pieces->front().syllables};
     } else {
-        word = first_word_by_dictionaries(engine, text, candidate.syllables);
+        word = first_word_by_dictionaries(engine, text, candidate.syllables.to_vector());
     }
     if (!word) return std::nullopt;
 
     Candidate chosen;
     chosen.kind = CandidateKind::Chinese;
     chosen.text = engine.traditional.convert_text(word->text);
-    chosen.syllables = std::move(word->syllables);
+    chosen.syllables = SyllableList(word->syllables);
     return engine.commit_text(chosen);
 }
 

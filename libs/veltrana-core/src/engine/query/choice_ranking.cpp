@@ -137,7 +137,7 @@ std::optional<RankingOutcome> rank_candidates(std::vector<Candidate>& candidates
         }
         std::optional<std::vector<std::uint32_t>> units;
         if ((c.kind == CandidateKind::Chinese || c.kind == CandidateKind::Sentence) && !in.english) {
-            units = backend.build_inputs(in.input, c.syllables);
+            units = backend.build_inputs(in.input, c.syllables.to_vector());
         } else if (c.kind == CandidateKind::English && in.english && !equals_ignoring_ascii_case(c.text, in.input)) {
             units = backend.encode_text(in.input);
         }

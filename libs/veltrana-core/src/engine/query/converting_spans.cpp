@@ -70,7 +70,7 @@ Candidate sentence_candidate(const Engine& engine, CandidateKind kind, const Con
     Candidate out;
     out.text = sentence.text;
     out.kind = kind;
-    out.syllables = sentence.syllables;
+    out.syllables = SyllableList(sentence.syllables);
     return out;
 }
 
@@ -102,12 +102,14 @@ bool is_english_word(const Engine& engine, std::string_view text) {
     return engine.english_words && engine.english_words->word_text(text).has_value();
 }
 
-// The dictionary holds the word under exactly these syllables.
-bool holds_word(const Dictionary& dictionary, std::string_view word, std::span<const std::string> syllables) {
+// The dictionary holds the word under exactly these syllables (strings or a
+// candidate's list).
+template <class Syllables>
+bool holds_word(const Dictionary& dictionary, std::string_view word, const Syllables& syllables) {
     if (syllables.empty()) return false;
     std::vector<dictionary::SyllablePattern> patterns;
     patterns.reserve(syllables.size());
-    for (const auto& syllable : syllables) patterns.push_back({syllable, true});
+    for (std::string_view syllable : syllables) patterns.push_back({syllable, true});
     auto hits = dictionary.entry_refs(patterns);
     return std::any_of(hits.begin(), hits.end(), [&](const auto& hit) { return hit.word == word; });
 }
@@ -207,9 +209,10 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
         const bool plain_word_fits = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
             if (c.kind != CandidateKind::Chinese) return false;
             std::string joined;
-            for (const auto& syllable : c.syllables) joined += syllable;
-            return joined == typed && dictionary_has_word(engine, c.text, c.syllables) &&
-                   is_known_word(engine, c.text, c.syllables);
+            for (std::string_view syllable : c.syllables) joined += syllable;
+            if (joined != typed) return false;
+            const std::vector<std::string> syllables = c.syllables.to_vector();
+            return dictionary_has_word(engine, c.text, syllables) && is_known_word(engine, c.text, syllables);
         });
         if (plain_word_fits) sentences = convert_path(engine, path, false, count);
     }
@@ -237,7 +240,7 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
         if (holds_text(out, sentence.text)) continue;
         if (auto existing = candidate::find_text(candidates, sentence.text)) {
             const Candidate& word = candidates[*existing];
-            if (word.syllables == sentence.syllables && dictionary_has_word(engine, word.text, word.syllables)) {
+            if (word.syllables == sentence.syllables && dictionary_has_word(engine, word.text, sentence.syllables)) {
                 if (i == 0) break;
                 continue;
             }
@@ -275,7 +278,7 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
             Candidate mixed;
             mixed.text = head->text + tail->word;
             mixed.kind = CandidateKind::Sentence;
-            mixed.syllables = head->syllables;
+            mixed.syllables = SyllableList(head->syllables);
             mixed.syllables.push_back(text.substr(std::min(tail->head_length, text.size())));
             record_converted(engine, mixed.text);
             insert_at(candidates, 0, std::move(mixed));

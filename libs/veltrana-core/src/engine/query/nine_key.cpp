@@ -287,7 +287,7 @@ QueryResult query(Engine& engine, std::string_view typed, std::string_view rest,
         Candidate c;
         c.text = std::string(r.hit.word);
         c.kind = CandidateKind::Chinese;
-        c.syllables = std::move(syllables);
+        c.syllables = SyllableList(syllables);
         candidates.push_back(std::move(c));
     }
 
@@ -301,7 +301,7 @@ QueryResult query(Engine& engine, std::string_view typed, std::string_view rest,
             Candidate c;
             c.text = sentence->text;
             c.kind = CandidateKind::Sentence;
-            c.syllables = sentence->syllables;
+            c.syllables = SyllableList(sentence->syllables);
             candidates.insert(candidates.begin(), std::move(c));
         }
     }
@@ -326,7 +326,7 @@ QueryResult query(Engine& engine, std::string_view typed, std::string_view rest,
 
     std::vector<std::vector<std::string>> candidate_syllables;
     candidate_syllables.reserve(candidates.size());
-    for (const Candidate& c : candidates) candidate_syllables.push_back(c.syllables);
+    for (const Candidate& c : candidates) candidate_syllables.push_back(c.syllables.to_vector());
     result.syllable_choices = core::nine_key::syllable_choices(typed, first_path, candidate_syllables);
     result.reading_display = display_text(first_path, pins, segmentation.rest);
 

@@ -1619,9 +1619,7 @@ void add_chinese_candidate(std::vector<Candidate>& candidates, const PhoneticCan
     Candidate& c = candidates.emplace_back();
     c.kind = CandidateKind::Chinese;
     c.text.assign(record.hit.word);
-    // Syllables are separated by single spaces: one allocation for the list.
-    c.syllables.reserve(static_cast<std::size_t>(std::count(record.hit.key.begin(), record.hit.key.end(), ' ')) + 1);
-    for (std::string_view s : dictionary::SyllableRange(record.hit.key)) c.syllables.emplace_back(s);
+    c.syllables.assign_spaced(record.hit.key);
     c.aux_code = std::move(aux_code);
 }
 

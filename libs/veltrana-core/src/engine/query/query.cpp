@@ -391,7 +391,7 @@ std::optional<QueryResult> query(Engine& engine) {
     };
     if (contacts != nullptr && !contacts->empty()) {
         promote_contact(list, is_contact, [&](const Candidate& c) {
-            return e.segment_composition(c.syllables).first >= typed.size();
+            return e.segment_composition(c.syllables.to_vector()).first >= typed.size();
         });
     }
     cap_sentences(list);
