@@ -541,9 +541,11 @@ std::vector<PhoneticCandidate> select_by_comparison(std::vector<PhoneticCandidat
 
 // select_best_by of the records at `places` (in list order) alone: the
 // winners move out of `records`, the others stay where they are.
+// Without `preselect` every record is compared, however many there are.
 template <class ChoiceOf>
 std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& records, std::vector<std::size_t> places,
-                                            std::size_t limit, const PhoneticContext& context, ChoiceOf choice_of) {
+                                            std::size_t limit, const PhoneticContext& context, ChoiceOf choice_of,
+                                            bool preselect = true) {
     if (limit == 0) return {};
     // Both keys read the words' lengths in characters: counted once.
     std::vector<std::size_t> chars;
@@ -554,7 +556,8 @@ std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& reco
     // lengths. Records stay where they are until the winners move out.
     std::vector<std::size_t> compared;
     std::vector<std::size_t> compared_chars;
-    if (const std::size_t keep = first_selection(places.size(), limit); keep < places.size()) {
+    if (const std::size_t keep = preselect ? first_selection(places.size(), limit) : places.size();
+        keep < places.size()) {
         std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
         keys.reserve(places.size());
         for (std::size_t k = 0; k < places.size(); ++k) {
@@ -647,6 +650,16 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
     return select_among(records, std::move(places), limit, context, choice_of);
 }
 
+// select_best with every record compared, none cut first by the entry sort
+// key: that key counts how often a word was used, not how often it was
+// chosen under this input, and would drop a word the user chose here but
+// seldom uses elsewhere.
+std::vector<PhoneticCandidate> select_best_of_all(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                                  const PhoneticContext& context, const ChoiceScorer& choices) {
+    std::vector<std::size_t> places(records.size());
+    std::iota(places.begin(), places.end(), std::size_t{0});
+    return select_among(records, std::move(places), limit, context, ScoredChoice{&choices}, false);
+}
 
 }  // namespace
 
@@ -959,7 +972,8 @@ std::vector<PhoneticCandidate> keep_best(std::vector<PhoneticCandidate> records,
     std::vector<PhoneticCandidate> kept = ranking::select_best_unchosen(std::move(others), limit, context);
     if (chosen.empty()) return kept;
     kept.insert(kept.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
-    return ranking::select_best(std::move(kept), limit, context, choices);
+    // More than three times the limit chosen: still none cut unseen.
+    return ranking::select_best_of_all(std::move(kept), limit, context, choices);
 }
 
 }  // namespace veltrana::core::engine::query::phonetic
