@@ -248,28 +248,98 @@ std::uint64_t next_context_ticket() {
 
 }  // namespace
 
+namespace {
+
+std::size_t home_slot(const char* data, std::size_t size, std::size_t mask) {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
+    const std::uint64_t h = (address ^ (static_cast<std::uint64_t>(size) << 56)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & mask;
+}
+
+// Whether the `n` bytes at a and b agree. The words are a few bytes long:
+// two overlapping loads from each compare them in a handful of instructions
+// where a call of memcmp costs several times as many.
+[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+    auto load8 = [](const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    if (n >= 8) return ((load8(a) ^ load8(b)) | (load8(a + n - 8) ^ load8(b + n - 8))) == 0;
+    if (n >= 4) return ((load4(a) ^ load4(b)) | (load4(a + n - 4) ^ load4(b + n - 4))) == 0;
+    // Its first, middle and last bytes are all of a shorter text.
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline ContextScores::Slot& ContextScores::slot_for(std::string_view word) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = home_slot(word.data(), word.size(), mask);; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        // The slot's text lies inside texts_: no bounds to check.
+        if (!slot.used || (slot.data == word.data() && slot.text_size == word.size() &&
+                           same_bytes(texts_.data() + slot.text_at, word.data(), word.size()))) {
+            return slot;
+        }
+    }
+}
+
+void ContextScores::take_context(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                                 std::optional<std::string_view> prev, std::uint64_t& ticket) {
+    if (ticket != 0 && ticket == context_ticket_) return;
+    if (model_ != &model || prev2_ != prev2 || prev_ != prev) {
+        clear();
+        model_ = &model;
+        if (prev2) prev2_ = std::string(*prev2);
+        if (prev) prev_ = std::string(*prev);
+    }
+    if (context_ticket_ == 0) context_ticket_ = next_context_ticket();
+    ticket = context_ticket_;
+}
+
 std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
                                            std::optional<std::string_view> prev, std::string_view word,
                                            std::uint64_t& ticket) {
-    if (ticket == 0 || ticket != context_ticket_) {
-        if (model_ != &model || prev2_ != prev2 || prev_ != prev) {
-            clear();
-            model_ = &model;
-            if (prev2) prev2_ = std::string(*prev2);
-            if (prev) prev_ = std::string(*prev);
-        }
-        if (context_ticket_ == 0) context_ticket_ = next_context_ticket();
-        ticket = context_ticket_;
-    }
-    const auto ask = [&] { return prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word); };
-    // No word is that long; one that were would be asked every time.
-    if (word.size() > max_bytes) return ask();
+    take_context(model, prev2, prev, ticket);
     // Nearly every word was asked before: the table changes only on a miss.
-    if (!slots_.empty()) {
+    if (!slots_.empty() && word.size() <= max_bytes) {
         const Slot& slot = slot_for(word);
         if (slot.used) return slot.has_score ? std::optional<double>(slot.score) : std::nullopt;
     }
-    const std::optional<double> answer = ask();
+    return ask_and_hold(model, prev2, prev, word);
+}
+
+void ContextScores::scores_into(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                                std::optional<std::string_view> prev, std::span<const std::string_view> words,
+                                std::span<std::optional<double>> scores, std::uint64_t& ticket) {
+    take_context(model, prev2, prev, ticket);
+    const std::size_t n = std::min(words.size(), scores.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view word = words[i];
+        if (!slots_.empty() && word.size() <= max_bytes) {
+            const Slot& slot = slot_for(word);
+            if (slot.used) {
+                scores[i] = slot.has_score ? std::optional<double>(slot.score) : std::nullopt;
+                continue;
+            }
+        }
+        scores[i] = ask_and_hold(model, prev2, prev, word);
+    }
+}
+
+std::optional<double> ContextScores::ask_and_hold(const lm::LanguageModel& model,
+                                                  std::optional<std::string_view> prev2,
+                                                  std::optional<std::string_view> prev, std::string_view word) {
+    const std::optional<double> answer = prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word);
+    // No word is that long; one that were would be asked every time.
+    if (word.size() > max_bytes) return answer;
     if (2 * (count_ + 1) > slots_.size()) grow();
     if (texts_.size() + word.size() > max_bytes) empty_slots();
     Slot& slot = slot_for(word);
@@ -282,28 +352,6 @@ std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::
     slot.score = answer.value_or(0.0);
     ++count_;
     return answer;
-}
-
-namespace {
-
-std::size_t home_slot(const char* data, std::size_t size, std::size_t mask) {
-    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
-    const std::uint64_t h = (address ^ (static_cast<std::uint64_t>(size) << 56)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h >> 32) & mask;
-}
-
-}  // namespace
-
-ContextScores::Slot& ContextScores::slot_for(std::string_view word) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = home_slot(word.data(), word.size(), mask);; at = (at + 1) & mask) {
-        Slot& slot = slots_[at];
-        // The slot's text lies inside texts_: no bounds to check.
-        if (!slot.used || (slot.data == word.data() && slot.text_size == word.size() &&
-                           std::memcmp(texts_.data() + slot.text_at, word.data(), word.size()) == 0)) {
-            return slot;
-        }
-    }
 }
 
 void ContextScores::empty_slots() {

@@ -8,6 +8,7 @@
 #include "veltrana-base/text/utf8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -35,9 +36,57 @@ std::size_t first_selection(std::size_t count, std::size_t limit) { return count
 
 bool exact_regular(const PhoneticCandidate& r) { return r.hit.complete && !r.hit.exact_only; }
 bool is_fuzzy(const PhoneticCandidate& r) { return r.fuzzy_penalty > 0.0; }
+
+// One Chinese character in three bytes (a lead E1 to EC, EE or EF and two
+// continuation bytes), which decoding takes whole without range checks. Nine
+// in ten of a ranking's records hold such a word: told apart in a few
+// instructions, where decoding or counting costs a call and a loop.
+bool one_plain_character(std::string_view word) {
+    if (word.size() != 3) return false;
+    const auto lead = static_cast<unsigned char>(word[0]);
+    return ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) &&
+           (static_cast<unsigned char>(word[1]) & 0xC0) == 0x80 && (static_cast<unsigned char>(word[2]) & 0xC0) == 0x80;
+}
+
+// The word's length in characters.
+std::size_t chars_of(std::string_view word) { return one_plain_character(word) ? 1 : base::text::count_scalars(word); }
+
 // No scalar takes more than four bytes: longer words are not decoded.
 bool is_single_char(const PhoneticCandidate& r) {
-    return r.hit.word.size() <= 4 && base::text::single_scalar(r.hit.word).has_value();
+    return r.hit.word.size() <= 4 &&
+           (one_plain_character(r.hit.word) || base::text::single_scalar(r.hit.word).has_value());
+}
+
+// ln(n + 1) of a dictionary frequency. A ranking takes it of a thousand
+// records, nearly all of them holding values it took a moment before: the
+// thread keeps the last one of each of a few slots.
+double log_of_frequency(std::uint32_t n) {
+    struct Held {
+        std::uint64_t n = ~std::uint64_t{0};
+        double value = 0.0;
+    };
+    thread_local std::array<Held, 1024> held;
+    Held& h = held[(n * 0x9E3779B9u) >> 22];
+    if (h.n != n) h = Held{n, std::log(static_cast<double>(n) + 1.0)};
+    return h.value;
+}
+
+// ln(min((frequency + 1) / (total + 1), 1)), a reading's share of a
+// polyphone's total, kept as log_of_frequency keeps its values.
+double log_of_share(std::uint32_t frequency, std::uint32_t total) {
+    struct Held {
+        // 0 is no pair's key: a total of 0 has no share.
+        std::uint64_t key = 0;
+        double value = 0.0;
+    };
+    thread_local std::array<Held, 1024> held;
+    const std::uint64_t key = std::uint64_t{frequency} << 32 | total;
+    Held& h = held[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54)];
+    if (h.key != key) {
+        const double share = (static_cast<double>(frequency) + 1.0) / (static_cast<double>(total) + 1.0);
+        h = Held{key, std::log(std::min(share, 1.0))};
+    }
+    return h.value;
 }
 
 std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
@@ -403,7 +452,7 @@ SortRecord sort_record_of(const PhoneticCandidate& record, std::uint32_t choice,
 }  // namespace
 
 SortRecord sort_record(const PhoneticCandidate& record, std::uint32_t choice, std::int64_t score) {
-    return sort_record_of(record, choice, score, base::text::count_scalars(record.hit.word));
+    return sort_record_of(record, choice, score, chars_of(record.hit.word));
 }
 
 bool ranks_before(const SortRecord& a, const SortRecord& b) {
@@ -440,18 +489,33 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
 
 std::size_t main_first_selection(std::size_t count) { return first_selection(count, main_limit); }
 
+namespace {
+
+// The choice score of a record by the scorer.
+struct ScoredChoice {
+    const ChoiceScorer* choices = nullptr;
+    std::uint32_t operator()(const PhoneticCandidate& r) const { return choices->score(r); }
+};
+
+}  // namespace
+
 std::vector<PhoneticCandidate> select_best(std::vector<PhoneticCandidate> records, std::size_t limit,
                                            const PhoneticContext& context, const ChoiceScorer& choices) {
-    return select_best_by(std::move(records), limit, context,
-                          [&choices](const PhoneticCandidate& r) { return choices.score(r); });
+    return select_best_by(std::move(records), limit, context, ScoredChoice{&choices});
 }
 
 namespace {
 
+// The choice score of records nobody chose: one type for every such
+// selection, so that the selection is made once in the code.
+struct NoChoice {
+    std::uint32_t operator()(const PhoneticCandidate&) const { return 0; }
+};
+
 // select_best of records whose choice scores are all 0.
 std::vector<PhoneticCandidate> select_best_unchosen(std::vector<PhoneticCandidate> records, std::size_t limit,
                                                     const PhoneticContext& context) {
-    return select_best_by(std::move(records), limit, context, [](const PhoneticCandidate&) { return 0u; });
+    return select_best_by(std::move(records), limit, context, NoChoice{});
 }
 
 // The first `limit` records, each word once, by ranks_before itself: for
@@ -475,40 +539,62 @@ std::vector<PhoneticCandidate> select_by_comparison(std::vector<PhoneticCandidat
     return out;
 }
 
+// select_best_by of the records at `places` (in list order) alone: the
+// winners move out of `records`, the others stay where they are.
+// Without `preselect` every record is compared, however many there are.
 template <class ChoiceOf>
-std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> records, std::size_t limit,
-                                              const PhoneticContext& context, ChoiceOf choice_of) {
+std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& records, std::vector<std::size_t> places,
+                                            std::size_t limit, const PhoneticContext& context, ChoiceOf choice_of,
+                                            bool preselect = true) {
     if (limit == 0) return {};
     // Both keys read the words' lengths in characters: counted once.
     std::vector<std::size_t> chars;
-    chars.reserve(records.size());
-    for (const PhoneticCandidate& r : records) chars.push_back(base::text::count_scalars(r.hit.word));
+    chars.reserve(places.size());
+    for (const std::size_t i : places) chars.push_back(chars_of(records[i].hit.word));
     // The places of the records compared, in list order, so that equal sort
-    // records still compare in the order they came. Records stay where they
-    // are until the winners move out.
+    // records still compare in the order they came, and their words'
+    // lengths. Records stay where they are until the winners move out.
     std::vector<std::size_t> compared;
-    if (const std::size_t keep = first_selection(records.size(), limit); keep < records.size()) {
+    std::vector<std::size_t> compared_chars;
+    if (const std::size_t keep = preselect ? first_selection(places.size(), limit) : places.size();
+        keep < places.size()) {
         std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
-        keys.reserve(records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) keys.emplace_back(entry_sort_key_of(records[i], chars[i]), i);
+        keys.reserve(places.size());
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            keys.emplace_back(entry_sort_key_of(records[places[k]], chars[k]), k);
+        }
         std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
                          EntryKeyFirst{});
-        std::vector<bool> kept(records.size(), false);
+        std::vector<bool> kept(places.size(), false);
         for (std::size_t j = 0; j < keep; ++j) kept[keys[j].second] = true;
         compared.reserve(keep);
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (kept[i]) compared.push_back(i);
+        compared_chars.reserve(keep);
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            if (!kept[k]) continue;
+            compared.push_back(places[k]);
+            compared_chars.push_back(chars[k]);
         }
     } else {
-        compared.resize(records.size());
-        std::iota(compared.begin(), compared.end(), std::size_t{0});
+        compared = std::move(places);
+        compared_chars = std::move(chars);
     }
-    auto sort_record_at = [&](std::size_t i) {
-        const PhoneticCandidate& r = records[i];
-        const double l = context.scoring != nullptr
-                             ? engine::query::candidate_log_probability(r, *context.scoring, context.total)
-                             : 0.0;
-        return sort_record_of(r, choice_of(r), score_of(r, l), chars[i]);
+    // The model's scores of the compared words, asked all at once, by place
+    // in `compared`.
+    std::vector<std::optional<double>> known;
+    if (context.scoring != nullptr) {
+        std::vector<std::string_view> words;
+        words.reserve(compared.size());
+        for (const std::size_t i : compared) words.push_back(records[i].hit.word);
+        known.resize(words.size());
+        context.scoring->context_scores(words, known);
+    }
+    auto sort_record_at = [&](std::size_t place) {
+        const PhoneticCandidate& r = records[compared[place]];
+        const double l =
+            context.scoring != nullptr
+                ? engine::query::candidate_log_probability(r, known[place], *context.scoring, context.total)
+                : 0.0;
+        return sort_record_of(r, choice_of(r), score_of(r, l), compared_chars[place]);
     };
     // Only the first record of a word in the order is taken, and that is the
     // word's best one by the packed integers (the earliest in the list among
@@ -518,14 +604,15 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
     std::vector<PackedRecord> best;
     best.reserve(compared.size());
     WordIndex index_of(compared.size());
-    for (const std::size_t i : compared) {
-        const SortRecord s = sort_record_at(i);
+    for (std::size_t place = 0; place < compared.size(); ++place) {
+        const std::size_t i = compared[place];
+        const SortRecord s = sort_record_at(place);
         const std::optional<std::uint64_t> high = pack_high(s);
         const std::optional<std::uint64_t> low = pack_low(s);
         if (!high || !low) {
             std::vector<SortRecord> sorted;
             sorted.reserve(compared.size());
-            for (const std::size_t c : compared) sorted.push_back(sort_record_at(c));
+            for (std::size_t c = 0; c < compared.size(); ++c) sorted.push_back(sort_record_at(c));
             return select_by_comparison(records, compared, sorted, limit);
         }
         const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
@@ -553,6 +640,25 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
     std::vector<PhoneticCandidate> out(taken);
     for (std::size_t k = 0; k < taken; ++k) out[k] = std::move(records[best[k].index]);
     return out;
+}
+
+template <class ChoiceOf>
+std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                              const PhoneticContext& context, ChoiceOf choice_of) {
+    std::vector<std::size_t> places(records.size());
+    std::iota(places.begin(), places.end(), std::size_t{0});
+    return select_among(records, std::move(places), limit, context, choice_of);
+}
+
+// select_best with every record compared, none cut first by the entry sort
+// key: that key counts how often a word was used, not how often it was
+// chosen under this input, and would drop a word the user chose here but
+// seldom uses elsewhere.
+std::vector<PhoneticCandidate> select_best_of_all(std::vector<PhoneticCandidate> records, std::size_t limit,
+                                                  const PhoneticContext& context, const ChoiceScorer& choices) {
+    std::vector<std::size_t> places(records.size());
+    std::iota(places.begin(), places.end(), std::size_t{0});
+    return select_among(records, std::move(places), limit, context, ScoredChoice{&choices}, false);
 }
 
 }  // namespace
@@ -703,13 +809,35 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
     }
 
     std::vector<PhoneticCandidate> singles;
-    if (arrangement.first_length < arrangement.max_covered) {
-        std::tie(singles, records) =
-            engine::query::phonetic::split_first_characters(std::move(records), arrangement.first_length);
+    if (choices.all_zero()) {
+        // Nobody chose anything: both lists are selected where the records
+        // lie, which splitting them apart would move nearly all of.
+        std::vector<std::size_t> first_places;
+        std::vector<std::size_t> other_places(records.size());
+        std::size_t others = 0;
+        const bool split = arrangement.first_length < arrangement.max_covered;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const PhoneticCandidate& r = records[i];
+            if (split && r.covered == arrangement.first_length && is_single_char(r)) {
+                first_places.push_back(i);
+            } else {
+                other_places[others++] = i;
+            }
+        }
+        other_places.resize(others);
+        singles = select_among(records, std::move(first_places), first_syllable_limit, context, NoChoice{});
+        records = select_among(records, std::move(other_places), main_limit, context, NoChoice{});
+    } else {
+        if (arrangement.first_length < arrangement.max_covered) {
+            std::tie(singles, records) =
+                engine::query::phonetic::split_first_characters(std::move(records), arrangement.first_length);
+        }
+        records = engine::query::phonetic::keep_best(std::move(records), main_limit, context, choices);
+        if (!singles.empty()) {
+            singles = engine::query::phonetic::keep_best(std::move(singles), first_syllable_limit, context, choices);
+        }
     }
-    records = engine::query::phonetic::keep_best(std::move(records), main_limit, context, choices);
     if (!singles.empty()) {
-        singles = engine::query::phonetic::keep_best(std::move(singles), first_syllable_limit, context, choices);
         WordIndex single_words(singles.size());
         for (const PhoneticCandidate& s : singles) single_words.insert(s.hit.word, 0);
         std::erase_if(records, [&](const PhoneticCandidate& r) { return single_words.contains(r.hit.word); });
@@ -729,7 +857,7 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
 namespace veltrana::core::engine::query {
 
 EntrySortKey entry_sort_key(const PhoneticCandidate& record) {
-    return ranking::entry_sort_key_of(record, base::text::count_scalars(record.hit.word));
+    return ranking::entry_sort_key_of(record, ranking::chars_of(record.hit.word));
 }
 
 EntrySortKey with_frequency(EntrySortKey key, std::uint32_t frequency) {
@@ -739,18 +867,22 @@ EntrySortKey with_frequency(EntrySortKey key, std::uint32_t frequency) {
 }
 
 double candidate_log_probability(const PhoneticCandidate& record, const ranking::WordScoring& scoring, double total) {
+    return candidate_log_probability(record, scoring.context_score(record.hit.word), scoring, total);
+}
+
+double candidate_log_probability(const PhoneticCandidate& record, std::optional<double> known,
+                                 const ranking::WordScoring& scoring, double total) {
     const std::string_view word = record.hit.word;
     double l = 0.0;
-    if (auto known = scoring.context_score(word)) {
+    if (known) {
         l = *known;
     } else {
-        l = std::log(static_cast<double>(record.hit.frequency) + 1.0) - total - 4.0;
+        l = ranking::log_of_frequency(record.hit.frequency) - total - 4.0;
         if (record.hit.exact_only) l -= 2.0;
     }
     l = scoring.adjust(word, l);
     if (const std::uint32_t weight = record.hit.polyphone_total; weight != 0) {
-        const double share = (static_cast<double>(record.hit.frequency) + 1.0) / (static_cast<double>(weight) + 1.0);
-        l += std::log(std::min(share, 1.0));
+        l += ranking::log_of_share(record.hit.frequency, weight);
     }
     return l;
 }
@@ -795,6 +927,17 @@ std::optional<double> EngineScoring::context_score(std::string_view word) const 
     return engine_->context_scores.borrow()->score(*model_, context_.prev2, context_.prev, word, context_ticket_);
 }
 
+void EngineScoring::context_scores(std::span<const std::string_view> words,
+                                   std::span<std::optional<double>> scores) const {
+    const std::size_t n = std::min(words.size(), scores.size());
+    if (model_ == nullptr) {
+        std::fill_n(scores.begin(), n, std::nullopt);
+        return;
+    }
+    engine_->context_scores.borrow()->scores_into(*model_, context_.prev2, context_.prev, words.first(n),
+                                                  scores.first(n), context_ticket_);
+}
+
 double EngineScoring::adjust(std::string_view word, double log_probability) const {
     if (personal_ == nullptr) return log_probability;
     return personal_->bigram_score(context_, word, log_probability, blend_);
@@ -829,7 +972,8 @@ std::vector<PhoneticCandidate> keep_best(std::vector<PhoneticCandidate> records,
     std::vector<PhoneticCandidate> kept = ranking::select_best_unchosen(std::move(others), limit, context);
     if (chosen.empty()) return kept;
     kept.insert(kept.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
-    return ranking::select_best(std::move(kept), limit, context, choices);
+    // More than three times the limit chosen: still none cut unseen.
+    return ranking::select_best_of_all(std::move(kept), limit, context, choices);
 }
 
 }  // namespace veltrana::core::engine::query::phonetic

@@ -129,5 +129,23 @@ TEST_F(Trimming, LearnedEntriesJoinTheKeptOnes) {
     EXPECT_FALSE(kept.front().hit.exact_only);
 }
 
+// However many records were chosen, none is cut by the sort key before its
+// choices count: the word chosen most under this input but rare elsewhere
+// leads, where a pre-selection of the 2 × L most frequent would drop it.
+TEST_F(Trimming, ManyLearnedEntriesAllReachTheRanking) {
+    const ranking::PhoneticContext c = context();
+    const ranking::ChoiceScorer choices(c);
+    std::vector<PhoneticEntry> list;
+    for (std::size_t i = 1; i <= 12; ++i) {
+        texts.push_back("w" + std::to_string(i));
+        scoring.counts.under_input[{"nihao", texts.back()}] = 1;
+        list.push_back(record(texts.back(), "ni hao", 1000 * static_cast<std::uint32_t>(i), 5));
+    }
+    scoring.counts.under_input[{"nihao", "泥豪"}] = 5;
+    list.push_back(record("泥豪", "ni hao", 1, 5));
+
+    EXPECT_EQ(words_of(engine::query::phonetic::keep_best(list, 3, c, choices)), (Words{"泥豪", "w12", "w11"}));
+}
+
 }  // namespace
 }  // namespace veltrana::core::test

@@ -272,6 +272,11 @@ public:
     // table changed context or was cleared.
     std::optional<double> score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
                                 std::optional<std::string_view> prev, std::string_view word, std::uint64_t& ticket);
+    // The scores of `words` into `scores` (as many), as that call would give
+    // them one by one: a ranking's thousand words reach the table once.
+    void scores_into(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                     std::optional<std::string_view> prev, std::span<const std::string_view> words,
+                     std::span<std::optional<double>> scores, std::uint64_t& ticket);
     void clear();
     std::size_t size() const { return count_; }
     // The heap the slots and the texts take.
@@ -300,6 +305,14 @@ private:
     static_assert(max_bytes < (std::size_t{1} << 30));
     // The word's slot, or the free one where it would go; slots_ not empty.
     Slot& slot_for(std::string_view word);
+    // Takes the context the words are asked under, emptying the table when
+    // it is another.
+    void take_context(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                      std::optional<std::string_view> prev, std::uint64_t& ticket);
+    // The score of a word the table does not hold, asked of the model and
+    // held from now on.
+    std::optional<double> ask_and_hold(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                                       std::optional<std::string_view> prev, std::string_view word);
     void grow();
     void empty_slots();
 

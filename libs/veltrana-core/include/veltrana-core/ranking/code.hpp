@@ -49,6 +49,13 @@ public:
     // The language model's score of the word after the committed words, or
     // none when the model does not know it.
     virtual std::optional<double> context_score(std::string_view word) const = 0;
+    // context_score of each word into `scores`, as many: for a ranking asking
+    // hundreds of words at once, which then pays for reaching the model's
+    // scores once rather than once a word.
+    virtual void context_scores(std::span<const std::string_view> words,
+                                std::span<std::optional<double>> scores) const {
+        for (std::size_t i = 0; i < words.size() && i < scores.size(); ++i) scores[i] = context_score(words[i]);
+    }
     // The user's n-gram adjustment of a log-probability (identity when the
     // store keeps no n-gram data).
     virtual double adjust(std::string_view word, double log_probability) const = 0;

@@ -203,6 +203,9 @@ EntrySortKey with_frequency(EntrySortKey key, std::uint32_t frequency);
 // The record's word's log-probability after the engine's previous words,
 // given ln of the total frequency.
 double candidate_log_probability(const PhoneticCandidate& record, const ranking::WordScoring& scoring, double total);
+// The same given `known`, the model's context score of the record's word.
+double candidate_log_probability(const PhoneticCandidate& record, std::optional<double> known,
+                                 const ranking::WordScoring& scoring, double total);
 
 // What the ranking reads of an engine: its user-data store, its language
 // model after the committed words and the user's n-gram blend.
@@ -214,6 +217,8 @@ public:
     bool has_input_choices() const override;
     bool has_choices_under(std::string_view input) const override;
     std::optional<double> context_score(std::string_view word) const override;
+    void context_scores(std::span<const std::string_view> words,
+                        std::span<std::optional<double>> scores) const override;
     double adjust(std::string_view word, double log_probability) const override;
 
 private:
