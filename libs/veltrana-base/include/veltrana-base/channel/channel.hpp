@@ -119,10 +119,14 @@ public:
     // the value back, when the receiver is gone.
     Result<void, SendError<T>> send(T value) {
         if (!shared_) return err(SendError<T>(std::move(value)));
-        std::unique_lock lock(shared_->mutex);
-        shared_->room_or_hangup.wait(lock, [&] { return !shared_->receiver_alive || !shared_->full(); });
-        if (!shared_->receiver_alive) return err(SendError<T>(std::move(value)));
-        shared_->queue.push_back(std::move(value));
+        {
+            std::unique_lock lock(shared_->mutex);
+            shared_->room_or_hangup.wait(lock, [&] { return !shared_->receiver_alive || !shared_->full(); });
+            if (!shared_->receiver_alive) return err(SendError<T>(std::move(value)));
+            shared_->queue.push_back(std::move(value));
+        }
+        // Outside the lock: a receiver woken while it is still held would
+        // only sleep again on the lock, one more thread switch per item.
         shared_->item_or_hangup.notify_one();
         return {};
     }
@@ -131,10 +135,12 @@ public:
     Result<void, TrySendError<T>> try_send(T value) {
         using Kind = typename TrySendError<T>::Kind;
         if (!shared_) return err(TrySendError<T>(Kind::Disconnected, std::move(value)));
-        std::lock_guard lock(shared_->mutex);
-        if (!shared_->receiver_alive) return err(TrySendError<T>(Kind::Disconnected, std::move(value)));
-        if (shared_->full()) return err(TrySendError<T>(Kind::Full, std::move(value)));
-        shared_->queue.push_back(std::move(value));
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (!shared_->receiver_alive) return err(TrySendError<T>(Kind::Disconnected, std::move(value)));
+            if (shared_->full()) return err(TrySendError<T>(Kind::Full, std::move(value)));
+            shared_->queue.push_back(std::move(value));
+        }
         shared_->item_or_hangup.notify_one();
         return {};
     }
