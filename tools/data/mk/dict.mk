@@ -128,14 +128,18 @@ $(WORK)/sentence-marks.tsv: $(SCRIPTS)/lm_sentence_marks.py $(SCRIPTS)/lm_trigra
     $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv
 	$(PY) $< $(WORK)/libime-unigram.tsv $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv $@
 
-# Without the words the dictionary left out as traditional forms, and with
-# the computing vocabulary CC-CEDICT tags raised in every context
-# (lm_domain_words.py says why).
-$(WORK)/zh-ngrams.tsv: $(SCRIPTS)/lm_drop_words.py $(SCRIPTS)/lm_domain_words.py $(WORK)/dict-traditional.txt \
-    $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv $(NPM_STAMP)
+# Without the words the dictionary left out as traditional forms, with the
+# computing vocabulary CC-CEDICT tags raised in every context
+# (lm_domain_words.py says why), and with the pairs of sunpinyin-data's
+# model (below) that choose between homophones where ours only guesses
+# (lm_open_pairs.py).
+$(WORK)/zh-ngrams.tsv: $(SCRIPTS)/lm_drop_words.py $(SCRIPTS)/lm_domain_words.py $(SCRIPTS)/lm_open_pairs.py \
+    $(WORK)/dict-traditional.txt $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv $(WORK)/open-ngrams.tsv \
+    $(WORK)/dict.tsv $(NPM_STAMP)
 	$(PY) $(SCRIPTS)/lm_drop_words.py $(WORK)/dict-traditional.txt $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv > $@.all
-	$(PY) $(SCRIPTS)/lm_domain_words.py $(CEDICT) $@.all $@
-	rm -f $@.all
+	$(PY) $(SCRIPTS)/lm_domain_words.py $(CEDICT) $@.all $@.domain
+	$(PY) $(SCRIPTS)/lm_open_pairs.py $@.domain $(WORK)/open-ngrams.tsv $(WORK)/dict.tsv $@
+	rm -f $@.all $@.domain
 
 $(GEN)/tavun-ngram/zh.ngram: $(WORK)/zh-ngrams.tsv | $(TOOL)
 	mkdir -p $(dir $@)
@@ -148,9 +152,11 @@ $(GEN)/tavun-ngram/zh.listed.tsv: $(GEN)/tavun-ngram/zh.ngram $(GEN)/dict.vt | $
 
 # A trigram model from sunpinyin-data's open-gram model (CC BY-SA 3.0),
 # trained on other text than libime's, read through the library's own
-# loader and spelt out with its lexicon; not part of the installation. Mixed
-# into the engine's scores at 0.8/0.2 it measured +0.2 points of top-1 on the
-# development set for 17 MB more model: make open-ngram, to measure again.
+# loader and spelt out with its lexicon. Its text form lends the trigram
+# model the pairs above; the model itself is not part of the installation.
+# Mixed into the engine's scores at 0.8/0.2 it measured +0.2 points of top-1
+# on the development set for 17 MB more model: make open-ngram, to measure
+# again.
 SUNPINYIN_LM := /usr/lib/x86_64-linux-gnu/sunpinyin/data/lm_sc.t3g
 SUNPINYIN_LEXICON := /usr/lib/x86_64-linux-gnu/sunpinyin/data/pydict_sc.bin
 SUNPINYIN_NGRAMS := $(WORK)/bin/sunpinyin_ngrams
