@@ -741,32 +741,89 @@ std::size_t searched_length(std::span<const std::pair<std::string, bool>> fronts
         keep_trailing_letter);
 }
 
-std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattices::longest_prefix(
-    const Stamp& stamp, std::span<const SyllableRow> rows) const {
-    std::optional<std::pair<const Entry*, std::size_t>> best;
-    for (const Entry& entry : entries_) {
-        if (entry.stamp != stamp) continue;
-        const std::size_t shared = std::min(entry.rows.size(), rows.size());
-        std::size_t p = static_cast<std::size_t>(
-            std::mismatch(entry.rows.begin(), entry.rows.begin() + static_cast<std::ptrdiff_t>(shared), rows.begin())
-                .first -
-            entry.rows.begin());
-        // A position's raw-syllable node stands or falls with the spans from
-        // it: taken only when every span that decided it lies in the prefix.
-        // Cutting the prefix shorter can unsettle an earlier position, hence
-        // the repeat.
-        for (bool cut = true; cut && p > 0;) {
-            cut = false;
-            for (std::size_t s = 0; s < p; ++s) {
-                const std::size_t found = entry.first_found[s];
-                const bool settled = found == none_found ? s + max_span <= p : found <= p;
-                if (!settled) {
-                    p = s;
-                    cut = true;
-                    break;
-                }
+namespace {
+
+std::uint64_t row_hash(const SyllableRow& row) {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ row.size();
+    for (const SyllableAlternative& alternative : row) {
+        h = (h ^ std::hash<std::string_view>{}(alternative.text)) * 0x100000001b3ull;
+        h = (h ^ (alternative.complete ? 0x9E3779B97F4A7C15ull : 0x7F4A7C159E3779B9ull)) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+void row_hashes_into(std::span<const SyllableRow> rows, std::vector<std::uint64_t>& out) {
+    out.clear();
+    out.reserve(rows.size());
+    for (const SyllableRow& row : rows) out.push_back(row_hash(row));
+}
+
+// How many leading rows `entry` shares with `rows` and can give: a
+// position's raw-syllable node stands or falls with the spans from it, so
+// it is taken only when every span that decided it lies in the prefix.
+// Cutting the prefix shorter can unsettle an earlier position, hence the
+// repeat.
+std::size_t settled_prefix(const PrefixLattices::Entry& entry, std::size_t shared) {
+    std::size_t p = shared;
+    for (bool cut = true; cut && p > 0;) {
+        cut = false;
+        for (std::size_t s = 0; s < p; ++s) {
+            const std::size_t found = entry.first_found[s];
+            const bool settled = found == PrefixLattices::none_found ? s + max_span <= p : found <= p;
+            if (!settled) {
+                p = s;
+                cut = true;
+                break;
             }
         }
+    }
+    return p;
+}
+
+std::size_t shared_rows(const PrefixLattices::Entry& entry, std::span<const SyllableRow> rows) {
+    const std::size_t shared = std::min(entry.rows.size(), rows.size());
+    return static_cast<std::size_t>(
+        std::mismatch(entry.rows.begin(), entry.rows.begin() + static_cast<std::ptrdiff_t>(shared), rows.begin())
+            .first -
+        entry.rows.begin());
+}
+
+}  // namespace
+
+std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattices::longest_prefix(
+    const Stamp& stamp, std::span<const SyllableRow> rows) const {
+    // Rows whose hashes differ differ, so an entry shares at most as many
+    // rows as it shares hashes. The best entry by hashes is then checked row
+    // by row; should a collision make it share fewer, every entry is
+    // compared row by row as if there were no hashes.
+    thread_local std::vector<std::uint64_t> hashes;
+    row_hashes_into(rows, hashes);
+    std::optional<std::pair<const Entry*, std::size_t>> best;
+    std::size_t best_shared = 0;
+    for (const Entry& entry : entries_) {
+        if (entry.stamp != stamp) continue;
+        std::size_t shared = 0;
+        if (entry.row_hashes.size() == entry.rows.size()) {
+            const std::size_t n = std::min(entry.row_hashes.size(), hashes.size());
+            shared = static_cast<std::size_t>(std::mismatch(entry.row_hashes.begin(),
+                                                            entry.row_hashes.begin() + static_cast<std::ptrdiff_t>(n),
+                                                            hashes.begin())
+                                                  .first -
+                                              entry.row_hashes.begin());
+        } else {
+            shared = shared_rows(entry, rows);
+        }
+        const std::size_t p = settled_prefix(entry, shared);
+        if (p > 0 && (!best || p > best->second)) {
+            best = {&entry, p};
+            best_shared = shared;
+        }
+    }
+    if (!best || shared_rows(*best->first, rows) == best_shared) return best;
+    best.reset();
+    for (const Entry& entry : entries_) {
+        if (entry.stamp != stamp) continue;
+        const std::size_t p = settled_prefix(entry, shared_rows(entry, rows));
         if (p > 0 && (!best || p > best->second)) best = {&entry, p};
     }
     return best;
@@ -786,7 +843,10 @@ void PrefixLattices::renew(const Entry* entry) {
 }
 
 void PrefixLattices::keep(Entry entry) {
-    std::erase_if(entries_, [&](const Entry& e) { return e.stamp == entry.stamp && e.rows == entry.rows; });
+    row_hashes_into(entry.rows, entry.row_hashes);
+    std::erase_if(entries_, [&](const Entry& e) {
+        return e.stamp == entry.stamp && e.row_hashes == entry.row_hashes && e.rows == entry.rows;
+    });
     if (entries_.size() >= capacity) entries_.erase(entries_.begin());
     entries_.push_back(std::move(entry));
 }

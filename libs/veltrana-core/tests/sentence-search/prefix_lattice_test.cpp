@@ -179,6 +179,33 @@ TEST(PrefixLattices, TakesOnlyPositionsTheNewRowsCannotChange) {
     EXPECT_FALSE(prefixes.longest_prefix(other, rows_of({"ni", "hao", "bu", "hao"})));
 }
 
+// A keystroke searches several row sequences (typo readings, a vowel split,
+// the spelling correction's variants): the next keystroke still starts from
+// its own earlier lattice until the store is full, and then the oldest goes.
+TEST(PrefixLattices, KeepsTheLatestSearchesAndDropsTheOldest) {
+    const Fixture f;
+    span::SpanCache cache;
+    viterbi::PrefixLattices prefixes;
+    const viterbi::PrefixLattices::Stamp stamp = viterbi::PrefixLattices::stamp_of(f.context, viterbi::search_beam(1));
+    const std::vector<SyllableRow> next = rows_of({"ni", "hao", "bu"});
+    viterbi::search(f.context, rows_of({"ni", "hao"}), false, 1, cache, &prefixes);
+    // Rows of one "bu" more each time: all different.
+    std::vector<SyllableRow> other;
+    auto search_another = [&] {
+        other.push_back(rows_of({"bu"}).front());
+        viterbi::search(f.context, other, false, 1, cache, &prefixes);
+    };
+    for (std::size_t i = 1; i < viterbi::PrefixLattices::capacity; ++i) search_another();
+    EXPECT_EQ(prefixes.size(), viterbi::PrefixLattices::capacity);
+    const auto found = prefixes.longest_prefix(stamp, next);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->second, 2u);
+
+    search_another();
+    EXPECT_EQ(prefixes.size(), viterbi::PrefixLattices::capacity);
+    EXPECT_FALSE(prefixes.longest_prefix(stamp, next).has_value());
+}
+
 TEST(PrefixLattices, HintsAndTonesSearchFromNothing) {
     Fixture f;
     f.context.char_match = [](std::size_t, std::string_view text, std::span<const std::string>) {

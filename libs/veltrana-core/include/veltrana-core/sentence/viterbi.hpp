@@ -9,6 +9,7 @@
 #include "veltrana-core/sentence/viterbi_context.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -106,8 +107,11 @@ std::size_t searched_length(std::span<const std::pair<std::string, bool>> fronts
 // whenever the span cache is.
 class PrefixLattices {
 public:
-    // The most recent lattices kept.
-    static constexpr std::size_t capacity = 8;
+    // The most recent lattices kept. A keystroke builds several (the typed
+    // path with and without typo readings, a vowel split, the spelling
+    // correction's variants); with fewer kept, the correction's variants
+    // pushed out the lattices the next keystroke starts from.
+    static constexpr std::size_t capacity = 16;
 
     struct Stamp {
         std::vector<const dictionary::Dictionary*> dictionaries;
@@ -135,6 +139,10 @@ public:
         // words (a position without one gets a raw-syllable node); none_found
         // for none, 0 for a position the lattice never reached.
         std::vector<std::size_t> first_found;
+        // One hash per row, set by keep(): the store is searched with every
+        // lattice a keystroke builds, and comparing the rows' texts with
+        // every entry's took as long as the positions it spared.
+        std::vector<std::uint64_t> row_hashes;
     };
     static constexpr std::size_t none_found = static_cast<std::size_t>(-1);
 
