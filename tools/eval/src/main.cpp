@@ -68,6 +68,8 @@ constexpr std::string_view usage_tail = R"(
                     (default: $VELTRANA_RESOURCES, else the source tree)
   --errors FILE     write the lines whose first candidate is wrong:
                     engine, pinyin, expected, first candidate
+  --keys FILE       write every key's time, one row a key: engine, run,
+                    start, line, key in the line, letters so far, µs
   --verbose         let the engines write to standard error
 
 The whole comparison on the development set, three runs on three processors:
@@ -81,6 +83,34 @@ struct EngineSpec {
     MakeTypist make;
     bool ours;
 };
+
+// Every key of every run and start of every engine (--keys).
+bool write_keys(const std::string& path, const std::vector<EngineSpec>& engines,
+                const std::vector<std::vector<std::vector<ChildRun>>>& per_engine, const std::vector<EvalLine>& set) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) {
+        std::fprintf(stderr, "veltrana-eval: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::vector<std::string> pinyin;
+    std::vector<std::size_t> numbers;
+    for (const EvalLine& line : set) {
+        pinyin.push_back(line.pinyin);
+        numbers.push_back(line.number);
+    }
+    for (std::size_t e = 0; e < engines.size() && e < per_engine.size(); ++e) {
+        for (std::size_t r = 0; r < per_engine[e].size(); ++r) {
+            for (std::size_t s = 0; s < per_engine[e][r].size(); ++s) {
+                write_key_times(out, engines[e].name, r + 1, s + 1, per_engine[e][r][s], pinyin, numbers);
+            }
+        }
+    }
+    if (std::fclose(out) != 0) {
+        std::fprintf(stderr, "veltrana-eval: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
 
 std::vector<EngineSpec> peer_engines() {
     std::vector<EngineSpec> out;
@@ -146,8 +176,8 @@ int run(std::span<const std::string_view> args) {
     const bool pipe = parsed->pipe, peers = parsed->peers;
     const std::size_t runs = parsed->runs, jobs = parsed->jobs, starts = parsed->starts;
     const std::optional<std::string> only = parsed->only, errors_path = parsed->errors_path,
-                                     json_path = parsed->json_path, set_path = parsed->set_path,
-                                     child = parsed->child;
+                                     json_path = parsed->json_path, keys_path = parsed->keys_path,
+                                     set_path = parsed->set_path, child = parsed->child;
     const TypistSetup& setup = parsed->setup;
 
     std::vector<EngineSpec> engines{{"veltrana", &make_veltrana_typist, true}};
@@ -227,6 +257,8 @@ int run(std::span<const std::string_view> args) {
         for (const fs::path& home : homes) remove_folder(home);
         for (std::size_t i = 0; i < engines.size(); ++i) per_engine[i].push_back(std::move(results[i]));
     }
+
+    if (keys_path && !write_keys(*keys_path, engines, per_engine, *set)) return 1;
 
     std::FILE* errors = nullptr;
     if (errors_path) {

@@ -32,7 +32,7 @@ base::Result<Options, std::string> parse_options(std::span<const std::string_vie
             o.setup.verbose = true;
         } else if (a == "--server" || a == "--socket" || a == "--only" || a == "--resources" || a == "--errors" ||
                    a == "--runs" || a == "--jobs" || a == "--starts" || a == "--json" || a == "--child" ||
-                   a == "--home") {
+                   a == "--home" || a == "--keys") {
             if (i + 1 >= args.size()) return base::err(std::string(a) + " needs a value");
             const std::string v(args[++i]);
             if (a == "--child") o.child = v;
@@ -42,6 +42,7 @@ base::Result<Options, std::string> parse_options(std::span<const std::string_vie
             if (a == "--resources") o.setup.resources = v;
             if (a == "--errors") o.errors_path = v;
             if (a == "--json") o.json_path = v;
+            if (a == "--keys") o.keys_path = v;
             if (a == "--home") o.setup.user_folder = v;
             if (a == "--starts") {
                 const auto n = parse_count(v);

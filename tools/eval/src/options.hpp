@@ -17,7 +17,7 @@ namespace veltrana::tools::eval {
 struct Options {
     bool help = false;
     bool peers = false, pipe = false;
-    std::optional<std::string> only, errors_path, json_path, set_path, child;
+    std::optional<std::string> only, errors_path, json_path, keys_path, set_path, child;
     std::size_t runs = 1, jobs = 1, starts = 2;
     TypistSetup setup;
 };

@@ -74,6 +74,22 @@ ChildRun parse_report(std::string_view text, std::size_t line_count) {
     return run;
 }
 
+void write_key_times(std::FILE* out, std::string_view engine, std::size_t run, std::size_t start,
+                     const ChildRun& child, std::span<const std::string> pinyin,
+                     std::span<const std::size_t> line_numbers) {
+    const std::size_t lines = std::min({child.line_keys.size(), pinyin.size(), line_numbers.size()});
+    for (std::size_t l = 0; l < lines; ++l) {
+        const std::vector<double>& keys = child.line_keys[l];
+        // A child reports one time per letter; a report that does not is cut
+        // to the letters there are.
+        const std::size_t count = std::min(keys.size(), pinyin[l].size());
+        for (std::size_t k = 0; k < count; ++k) {
+            std::fprintf(out, "%.*s\t%zu\t%zu\t%zu\t%zu\t%.*s\t%.2f\n", int(engine.size()), engine.data(), run,
+                         start, line_numbers[l], k + 1, int(k + 1), pinyin[l].data(), keys[k]);
+        }
+    }
+}
+
 std::vector<double> timed_keys(const ChildRun& run) {
     std::vector<double> out;
     bool first = true;

@@ -14,7 +14,9 @@
 #include "metrics.hpp"
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,5 +81,14 @@ StartFigures median_figures(const std::vector<StartFigures>& runs);
 
 // Every key's time of a run but the first key of the pass, line after line.
 std::vector<double> timed_keys(const ChildRun& run);
+
+// Every key of one start, one row each, TAB-separated: the engine, the run
+// and the start (from 1), the line's number in the set file, the key's
+// place in the line (from 1), the letters typed so far and the key's time
+// (µs). `pinyin` holds each line's letters, in the order of the report's
+// lines; a line the child did not report has no rows.
+void write_key_times(std::FILE* out, std::string_view engine, std::size_t run, std::size_t start,
+                     const ChildRun& child, std::span<const std::string> pinyin,
+                     std::span<const std::size_t> line_numbers);
 
 }  // namespace veltrana::tools::eval

@@ -61,7 +61,8 @@ TEST(Options, WrongLinesNameTheirFault) {
 
 TEST(Options, TheRestReachesTheSetup) {
     const auto o = parse({"--pipe", "--server", "srv", "--resources", "/r", "--home", "/h", "--only", "veltrana,libime",
-                          "--verbose", "--json", "out.json", "--errors", "err.tsv", "--child", "pipe", "set.tsv"});
+                          "--verbose", "--json", "out.json", "--errors", "err.tsv", "--keys", "keys.tsv", "--child", "pipe",
+                          "set.tsv"});
     ASSERT_TRUE(o.ok()) << o.error();
     EXPECT_TRUE(o->pipe);
     EXPECT_FALSE(o->peers);
@@ -72,6 +73,7 @@ TEST(Options, TheRestReachesTheSetup) {
     EXPECT_EQ(o->only, "veltrana,libime");
     EXPECT_EQ(o->json_path, "out.json");
     EXPECT_EQ(o->errors_path, "err.tsv");
+    EXPECT_EQ(o->keys_path, "keys.tsv");
     EXPECT_EQ(o->child, "pipe");
     EXPECT_TRUE(parse({"--help"})->help);
 }

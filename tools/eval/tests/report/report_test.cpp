@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,27 @@ TEST(Report, AnEndedOrFailedChildIsAnError) {
 
 // The first key of the pass ends the start-up and counts in no key figure;
 // the first key of every later line is a first letter.
+// One row a key, its letters so far beside it; a line with more times than
+// letters keeps only as many rows as it has letters.
+TEST(Report, KeyTimesOneRowAKey) {
+    const ChildRun run = parse_report(two_lines, 2);
+    const std::vector<std::string> pinyin{"nih", "a"};
+    const std::vector<std::size_t> numbers{3, 7};
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = ::open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    write_key_times(out, "veltrana", 1, 2, run, pinyin, numbers);
+    std::fclose(out);
+    const std::string written(text, size);
+    std::free(text);
+    EXPECT_EQ(written,
+              "veltrana\t1\t2\t3\t1\tn\t900.00\n"
+              "veltrana\t1\t2\t3\t2\tni\t10.00\n"
+              "veltrana\t1\t2\t3\t3\tnih\t20.00\n"
+              "veltrana\t1\t2\t7\t1\ta\t40.00\n");
+}
+
 TEST(Report, StartFiguresSetTheFirstKeyApart) {
     const StartFigures f = start_figures(parse_report(two_lines, 2));
     EXPECT_DOUBLE_EQ(f.startup_ms, 120.5 + 0.9);
