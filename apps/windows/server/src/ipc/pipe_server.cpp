@@ -129,6 +129,7 @@ base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable
         auto written = platform::pipe::write_frame(stream, **reply);
         if (hooks.watch != nullptr) hooks.watch->frame_done();
         if (!written) return err(std::move(written).error());
+        if (hooks.replied) hooks.replied();
     }
 }
 
@@ -256,6 +257,7 @@ bool accept_one(Listener& listener, const std::shared_ptr<Service>& service, con
             ConnectionHooks hooks;
             hooks.watch = client.entry.get();
             hooks.on_proven = [&] { return count_in(*service, pid, admission); };
+            hooks.replied = service->replied;
             serve_client(client.connection->stream(), service->handler, *service->ids, hooks);
             client = Watched{};
             admission.reset();
@@ -314,7 +316,7 @@ base::Result<std::unique_ptr<PipeServer>, IoError> start_pipe_server(PipeServerO
     server->service_ = std::make_shared<pipe::Service>(pipe::Service{
         std::move(options.user), std::move(options.handler), options.ids,
         options.counter ? std::move(options.counter) : pipe::ClientCounter::create(),
-        pipe::ConnectionWatch::start(options.watch)});
+        pipe::ConnectionWatch::start(options.watch), std::move(options.replied)});
     server->listeners_.push_back(std::shared_ptr<pipe::Listener>(std::move(*main)));
 
     if (options.legacy_path) {
