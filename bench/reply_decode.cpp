@@ -1,6 +1,7 @@
 // The text service's side of every key: decoding the engine's reply, a
-// KeyResult with a full page of candidates (about 2 KB of JSON), and, for
-// comparison, writing it as the engine does.
+// KeyResult with a full page of candidates glossed in English as the
+// engine sends them by default (about 4 KB of JSON), and, for comparison,
+// writing it as the engine does.
 
 #include "veltrana-base/json/writer.hpp"
 #include "veltrana-platform/pipe/server_message.hpp"
@@ -27,6 +28,12 @@ protocol::ServerMessage full_page() {
         c.text = w;
         c.syllables = {"wo", "men", "xue", "xi", "le"};
         c.syllables.resize(std::string(w).size() / 3);
+        protocol::Translation t;
+        t.language = protocol::Language::English;
+        t.senses.push_back({std::nullopt, "we; us (used for a group that includes the speaker); (literary) I", std::nullopt,
+                            std::nullopt, true});
+        t.senses.push_back({protocol::PartOfSpeech::Verb, "to learn; to study", "xue2 xi2", std::nullopt, false});
+        c.translation = std::move(t);
         r.frame.candidates.items.push_back(std::move(c));
         r.frame.differs.emplace_back();
     }

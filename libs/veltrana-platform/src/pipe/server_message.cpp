@@ -698,9 +698,10 @@ json::Read<ServerMessage> read_reply(ServerMessageKind kind, const Content& node
 //
 // KeyResult and Update come with every key and every poll. They are read
 // here straight from the JSON tokens; any other message, and anything in
-// these that is not the plain form the engine writes (a fault, a translation,
-// a caret move, a field given twice), is left to the reader above, which
-// reads the same values from the same text and says what is wrong and where.
+// these that is not the plain form the engine writes (a fault, a caret move,
+// a field given twice, a variant in its map form), is left to the reader
+// above, which reads the same values from the same text and says what is
+// wrong and where.
 
 using json::Token;
 using json::TokenCursor;
@@ -797,6 +798,42 @@ bool take_candidate_kind(TokenCursor& in, Candidate& out) {
     return read && in.take(TK::EndObject);
 }
 
+bool take_sense(TokenCursor& in, Sense& out) {
+    static constexpr std::string_view fields[] = {"part_of_speech", "text", "reading", "pronunciation", "fresh"};
+    return take_record(in, fields, 0b10, [&](std::size_t i) {
+        switch (i) {
+            case 0: {
+                if (in.take(TK::Null)) {
+                    out.part_of_speech.reset();
+                    return true;
+                }
+                PartOfSpeech part{};
+                if (!take_enum(in, part_of_speech_names, part)) return false;
+                out.part_of_speech = part;
+                return true;
+            }
+            case 1: return in.read_string(out.text);
+            case 2: return in.read_optional_string(out.reading);
+            case 3: return in.read_optional_string(out.pronunciation);
+            default: return in.read_bool(out.fresh);
+        }
+    });
+}
+
+bool take_translation(TokenCursor& in, std::optional<Translation>& out) {
+    static constexpr std::string_view fields[] = {"language", "senses"};
+    if (in.take(TK::Null)) {
+        out.reset();
+        return true;
+    }
+    Translation& t = out.emplace();
+    return take_record(in, fields, 0b11, [&](std::size_t i) {
+        if (i == 0) return take_enum(in, language_names, t.language);
+        t.senses.clear();
+        return take_array(in, [&] { return take_sense(in, t.senses.emplace_back()); });
+    });
+}
+
 bool take_candidate(TokenCursor& in, Candidate& out) {
     static constexpr std::string_view fields[] = {"text", "kind", "syllables", "reading", "translation", "aux_code"};
     return take_record(in, fields, 0b111, [&](std::size_t i) {
@@ -807,7 +844,7 @@ bool take_candidate(TokenCursor& in, Candidate& out) {
                 out.syllables.clear();
                 return take_array(in, [&] { return in.read_string(out.syllables.emplace_back()); });
             case 3: return in.read_optional_string(out.reading);
-            case 4: return bool(in.take(TK::Null));
+            case 4: return take_translation(in, out.translation);
             default: return in.read_optional_string(out.aux_code);
         }
     });
