@@ -5,19 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/sax_types.hpp"
+
 namespace veltrana::base::json {
 
 namespace {
 
 // Collects nlohmann's SAX events as they come.
-class Collector {
+class Collector : public detail::SaxTypes {
 public:
-    using json_t = nlohmann::json;
-    using number_integer_t = json_t::number_integer_t;
-    using number_unsigned_t = json_t::number_unsigned_t;
-    using number_float_t = json_t::number_float_t;
-    using string_t = json_t::string_t;
-    using binary_t = json_t::binary_t;
     using Kind = Token::Kind;
 
     Collector(std::vector<Token>& out, std::size_t depth) : out_(out), depth_cap_(depth) {}

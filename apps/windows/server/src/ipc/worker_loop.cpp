@@ -158,21 +158,23 @@ void WorkerTurn::open(WorkerSteps& steps) {
     steps_ = &steps;
 }
 
-void WorkerTurn::close() {
-    std::unique_lock lock(mutex_);
+void WorkerTurn::wait_until_free(std::unique_lock<std::mutex>& lock) {
     loop_wants_ = true;
     free_.wait(lock, [&] { return !busy_; });
-    steps_ = nullptr;
     loop_wants_ = false;
+}
+
+void WorkerTurn::close() {
+    std::unique_lock lock(mutex_);
+    wait_until_free(lock);
+    steps_ = nullptr;
     after_reply_due_ = false;
     reschedule_due_ = false;
 }
 
 void WorkerTurn::take_for_loop() {
     std::unique_lock lock(mutex_);
-    loop_wants_ = true;
-    free_.wait(lock, [&] { return !busy_; });
-    loop_wants_ = false;
+    wait_until_free(lock);
     busy_ = true;
     reschedule_due_ = false;  // the loop works out its wait itself
     if (after_reply_due_ && steps_ != nullptr) finish_served(lock);

@@ -84,6 +84,8 @@ public:
 private:
     // With the lock held and the turn kept: what a served request left.
     void finish_served(std::unique_lock<std::mutex>& lock);
+    // With the lock held: waits, ahead of any connection, for the turn to be free.
+    void wait_until_free(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
     std::condition_variable free_;
