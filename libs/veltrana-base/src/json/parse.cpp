@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "json/sax_types.hpp"
+
 namespace veltrana::base::json {
 
 std::string Error::to_string() const {
@@ -190,14 +192,8 @@ Syntax syntax_error(std::string_view what, Inside inside) {
 // Builds the tree from nlohmann's SAX events. The containers being filled are
 // kept as pointers: each is the last element of its parent, and a parent gets
 // no new element while a child is open, so the pointers stay valid.
-class Builder {
+class Builder : public detail::SaxTypes {
 public:
-    using json_t = nlohmann::json;
-    using number_integer_t = json_t::number_integer_t;
-    using number_unsigned_t = json_t::number_unsigned_t;
-    using number_float_t = json_t::number_float_t;
-    using string_t = json_t::string_t;
-    using binary_t = json_t::binary_t;
 
     explicit Builder(Tracker& tracker) : tracker_(tracker) {}
 

@@ -7,6 +7,7 @@
 
 #include "pipe/wire_text.hpp"
 #include "veltrana-base/json/read.hpp"
+#include "veltrana-base/json/tokens.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
 namespace veltrana::platform::pipe::protocol {
@@ -693,6 +694,300 @@ json::Read<ServerMessage> read_reply(ServerMessageKind kind, const Content& node
     return err(json::error_at(node, "unknown message kind"));
 }
 
+// ---- the replies of every key, read from tokens -----------------------------
+//
+// KeyResult and Update come with every key and every poll. They are read
+// here straight from the JSON tokens; any other message, and anything in
+// these that is not the plain form the engine writes (a fault, a caret move,
+// a field given twice, a variant in its map form), is left to the reader
+// above, which reads the same values from the same text and says what is
+// wrong and where.
+
+using json::Token;
+using json::TokenCursor;
+using TK = Token::Kind;
+
+// Deep enough for every reply the engine writes; deeper text goes to the
+// reader above, whose own cap decides.
+constexpr std::size_t token_depth = 16;
+
+// One record: its members in any order, those that name no field passed
+// over, each field at most once, the `required` ones (a bit per field) all
+// there.
+template <std::size_t N, class F>
+bool take_record(TokenCursor& in, const std::string_view (&fields)[N], std::uint32_t required, F&& read_field) {
+    static_assert(N <= 32);
+    if (!in.take(TK::BeginObject)) return false;
+    std::uint32_t seen = 0;
+    while (!in.take(TK::EndObject)) {
+        const Token* key = in.take(TK::Key);
+        if (key == nullptr) return false;
+        std::size_t field = 0;
+        while (field < N && fields[field] != key->text) ++field;
+        if (field == N) {
+            if (!in.skip_value()) return false;
+            continue;
+        }
+        const std::uint32_t bit = std::uint32_t{1} << field;
+        if ((seen & bit) != 0 || !read_field(field)) return false;
+        seen |= bit;
+    }
+    return (seen & required) == required;
+}
+
+template <class F>
+bool take_array(TokenCursor& in, F&& read_element) {
+    if (!in.take(TK::BeginArray)) return false;
+    while (!in.take(TK::EndArray)) {
+        if (in.at_end() || !read_element()) return false;
+    }
+    return true;
+}
+
+template <class E, std::size_t N>
+bool take_enum(TokenCursor& in, const std::string_view (&names)[N], E& out) {
+    std::size_t i = 0;
+    if (!in.read_name(names, i)) return false;
+    out = static_cast<E>(i);
+    return true;
+}
+
+template <class E>
+bool take_word(TokenCursor& in, E& out) {
+    std::size_t i = 0;
+    if (!in.read_name(config_words<E>(), i)) return false;
+    out = static_cast<E>(i);
+    return true;
+}
+
+bool take_optional_bool(TokenCursor& in, std::optional<bool>& out) {
+    if (in.take(TK::Null)) {
+        out.reset();
+        return true;
+    }
+    bool value = false;
+    if (!in.read_bool(value)) return false;
+    out = value;
+    return true;
+}
+
+bool take_segments(TokenCursor& in, std::vector<PreeditSegment>& out) {
+    static constexpr std::string_view fields[] = {"text", "kind"};
+    out.clear();
+    return take_array(in, [&] {
+        PreeditSegment& s = out.emplace_back();
+        return take_record(in, fields, 0b11, [&](std::size_t i) {
+            return i == 0 ? in.read_string(s.text) : take_enum(in, segment_kind_names, s.kind);
+        });
+    });
+}
+
+bool take_candidate_kind(TokenCursor& in, Candidate& out) {
+    std::size_t i = 0;
+    if (in.read_name(candidate_kind_names, i)) {
+        out.kind = static_cast<CandidateKind>(i);
+        return out.kind != CandidateKind::Custom;
+    }
+    if (!in.take(TK::BeginObject)) return false;
+    const Token* key = in.take(TK::Key);
+    if (key == nullptr) return false;
+    while (i < std::size(candidate_kind_names) && candidate_kind_names[i] != key->text) ++i;
+    if (i == std::size(candidate_kind_names)) return false;
+    out.kind = static_cast<CandidateKind>(i);
+    const bool read = out.kind == CandidateKind::Custom ? in.read_u64(out.custom_position) : bool(in.take(TK::Null));
+    return read && in.take(TK::EndObject);
+}
+
+bool take_sense(TokenCursor& in, Sense& out) {
+    static constexpr std::string_view fields[] = {"part_of_speech", "text", "reading", "pronunciation", "fresh"};
+    return take_record(in, fields, 0b10, [&](std::size_t i) {
+        switch (i) {
+            case 0: {
+                if (in.take(TK::Null)) {
+                    out.part_of_speech.reset();
+                    return true;
+                }
+                PartOfSpeech part{};
+                if (!take_enum(in, part_of_speech_names, part)) return false;
+                out.part_of_speech = part;
+                return true;
+            }
+            case 1: return in.read_string(out.text);
+            case 2: return in.read_optional_string(out.reading);
+            case 3: return in.read_optional_string(out.pronunciation);
+            default: return in.read_bool(out.fresh);
+        }
+    });
+}
+
+bool take_translation(TokenCursor& in, std::optional<Translation>& out) {
+    static constexpr std::string_view fields[] = {"language", "senses"};
+    if (in.take(TK::Null)) {
+        out.reset();
+        return true;
+    }
+    Translation& t = out.emplace();
+    return take_record(in, fields, 0b11, [&](std::size_t i) {
+        if (i == 0) return take_enum(in, language_names, t.language);
+        t.senses.clear();
+        return take_array(in, [&] { return take_sense(in, t.senses.emplace_back()); });
+    });
+}
+
+bool take_candidate(TokenCursor& in, Candidate& out) {
+    static constexpr std::string_view fields[] = {"text", "kind", "syllables", "reading", "translation", "aux_code"};
+    return take_record(in, fields, 0b111, [&](std::size_t i) {
+        switch (i) {
+            case 0: return in.read_string(out.text);
+            case 1: return take_candidate_kind(in, out);
+            case 2:
+                out.syllables.clear();
+                return take_array(in, [&] { return in.read_string(out.syllables.emplace_back()); });
+            case 3: return in.read_optional_string(out.reading);
+            case 4: return take_translation(in, out.translation);
+            default: return in.read_optional_string(out.aux_code);
+        }
+    });
+}
+
+bool take_range(TokenCursor& in, Range& out) {
+    // Unknown members are refused here, so they go to the reader above.
+    if (!in.take(TK::BeginObject)) return false;
+    bool seen[2] = {false, false};
+    while (!in.take(TK::EndObject)) {
+        const Token* key = in.take(TK::Key);
+        if (key == nullptr) return false;
+        const std::size_t field = key->text == "start" ? 0 : key->text == "end" ? 1 : 2;
+        if (field == 2 || seen[field]) return false;
+        seen[field] = true;
+        if (!in.read_u64(field == 0 ? out.start : out.end)) return false;
+    }
+    return seen[0] && seen[1];
+}
+
+bool take_width(TokenCursor& in, float& out) {
+    json::Content number;
+    if (in.take(TK::Null)) {
+        out = std::numeric_limits<float>::quiet_NaN();
+        return true;
+    }
+    if (const Token* t = in.take(TK::Unsigned)) {
+        number = json::Content(t->unsigned_value);
+    } else if (const Token* t = in.take(TK::Signed)) {
+        number = json::Content::signed_integer(t->signed_value);
+    } else if (const Token* t = in.take(TK::Float)) {
+        number = json::Content(json::Float{t->float_value, true});
+    } else {
+        return false;
+    }
+    auto width = json::read_f32(number);
+    if (!width) return false;
+    out = *width;
+    return true;
+}
+
+bool take_frame(TokenCursor& in, Frame& out) {
+    static constexpr std::string_view fields[] = {
+        "preedit",       "preedit_mode",    "cursor",              "window_preedit", "candidates",
+        "differs",       "highlight",       "page",                "page_count",     "layout",
+        "columns",       "column_ems",      "theme",               "aux_code_show",  "translation_pos",
+        "english_reading_ipa", "sentence",  "notice",              "symbol_panel",   "panel_text_box",
+    };
+    static constexpr std::string_view list_fields[] = {"items"};
+    // preedit, cursor, candidates, highlight, page, page_count, layout, theme
+    constexpr std::uint32_t required = 1u << 0 | 1u << 2 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 12;
+    out = Frame{};
+    return take_record(in, fields, required, [&](std::size_t i) -> bool {
+        switch (i) {
+            case 0: return take_segments(in, out.preedit);
+            case 1: return take_word(in, out.preedit_mode);
+            case 2: return in.read_u64(out.cursor);
+            case 3: {
+                if (in.take(TK::Null)) {
+                    out.window_preedit.reset();
+                    return true;
+                }
+                WindowPreedit w;
+                if (!in.take(TK::BeginArray) || !take_segments(in, w.segments) || !in.read_u64(w.cursor) ||
+                    !in.take(TK::EndArray)) {
+                    return false;
+                }
+                out.window_preedit = std::move(w);
+                return true;
+            }
+            case 4:
+                return take_record(in, list_fields, 1, [&](std::size_t) {
+                    out.candidates.items.clear();
+                    return take_array(in, [&] { return take_candidate(in, out.candidates.items.emplace_back()); });
+                });
+            case 5:
+                out.differs.clear();
+                return take_array(in, [&] {
+                    auto& ranges = out.differs.emplace_back();
+                    return take_array(in, [&] { return take_range(in, ranges.emplace_back()); });
+                });
+            case 6: return in.read_u64(out.highlight);
+            case 7: return in.read_u64(out.page);
+            case 8: return in.read_u64(out.page_count);
+            case 9: return take_word(in, out.layout);
+            case 10: return in.read_u64(out.columns);
+            case 11:
+                out.column_ems.clear();
+                return take_array(in, [&] { return take_width(in, out.column_ems.emplace_back()); });
+            case 12: return take_word(in, out.theme);
+            case 13: return in.read_bool(out.aux_code_show);
+            case 14: return in.read_bool(out.translation_pos);
+            case 15: return in.read_bool(out.english_reading_ipa);
+            case 16: return in.read_optional_string(out.sentence);
+            case 17: return in.read_optional_string(out.notice);
+            case 18: return in.read_bool(out.symbol_panel);
+            default: return in.read_bool(out.panel_text_box);
+        }
+    });
+}
+
+std::optional<ServerMessage> take_reply(TokenCursor& in) {
+    if (!in.take(TK::BeginObject)) return std::nullopt;
+    const Token* name = in.take(TK::Key);
+    if (name == nullptr) return std::nullopt;
+    std::optional<ServerMessage> out;
+    if (name->text == server_message_name(ServerMessageKind::KeyResult)) {
+        static constexpr std::string_view fields[] = {"session", "outcome", "commit", "frame", "english", "caret"};
+        KeyResult m;
+        const bool read = take_record(in, fields, 0b1011, [&](std::size_t i) {
+            switch (i) {
+                case 0: return in.read_u64(m.session);
+                case 1: return take_enum(in, key_outcome_names, m.outcome);
+                case 2: return in.read_optional_string(m.commit);
+                case 3: return take_frame(in, m.frame);
+                case 4: return take_optional_bool(in, m.english);
+                default: return bool(in.take(TK::Null));
+            }
+        });
+        if (read) out.emplace(ServerMessage{std::move(m)});
+    } else if (name->text == server_message_name(ServerMessageKind::Update)) {
+        static constexpr std::string_view fields[] = {"session", "frame", "commit"};
+        Update m;
+        const bool read = take_record(in, fields, 0b011, [&](std::size_t i) {
+            switch (i) {
+                case 0: return in.read_u64(m.session);
+                case 1: return take_frame(in, m.frame);
+                default: return in.read_optional_string(m.commit);
+            }
+        });
+        if (read) out.emplace(ServerMessage{std::move(m)});
+    }
+    if (!out || !in.take(TK::EndObject) || !in.at_end()) return std::nullopt;
+    return out;
+}
+
+std::optional<ServerMessage> decode_from_tokens(std::string_view body) {
+    auto tokens = json::read_tokens(body, token_depth);
+    if (!tokens) return std::nullopt;
+    TokenCursor in(*tokens);
+    return take_reply(in);
+}
+
 }  // namespace
 
 InputSettings default_input_settings() {
@@ -723,6 +1018,7 @@ json::Read<ServerMessage> read_server_message(const Content& node) {
 }
 
 json::Read<ServerMessage> decode_server_message(std::string_view body) {
+    if (auto message = decode_from_tokens(body)) return std::move(*message);
     auto content = json::parse(body);
     if (!content) return err(std::move(content).error());
     return read_server_message(*content);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "veltrana-base/json/content.hpp"
 #include "veltrana-platform/pipe/client_message.hpp"
 #include "veltrana-platform/pipe/frame.hpp"
 #include "veltrana-platform/pipe/server_message.hpp"
@@ -287,6 +288,80 @@ TEST(TextServiceCodec, EveryServerMessageRoundTrips) {
         auto framed = vpipe::read_frame<ServerMessage>(stream);
         ASSERT_TRUE(framed && *framed) << body;
         EXPECT_EQ(**framed, m);
+    }
+}
+
+TEST(TextServiceCodec, TheRepliesOfEveryKeyReadAsTheFullReaderReadsThem) {
+    // The replies of every key are read straight from the tokens; whatever
+    // that reading takes or leaves, the message or the error is the one the
+    // reader of the whole tree gives.
+    proto::Frame plain = rich_frame();
+    for (proto::Candidate& c : plain.candidates.items) c.translation.reset();
+    plain.column_ems = {1, 2.5f};
+    proto::KeyResult key{3, proto::KeyOutcome::Consumed, "了", plain, std::nullopt, std::nullopt};
+    proto::KeyResult with_caret = key;
+    with_caret.caret = proto::CaretMove::back(2);
+    proto::KeyResult translated = key;
+    translated.frame = rich_frame();
+    std::vector<std::string> bodies;
+    for (const ServerMessage& m : {ServerMessage{key}, ServerMessage{with_caret}, ServerMessage{translated},
+                                   ServerMessage{proto::Update{6, plain, "x"}}, ServerMessage{proto::KeyResult{}},
+                                   ServerMessage{proto::Update{}}}) {
+        bodies.push_back(written(m));
+        std::string pretty;
+        json::Writer w(pretty, json::Style::Pretty);
+        proto::write_server_message(w, m);
+        bodies.push_back(pretty);
+    }
+    const std::string one_candidate = R"({"text":"a","kind":"Chinese","syllables":["a"]})";
+    const std::vector<std::string> forms = {
+        // Accepted forms beyond the plain one.
+        key_result_framed(minimal_frame),
+        key_result_framed(frame_with(R"("future":{"a":[1,{"b":null}],"c":-1.5},"page":3)")),
+        key_result_framed(frame_listing(R"({"x":[[]],"syllables":[],"kind":{"Code":null},"text":"b","y":1})")),
+        key_result_framed(frame_listing(R"({"text":"b","kind":{"Custom":7},"syllables":["b"],"aux_code":null})")),
+        key_result_framed(frame_with(R"("column_ems":[1,-2,-0,1.5e3,1e39,null])")),
+        key_result_framed(frame_with(R"("window_preedit":[[{"kind":"Rest","text":"a","z":0}],1])")),
+        key_result_framed(frame_with(R"("differs":[[{"end":2,"start":1}],[]])")),
+        key_result_with(R"("caret":null,"english":true,"commit":"\"\\\u00e9\ud83d\ude00\n")"),
+        R"({"KeyResult":{"session":1,"outcome":{"Passthrough":null},"frame":)" + minimal_frame + "}}",
+        R"( {"Update" : {"frame":)" + minimal_frame + R"(, "session" : 2 } } )",
+        key_result_framed(frame_with(R"("deep":)" + std::string(20, '[') + std::string(20, ']'))),
+        // Refused ones.
+        key_result_framed(frame_with(R"("page":3,"page":3)")),
+        key_result_framed(frame_listing(R"({"text":"a","kind":"Custom","syllables":[]})")),
+        key_result_framed(frame_listing(R"({"text":"a","kind":{"Custom":1,"Code":null},"syllables":[]})")),
+        key_result_framed(frame_listing(R"({"text":"a","syllables":[]})")),
+        key_result_framed(frame_listing(R"({"text":1,"kind":"Chinese","syllables":[]})")),
+        key_result_framed(frame_with(R"("differs":[[{"start":0,"end":1,"x":0}]])")),
+        key_result_framed(frame_with(R"("column_ems":["1"])")),
+        key_result_framed(frame_with(R"("window_preedit":[[],1,2])")),
+        key_result_framed(frame_with(R"("layout":"sideways")")),
+        key_result_framed(frame_with(R"("deep":)" + std::string(200, '[') + std::string(200, ']'))),
+        key_result_with(R"("caret":{"Back":-1})"),
+        key_result_with(R"("commit":"\ud800")"),
+        key_result_framed(minimal_frame) + std::string(1, '\0') + "x",
+        "\xEF\xBB\xBF" + key_result_framed(minimal_frame),
+        key_result_framed(minimal_frame) + "{}",
+        R"({"KeyResult":{"session":1.0,"outcome":"Consumed","frame":)" + minimal_frame + "}}",
+        R"({"KeyResult":{"session":1,"outcome":"Consumed"}})",
+        R"({"Update":{"session":1,"frame":)" + minimal_frame + R"(},"Committed":{"session":1}})",
+        R"({"Update":{"session":1,"frame":)" + frame_listing(one_candidate + "," + one_candidate) + "}}",
+        R"({"Update":{"session":1,"frame":{"preedit":[{"text":"a","kind":"Typed"},]}}})",
+    };
+    bodies.insert(bodies.end(), forms.begin(), forms.end());
+    for (const std::string& body : bodies) {
+        auto quick = proto::decode_server_message(body);
+        auto tree = json::parse(body);
+        auto full = tree ? proto::read_server_message(*tree)
+                         : veltrana::base::Result<ServerMessage, json::Error>(veltrana::base::err(tree.error()));
+        ASSERT_EQ(bool(quick), bool(full)) << body << "\n" << (quick ? full.error() : quick.error()).to_string();
+        if (quick) {
+            // Compared as written: a width that is no number reads as NaN.
+            EXPECT_EQ(written(*quick), written(*full)) << body;
+        } else {
+            EXPECT_EQ(quick.error(), full.error()) << body;
+        }
     }
 }
 

@@ -107,6 +107,14 @@ TEST(PipeFrames, ShiftAKeyFrameIsExactBytes) {
     ASSERT_TRUE(read) << error_text(read);
     ASSERT_TRUE(read->has_value());
     EXPECT_EQ(**read, shift_a());
+
+    // Written through a kept buffer, frame after frame, the bytes are the same.
+    ScriptedStream again;
+    std::string buffer = "left over from an earlier frame";
+    ASSERT_TRUE(vpipe::write_frame(again, shift_a(), buffer));
+    ASSERT_TRUE(vpipe::write_frame(again, shift_a(), buffer));
+    EXPECT_EQ(again.written, out.written + out.written);
+    EXPECT_EQ(buffer, shift_a_body);
 }
 
 TEST(PipeFrames, PrefixIsLittleEndian) {

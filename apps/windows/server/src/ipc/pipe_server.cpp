@@ -99,6 +99,10 @@ base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable
                                                 const ConnectionHooks& hooks) {
     bool admitted_once = false;
     bool proven = false;
+    // Replies are written here one after another; a page's frame takes a
+    // few KB, and an unusually large one is not kept.
+    constexpr std::size_t kept_reply_bytes = 0x10000;
+    std::string reply_body;
     for (;;) {
         auto request =
             read_request(stream, admitted_once ? platform::pipe::max_frame_size : first_frame_limit, hooks.watch);
@@ -126,9 +130,11 @@ base::Result<void, FrameError> client_read_loop(ByteStream& stream, SessionTable
         // for good: the reply is a frame under way, due within the frame
         // time like any other, or the watch cuts the connection.
         if (hooks.watch != nullptr) hooks.watch->frame_started();
-        auto written = platform::pipe::write_frame(stream, **reply);
+        auto written = platform::pipe::write_frame(stream, **reply, reply_body);
+        if (reply_body.capacity() > kept_reply_bytes) std::string().swap(reply_body);
         if (hooks.watch != nullptr) hooks.watch->frame_done();
         if (!written) return err(std::move(written).error());
+        if (hooks.replied) hooks.replied();
     }
 }
 
@@ -256,6 +262,7 @@ bool accept_one(Listener& listener, const std::shared_ptr<Service>& service, con
             ConnectionHooks hooks;
             hooks.watch = client.entry.get();
             hooks.on_proven = [&] { return count_in(*service, pid, admission); };
+            hooks.replied = service->replied;
             serve_client(client.connection->stream(), service->handler, *service->ids, hooks);
             client = Watched{};
             admission.reset();
@@ -314,7 +321,7 @@ base::Result<std::unique_ptr<PipeServer>, IoError> start_pipe_server(PipeServerO
     server->service_ = std::make_shared<pipe::Service>(pipe::Service{
         std::move(options.user), std::move(options.handler), options.ids,
         options.counter ? std::move(options.counter) : pipe::ClientCounter::create(),
-        pipe::ConnectionWatch::start(options.watch)});
+        pipe::ConnectionWatch::start(options.watch), std::move(options.replied)});
     server->listeners_.push_back(std::shared_ptr<pipe::Listener>(std::move(*main)));
 
     if (options.legacy_path) {

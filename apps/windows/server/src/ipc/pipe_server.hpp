@@ -70,6 +70,8 @@ struct ConnectionHooks {
     // Called once the first frame has been read whole; false ends the
     // connection before that frame is handled.
     std::function<bool()> on_proven;
+    // Called after each reply has been written whole.
+    std::function<void()> replied;
 };
 
 // Reads, admits, hands on and answers requests until the stream ends, a frame
@@ -102,6 +104,8 @@ struct Service {
     std::shared_ptr<pipe::ClientCounter> counter;
     // Watches the others, and frames under way; none: nothing is timed.
     std::shared_ptr<pipe::ConnectionWatch> watch;
+    // After each reply written; may be empty.
+    std::function<void()> replied = {};
 };
 
 // Accepts until the listener is closed or lost; a fault with one client is
@@ -124,6 +128,8 @@ struct PipeServerOptions {
     std::optional<std::filesystem::path> legacy_path;
     platform::pipe::identity::UserSid user;
     Handler handler;
+    // After each reply written, on the connection's thread; may be empty.
+    std::function<void()> replied;
     SessionIds* ids = &process_session_ids();
     std::shared_ptr<pipe::ClientCounter> counter;  // a fresh one when null
     std::function<void(std::chrono::milliseconds)> sleep;

@@ -37,6 +37,9 @@ struct WorkerEvent {
     };
     // A local model has a result ready.
     struct ModelWake {};
+    // Work done on a connection's thread may want the periodic step sooner
+    // than the loop's wait: the loop only works out its wait again.
+    struct Reschedule {};
     // The process is to end: asked to (SIGTERM or SIGINT), or the main
     // pipe can accept no more clients, so that the next client starts a new
     // engine. The loop stops serving, the learning data is saved and the
@@ -46,7 +49,7 @@ struct WorkerEvent {
         bool pipe_lost = false;
     };
 
-    std::variant<WorkItem, StatusBar, CandidateWindow, SymbolPanel, ModelWake, Stop> value;
+    std::variant<WorkItem, StatusBar, CandidateWindow, SymbolPanel, ModelWake, Reschedule, Stop> value;
 };
 
 using WorkSender = base::channel::Sender<WorkerEvent>;

@@ -84,15 +84,37 @@ std::optional<WorkerEnd> handle_event(WorkerSteps& steps, WorkerEvent event) {
 
 }  // namespace
 
-WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver) {
+namespace {
+
+// The loop's part of the turn; without one the loop has the engine to itself.
+class LoopTurn {
+public:
+    explicit LoopTurn(WorkerTurn* turn) : turn_(turn) {}
+    void take() {
+        if (turn_ != nullptr) turn_->take_for_loop();
+    }
+    void give_back(WorkClock::time_point deadline) {
+        if (turn_ != nullptr) turn_->give_back(deadline);
+    }
+
+private:
+    WorkerTurn* turn_;
+};
+
+WorkerEnd worker_loop(WorkerSteps& steps, WorkReceiver receiver, WorkerTurn* shared) {
+    LoopTurn turn(shared);
+    turn.take();
     const auto start = WorkClock::now();
     auto deadline = start + steps.wake_timeout(start);
+    turn.give_back(deadline);
     for (;;) {
         const auto now = WorkClock::now();
         if (now >= deadline) {
+            turn.take();
             log::run_guarded([&] { steps.poll(); });
             const auto after = WorkClock::now();
             deadline = after + steps.wake_timeout(after);
+            turn.give_back(deadline);
             continue;
         }
         auto event = receiver.recv_deadline(deadline);
@@ -102,11 +124,120 @@ WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver) {
                       log::field("reason", "all_work_senders_disconnected"));
             return WorkerEnd{WorkerEnd::Reason::SendersGone, 0};
         }
-        if (auto end = handle_event(steps, std::move(*event))) return *end;
+        turn.take();
+        if (auto end = handle_event(steps, std::move(*event))) {
+            turn.give_back(WorkClock::time_point::max());
+            return *end;
+        }
         // An event can bring the periodic step forward, never put it off.
         const auto after = WorkClock::now();
         deadline = std::min(deadline, after + steps.wake_timeout(after));
+        turn.give_back(deadline);
     }
+}
+
+}  // namespace
+
+WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver) {
+    return worker_loop(steps, std::move(receiver), nullptr);
+}
+
+WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver, WorkerTurn& turn) {
+    turn.open(steps);
+    struct Closer {
+        WorkerTurn& turn;
+        ~Closer() { turn.close(); }
+    } closer{turn};
+    return worker_loop(steps, std::move(receiver), &turn);
+}
+
+// ---- WorkerTurn ----
+
+void WorkerTurn::open(WorkerSteps& steps) {
+    std::lock_guard lock(mutex_);
+    steps_ = &steps;
+}
+
+void WorkerTurn::wait_until_free(std::unique_lock<std::mutex>& lock) {
+    loop_wants_ = true;
+    free_.wait(lock, [&] { return !busy_; });
+    loop_wants_ = false;
+}
+
+void WorkerTurn::close() {
+    std::unique_lock lock(mutex_);
+    wait_until_free(lock);
+    steps_ = nullptr;
+    after_reply_due_ = false;
+    reschedule_due_ = false;
+}
+
+void WorkerTurn::take_for_loop() {
+    std::unique_lock lock(mutex_);
+    wait_until_free(lock);
+    busy_ = true;
+    reschedule_due_ = false;  // the loop works out its wait itself
+    if (after_reply_due_ && steps_ != nullptr) finish_served(lock);
+}
+
+void WorkerTurn::give_back(WorkClock::time_point deadline) {
+    std::lock_guard lock(mutex_);
+    busy_ = false;
+    loop_deadline_ = deadline;
+    free_.notify_all();
+}
+
+void WorkerTurn::finish_served(std::unique_lock<std::mutex>& lock) {
+    after_reply_due_ = false;
+    WorkerSteps& steps = *steps_;
+    lock.unlock();
+    log::run_guarded([&] { steps.after_reply(); });
+    lock.lock();
+}
+
+std::optional<Reply> WorkerTurn::try_serve(ClientMessage& message, bool& faulted) {
+    std::unique_lock lock(mutex_);
+    if (steps_ == nullptr || busy_ || loop_wants_) return std::nullopt;
+    busy_ = true;
+    WorkerSteps& steps = *steps_;
+    if (after_reply_due_) finish_served(lock);
+    lock.unlock();
+    Reply reply;
+    faulted = !log::run_guarded([&] { reply = steps.handle_message(std::move(message)); });
+    const auto after = WorkClock::now();
+    WorkClock::duration wait{};
+    const bool timed = log::run_guarded([&] { wait = steps.wake_timeout(after); });
+    lock.lock();
+    after_reply_due_ = true;
+    if (timed && after + wait < loop_deadline_) reschedule_due_ = true;
+    busy_ = false;
+    free_.notify_all();
+    return std::optional<Reply>(std::in_place, std::move(reply));
+}
+
+bool WorkerTurn::replied() {
+    std::unique_lock lock(mutex_);
+    if (steps_ == nullptr) return false;
+    if (after_reply_due_ && !busy_ && !loop_wants_) {
+        busy_ = true;
+        finish_served(lock);
+        busy_ = false;
+        free_.notify_all();
+    }
+    return std::exchange(reschedule_due_, false);
+}
+
+Handler turn_taking_handler(WorkSender work, std::shared_ptr<WorkerTurn> turn) {
+    return [queued = work_channel_handler(std::move(work)), turn = std::move(turn)](
+               ClientMessage message) -> base::Result<Reply, WorkerGone> {
+        bool faulted = false;
+        if (auto reply = turn->try_serve(message, faulted)) {
+            if (!faulted) return std::move(*reply);
+            VLOG_WARN("veltrana_server::ipc::pipe", "Pipe client dropped after a fault in its request");
+            return err(WorkerGone{});
+        }
+        return queued(std::move(message));
+    };
 }
 
 // ---- DispatchSteps ----
@@ -191,7 +322,13 @@ base::Result<WorkerEnd, platform::IoError> run_pipe_service(PipeServiceOptions o
     server_options.main_path = std::move(options.main_path);
     server_options.legacy_path = std::move(options.legacy_path);
     server_options.user = std::move(options.user);
-    server_options.handler = work_channel_handler(work);
+    // Declared before the server, whose connections use it until it stops.
+    auto turn = std::make_shared<WorkerTurn>();
+    server_options.handler = turn_taking_handler(work, turn);
+    server_options.replied = [turn, work]() mutable {
+        // A loop that has gone meanwhile needs no word.
+        if (turn->replied()) (void)work.send(WorkerEvent{WorkerEvent::Reschedule{}});
+    };
     if (options.on_main_lost) {
         server_options.on_main_lost = std::move(options.on_main_lost);
     } else {
@@ -205,7 +342,7 @@ base::Result<WorkerEnd, platform::IoError> run_pipe_service(PipeServiceOptions o
     install_model_waker(state.engine, std::move(work));
 
     DispatchSteps steps(state);
-    const WorkerEnd end = run_worker_loop(steps, std::move(receiver));
+    const WorkerEnd end = run_worker_loop(steps, std::move(receiver), *turn);
     // No new clients from here on; open connections learn that the worker
     // has gone with their next request.
     (*server)->stop();

@@ -9,6 +9,7 @@
 // the WorkerSteps' business, so that the loop can be driven without an
 // engine and the dispatch without a loop.
 
+#include "ipc/pipe_server.hpp"
 #include "ipc/work.hpp"
 
 #include "veltrana-base/result.hpp"
@@ -16,8 +17,11 @@
 #include "veltrana-platform/pipe/identity.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace veltrana::server::dispatch {
@@ -46,6 +50,53 @@ public:
     virtual void after_reply() {}
 };
 
+// Who does engine work at a time: the loop, or a connection's thread
+// serving its own request while the loop waits with nothing in hand. A key
+// served where it was read spares the two thread hand-offs of the work
+// channel (to the loop and back), most of what the socket adds to a key.
+// The loop takes the turn for everything it handles; a connection takes it
+// only when it is free and the loop wants it for nothing, so engine work
+// never overlaps and the loop's events wait for one request at most.
+class WorkerTurn {
+public:
+    // Called by the loop.
+    // From here on a free turn may be taken to serve a request with `steps`.
+    void open(WorkerSteps& steps);
+    // Waits for a request served meanwhile; after this none is served.
+    void close();
+    // Waits until the turn is free and keeps it; what a request served
+    // meanwhile left to do after its reply is done first.
+    void take_for_loop();
+    // Gives the turn back; `deadline` is when the loop's wait ends.
+    void give_back(WorkClock::time_point deadline);
+
+    // Called by a connection's thread.
+    // The request served here when the turn is free: its reply, or
+    // WorkerGone after a fault; none when the turn is not to be had (the
+    // request is left as it was, for the work channel).
+    std::optional<Reply> try_serve(platform::pipe::protocol::ClientMessage& message, bool& faulted);
+    // After a reply has been written: the work a request served here left
+    // for after its reply. True when the periodic step is now due before
+    // the loop's wait ends, so that the loop is to work out its wait again
+    // (a WorkerEvent::Reschedule).
+    bool replied();
+
+private:
+    // With the lock held and the turn kept: what a served request left.
+    void finish_served(std::unique_lock<std::mutex>& lock);
+    // With the lock held: waits, ahead of any connection, for the turn to be free.
+    void wait_until_free(std::unique_lock<std::mutex>& lock);
+
+    std::mutex mutex_;
+    std::condition_variable free_;
+    WorkerSteps* steps_ = nullptr;
+    bool busy_ = false;
+    bool loop_wants_ = false;
+    bool after_reply_due_ = false;
+    bool reschedule_due_ = false;
+    WorkClock::time_point loop_deadline_ = WorkClock::time_point::max();
+};
+
 struct WorkerEnd {
     enum class Reason : std::uint8_t { SendersGone, Stopped, PipeLost };
     Reason reason = Reason::SendersGone;
@@ -59,6 +110,9 @@ struct WorkerEnd {
 // exception) in a step is logged and costs that event only; a request's
 // connection is then left without its reply, which ends it.
 WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver);
+// The same, sharing the engine with the connections through `turn`, which it
+// opens and closes before it returns.
+WorkerEnd run_worker_loop(WorkerSteps& steps, WorkReceiver receiver, WorkerTurn& turn);
 
 // When learning that is not saved yet is to be saved: a few seconds after
 // the last change, so that a killed engine loses no more than that, and
@@ -116,6 +170,11 @@ private:
     dispatch::DispatchState& state_;
     SaveSchedule schedule_;
 };
+
+// A handler that serves a request on the connection's thread when `turn` is
+// free, else as work_channel_handler does. The connections are to call
+// WorkerTurn::replied once a reply is written (PipeServerOptions::replied).
+Handler turn_taking_handler(WorkSender work, std::shared_ptr<WorkerTurn> turn);
 
 // Gives the engine a waker that sends one ModelWake per call; a failed send
 // (the loop has gone) is ignored.

@@ -221,11 +221,15 @@ TEST(ClientLoop, MapsSessionsAndAnswersWithTheClientsNumber) {
     send(pair.client, ClientMessage{protocol::Surrounding{1, std::string(pipe::first_frame_limit * 2, 'a')}});
     pair.end_client_writes();
     FdStream stream(pair.server);
-    pipe::serve_client(stream, handler, ids);
+    int written = 0;
+    pipe::ConnectionHooks hooks;
+    hooks.replied = [&] { ++written; };
+    pipe::serve_client(stream, handler, ids, hooks);
     ::shutdown(pair.server, SHUT_WR);
 
     const auto got = replies(pair.client);
     ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(written, 2) << "told of each reply written, and only of those";
     EXPECT_TRUE(got[0].starts_with(head("SessionOpened", 1))) << got[0];
     EXPECT_TRUE(got[1].starts_with(head("Update", 1))) << got[1];
 

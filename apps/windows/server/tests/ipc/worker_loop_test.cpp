@@ -55,8 +55,14 @@ struct FakeSteps final : WorkerSteps {
     std::optional<std::uint64_t> faulty_session;
     bool faulty_window = false;
 
+    // Where each request was handled.
+    std::vector<std::thread::id> message_threads;
+    std::function<void()> on_message;
+
     Reply handle_message(ClientMessage message) override {
         calls.push_back("message " + std::to_string(message.session()));
+        message_threads.push_back(std::this_thread::get_id());
+        if (on_message) on_message();
         if (message.session() == faulty_session) throw std::runtime_error("planted");
         return Reply(ServerMessage{protocol::Committed{message.session(), std::string("x")}});
     }
@@ -71,7 +77,9 @@ struct FakeSteps final : WorkerSteps {
         if (on_poll) on_poll();
     }
     std::function<void()> on_after_reply;
+    int after_replies = 0;
     void after_reply() override {
+        ++after_replies;
         if (on_after_reply) on_after_reply();
     }
     WorkClock::duration wake_timeout(WorkClock::time_point) override {
@@ -231,6 +239,133 @@ TEST(WorkerLoop, AnEventCannotPutThePeriodicStepOff) {
     }
     loop.join();
     EXPECT_THAT(steps.calls, ElementsAre("message 1", "poll"));
+}
+
+TEST(WorkerTurn, AFreeTurnServesTheRequestWhereItWasRead) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FakeSteps steps;
+    steps.faulty_session = 4;
+    WorkerTurn turn;
+    ClientMessage early = open_session(1);
+    bool faulted = false;
+    EXPECT_FALSE(turn.try_serve(early, faulted)) << "no loop yet: the request goes to the work channel";
+    EXPECT_EQ(early.session(), 1u) << "a request not served is left as it was";
+
+    turn.open(steps);
+    turn.give_back(WorkClock::now() + 1h);
+    ClientMessage first = open_session(7);
+    auto reply = turn.try_serve(first, faulted);
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_FALSE(faulted);
+    EXPECT_EQ((*reply)->session(), 7u);
+    EXPECT_THAT(steps.message_threads, ElementsAre(std::this_thread::get_id()));
+    // What waits for the reply waits for its write; the loop's wait of an
+    // hour is not cut short.
+    EXPECT_EQ(steps.after_replies, 0);
+    EXPECT_FALSE(turn.replied());
+    EXPECT_EQ(steps.after_replies, 1);
+    EXPECT_FALSE(turn.replied()) << "once per request";
+    EXPECT_EQ(steps.after_replies, 1);
+
+    // Left undone (the write failed), it comes before the loop's next event.
+    ClientMessage second = open_session(8);
+    ASSERT_TRUE(turn.try_serve(second, faulted));
+    turn.take_for_loop();
+    EXPECT_EQ(steps.after_replies, 2);
+    // While the loop has the turn, requests go to the work channel.
+    ClientMessage meanwhile = open_session(9);
+    EXPECT_FALSE(turn.try_serve(meanwhile, faulted));
+    EXPECT_EQ(meanwhile.session(), 9u);
+    turn.give_back(WorkClock::now() + 1h);
+
+    // A fault costs that request only, and the turn is free again.
+    ClientMessage faulty = open_session(4);
+    reply = turn.try_serve(faulty, faulted);
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(faulted);
+    ClientMessage after = open_session(5);
+    reply = turn.try_serve(after, faulted);
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_FALSE(faulted);
+
+    // Work that wants the periodic step sooner than the loop's wait says so once.
+    steps.otherwise = 0ms;
+    ClientMessage hurried = open_session(6);
+    ASSERT_TRUE(turn.try_serve(hurried, faulted));
+    EXPECT_TRUE(turn.replied());
+    EXPECT_FALSE(turn.replied());
+
+    turn.close();
+    ClientMessage late = open_session(2);
+    EXPECT_FALSE(turn.try_serve(late, faulted)) << "after the loop has ended nothing is served";
+    EXPECT_THAT(steps.calls, ElementsAre("message 7", "message 8", "message 4", "message 5", "message 6"));
+}
+
+TEST(WorkerTurn, TheLoopAndTheConnectionsShareTheEngineInTurn) {
+    base::log::ScopedCapture capture(base::log::ScopedCapture::Others::Mute);
+    FakeSteps steps;
+    auto turn = std::make_shared<WorkerTurn>();
+    auto [tx, rx] = base::channel::unbounded<WorkerEvent>();
+    const Handler handler = turn_taking_handler(tx, turn);
+    std::thread loop([&steps, &turn, rx = std::move(rx)]() mutable { run_worker_loop(steps, std::move(rx), *turn); });
+
+    // Once the loop waits, a request is served on the thread that asks.
+    bool served_here = false;
+    for (int attempt = 0; attempt < 2000 && !served_here; ++attempt) {
+        auto reply = handler(open_session(3));
+        ASSERT_TRUE(reply && *reply);
+        EXPECT_EQ((**reply).session(), 3u);
+        served_here = steps.message_threads.back() == std::this_thread::get_id();
+        if (!served_here) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(served_here);
+
+    // While the loop is busy with an event, a request waits for it and is
+    // then the loop's.
+    std::promise<void> in_window;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    steps.on_poll = [&] {
+        in_window.set_value();
+        released.wait();
+    };
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::ModelWake{}}));
+    in_window.get_future().wait();
+    auto queued = std::async(std::launch::async, [&] { return handler(open_session(5)); });
+    EXPECT_EQ(queued.wait_for(50ms), std::future_status::timeout) << "served while the loop had the engine";
+    steps.on_poll = nullptr;
+    release.set_value();
+    auto reply = queued.get();
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_EQ((**reply).session(), 5u);
+
+    // A request served here that wants the periodic step sooner: the word
+    // sent to the loop has it run the step.
+    std::promise<void> polled;
+    bool first_poll = true;
+    steps.on_poll = [&] {
+        if (!std::exchange(first_poll, false)) return;
+        steps.otherwise = 1h;
+        polled.set_value();
+    };
+    steps.on_message = [&] { steps.otherwise = 0ms; };
+    bool hurried_here = false;
+    for (int attempt = 0; attempt < 2000 && !hurried_here; ++attempt) {
+        auto hurried = handler(open_session(6));
+        ASSERT_TRUE(hurried && *hurried);
+        hurried_here = steps.message_threads.back() == std::this_thread::get_id();
+        if (!hurried_here) break;  // the loop itself runs the step it made due
+        if (turn->replied()) {
+            ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::Reschedule{}}));
+        }
+    }
+    EXPECT_EQ(polled.get_future().wait_for(30s), std::future_status::ready);
+
+    ASSERT_TRUE(tx.send(WorkerEvent{WorkerEvent::Stop{SIGINT}}));
+    loop.join();
+    ClientMessage late = open_session(2);
+    bool faulted = false;
+    EXPECT_FALSE(turn->try_serve(late, faulted)) << "the loop closed its turn";
 }
 
 TEST(ModelWaker, EachWakeIsOneEvent) {

@@ -79,12 +79,20 @@ base::Result<std::optional<M>, FrameError> read_frame(ByteStream& stream) {
     return std::optional<M>(std::move(*message));
 }
 
+// The same with the body written into `buffer`, which a connection keeps
+// from frame to frame: its bytes are then allocated once, not per frame.
+template <class M>
+base::Result<void, FrameError> write_frame(ByteStream& stream, const M& message, std::string& buffer) {
+    buffer.clear();
+    MessageCodec<M>::encode(message, buffer);
+    return write_frame_body(stream, buffer);
+}
+
 template <class M>
 base::Result<void, FrameError> write_frame(ByteStream& stream, const M& message) {
     std::string body;
     body.reserve(128);
-    MessageCodec<M>::encode(message, body);
-    return write_frame_body(stream, body);
+    return write_frame(stream, message, body);
 }
 
 }  // namespace veltrana::platform::pipe
