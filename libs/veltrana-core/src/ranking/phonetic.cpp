@@ -93,16 +93,6 @@ std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
     return a > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : a + b;
 }
 
-// The reading's syllables without their separating spaces.
-std::string reading_letters(std::string_view reading) {
-    std::string out;
-    out.reserve(reading.size());
-    for (char c : reading) {
-        if (c != ' ') out.push_back(c);
-    }
-    return out;
-}
-
 std::uint64_t path_letters(const parser::SyllablePath& path, std::size_t count) {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < count && i < path.size(); ++i) sum += path[i].text.size();
@@ -152,7 +142,7 @@ Int load_first_highest(const char* at) {
 // shorter than they are, since a byte-by-byte loop or a copy of a length
 // known only at run time costs several times as much for the ranking's
 // thousand words.
-std::uint64_t word_prefix_of(std::string_view word) {
+[[gnu::always_inline]] inline std::uint64_t word_prefix_of(std::string_view word) {
     const char* p = word.data();
     const std::size_t n = word.size();
     if (n >= 8) return load_first_highest<std::uint64_t>(p);
@@ -469,12 +459,31 @@ bool ranks_before(const SortRecord& a, const SortRecord& b) {
     return a.word < b.word;
 }
 
+namespace {
+
+// round_to_int<std::int64_t>(x), half away from zero, without calling the
+// library's round for each of a ranking's thousand scores: below 2^52 the
+// integer part converts exactly and the rest, also exact, decides the half.
+std::int64_t rounded_score(double x) {
+    if (!(std::fabs(x) < 0x1p52)) return base::numbers::round_to_int<std::int64_t>(x);
+    auto whole = static_cast<std::int64_t>(x);
+    const double rest = x - static_cast<double>(whole);
+    if (rest >= 0.5) {
+        ++whole;
+    } else if (rest <= -0.5) {
+        --whole;
+    }
+    return whole;
+}
+
+}  // namespace
+
 std::int64_t score_of(const PhoneticCandidate& record, double log_probability) {
     const double uses = static_cast<double>(std::min(record.use_count, use_count_cap));
     // ln 1 is exactly 0: most words were never chosen.
     const double bonus = record.use_count == 0 ? 0.0 : 0.5 * std::log(uses + 1.0);
     const double value = log_probability + bonus - record.fuzzy_penalty;
-    return base::numbers::round_to_int<std::int64_t>(value * 1000.0);
+    return rounded_score(value * 1000.0);
 }
 
 namespace {
@@ -541,11 +550,12 @@ std::vector<PhoneticCandidate> select_by_comparison(std::vector<PhoneticCandidat
 
 // select_best_by of the records at `places` (in list order) alone: the
 // winners move out of `records`, the others stay where they are.
-// Without `preselect` every record is compared, however many there are.
+// Without `preselect` every record is compared, however many there are. The
+// list returned has room for `room` more records.
 template <class ChoiceOf>
 std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& records, std::vector<std::size_t> places,
                                             std::size_t limit, const PhoneticContext& context, ChoiceOf choice_of,
-                                            bool preselect = true) {
+                                            bool preselect = true, std::size_t room = 0) {
     if (limit == 0) return {};
     // Both keys read the words' lengths in characters: counted once.
     std::vector<std::size_t> chars;
@@ -633,11 +643,13 @@ std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& reco
         return records[a.index].hit.word < records[b.index].hit.word;
     };
     const std::size_t taken = std::min(limit, best.size());
+    // Assigned into place: appending a record this size is a call apiece.
+    std::vector<PhoneticCandidate> out;
+    out.reserve(taken + room);
+    out.resize(taken);
     const auto taken_end = best.begin() + static_cast<std::ptrdiff_t>(taken);
     if (taken < best.size()) std::nth_element(best.begin(), taken_end, best.end(), before);
     std::sort(best.begin(), taken_end, before);
-    // Assigned into place: appending a record this size is a call apiece.
-    std::vector<PhoneticCandidate> out(taken);
     for (std::size_t k = 0; k < taken; ++k) out[k] = std::move(records[best[k].index]);
     return out;
 }
@@ -663,123 +675,182 @@ std::vector<PhoneticCandidate> select_best_of_all(std::vector<PhoneticCandidate>
 
 }  // namespace
 
+namespace {
+
+// One record of an arrangement and its choice score.
+struct ArrangedItem {
+    PhoneticCandidate* record = nullptr;
+    std::uint32_t choice = 0;
+};
+
+// A group of an arrangement: items appended in place, in a stretch of the
+// thread's scratch long enough for every item. The arrangement runs on every
+// key over several hundred records, and growing a vector per group cost more
+// than the grouping itself.
+class ItemGroup {
+public:
+    explicit ItemGroup(ArrangedItem** first) : first_(first), end_(first) {}
+    void push(ArrangedItem* item) { *end_++ = item; }
+    ArrangedItem** begin() const { return first_; }
+    ArrangedItem** end() const { return end_; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - first_); }
+    // The first `n` items (at most all).
+    ArrangedItem** at(std::size_t n) const { return first_ + std::min(n, size()); }
+
+private:
+    ArrangedItem** first_;
+    ArrangedItem** end_;
+};
+
+}  // namespace
+
 std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> records,
                                                 std::span<const std::uint32_t> choices,
                                                 const Arrangement& arrangement) {
     // The records stay where they are until they move out in their places:
     // the groups below shuffle only these.
-    struct Item {
-        PhoneticCandidate* record = nullptr;
-        std::uint32_t choice = 0;
-    };
-    std::vector<Item> items;
-    items.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        items.push_back({&records[i], i < choices.size() ? choices[i] : 0});
-    }
+    const std::size_t n = records.size();
+    thread_local std::vector<ArrangedItem> items;
+    thread_local std::vector<ArrangedItem> held;
+    items.clear();
+    held.clear();
+    items.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) items.push_back({&records[i], i < choices.size() ? choices[i] : 0});
     const std::uint64_t whole = arrangement.max_covered;
     const std::uint64_t complete = arrangement.complete_covered;
     const bool multi_syllable = arrangement.first_length < whole;
 
-    // Fuzzy single characters nobody chose wait behind the ninth exact one.
+    // Fuzzy single characters nobody chose wait behind the ninth exact one:
+    // closed up in place, the waiting ones put back where the ninth stands.
     if (!multi_syllable) {
-        std::vector<Item> placed;
-        std::vector<Item> held;
-        placed.reserve(items.size());
+        std::size_t placed = 0;
         std::size_t exact_singles = 0;
-        for (Item& item : items) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const ArrangedItem item = items[i];
             if (exact_singles < 9 && is_single_char(*item.record)) {
                 if (is_fuzzy(*item.record) && item.choice == 0) {
-                    held.push_back(std::move(item));
+                    held.push_back(item);
                     continue;
                 }
-                placed.push_back(std::move(item));
-                if (!is_fuzzy(*placed.back().record) && ++exact_singles == 9) {
-                    for (Item& h : held) placed.push_back(std::move(h));
+                items[placed++] = item;
+                if (!is_fuzzy(*item.record) && ++exact_singles == 9) {
+                    // Every waiting one came before this item: the places
+                    // they left are free up to it.
+                    for (const ArrangedItem& h : held) items[placed++] = h;
                     held.clear();
                 }
                 continue;
             }
-            placed.push_back(std::move(item));
+            items[placed++] = item;
         }
-        for (Item& h : held) placed.push_back(std::move(h));
-        items = std::move(placed);
+        for (const ArrangedItem& h : held) items[placed++] = h;
     }
 
-    const bool whole_exists = std::any_of(items.begin(), items.end(), [&](const Item& item) {
+    const bool whole_exists = std::any_of(items.begin(), items.end(), [&](const ArrangedItem& item) {
         return !item.record->inferior && item.record->covered >= whole;
     });
-    std::vector<Item*> main, main_secondary, inferior, first, shorts, short_secondary, full;
-    for (Item& item : items) {
+    // Thirteen groups, each with room for every item.
+    thread_local std::vector<ArrangedItem*> scratch;
+    if (scratch.size() < 13 * n) scratch.resize(13 * n);
+    std::size_t next_group = 0;
+    auto group = [&] { return ItemGroup(scratch.data() + n * next_group++); };
+    ItemGroup main = group(), main_secondary = group(), inferior = group(), first = group(), shorts = group(),
+              short_secondary = group(), full = group();
+    for (ArrangedItem& item : items) {
         const PhoneticCandidate& r = *item.record;
         const bool chosen = item.choice != 0;
         const bool set_apart = multi_syllable && !chosen && r.hit.exact_only;
         if (chosen) {
-            main.push_back(&item);
+            main.push(&item);
         } else if (whole_exists && r.inferior) {
-            inferior.push_back(&item);
+            inferior.push(&item);
         } else if (multi_syllable && r.covered == arrangement.first_length && is_single_char(r)) {
-            first.push_back(&item);
+            first.push(&item);
         } else if (r.covered < whole && r.covered < complete) {
-            (set_apart ? short_secondary : shorts).push_back(&item);
+            (set_apart ? short_secondary : shorts).push(&item);
         } else if (r.covered < whole) {
-            (set_apart ? main_secondary : main).push_back(&item);
+            (set_apart ? main_secondary : main).push(&item);
         } else if (arrangement.any_complete && !(r.hit.complete && r.last_exact)) {
-            full.push_back(&item);
+            full.push(&item);
         } else {
-            (set_apart ? main_secondary : main).push_back(&item);
+            (set_apart ? main_secondary : main).push(&item);
         }
     }
 
-    std::vector<Item*> combined = main;
-    combined.insert(combined.end(), main_secondary.begin(), main_secondary.end());
-    combined.insert(combined.end(), full.begin(), full.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, full.size())));
-    combined.insert(combined.end(), shorts.begin(), shorts.end());
-
-    std::vector<Item*> head, long_overflow, short_overflow;
+    // The main run: the main items, the secondary ones, three of the full
+    // ones, the short ones.
+    ItemGroup head = group(), long_overflow = group(), short_overflow = group();
     std::size_t unchosen = 0;
-    for (Item* item : combined) {
-        if (!multi_syllable || item->choice != 0 || unchosen++ < 6) {
-            head.push_back(item);
-        } else {
-            (item->record->covered >= complete ? long_overflow : short_overflow).push_back(item);
+    auto take_head = [&](ArrangedItem** begin, ArrangedItem** end) {
+        for (ArrangedItem** it = begin; it != end; ++it) {
+            ArrangedItem* item = *it;
+            if (!multi_syllable || item->choice != 0 || unchosen++ < 6) {
+                head.push(item);
+            } else {
+                (item->record->covered >= complete ? long_overflow : short_overflow).push(item);
+            }
         }
-    }
+    };
+    take_head(main.begin(), main.end());
+    take_head(main_secondary.begin(), main_secondary.end());
+    take_head(full.begin(), full.at(3));
+    take_head(shorts.begin(), shorts.end());
 
-    std::vector<Item*> near, far;
-    for (Item* item : inferior) {
-        const std::string letters = reading_letters(item->record->hit.key);
+    ItemGroup near = group(), far = group();
+    thread_local std::string letters;
+    for (ArrangedItem* item : inferior) {
+        letters.clear();
+        for (char c : item->record->hit.key) {
+            if (c != ' ') letters.push_back(c);
+        }
         std::string_view joined = arrangement.joined;
         // A cut inside a character would compare half a character; the
         // whole reading text is the fairer measure then.
         if (letters.size() < joined.size() && base::text::is_valid_utf8(joined.substr(0, letters.size()))) {
             joined = joined.substr(0, letters.size());
         }
-        (correction::within_one_edit(letters, joined) ? near : far).push_back(item);
+        (correction::within_one_edit(letters, joined) ? near : far).push(item);
     }
     const std::size_t near_kept = std::min<std::size_t>(3, near.size());
 
-    std::vector<Item*> chain = long_overflow;
-    chain.insert(chain.end(), near.begin(), near.begin() + static_cast<std::ptrdiff_t>(near_kept));
-    chain.insert(chain.end(), short_overflow.begin(), short_overflow.end());
-    const std::size_t chain_head = std::min(chain.size(), head.size() >= 30 ? std::size_t{0} : 30 - head.size());
+    // The chain: the long overflow, three near inferior items, the short
+    // overflow.
+    const std::size_t chain_size = long_overflow.size() + near_kept + short_overflow.size();
+    const std::size_t chain_head = std::min(chain_size, head.size() >= 30 ? std::size_t{0} : 30 - head.size());
     const std::size_t first_kept = std::min<std::size_t>(9, first.size());
 
-    std::vector<PhoneticCandidate> out(items.size());
-    std::size_t filled = 0;
-    auto put = [&out, &filled](auto begin, auto end) {
-        for (auto it = begin; it != end; ++it) out[filled++] = std::move(*(*it)->record);
+    // The display order first; the records move only if it differs from
+    // theirs.
+    ItemGroup order = group();
+    auto put = [&order](ArrangedItem** begin, ArrangedItem** end) {
+        for (ArrangedItem** it = begin; it != end; ++it) order.push(*it);
+    };
+    // The chain's items from `from` to `to`, counted along the chain.
+    auto put_chain = [&](std::size_t from, std::size_t to) {
+        const std::pair<ItemGroup, std::size_t> parts[] = {
+            {long_overflow, long_overflow.size()}, {near, near_kept}, {short_overflow, short_overflow.size()}};
+        std::size_t start = 0;
+        for (const auto& [part, count] : parts) {
+            const std::size_t lo = std::clamp(from, start, start + count) - start;
+            const std::size_t hi = std::clamp(to, start, start + count) - start;
+            put(part.begin() + lo, part.begin() + hi);
+            start += count;
+        }
     };
     put(head.begin(), head.end());
-    put(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(first_kept));
-    put(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(chain_head));
-    put(first.begin() + static_cast<std::ptrdiff_t>(first_kept), first.end());
-    put(chain.begin() + static_cast<std::ptrdiff_t>(chain_head), chain.end());
-    if (full.size() > 3) put(full.begin() + 3, full.end());
+    put(first.begin(), first.at(first_kept));
+    put_chain(0, chain_head);
+    put(first.at(first_kept), first.end());
+    put_chain(chain_head, chain_size);
+    if (full.size() > 3) put(full.at(3), full.end());
     put(short_secondary.begin(), short_secondary.end());
-    put(near.begin() + static_cast<std::ptrdiff_t>(near_kept), near.end());
+    put(near.at(near_kept), near.end());
     put(far.begin(), far.end());
-    out.resize(filled);
+    bool in_place = order.size() == n;
+    for (std::size_t k = 0; in_place && k < n; ++k) in_place = order.begin()[k]->record == &records[k];
+    if (in_place) return records;
+    std::vector<PhoneticCandidate> out(order.size());
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::move(*order.begin()[k]->record);
     return out;
 }
 
@@ -826,7 +897,8 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
         }
         other_places.resize(others);
         singles = select_among(records, std::move(first_places), first_syllable_limit, context, NoChoice{});
-        records = select_among(records, std::move(other_places), main_limit, context, NoChoice{});
+        // Room for the singles that join the list below.
+        records = select_among(records, std::move(other_places), main_limit, context, NoChoice{}, true, singles.size());
     } else {
         if (arrangement.first_length < arrangement.max_covered) {
             std::tie(singles, records) =
@@ -840,7 +912,11 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
     if (!singles.empty()) {
         WordIndex single_words(singles.size());
         for (const PhoneticCandidate& s : singles) single_words.insert(s.hit.word, 0);
-        std::erase_if(records, [&](const PhoneticCandidate& r) { return single_words.contains(r.hit.word); });
+        // Only single characters are among them: a longer word is not looked for.
+        std::erase_if(records,
+                      [&](const PhoneticCandidate& r) {
+                          return r.hit.word.size() <= 4 && is_single_char(r) && single_words.contains(r.hit.word);
+                      });
         records.insert(records.end(), singles.begin(), singles.end());
     }
 

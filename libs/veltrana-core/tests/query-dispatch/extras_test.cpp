@@ -39,6 +39,16 @@ TEST(Extras, ASecondTableGoesBehindTheFirstTablesExtrasOfTheSameWord) {
     EXPECT_EQ(texts_of(list), (Texts{"开心", "😀", "☺", "凯欣"}));
 }
 
+TEST(Extras, EachWordsExtrasFollowItAndNoneRepeatsAListedOrAddedText) {
+    const auto emoji = table("开心\t😀\n开心\t😄\n凯欣\t★\n凯欣\t😀\n");
+    std::vector<Candidate> list = {make("开心"), make("凯欣"), make("😄")};
+    extra_candidates(list, emoji, CandidateKind::Emoji, 2, 5);
+    EXPECT_EQ(texts_of(list), (Texts{"开心", "😀", "凯欣", "★", "😄"}));
+    EXPECT_EQ(list[3].reading, "凯欣");
+    EXPECT_EQ(list[3].kind, CandidateKind::Emoji);
+    EXPECT_EQ(list[4].kind, CandidateKind::Chinese);
+}
+
 TEST(Extras, EnglishWordsAreLookedUpLowerCasedAndTheTotalCanBeZero) {
     const auto emoji = table("happy\t😊\n");
     std::vector<Candidate> list = {make("Happy", CandidateKind::English)};

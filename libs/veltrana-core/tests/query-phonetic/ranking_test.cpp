@@ -80,6 +80,13 @@ TEST(ScoreOf, RoundsSaturatesAndZeroesNaN) {
     EXPECT_EQ(ranking::score_of(r, -10.0), std::llround((-10.0 + 0.5 * std::log(21.0) - 0.25) * 1000));
     EXPECT_EQ(ranking::score_of(r, std::nan("")), 0);
     EXPECT_EQ(ranking::score_of(r, 1e300), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(ranking::score_of(r, -1e300), std::numeric_limits<std::int64_t>::min());
+    // Halves go away from zero; just below a half stays.
+    const PhoneticCandidate plain = record("你", "ni", 1, 2);
+    for (const double l : {0.0125, -0.0125, 0.0025, -0.0035, 0.0005, -0.0005, 0.4999999999999999e-3, -0.0, 1e-9,
+                           -1e-9, -12.3455, 7.0005, 4.5e12, -4.5e12, 0x1p40 + 0.5e-3}) {
+        EXPECT_EQ(ranking::score_of(plain, l), std::llround(l * 1000.0)) << l;
+    }
 }
 
 class Ranking : public ::testing::Test {
@@ -226,16 +233,22 @@ TEST_F(Ranking, SelectionMatchesTheRuleOverRandomRecords) {
         bool unpacked;
         // Records that differ in nothing the ranking reads but their words.
         bool ties;
+        // No typed tones and no use counts, as with pinyin on an empty
+        // home: far fewer of the fields differ.
+        bool toneless;
     };
     const Case cases[] = {
-        {"short list", 40, 10, 30, false, false, false},
-        {"many records per word", 300, 50, 40, false, false, false},
-        {"first selection", 450, 100, 300, false, false, false},
-        {"a main list's size", 2100, 500, 1500, false, false, false},
-        {"chosen words", 600, 100, 200, true, false, false},
-        {"unpacked", 500, 100, 150, false, true, false},
-        {"ties", 300, 40, 60, false, false, true},
-        {"ties in the first selection", 900, 100, 500, false, false, true},
+        {"short list", 40, 10, 30, false, false, false, false},
+        {"many records per word", 300, 50, 40, false, false, false, false},
+        {"first selection", 450, 100, 300, false, false, false, false},
+        {"a main list's size", 2100, 500, 1500, false, false, false, false},
+        {"chosen words", 600, 100, 200, true, false, false, false},
+        {"unpacked", 500, 100, 150, false, true, false, false},
+        {"ties", 300, 40, 60, false, false, true, false},
+        {"ties in the first selection", 900, 100, 500, false, false, true, false},
+        {"toneless", 450, 100, 300, false, false, false, true},
+        {"toneless main list", 2100, 500, 1500, false, false, false, true},
+        {"toneless, many records per word", 300, 50, 40, false, false, false, true},
     };
     // Words of one to four characters and ASCII ones, many of them equal in
     // their first eight bytes.
@@ -282,9 +295,10 @@ TEST_F(Ranking, SelectionMatchesTheRuleOverRandomRecords) {
             r.hit.complete = pick(3) != 0;
             r.hit.exact_only = pick(5) == 0;
             r.inferior = pick(6) == 0;
-            r.tone_agreement = static_cast<std::uint8_t>(pick(2));
+            r.tone_agreement = k.toneless ? 0 : static_cast<std::uint8_t>(pick(2));
             r.fuzzy_penalty = pick(4) == 0 ? 0.3 : 0.0;
-            r.use_count = pick(8) == 0 ? 2 : 0;
+            // Nobody's choices either with pinyin typed on an empty home.
+            r.use_count = !k.toneless && pick(8) == 0 ? 2 : 0;
             if (k.unpacked && i == k.count / 2) r.covered = std::uint64_t{1} << 20;
             records.push_back(r);
         }

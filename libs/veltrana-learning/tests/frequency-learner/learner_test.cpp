@@ -254,6 +254,25 @@ TEST_F(LearnerTest, DemotionsStopAtNinetyNine) {
     EXPECT_TRUE(learner.demotions().empty());
 }
 
+// The query asks for each candidate's demotions only under an input that has
+// some; the answer follows demoting and undemoting, learned choices aside.
+TEST_F(LearnerTest, HasDemotionsUnderFollowsTheTable) {
+    FrequencyLearner learner;
+    learner.record_choice("你");
+    learner.record_input_choice("ni", "", "你");
+    EXPECT_FALSE(learner.has_demotions_under("ni"));
+    learner.demote("ni", "泥");
+    EXPECT_TRUE(learner.has_demotions_under("ni"));
+    EXPECT_FALSE(learner.has_demotions_under("n"));
+    EXPECT_FALSE(learner.has_demotions_under("nih"));
+    learner.demote("hao", "号");
+    EXPECT_TRUE(learner.undemote("ni", "泥"));
+    EXPECT_FALSE(learner.has_demotions_under("ni"));
+    EXPECT_TRUE(learner.has_demotions_under("hao"));
+    EXPECT_TRUE(learner.undemote("hao", "号"));
+    EXPECT_FALSE(learner.has_demotions_under("hao"));
+}
+
 TEST_F(LearnerTest, DeleteWordForgetsWhatItKnew) {
     FrequencyLearner learner;
     learner.record_choice("选过");
@@ -390,12 +409,15 @@ TEST_F(LearnerTest, StoreAnswersThroughTheEngineInterface) {
     EXPECT_EQ(engine_side.count_under_input("ni'hao", "你好"), 1u);
     EXPECT_EQ(engine_side.typo_count("nk", "ni"), 1u);
     EXPECT_EQ(engine_side.demotion_count("ni", "泥"), 1u);
+    EXPECT_TRUE(engine_side.has_demotions_under("ni"));
+    EXPECT_FALSE(engine_side.has_demotions_under("nh"));
     EXPECT_NE(engine_side.user_word_list(), nullptr);
     EXPECT_NE(engine_side.user_words(), nullptr);
     EXPECT_NE(engine_side.english_words(), nullptr);
     store.record_raw_choice("abc");
     EXPECT_EQ(engine_side.raw_commit_count("abc"), 1u);
     EXPECT_TRUE(engine_side.remove_demotion("ni", "泥"));
+    EXPECT_FALSE(engine_side.has_demotions_under("ni"));
     engine_side.forget_typo("nk", "ni");
     EXPECT_EQ(engine_side.typo_count("nk", "ni"), 0u);
     EXPECT_TRUE(engine_side.delete_word("你好"));

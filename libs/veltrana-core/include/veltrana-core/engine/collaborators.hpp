@@ -136,6 +136,9 @@ public:
     virtual void demote(std::string_view /*input*/, std::string_view /*word*/) {}
     virtual bool remove_demotion(std::string_view /*input*/, std::string_view /*word*/) { return false; }
     virtual std::uint32_t demotion_count(std::string_view /*input*/, std::string_view /*word*/) const { return 0; }
+    // False only when demotion_count answers 0 for this input and every
+    // word, so that a query can skip asking for each candidate.
+    virtual bool has_demotions_under(std::string_view /*input*/) const { return true; }
     // 25: writes the learning files.
     virtual void save() {}
     // Whether save() has anything to write. A store that cannot tell says

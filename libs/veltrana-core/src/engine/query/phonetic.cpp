@@ -1158,6 +1158,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     const std::uint64_t letters = spelling_bytes(spellings, spellings.size());
     const std::uint64_t covered = state.covered(index, letters, spellings.size());
     std::vector<std::string_view> reading;
+    // Nothing chosen yet: no word has a use count to ask for.
+    const bool any_counted = engine.user_data->has_use_counts();
     // `uncounted`: the word is known to have no use count.
     auto record_of = [&](const DictionaryHit& hit, bool uncounted = false) {
         // The fuzzy costs read every syllable, the last syllable's test one.
@@ -1189,7 +1191,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         record.covered = covered;
         record.abbreviations = abbreviations;
         record.fuzzy_penalty = penalty;
-        record.use_count = uncounted ? 0 : engine.user_data->use_count(hit.word);
+        record.use_count = uncounted || !any_counted ? 0 : engine.user_data->use_count(hit.word);
         if (record.use_count == 0 && hit.complete && !inferior && has_user_word(state.user_words, hit.word, hit.key)) {
             record.use_count = 1;
         }
@@ -1585,7 +1587,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     split_reading(hit.key, reading);
                     record.fuzzy_penalty = fuzzy_cost(alternatives, reading, last).sum;
                 }
-                record.use_count = engine.user_data->use_count(hit.word);
+                record.use_count = any_counted ? engine.user_data->use_count(hit.word) : 0;
                 record.last_exact = true;
                 record.inferior = inferior;
                 record.tone_agreement = state.any_tone ? tone_agreement(hit.word, hit.key, state.tones) : 0;

@@ -377,7 +377,9 @@ std::optional<QueryResult> query(Engine& engine) {
 
     std::vector<Candidate>& list = r.candidates;
     remove_blocked(list, e.blocked_words);
-    demotion_order(list, [&](std::string_view text) { return e.user_data->demotion_count(typed, text); });
+    if (e.user_data->has_demotions_under(typed)) {
+        demotion_order(list, [&](std::string_view text) { return e.user_data->demotion_count(typed, text); });
+    }
     const auto now = seams().now();
     const bool aux_active = aux_code_active(e.aux_code_input);
     if (!aux_active) {

@@ -8,6 +8,8 @@
 #include "veltrana-core/shortcut/evaluate.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <utility>
 
 namespace veltrana::core::engine::query {
@@ -39,42 +41,73 @@ std::string ascii_lower(std::string_view text) {
 
 void extra_candidates(std::vector<Candidate>& candidates, const emoji::Table& table, CandidateKind kind,
                       std::size_t per_candidate, std::size_t total) {
+    // The list as it grows, by place: until the first extra the list itself;
+    // then `order` tells each place's candidate, an index below `listed` one
+    // of the list, a higher one an extra made here. The extras go into the
+    // list once at the end: inserting each where it belongs moved every
+    // candidate behind it, several hundred a key.
+    const std::size_t listed = candidates.size();
+    std::vector<std::uint32_t> order;
+    std::vector<Candidate> extras;
+    auto size = [&] { return order.empty() ? listed : order.size(); };
+    auto at_place = [&](std::size_t place) -> const Candidate& {
+        if (order.empty()) return candidates[place];
+        const std::uint32_t i = order[place];
+        return i < listed ? candidates[i] : extras[i - listed];
+    };
+    // Nearly every candidate of the size differs in its first byte (a
+    // symbol's lead byte against a Chinese word's): told apart there without
+    // a call to compare the texts.
+    auto same = [](const Candidate& c, std::string_view text) {
+        return c.text.size() == text.size() && (text.empty() || (c.text[0] == text[0] && c.text == text));
+    };
     std::size_t lookups = 0;
-    std::size_t inserted = 0;
-    for (std::size_t i = 0; i < candidates.size() && lookups < max_extra_lookups && inserted < total; ++i) {
-        if (!looks_up_extras(candidates[i].kind)) {
+    for (std::size_t i = 0; i < size() && lookups < max_extra_lookups && extras.size() < total; ++i) {
+        const Candidate& looked_up = at_place(i);
+        if (!looks_up_extras(looked_up.kind)) {
             continue;
         }
         ++lookups;
-        const bool english = candidates[i].kind == CandidateKind::English;
-        const std::string name = english ? ascii_lower(candidates[i].text) : candidates[i].text;
+        const bool english = looked_up.kind == CandidateKind::English;
+        const std::string name = english ? ascii_lower(looked_up.text) : looked_up.text;
         std::size_t at = i + 1;
         if (!english) {
-            while (at < candidates.size() && candidates[at].kind == CandidateKind::English) ++at;
+            while (at < size() && at_place(at).kind == CandidateKind::English) ++at;
         }
-        while (at < candidates.size() && is_extra_kind(candidates[at].kind) && candidates[at].reading == name) ++at;
+        while (at < size() && is_extra_kind(at_place(at).kind) && at_place(at).reading == name) ++at;
         std::size_t here = 0;
         for (std::string_view text : table.texts(name)) {
-            if (here == per_candidate || inserted == total) {
+            if (here == per_candidate || extras.size() == total) {
                 break;
             }
-            const bool known = std::any_of(candidates.begin(), candidates.end(),
-                                           [&](const Candidate& c) { return c.text == text; });
-            if (known) {
+            auto has_text = [&](const Candidate& c) { return same(c, text); };
+            if (std::any_of(candidates.begin(), candidates.end(), has_text) ||
+                std::any_of(extras.begin(), extras.end(), has_text)) {
                 continue;
             }
             Candidate extra;
             extra.text = std::string(text);
             extra.kind = kind;
             extra.reading = name;
-            extra.syllables = candidates[i].syllables;
-            candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(at), std::move(extra));
+            extra.syllables = at_place(i).syllables;
+            if (order.empty()) {
+                order.resize(listed);
+                std::iota(order.begin(), order.end(), std::uint32_t{0});
+            }
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(at),
+                         static_cast<std::uint32_t>(listed + extras.size()));
+            extras.push_back(std::move(extra));
             ++at;
             ++here;
-            ++inserted;
         }
         // What was inserted is of an extra kind, which the walk passes over.
     }
+    if (extras.empty()) return;
+    std::vector<Candidate> placed;
+    // The room the list had for what later steps add stays.
+    placed.reserve(std::max(candidates.capacity(), order.size()));
+    for (const std::uint32_t i : order) placed.push_back(std::move(i < listed ? candidates[i] : extras[i - listed]));
+    candidates = std::move(placed);
 }
 
 Seams::Seams()

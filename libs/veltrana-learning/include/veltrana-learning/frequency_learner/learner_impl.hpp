@@ -125,6 +125,10 @@ public:
     void demote(std::string_view input, std::string_view text);
     bool undemote(std::string_view input, std::string_view text);
     std::uint32_t demotion_count(std::string_view input, std::string_view text) const;
+    // Whether demotion_count can answer anything but 0 for this input.
+    bool has_demotions_under(std::string_view input) const {
+        return !demotions_.empty() && demotions_.find(input) != demotions_.end();
+    }
     // Writes every changed table's files, under the lock of the learning
     // folder. A file another engine replaced since this learner read or
     // wrote it is read again first, and what the other engine learned since

@@ -84,6 +84,7 @@ public:
     std::uint32_t demotion_count(std::string_view input, std::string_view word) const override {
         return learner_.demotion_count(input, word);
     }
+    bool has_demotions_under(std::string_view input) const override { return learner_.has_demotions_under(input); }
     void save() override { learner_.save_learning_files(); }
     bool unsaved() const override { return learner_.path() && learner_.is_dirty(); }
 
