@@ -31,23 +31,16 @@ std::optional<double> score_by_numbers(const TrigramModel& model, std::optional<
 
 TEST(NumberedScores, AgreeWithTheTextScoresInEveryForm) {
     veltrana::testing::ScratchDir dir;
-    struct Case {
-        std::string name;
-        NgramTables tables;
-    };
-    const Case cases[] = {
-        {"small", small_builder().build()},
-        {"generated", generated_tables(40, 200, 3, true)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> texts(c.tables.words.begin(), c.tables.words.end());
+    // A hand-made model and a generated one with contexts of every kind.
+    for (const NgramTables& tables : {small_builder().build(), generated_tables(40, 200, 3, true)}) {
+        SCOPED_TRACE(tables.words.size());
+        std::vector<std::string> texts(tables.words.begin(), tables.words.end());
         texts.push_back("none");
         texts.push_back("");
         for (NgramForm form : {NgramForm::Plain, NgramForm::Compact, NgramForm::Dense, NgramForm::Packed,
                                NgramForm::Narrow}) {
             SCOPED_TRACE(static_cast<int>(form));
-            ASSERT_TRUE(trigram::write_ngram(dir / "model.ngram", c.tables, form).ok());
+            ASSERT_TRUE(trigram::write_ngram(dir / "model.ngram", tables, form).ok());
             const TrigramModel model = map_file(dir / "model.ngram");
             const LanguageModel& as_model = model;
             ASSERT_EQ(as_model.numbered(), &model);
