@@ -1,9 +1,12 @@
 #include "veltrana-core/engine/engine.hpp"
 
+#include "veltrana-lm/trigram/model.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <type_traits>
 #include <utility>
 
@@ -299,6 +302,15 @@ void ContextScores::take_context(const lm::LanguageModel& model, std::optional<s
         model_ = &model;
         if (prev2) prev2_ = std::string(*prev2);
         if (prev) prev_ = std::string(*prev);
+        // As the model's text scores read the context: an unknown previous
+        // word drops both, an unknown older word only itself.
+        numbered_ = model.numbered();
+        if (numbered_ != nullptr && prev) {
+            numbered_previous_ = numbered_->find_word(*prev);
+            const std::optional<std::uint32_t> older =
+                numbered_previous_ && prev2 ? numbered_->find_word(*prev2) : std::nullopt;
+            if (older) numbered_pair_ = numbered_->find_bigram(*older, *numbered_previous_);
+        }
     }
     if (context_ticket_ == 0) context_ticket_ = next_context_ticket();
     ticket = context_ticket_;
@@ -337,7 +349,14 @@ void ContextScores::scores_into(const lm::LanguageModel& model, std::optional<st
 std::optional<double> ContextScores::ask_and_hold(const lm::LanguageModel& model,
                                                   std::optional<std::string_view> prev2,
                                                   std::optional<std::string_view> prev, std::string_view word) {
-    const std::optional<double> answer = prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word);
+    std::optional<double> answer;
+    if (numbered_ != nullptr) {
+        if (const std::optional<std::uint32_t> id = numbered_->find_word(word)) {
+            answer = numbered_->score_in(numbered_->after(numbered_previous_, numbered_pair_), *id) * std::numbers::ln10;
+        }
+    } else {
+        answer = prev2 ? model.triple_score(prev2, prev, word) : model.pair_score(prev, word);
+    }
     // No word is that long; one that were would be asked every time.
     if (word.size() > max_bytes) return answer;
     if (2 * (count_ + 1) > slots_.size()) grow();
@@ -382,6 +401,9 @@ void ContextScores::grow() {
 
 void ContextScores::clear() {
     model_ = nullptr;
+    numbered_ = nullptr;
+    numbered_previous_.reset();
+    numbered_pair_.reset();
     context_ticket_ = 0;
     prev2_.reset();
     prev_.reset();

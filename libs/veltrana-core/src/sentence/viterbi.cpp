@@ -7,11 +7,15 @@
 
 #include "veltrana-dictionary/dictionary.hpp"
 #include "veltrana-lm/language_model.hpp"
+#include "veltrana-lm/trigram/model.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <compare>
 #include <limits>
+#include <numbers>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -97,6 +101,166 @@ std::optional<double> model_pair_after(const lm::LanguageModel& model, std::opti
     return model.pair_score(std::nullopt, word);
 }
 
+// Scores of (context, word) pairs by one model's numbers, kept on the thread
+// from build to build: the several lattices of a keystroke, and those of the
+// keystrokes after it, score most of their pairs again, and a pair's bigram
+// and trigram searches cost about 300 instructions. One slot per hash, the
+// newest pair in it.
+class ScoreMemo {
+public:
+    static constexpr unsigned bits = 12;
+
+    // A context's part of the key: both words before when the model knows
+    // both, else the previous word, else none.
+    static std::uint64_t context_key(std::optional<std::uint32_t> older, std::optional<std::uint32_t> previous) {
+        if (previous && older) {
+            return (std::uint64_t{2} << 62) | (std::uint64_t{*older} << (2 * word_bits)) |
+                   (std::uint64_t{*previous} << word_bits);
+        }
+        if (previous) return (std::uint64_t{1} << 62) | (std::uint64_t{*previous} << word_bits);
+        return 0;
+    }
+
+    // Empties the memo when it holds another model's scores.
+    void use(const lm::trigram::TrigramModel& model) {
+        if (identity_ == model.identity() && !slots_.empty()) return;
+        identity_ = model.identity();
+        slots_.assign(std::size_t{1} << bits, Slot{});
+        usable_ = model.vocab_size() <= (std::uint32_t{1} << word_bits);
+    }
+
+    // model.score_in(after(), word), with `context` the key of what
+    // `after` gives; `after` is called only when the pair is not kept.
+    template <class AfterOf>
+    double score(const lm::trigram::TrigramModel& model, AfterOf&& after, std::uint64_t context, std::uint32_t word) {
+        if (!usable_) return model.score_in(after(), word);
+        const std::uint64_t key = context | word;
+        Slot& slot = slots_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits))];
+        if (slot.key != key) slot = {key, model.score_in(after(), word)};
+        return slot.score;
+    }
+
+private:
+    // Three numbers and two bits of kind fill a key; a larger model is
+    // scored without the memo.
+    static constexpr unsigned word_bits = 20;
+    struct Slot {
+        // Never a key: its kind bits are 3.
+        std::uint64_t key = ~std::uint64_t{0};
+        double score = 0.0;
+    };
+    std::uint64_t identity_ = 0;
+    bool usable_ = false;
+    std::vector<Slot> slots_;
+};
+
+// Word numbers by text, kept on the thread like the scores: the lattices of
+// a keystroke start the same span words at most positions, and finding a
+// word in the model costs about 300 instructions. One slot per hash; a word
+// longer than a slot holds is looked up every time.
+class NumberMemo {
+public:
+    static constexpr unsigned bits = 11;
+
+    // Empties the memo when it holds another model's numbers.
+    void use(const lm::trigram::TrigramModel& model) {
+        if (identity_ == model.identity() && !slots_.empty()) return;
+        identity_ = model.identity();
+        slots_.assign(std::size_t{1} << bits, Slot{});
+    }
+
+    std::optional<std::uint32_t> find(const lm::trigram::TrigramModel& model, std::string_view text) {
+        if (text.size() > max_text) return model.find_word(text);
+        const std::size_t h = std::hash<std::string_view>{}(text);
+        Slot& slot = slots_[(h * 0x9E3779B97F4A7C15ull) >> (64 - bits)];
+        if (slot.size == text.size() && std::memcmp(slot.text.data(), text.data(), text.size()) == 0) {
+            return slot.known ? std::optional<std::uint32_t>(slot.number) : std::nullopt;
+        }
+        const std::optional<std::uint32_t> number = model.find_word(text);
+        slot.size = static_cast<std::uint8_t>(text.size());
+        std::memcpy(slot.text.data(), text.data(), text.size());
+        slot.known = number.has_value();
+        slot.number = number.value_or(0);
+        return number;
+    }
+
+private:
+    static constexpr std::size_t max_text = 24;
+    struct Slot {
+        std::array<char, max_text> text{};
+        // Never a text's size while empty.
+        std::uint8_t size = 0xFF;
+        bool known = false;
+        std::uint32_t number = 0;
+    };
+    std::uint64_t identity_ = 0;
+    std::vector<Slot> slots_;
+};
+
+// Both memos, kept together.
+struct Memos {
+    ScoreMemo scores;
+    NumberMemo numbers;
+};
+
+// The main model scored by its word numbers, when it numbers its words.
+// Every settled node keeps its word's number, so the words after a node are
+// scored without looking its words up again: the model's text look-ups were
+// most of what the search paid for its contexts. The scores are the model's
+// text scores to the last bit.
+struct Numbering {
+    const lm::trigram::TrigramModel* model = nullptr;
+    // The sentence-start word's number, the context of a path's start.
+    std::optional<std::uint32_t> start_word;
+
+    static Numbering of(const lm::LanguageModel* model) {
+        Numbering n;
+        if (model == nullptr) return n;
+        n.model = model->numbered();
+        if (n.model != nullptr) n.start_word = n.model->find_word(sentence_start_word);
+        return n;
+    }
+
+    // The numbers of the two words a word after node `index` of `position`
+    // is scored after, as model_context reads the node's words; unknown
+    // ones are LatticeNode::unknown_model_word.
+    struct Before {
+        std::uint32_t older = LatticeNode::unknown_model_word;
+        std::uint32_t previous = LatticeNode::unknown_model_word;
+    };
+    Before context_of(const Lattice& lattice, std::size_t position, std::size_t index) const {
+        Before before;
+        if (position == 0 || position >= lattice.size() || index >= lattice[position].size()) {
+            before.previous = start_word.value_or(LatticeNode::unknown_model_word);
+            return before;
+        }
+        const LatticeNode& node = lattice[position][index];
+        before.previous = node.model_word;
+        if (node.start > 0 && node.predecessor < lattice[node.start].size()) {
+            before.older = lattice[node.start][node.predecessor].model_word;
+        }
+        return before;
+    }
+    static std::optional<std::uint32_t> known(std::uint32_t number) {
+        if (number == LatticeNode::unknown_model_word) return std::nullopt;
+        return number;
+    }
+    static std::uint64_t key_of(const Before& before) {
+        return ScoreMemo::context_key(known(before.older), known(before.previous));
+    }
+
+    // What scoring after `before` reads, as the model's text scores read
+    // those words: an unknown previous word drops both, an unknown older
+    // word only itself.
+    lm::trigram::TrigramModel::After after(const Before& before) const {
+        const std::optional<std::uint32_t> older = known(before.older);
+        const std::optional<std::uint32_t> previous = known(before.previous);
+        const std::optional<std::uint32_t> pair =
+            previous && older ? model->find_bigram(*older, *previous) : std::nullopt;
+        return model->after(previous, pair);
+    }
+};
+
 // How much likelier than average the model finds a sentence to end after
 // each of `last`, as natural logs; all 0 for a model without an end word. A
 // typed composition ends where it is committed, and a clause before
@@ -107,6 +271,16 @@ std::vector<double> sentence_end_scores(const lm::LanguageModel* model, const st
     const std::optional<double> average =
         model != nullptr ? model->pair_score(std::nullopt, sentence_end_word) : std::nullopt;
     if (!average) return out;
+    if (const lm::trigram::TrigramModel* numbered = model->numbered()) {
+        const std::optional<std::uint32_t> end = numbered->find_word(sentence_end_word);
+        for (std::size_t i = 0; end && i < last.size(); ++i) {
+            const double score =
+                numbered->score_in(numbered->after(Numbering::known(last[i].model_word), std::nullopt), *end) *
+                std::numbers::ln10;
+            out[i] = sentence_end_weight * (score - *average);
+        }
+        return out;
+    }
     for (std::size_t i = 0; i < last.size(); ++i) {
         out[i] = sentence_end_weight * (model->pair_score(last[i].text, sentence_end_word).value_or(*average) - *average);
     }
@@ -247,8 +421,8 @@ struct PendingNode {
 
 // Prunes the pending nodes of `position` into the lattice's list.
 void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pending,
-            std::span<const span::SpanWords> held, const lm::LanguageModel* model, std::size_t position_node_cap,
-            std::size_t beam, PruneBuffers<PendingNode>& buffers) {
+            std::span<const span::SpanWords> held, const lm::LanguageModel* model, const Numbering& numbering,
+            Memos& memos, std::size_t position_node_cap, std::size_t beam, PruneBuffers<PendingNode>& buffers) {
     prune_nodes(
         pending, position_node_cap, beam, [](const PendingNode& p) -> const LatticeNode& { return p.node; },
         [](const PendingNode& p) { return p.text(); }, buffers);
@@ -261,15 +435,33 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
             // The node keeps the word's list alive, as the lattice outlives
             // the span cache's hold on it.
             node.syllables = SharedSyllables(held[p.list], &p.word->syllables);
-            std::optional<std::string_view> prev_text;
-            if (node.start > 0) prev_text = lattice[node.start][node.predecessor].text;
             std::optional<double> pair;
-            if (model != nullptr) pair = model_pair_after(*model, prev_text, node.text);
+            if (numbering.model != nullptr) {
+                const std::optional<std::uint32_t> word = memos.numbers.find(*numbering.model, node.text);
+                if (word) node.model_word = *word;
+                const std::optional<std::uint32_t> before =
+                    node.start > 0 ? Numbering::known(lattice[node.start][node.predecessor].model_word)
+                                   : numbering.start_word;
+                if (word) {
+                    const auto after = [&] { return numbering.model->after(before, std::nullopt); };
+                    pair = memos.scores.score(*numbering.model, after, ScoreMemo::context_key(std::nullopt, before),
+                                              *word) *
+                           std::numbers::ln10;
+                }
+            } else if (model != nullptr) {
+                std::optional<std::string_view> prev_text;
+                if (node.start > 0) prev_text = lattice[node.start][node.predecessor].text;
+                pair = model_pair_after(*model, prev_text, node.text);
+            }
             node.lm_score += pair.value_or(node.word_score);
         } else {
             node.text = *p.raw_text;
             node.syllables = std::make_shared<const std::vector<std::string>>(1, *p.raw_text);
             node.raw = true;
+            if (numbering.model != nullptr) {
+                const std::optional<std::uint32_t> word = memos.numbers.find(*numbering.model, node.text);
+                if (word) node.model_word = *word;
+            }
         }
     }
     pending.clear();
@@ -350,6 +542,14 @@ struct BuildBuffers {
     std::vector<std::optional<double>> model_scores;
     std::vector<NgramContext> histories;
     std::vector<lm::WordsBefore> model_contexts;
+    // With a numbered model: the numbers of the position's starting words
+    // and what scoring after each of its nodes reads.
+    std::vector<std::optional<std::uint32_t>> word_numbers;
+    std::vector<std::optional<lm::trigram::TrigramModel::After>> afters;
+    std::vector<std::uint64_t> after_keys;
+    std::vector<Numbering::Before> contexts;
+    // Kept whole between builds, unlike the rest.
+    Memos memos;
     std::vector<std::string_view> earlier;
     // values[j × words + i]: the path score through node j into word i.
     std::vector<double> values;
@@ -372,6 +572,8 @@ struct BuildBuffers {
         texts.clear();
         histories.clear();
         model_contexts.clear();
+        word_numbers.clear();
+        afters.clear();
         earlier.clear();
     }
 };
@@ -417,6 +619,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                       span::SpanCache& cache, Start start = {}) {
     const double total = dictionary_total(context);
     const lm::LanguageModel* model = context.language_model;
+    const Numbering numbering = Numbering::of(model);
     const NgramBlend& blend = context.ngram_blend;
     const NgramBlend raw_blend{blend.bigram_weight, blend.confidence_scale, blend.max_weight, blend.trigram_discount,
                                nullptr};
@@ -428,6 +631,10 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
 
     const BorrowedBuffers borrowed;
     BuildBuffers& buffers = *borrowed;
+    if (numbering.model != nullptr) {
+        buffers.memos.scores.use(*numbering.model);
+        buffers.memos.numbers.use(*numbering.model);
+    }
     Lattice lattice(n + 1);
     const std::size_t from = start.reuse != nullptr ? std::min(start.from, n) : 0;
     std::vector<std::size_t>& unused_found = buffers.unused_found;
@@ -463,7 +670,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         if (s == 0) {
             if (!taken) prune_position(lattice[s], context.position_node_cap, run.beam);
         } else if (!taken) {
-            settle(lattice, s, pending[s], held, model, context.position_node_cap, run.beam, buffers.prune);
+            settle(lattice, s, pending[s], held, model, numbering, buffers.memos, context.position_node_cap, run.beam,
+                   buffers.prune);
         }
         if (lattice[s].empty()) {
             first_found[s] = 0;
@@ -524,13 +732,47 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         values.resize(nodes.size() * m);
         histories.clear();
         for (std::size_t j = 0; j < nodes.size(); ++j) histories.push_back(history_of(lattice, s, j));
+        if (numbering.model != nullptr) {
+            buffers.word_numbers.clear();
+            for (std::string_view text : texts) {
+                buffers.word_numbers.push_back(buffers.memos.numbers.find(*numbering.model, text));
+            }
+            // What scoring after a node reads is read only when a score is
+            // not kept.
+            buffers.afters.resize(nodes.size());
+            buffers.after_keys.resize(nodes.size());
+            buffers.contexts.resize(nodes.size());
+            for (std::size_t j = 0; j < nodes.size(); ++j) {
+                buffers.afters[j].reset();
+                buffers.contexts[j] = numbering.context_of(lattice, s, j);
+                buffers.after_keys[j] = Numbering::key_of(buffers.contexts[j]);
+            }
+        }
         // A few words per call: a rare column of many words and nodes would
         // otherwise hold all their scores at once.
         for (std::size_t first = 0; first < m; first += words_per_model_call) {
             const std::size_t count = std::min(words_per_model_call, m - first);
             const auto some = std::span<const std::string_view>(texts).subspan(first, count);
             model_scores.assign(nodes.size() * count, std::nullopt);
-            if (model != nullptr) model_scores_after_each(*model, histories, some, model_scores, model_contexts);
+            if (numbering.model != nullptr) {
+                for (std::size_t j = 0; j < nodes.size(); ++j) {
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const std::optional<std::uint32_t> word = buffers.word_numbers[first + i];
+                        if (!word) continue;
+                        const auto after = [&]() -> const lm::trigram::TrigramModel::After& {
+                            if (!buffers.afters[j]) {
+                                buffers.afters[j] = numbering.after(buffers.contexts[j]);
+                            }
+                            return *buffers.afters[j];
+                        };
+                        model_scores[j * count + i] =
+                            buffers.memos.scores.score(*numbering.model, after, buffers.after_keys[j], *word) *
+                            std::numbers::ln10;
+                    }
+                }
+            } else if (model != nullptr) {
+                model_scores_after_each(*model, histories, some, model_scores, model_contexts);
+            }
             for (std::size_t j = 0; j < nodes.size(); ++j) {
                 for (std::size_t i = 0; i < count; ++i) {
                     values[j * m + first + i] =
@@ -591,7 +833,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     if (n == 0) {
         prune_position(lattice[n], context.position_node_cap, run.beam);
     } else {
-        settle(lattice, n, pending[n], held, model, context.position_node_cap, run.beam, buffers.prune);
+        settle(lattice, n, pending[n], held, model, numbering, buffers.memos, context.position_node_cap, run.beam,
+               buffers.prune);
     }
     return lattice;
 }

@@ -1,5 +1,9 @@
 #include "veltrana-core/engine/engine.hpp"
 
+#include "veltrana-lm/trigram/model.hpp"
+#include "veltrana-lm/trigram/writer.hpp"
+#include "veltrana-testing/scratch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -282,6 +286,37 @@ TEST(EngineRecord, ContextScoresStayWithinTheirByteBound) {
     EXPECT_EQ(model.asked, asked);
     scores.clear();
     EXPECT_EQ(scores.bytes(), 0u);
+}
+
+// With a trigram model the table scores its misses by the model's word
+// numbers, the context's found once: every answer is the model's text score,
+// whichever of the context's words the model knows.
+TEST(EngineRecord, ContextScoresOfANumberedModelAreItsTextScores) {
+    veltrana::testing::ScratchDir dir;
+    veltrana::lm::trigram::NgramBuilder b;
+    for (const char* w : {"我", "爱", "北京", "天安门", "<unk>"}) b.add_unigram(w, -1.5, -0.25);
+    b.add_bigram("我", "爱", -0.75, -0.125);
+    b.add_bigram("爱", "北京", -0.5, -0.0625);
+    b.add_trigram("我", "爱", "北京", -0.25);
+    ASSERT_TRUE(veltrana::lm::trigram::write_ngram(dir / "m.ngram", b.build()).ok());
+    auto model = veltrana::lm::trigram::TrigramModel::map(dir / "m.ngram");
+    ASSERT_TRUE(model.ok());
+    ASSERT_NE(model->numbered(), nullptr);
+    const std::vector<std::optional<std::string_view>> context_words = {std::nullopt, "我", "爱", "无"};
+    const std::vector<std::string_view> words = {"北京", "爱", "天安门", "无"};
+    ContextScores scores;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& older : context_words) {
+            for (const auto& previous : context_words) {
+                for (std::string_view w : words) {
+                    const auto expected =
+                        older ? model->triple_score(older, previous, w) : model->pair_score(previous, w);
+                    ASSERT_EQ(scores.score(*model, older, previous, w), expected)
+                        << older.value_or("-") << " " << previous.value_or("-") << " " << w;
+                }
+            }
+        }
+    }
 }
 
 TEST(EngineRecord, LeadingWordsStayWithinTheirByteBound) {

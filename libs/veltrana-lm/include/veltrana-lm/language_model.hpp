@@ -16,6 +16,10 @@
 
 namespace veltrana::lm {
 
+namespace trigram {
+class TrigramModel;
+}
+
 // The two words before a scored one, nearest last; no previous word is the
 // start of a sentence.
 struct WordsBefore {
@@ -50,6 +54,11 @@ public:
     virtual std::vector<std::string> successors(std::string_view word, std::size_t limit) const = 0;
     // True only for the placeholder: callers take their fallback path.
     virtual bool is_empty() const = 0;
+    // The trigram model whose scores these are, to the last bit, when there
+    // is one: a caller that scores the same words many times may then find
+    // each word's number once and score by numbers. None for any other
+    // model; its callers go on asking by text.
+    virtual const trigram::TrigramModel* numbered() const { return nullptr; }
 
 protected:
     LanguageModel() = default;

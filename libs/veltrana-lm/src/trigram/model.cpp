@@ -12,6 +12,7 @@
 #include "veltrana-format/hash/index.hpp"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -222,6 +223,8 @@ Result<TrigramModel, LmLoadError> TrigramModel::finish_map(Result<TrigramModel, 
     if (!mapped) return mapped;
     mapped->unknown_ = mapped->find_word(unknown_token);
     mapped->unk_index_ = mapped->unknown_.value_or(0);
+    static std::atomic<std::uint64_t> last_identity{0};
+    mapped->identity_ = last_identity.fetch_add(1, std::memory_order_relaxed) + 1;
     VLOG_DEBUG("veltrana_lm::trigram::model", "三元模型已映射", log::field("unigrams", mapped->vocab_size_),
                log::field("bigrams", mapped->bigram_count_), log::field("trigrams", mapped->trigram_count_));
     return mapped;

@@ -50,6 +50,7 @@ public:
         return model_->successors(word, limit);
     }
     bool is_empty() const override { return model_->is_empty(); }
+    const lm::trigram::TrigramModel* numbered() const override { return model_.get(); }
 
 private:
     std::shared_ptr<const lm::trigram::TrigramModel> model_;

@@ -317,6 +317,12 @@ private:
     void empty_slots();
 
     const lm::LanguageModel* model_ = nullptr;
+    // When the model numbers its words: it, and the numbers of the context
+    // (the previous word, and the pair of both words when the model has
+    // it), found once per context: a miss then looks up only its word.
+    const lm::trigram::TrigramModel* numbered_ = nullptr;
+    std::optional<std::uint32_t> numbered_previous_;
+    std::optional<std::uint32_t> numbered_pair_;
     // The ticket of the context held, unique in the process; 0 until one
     // is handed out.
     std::uint64_t context_ticket_ = 0;

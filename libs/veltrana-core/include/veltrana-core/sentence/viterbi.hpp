@@ -48,6 +48,13 @@ struct LatticeNode {
     // The word's own score; raw_transition for a raw syllable.
     double word_score = 0.0;
     bool raw = false;
+    // When the main model numbers its words, the word's number there, or
+    // unknown_model_word for a word it does not know: scoring the words after
+    // a node reads its number and its predecessor's, not their texts. (It
+    // fills what the flag leaves of the node's last eight bytes.)
+    std::uint32_t model_word = unknown_model_word;
+
+    static constexpr std::uint32_t unknown_model_word = 0xFFFFFFFF;
 };
 
 // Position p lists the nodes of the words that end after syllable p − 1;

@@ -104,6 +104,7 @@ public:
     // This model lists no successors.
     std::vector<std::string> successors(std::string_view, std::size_t) const override { return {}; }
     bool is_empty() const override { return false; }
+    const TrigramModel* numbered() const override { return this; }
 
     // trigram::score_continuations over this model.
     std::vector<double> score_continuations(std::string_view context,
@@ -125,6 +126,37 @@ public:
     // The index of "<unk>", if the vocabulary holds it; looked up once when
     // the file is opened.
     std::optional<std::uint32_t> unknown_word() const { return unknown_; }
+
+    // The bigram (previous, word)'s index, the context of a trigram after
+    // both; none when the model lacks the pair.
+    std::optional<std::uint32_t> find_bigram(std::uint32_t previous, std::uint32_t word) const;
+
+    // A bigram as the context of a trigram: its back-off (log10) and the
+    // run of trigrams that extend it.
+    struct Context {
+        double backoff = 0.0;
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+    };
+    // What a score reads of the two words before the scored one, read once
+    // for many words.
+    struct After {
+        std::optional<std::uint32_t> previous;
+        std::pair<std::uint32_t, std::uint32_t> bigrams{};
+        double previous_backoff = 0.0;
+        std::optional<Context> pair;
+    };
+    // The context of `previous`, with `context_bigram` the index of (older,
+    // previous): none without an older word or when the pair is unknown, as
+    // triple_score reads its words. No previous word gives unigram scores.
+    After after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram) const;
+    // score() of `word` in the context `a` holds, log10: triple_score is
+    // this times ln 10.
+    double score_in(const After& a, std::uint32_t word) const;
+
+    // A number no other mapping opened in this process has: what a caller
+    // that keeps scores by word numbers checks them against.
+    std::uint64_t identity() const { return identity_; }
 
     std::uint32_t vocab_size() const { return vocab_size_; }
     std::uint32_t bigram_count() const { return bigram_count_; }
@@ -166,13 +198,6 @@ private:
         std::uint64_t context_backoffs = 0;
         std::uint32_t id_mask = 0xFFFFFFFF;
     };
-    // A bigram as the context of a trigram: its back-off (log10) and the
-    // run of trigrams that extend it.
-    struct Context {
-        double backoff = 0.0;
-        std::uint32_t first = 0;
-        std::uint32_t last = 0;
-    };
 
     static base::Result<TrigramModel, LmLoadError> map_plain(TrigramModel model);
     static base::Result<TrigramModel, LmLoadError> map_compact(TrigramModel model);
@@ -196,7 +221,6 @@ private:
     // The run [first, last) of bigrams after `previous`.
     std::pair<std::uint32_t, std::uint32_t> bigram_run(std::uint32_t previous) const;
     std::optional<std::uint32_t> find_bigram_in(std::pair<std::uint32_t, std::uint32_t> run, std::uint32_t word) const;
-    std::optional<std::uint32_t> find_bigram(std::uint32_t previous, std::uint32_t word) const;
     std::optional<std::uint32_t> find_trigram(std::uint32_t first, std::uint32_t last, std::uint32_t word) const;
     double bigram_value(std::uint32_t bigram) const;
     double trigram_value(std::uint32_t trigram) const;
@@ -208,21 +232,11 @@ private:
     // `context_bigram` is its index, none without an older word or when the pair is unknown.
     double score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram,
                        std::uint32_t word) const;
-    // What score_after reads of its context, read once for many words.
-    struct After {
-        std::optional<std::uint32_t> previous;
-        std::pair<std::uint32_t, std::uint32_t> bigrams{};
-        double previous_backoff = 0.0;
-        std::optional<Context> pair;
-    };
-    After after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram) const;
     // The context of (older, previous) as words; none for either that the
     // model does not know, as triple_score reads them.
     After after_words(std::optional<std::string_view> older, std::optional<std::string_view> previous) const;
     // after_words with the previous word's index found already.
     After after_older(std::optional<std::string_view> older, std::optional<std::uint32_t> previous) const;
-    // score_after(previous, context_bigram, word) of the context `a` holds.
-    double score_in(const After& a, std::uint32_t word) const;
 
     base::mmap::MappedFile file_;
     std::uint32_t vocab_size_ = 0;
@@ -243,6 +257,7 @@ private:
     PackedTargets trigram_runs_;
     std::optional<std::uint32_t> unknown_;
     std::uint32_t unk_index_ = 0;
+    std::uint64_t identity_ = 0;
     // A plain file's format::hash slots over word(i), built when opened;
     // empty for a compact file (its index is in the file) and for a
     // vocabulary too large to index, which is then searched by bytes.
