@@ -1537,6 +1537,42 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             add_other_dictionaries();
             return true;
         }
+        // One row of letters beginning a syllable, none complete nor any
+        // user word's: its keys are the letters' range of the index, whose
+        // slots of one syllable and of more the letters' cached keys have
+        // counted, so that no run is read to count them.
+        if (keys.size() == 1 && keys.front().size() == 1 && !keys.front().front().exact && !last_complete &&
+            user_readings.empty()) {
+            const std::vector<LetterKeys> ranges = letter_keys(engine, keys.front().front().syllable);
+            if (!ranges.empty() && ranges.front().dictionary == &main) {
+                const LetterKeys& r = ranges.front();
+                auto cache = engine.lone_letters.borrow();
+                const LoneLetterKeys& cached = lone_letter_keys(*cache, r);
+                const std::size_t of_kind[2] = {cached.longer_slots, cached.one_syllable_slots};
+                if (!state.bounded->is_long(of_kind[0] + of_kind[1])) return false;
+                const std::uint32_t model_index = state.bounded->add_model(model);
+                state.bounded->defer_records(of_kind[0] + of_kind[1]);
+                EntrySortKey ceiling[2];
+                for (const bool complete : {false, true}) {
+                    ceiling[complete] = key_of(complete, false, false, std::numeric_limits<std::uint32_t>::max());
+                    if (of_kind[complete] == 0) continue;
+                    state.bounded->count_least(key_of(complete, false, true, 0), of_kind[complete]);
+                }
+                if (!state.bounded->beneath(ceiling[0]) || !state.bounded->beneath(ceiling[1])) {
+                    std::size_t next = 0;
+                    for (std::size_t t = r.lo; t < r.hi; ++t) {
+                        const bool complete = next < cached.one_syllable.size() && cached.one_syllable[next] == t;
+                        next += complete ? 1 : 0;
+                        if (state.bounded->beneath(ceiling[complete])) continue;
+                        const dictionary::KeyRun run = main.run_at(t);
+                        state.bounded->defer(main, t, complete, false, run.count, model_index,
+                                             key_of(complete, false, false, main.best_frequency(run)));
+                    }
+                }
+                add_other_dictionaries();
+                return true;
+            }
+        }
         std::vector<dictionary::KeyMatch> matches;
         main.lookup_keys_into(keys, false, matches);
         std::vector<dictionary::KeyRun> runs;
