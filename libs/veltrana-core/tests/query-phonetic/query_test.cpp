@@ -606,6 +606,46 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
     }
 }
 
+// Nothing learned: a lone letter's words of one syllable are selected in
+// an order kept from the letter's first query, and the list is the one
+// every record kept gives, however many records the lookup keeps, for a
+// letter with more such words than the selection takes, one with fewer and
+// one with too few words to drop any, asked again after each; also once
+// the user chose a word under other letters.
+TEST_F(PhoneticQuery, LoneLetterListsAreTheSameInTheKeptOrder) {
+    const std::vector<std::string> b{"ba", "bo", "bi"};
+    std::string text;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const std::string frequency = std::to_string(1 + (i * 37) % 97);
+        text += character(i) + "\t" + b[i % 3] + "\t" + frequency + "\n";
+        text += character(i) + character(i * 7 + 11) + "\t" + b[i % 3] + " " + b[(i / 3) % 3] + "\t" + frequency + "\n";
+        text += character(i + 5000) + character(i * 3 + 7) + "\tda " + b[i % 3] + "\t" + frequency + "\n";
+        if (i % 10 == 0) text += character(i + 9000) + "\tda\t" + frequency + "\n";
+        if (i % 60 == 0) text += character(i + 12000) + "\tge\t" + frequency + "\n";
+    }
+    auto big = dictionary::Dictionary::parse_text(text);
+    ASSERT_TRUE(big.ok());
+    engine.main_dictionary = std::move(*big);
+    counts->uses.clear();
+    counts->under_input.clear();
+    scripted->words.reset();
+    const std::size_t saved_keep = engine::query::phonetic::kept_records();
+    for (const std::size_t keep : {saved_keep, std::size_t{3001}, saved_keep, std::size_t{0}}) {
+        if (keep == 0) counts->under_input[{"x", character(1)}] = 2;
+        engine::query::phonetic::kept_records() = keep == 0 ? saved_keep : keep;
+        for (std::string_view typed : {"b", "d", "g", "b", "d", "g"}) {
+            const std::string label = std::string(typed) + " " + std::to_string(keep);
+            auto [selected, whole] = selected_and_whole(typed);
+            ASSERT_TRUE(selected.ok()) << label;
+            ASSERT_TRUE(whole.ok()) << label;
+            EXPECT_GE(whole->candidates.size(), typed == "g" ? 40u : 100u) << label;
+            EXPECT_EQ(texts(*selected), texts(*whole)) << label;
+        }
+    }
+    engine::query::phonetic::kept_records() = saved_keep;
+    counts->under_input.clear();
+}
+
 // A lone letter with learned words among its longer ones: the slots of the
 // words the store counted lead the dictionary's own order of the others,
 // and the list is the one every record kept gives, whatever was learned

@@ -52,6 +52,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -432,7 +433,14 @@ public:
                                                              std::size_t lo, std::size_t hi) const;
     // Appends one result per slot of the record's run, unless the base
     // dictionary is disabled and the key has several syllables.
-    void key_entries(std::size_t key_index, bool complete, std::vector<EntryRef>& out) const;
+    void key_entries(std::size_t key_index, bool complete, std::vector<EntryRef>& out) const {
+        key_entries(key_index, complete, 0, std::numeric_limits<std::size_t>::max(), out);
+    }
+    // The same for the `count` slots of the run from its `from`th on (fewer
+    // past its end): a caller wanting a few slots of a long run reads only
+    // those.
+    void key_entries(std::size_t key_index, bool complete, std::size_t from, std::size_t count,
+                     std::vector<EntryRef>& out) const;
 
     // Cut to their arenas and tables: a mapped file rewritten in place
     // changes its records without a new check. Indexes must be below

@@ -755,12 +755,15 @@ std::pair<std::size_t, std::size_t> Dictionary::prefix_range_sharing(std::string
     return {start, end};
 }
 
-void Dictionary::key_entries(std::size_t key_index, bool complete, std::vector<EntryRef>& out) const {
+void Dictionary::key_entries(std::size_t key_index, bool complete, std::size_t from, std::size_t count,
+                             std::vector<EntryRef>& out) const {
     std::string_view key = key_at(key_index);
     bool one_syllable = key.find(' ') == std::string_view::npos;
     if (base_disabled_ && !one_syllable) return;
     bool with_totals = one_syllable && !polyphones_->totals.empty();
-    const KeyRun run = run_at(key_index);
+    KeyRun run = run_at(key_index);
+    from = std::min(from, run.count);
+    run = {run.first + from, std::min(count, run.count - from)};
     // Filled in place: building the aggregate first and copying it makes
     // GCC stall on store forwarding, which doubled the cost per result.
     auto emit = [&](std::size_t s, std::string_view word, std::uint32_t frequency, std::uint16_t tone_field) {

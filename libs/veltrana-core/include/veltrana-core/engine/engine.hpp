@@ -198,8 +198,16 @@ struct LeadingWordsCache {
 // few hundred of one syllable and count the others. Found once per
 // dictionary; nothing here depends on the user's data.
 struct LoneLetterKeys {
-    // The keys of one syllable, in index order.
+    // The keys of one syllable, in index order, and their slots.
     std::vector<std::uint32_t> one_syllable;
+    std::size_t one_syllable_slots = 0;
+    // While no word has a use count: the slots of the `shorter_taken_count`
+    // one-syllable records the ranking's first selection would take first,
+    // ascending, as made under `shorter_taken_for` (what the typed letters
+    // give every record alike) on the query that last asked.
+    std::vector<std::uint32_t> shorter_taken;
+    std::size_t shorter_taken_count = 0;
+    std::string shorter_taken_for;
     // The slots of all the longer keys.
     std::size_t longer_slots = 0;
     // The first of the longer keys' slots (key index, slot index) in the

@@ -566,10 +566,42 @@ public:
                              ranking::EntryKeyFirst{});
             for (std::size_t j = 0; j < selected; ++j) taken[ranked[j].second] = true;
         }
-        // Both runs come in the order they came: merged.
+        merge_selected(shorter, [&](std::size_t i) { return taken[i]; }, more);
+        return true;
+    }
+
+    // add_selected for `count` records of words of one syllable (`regular`
+    // of them regular) when nobody can have chosen any: they need not all
+    // be built to be selected. `shorter(n)` gives the n best of them by the
+    // key, the earlier first among equals, in the order they came (all of
+    // them for n = count). False, and nothing taken, where add_selected
+    // would decline, or when the choice scores may not all be 0.
+    template <class Shorter, class BestLonger>
+    bool add_selected_unchosen(std::size_t count, std::size_t regular, std::size_t longer, Shorter shorter,
+                               BestLonger best_longer) {
+        if (out_.size() != first_ || choices_ || !deferred_.empty()) return false;
+        set_up_choices();
+        const std::size_t passed = count + longer >= 2 * keep_ ? std::min(keep_, count + longer) : count + longer;
+        const std::size_t selected = ranking::main_first_selection(passed);
+        if (!choices_->all_zero() || selected >= passed || (regular < selected && regular != count)) {
+            choices_.reset();
+            return false;
+        }
+        std::vector<ArrivedRecord> taken = shorter(regular < selected ? count : selected);
+        std::vector<ArrivedRecord> more;
+        if (regular < selected) more = best_longer(selected - regular);
+        merge_selected(taken, [](std::size_t) { return true; }, more);
+        return true;
+    }
+
+private:
+    // The records of `shorter` that `taken(i)` keeps and those of `more`,
+    // both in the order they came, merged into the list.
+    template <class Taken>
+    void merge_selected(std::vector<ArrivedRecord>& shorter, Taken taken, std::vector<ArrivedRecord>& more) {
         std::size_t next = 0;
         for (std::size_t i = 0; i < shorter.size(); ++i) {
-            if (!taken[i]) continue;
+            if (!taken(i)) continue;
             while (next < more.size() && more[next].arrival < shorter[i].arrival) {
                 out_.push_back(std::move(more[next++].record));
             }
@@ -577,10 +609,8 @@ public:
         }
         for (; next < more.size(); ++next) out_.push_back(std::move(more[next].record));
         selected_ = true;
-        return true;
     }
 
-private:
     // Inlined: the keys' own comparison is a call.
     static bool below(const EntrySortKey& a, const EntrySortKey& b) {
         return a.high != b.high ? a.high < b.high : a.low < b.low;
@@ -993,11 +1023,38 @@ LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range
     for (std::size_t t = range.lo; t < range.hi; ++t) {
         if (one_syllable(dict.key_at(t))) {
             out.one_syllable.push_back(static_cast<std::uint32_t>(t));
+            out.one_syllable_slots += dict.run_at(t).count;
         } else {
             out.longer_slots += dict.run_at(t).count;
         }
     }
     return out;
+}
+
+// The (key index, slot index) of the `n` best slots of the keys `each_key`
+// visits (it calls its argument with each key index, ascending) by `key_of`
+// their hits, best first, the earlier first among equals.
+template <class EachKey, class KeyOf>
+void rank_slots(const Dictionary& dict, bool complete, std::size_t n, EachKey each_key, KeyOf key_of,
+                std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+    using Ranked = std::pair<EntrySortKey, std::pair<std::uint32_t, std::uint32_t>>;
+    constexpr ranking::EntryKeyFirst better{};
+    std::vector<Ranked> heap;
+    heap.reserve(n);
+    std::vector<DictionaryHit> slots;
+    each_key([&](std::size_t t) {
+        slots.clear();
+        dict.key_entries(t, complete, slots);
+        const std::size_t first = dict.run_at(t).first;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const Ranked item{key_of(slots[i]), {static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(first + i)}};
+            base::offer_to_heap(heap, n, item, better);
+        }
+    });
+    std::sort(heap.begin(), heap.end(), better);
+    out.clear();
+    out.reserve(heap.size());
+    for (const Ranked& item : heap) out.push_back(item.second);
 }
 
 // The first `n` of the range's longer slots in the order their keys have
@@ -1010,29 +1067,44 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const 
                                                                            LoneLetterKeys& keys, std::size_t n) {
     auto& ranked = keys.longer_ranked;
     if (ranked.size() >= std::min(n, keys.longer_slots)) return ranked;
-    using Ranked = std::pair<EntrySortKey, std::pair<std::uint32_t, std::uint32_t>>;
-    constexpr ranking::EntryKeyFirst better{};
-    std::vector<Ranked> heap;
-    heap.reserve(n);
-    std::vector<DictionaryHit> slots;
     PhoneticCandidate probe;
-    for (std::size_t t = range.lo; t < range.hi; ++t) {
-        if (one_syllable(dict.key_at(t))) continue;
-        slots.clear();
-        dict.key_entries(t, false, slots);
-        const std::size_t first = dict.run_at(t).first;
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            probe.hit = slots[i];
-            const Ranked item{entry_sort_key(probe),
-                              {static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(first + i)}};
-            base::offer_to_heap(heap, n, item, better);
-        }
-    }
-    std::sort(heap.begin(), heap.end(), better);
-    ranked.clear();
-    ranked.reserve(heap.size());
-    for (const Ranked& item : heap) ranked.push_back(item.second);
+    rank_slots(
+        dict, false, n,
+        [&](auto visit) {
+            for (std::size_t t = range.lo; t < range.hi; ++t) {
+                if (!one_syllable(dict.key_at(t))) visit(t);
+            }
+        },
+        [&](const DictionaryHit& hit) {
+            probe.hit = hit;
+            return entry_sort_key(probe);
+        },
+        ranked);
     return ranked;
+}
+
+// The slots of the `n` best of the range's one-syllable slots by `key_of`
+// their hits, the earlier first among equals (fewer when there are fewer),
+// ascending; ranked anew when the last query asked for another number or
+// under another `made_under`.
+template <class KeyOf>
+const std::vector<std::uint32_t>& shorter_taken(const Dictionary& dict, LoneLetterKeys& keys,
+                                                const std::string& made_under, std::size_t n, KeyOf key_of) {
+    if (keys.shorter_taken_count == n && keys.shorter_taken_for == made_under) return keys.shorter_taken;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranked;
+    rank_slots(
+        dict, true, n,
+        [&](auto visit) {
+            for (const std::uint32_t t : keys.one_syllable) visit(t);
+        },
+        key_of, ranked);
+    keys.shorter_taken.clear();
+    for (const auto& at : ranked) keys.shorter_taken.push_back(at.second);
+    std::sort(keys.shorter_taken.begin(), keys.shorter_taken.end());
+    keys.shorter_taken.shrink_to_fit();
+    keys.shorter_taken_count = n;
+    keys.shorter_taken_for = made_under;
+    return keys.shorter_taken;
 }
 
 // A word's mark among the range's slot marks: made for every slot of a
@@ -1237,28 +1309,36 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             auto uncounted = [&](std::size_t d, std::size_t s) {
                 return d == 0 && marks != nullptr && !has_mark(counted_now, (*marks)[s - cached->first_slot]);
             };
+            // While no word has a use count and the user has no words, a
+            // record of the main dictionary's one-syllable slots is what the
+            // typed letters make of its slot alone: the cached order of them
+            // selects them before they are built.
+            const bool unlearned = cached != nullptr && !store.has_use_counts() && !state.any_tone &&
+                                   state.user_words.empty() && state.bounded->user_words().empty();
             std::vector<ArrivedRecord> shorter;
             std::vector<DictionaryHit> found;
             std::size_t longer = 0;
-            auto add_shorter = [&](std::size_t d, std::size_t t) {
+            auto add_shorter = [&](std::vector<ArrivedRecord>& into, std::size_t d, std::size_t t) {
                 const Dictionary& dict = *ranges[d].dictionary;
                 found.clear();
                 dict.key_entries(t, true, found);
                 const std::size_t first = dict.run_at(t).first;
                 for (std::size_t i = 0; i < found.size(); ++i) {
-                    shorter.push_back({{d, t, first + i}, record_of(found[i], uncounted(d, first + i))});
+                    into.push_back({{d, t, first + i}, record_of(found[i], unlearned || uncounted(d, first + i))});
                 }
             };
             for (std::size_t d = 0; d < ranges.size(); ++d) {
                 const LetterKeys& r = ranges[d];
                 if (d == 0 && cached != nullptr) {
-                    for (const std::uint32_t t : cached->one_syllable) add_shorter(d, t);
+                    if (!unlearned) {
+                        for (const std::uint32_t t : cached->one_syllable) add_shorter(shorter, d, t);
+                    }
                     if (r.longer) longer = std::min(cap, longer + cached->longer_slots);
                     continue;
                 }
                 for (std::size_t t = r.lo; t < r.hi; ++t) {
                     if (one_syllable(r.dictionary->key_at(t))) {
-                        add_shorter(d, t);
+                        add_shorter(shorter, d, t);
                     } else if (r.longer && longer < cap) {
                         longer = std::min(cap, longer + r.dictionary->run_at(t).count);
                     }
@@ -1296,13 +1376,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                            !std::binary_search(learned.begin(), learned.end(),
                                                std::pair<std::uint32_t, std::uint32_t>(at.key, at.slot));
                 };
+                // Only the slot is read: a run may hold hundreds.
                 auto offer_slot = [&](std::size_t d, std::size_t t, std::size_t s) {
                     const Dictionary& dict = *ranges[d].dictionary;
-                    slots.clear();
-                    dict.key_entries(t, false, slots);
                     const std::size_t first = dict.run_at(t).first;
-                    if (s < first || s - first >= slots.size()) return;
-                    const DictionaryHit& hit = slots[s - first];
+                    if (s < first) return;
+                    slots.clear();
+                    dict.key_entries(t, false, s - first, 1, slots);
+                    if (slots.empty()) return;
+                    const DictionaryHit& hit = slots.front();
                     const Arrival at{d, t, s};
                     offer(entry_sort_key(record_of(hit, known_uncounted(at))), at, hit);
                 };
@@ -1349,7 +1431,52 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 }
                 return out;
             };
-            selected = state.bounded->add_selected(shorter, longer, best_longer);
+            if (unlearned && shorter.empty()) {
+                const Dictionary& dict = *ranges.front().dictionary;
+                // What the typed letters give every record alike.
+                std::string made_under = std::to_string(covered) + ' ' + std::to_string(abbreviations) +
+                                         (inferior ? " i" : " -") + (dict.exact_only() ? "e" : "-") +
+                                         (last_complete ? " c " : " p ") + spellings[last].first;
+                for (const std::string& alternative : last_alternatives) made_under += ' ' + alternative;
+                auto main_shorter = [&](std::size_t n) {
+                    std::vector<ArrivedRecord> out;
+                    out.reserve(std::min(n, cached->one_syllable_slots));
+                    if (n >= cached->one_syllable_slots) {
+                        for (const std::uint32_t t : cached->one_syllable) add_shorter(out, 0, t);
+                        return out;
+                    }
+                    const std::vector<std::uint32_t>& taken =
+                        shorter_taken(dict, *cached, made_under, n, [&](const DictionaryHit& hit) {
+                            return entry_sort_key(record_of(hit, true));
+                        });
+                    // The taken slots of a key's run are read in one piece,
+                    // from the first of them to the last.
+                    for (const std::uint32_t t : cached->one_syllable) {
+                        const dictionary::KeyRun run = dict.run_at(t);
+                        const auto begin = std::lower_bound(taken.begin(), taken.end(), run.first);
+                        const auto end = std::lower_bound(begin, taken.end(), run.first + run.count);
+                        if (begin == end) continue;
+                        const std::uint32_t from = *begin;
+                        found.clear();
+                        dict.key_entries(t, true, from - run.first, *(end - 1) - from + 1, found);
+                        for (auto it = begin; it != end; ++it) {
+                            const std::size_t at = *it - from;
+                            if (at < found.size()) out.push_back({{0, t, *it}, record_of(found[at], true)});
+                        }
+                    }
+                    return out;
+                };
+                const std::size_t count = cached->one_syllable_slots;
+                selected = state.bounded->add_selected_unchosen(count, dict.exact_only() ? 0 : count, longer,
+                                                                main_shorter, best_longer);
+            }
+            if (!selected && unlearned) {
+                std::vector<ArrivedRecord> all;
+                for (const std::uint32_t t : cached->one_syllable) add_shorter(all, 0, t);
+                all.insert(all.end(), std::make_move_iterator(shorter.begin()), std::make_move_iterator(shorter.end()));
+                shorter = std::move(all);
+            }
+            if (!selected) selected = state.bounded->add_selected(shorter, longer, best_longer);
         }
     }
     // Of a long list the bounded records keep a few thousand: the main
@@ -1411,6 +1538,42 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             state.bounded->beneath(key_of(true, true, false, std::numeric_limits<std::uint32_t>::max()))) {
             add_other_dictionaries();
             return true;
+        }
+        // One row of letters beginning a syllable, none complete nor any
+        // user word's: its keys are the letters' range of the index, whose
+        // slots of one syllable and of more the letters' cached keys have
+        // counted, so that no run is read to count them.
+        if (keys.size() == 1 && keys.front().size() == 1 && !keys.front().front().exact && !last_complete &&
+            user_readings.empty()) {
+            const std::vector<LetterKeys> ranges = letter_keys(engine, keys.front().front().syllable);
+            if (!ranges.empty() && ranges.front().dictionary == &main) {
+                const LetterKeys& r = ranges.front();
+                auto cache = engine.lone_letters.borrow();
+                const LoneLetterKeys& cached = lone_letter_keys(*cache, r);
+                const std::size_t of_kind[2] = {cached.longer_slots, cached.one_syllable_slots};
+                if (!state.bounded->is_long(of_kind[0] + of_kind[1])) return false;
+                const std::uint32_t model_index = state.bounded->add_model(model);
+                state.bounded->defer_records(of_kind[0] + of_kind[1]);
+                EntrySortKey ceiling[2];
+                for (const bool complete : {false, true}) {
+                    ceiling[complete] = key_of(complete, false, false, std::numeric_limits<std::uint32_t>::max());
+                    if (of_kind[complete] == 0) continue;
+                    state.bounded->count_least(key_of(complete, false, true, 0), of_kind[complete]);
+                }
+                if (!state.bounded->beneath(ceiling[0]) || !state.bounded->beneath(ceiling[1])) {
+                    std::size_t next = 0;
+                    for (std::size_t t = r.lo; t < r.hi; ++t) {
+                        const bool complete = next < cached.one_syllable.size() && cached.one_syllable[next] == t;
+                        next += complete ? 1 : 0;
+                        if (state.bounded->beneath(ceiling[complete])) continue;
+                        const dictionary::KeyRun run = main.run_at(t);
+                        state.bounded->defer(main, t, complete, false, run.count, model_index,
+                                             key_of(complete, false, false, main.best_frequency(run)));
+                    }
+                }
+                add_other_dictionaries();
+                return true;
+            }
         }
         std::vector<dictionary::KeyMatch> matches;
         main.lookup_keys_into(keys, false, matches);
