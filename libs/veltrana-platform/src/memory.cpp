@@ -4,6 +4,17 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,6 +26,74 @@ void release_free_memory() {
 #if defined(__GLIBC__)
     (void)::malloc_trim(0);
 #endif
+}
+
+std::size_t release_code_pages() {
+    std::size_t released = 0;
+#if defined(__linux__)
+    // Every mapping is read before any is released, so that the rest of
+    // the walk does not fault the released code back. The list of mappings
+    // only: the per-mapping counts would walk the page tables of every
+    // data file too, many times the cost of the release itself.
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (maps == nullptr) return 0;
+    struct Code {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+    };
+    std::vector<Code> code;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        char perms[5] = {};
+        int path_at = 0;
+        // "start-end perms offset dev inode   path"; executable, private
+        // and a file's: the code of a program or a library (not the vDSO,
+        // which has no file).
+        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &path_at) == 3 && path_at > 0 &&
+            std::strcmp(perms, "r-xp") == 0 && line[path_at] == '/' && end > start) {
+            code.push_back({start, end});
+        }
+        // The rest of a line longer than the buffer.
+        while (std::strchr(line, '\n') == nullptr && std::fgets(line, sizeof line, maps) != nullptr) {
+        }
+    }
+    std::fclose(maps);
+    // A mapping with a page of the process's own (present but not the
+    // file's, or swapped out) keeps its pages; one that cannot be checked
+    // too.
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0) return 0;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::uint64_t present = std::uint64_t{1} << 63;
+    constexpr std::uint64_t swapped = std::uint64_t{1} << 62;
+    constexpr std::uint64_t file_page = std::uint64_t{1} << 61;
+    auto only_file_pages = [&](const Code& c) {
+        std::uint64_t entries[512];
+        for (std::uintptr_t at = c.start / page; at < c.end / page;) {
+            const std::size_t n = std::min<std::uintptr_t>(std::size(entries), c.end / page - at);
+            const ssize_t got =
+                ::pread(pagemap, entries, n * sizeof entries[0], static_cast<off_t>(at * sizeof entries[0]));
+            if (got != static_cast<ssize_t>(n * sizeof entries[0])) return false;
+            for (std::size_t i = 0; i < n; ++i) {
+                if ((entries[i] & swapped) != 0 || ((entries[i] & present) != 0 && (entries[i] & file_page) == 0)) {
+                    return false;
+                }
+            }
+            at += n;
+        }
+        return true;
+    };
+    for (const Code& c : code) {
+        if (!only_file_pages(c)) continue;
+        if (::madvise(reinterpret_cast<void*>(c.start), c.end - c.start, MADV_DONTNEED) == 0) {
+            released += c.end - c.start;
+        }
+    }
+    ::close(pagemap);
+#endif
+    return released;
 }
 
 std::size_t free_heap_bytes() {

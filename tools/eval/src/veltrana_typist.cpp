@@ -73,6 +73,7 @@ TypistResult make_veltrana_typist(const TypistSetup& setup) {
     if (!engine) return base::err("veltrana: " + engine.error().to_string());
     server::startup::apply_engine_settings(*engine, config);
     platform::memory::release_free_memory();
+    (void)platform::memory::release_code_pages();
     return std::unique_ptr<Typist>(
         std::make_unique<VeltranaTypist>(std::move(*engine), server::options::engine_options_from_config(config)));
 }

@@ -12,6 +12,17 @@ namespace veltrana::platform::memory {
 // never per key.
 void release_free_memory();
 
+// Takes the pages of the loaded programs' code (this program's and its
+// libraries') out of the process's resident set; the next call into any of
+// them maps its page back from the page cache. Start-up runs much code that
+// typing never runs again, and every page it touched stays counted as the
+// engine's otherwise, with the neighbours each fault mapped around it. Only
+// code mappings that hold nothing but the file's own bytes are released (a
+// debugger's breakpoint makes a private copy of its page: that one stays).
+// For once after start-up, never per key. The size of the code mappings
+// released, resident or not.
+std::size_t release_code_pages();
+
 // The heap the allocator holds free for reuse, in bytes, counting pages
 // already given back (0 where the allocator does not say).
 std::size_t free_heap_bytes();

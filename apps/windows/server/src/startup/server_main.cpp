@@ -329,8 +329,10 @@ int server_main(std::span<const std::string_view> args) {
     }
 
     // What the assembly built on the way is freed; the heap it took goes
-    // back before the first key.
+    // back before the first key, and so do the pages of the code that ran
+    // only to start.
     platform::memory::release_free_memory();
+    const std::size_t code_released = platform::memory::release_code_pages();
 
     const std::optional<core::Language> language = found.inputs.learning_language;
     const auto startup_ms = static_cast<std::uint64_t>(
@@ -351,6 +353,7 @@ int server_main(std::span<const std::string_view> args) {
               log::field("model", config.model.name == cfg::LocalModel::Serradel ? "serradel" : "tavun"),
               log::field("model_enabled", config.model.enabled),
               log::field("sessions", static_cast<std::uint64_t>(state->sessions.size())),
+              log::field("code_released_kb", static_cast<std::uint64_t>(code_released >> 10)),
               log::field("startup_ms", startup_ms));
 
     int code = 0;
