@@ -491,8 +491,11 @@ const SpanCache::KeptFrontiers* SpanCache::frontiers_of(const SearchContext& con
 
 void SpanCache::keep_frontiers(std::string key, KeptFrontiers kept) {
     std::size_t bytes = map_node_bytes + string_heap(key) + kept.dictionaries.capacity() * sizeof(void*);
-    for (const auto& frontier : kept.frontiers) {
+    for (auto& frontier : kept.frontiers) {
         if (frontier.overflowed) return;
+        // Kept for the rest of the line: no room for growth.
+        frontier.steps.shrink_to_fit();
+        frontier.texts.shrink_to_fit();
         bytes += frontier.bytes();
     }
     if (frontier_bytes_ + bytes > max_frontier_bytes) {

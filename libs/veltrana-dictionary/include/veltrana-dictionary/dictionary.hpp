@@ -354,7 +354,7 @@ struct RunsFrontier {
     };
     // Steps beyond this make the frontier overflow: the walk it spares is
     // then no dearer than going through the steps.
-    static constexpr std::size_t max_steps = 4096;
+    static constexpr std::size_t max_steps = 1024;
 
     std::size_t depth = 0;
     bool overflowed = false;

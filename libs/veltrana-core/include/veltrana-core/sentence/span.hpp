@@ -185,7 +185,7 @@ private:
 };
 
 // The kept frontiers are let go of when they take more heap than this.
-inline constexpr std::size_t max_frontier_bytes = std::size_t{1} << 20;
+inline constexpr std::size_t max_frontier_bytes = std::size_t{1} << 18;
 
 // Positions separated by one space, alternatives by "|", an incomplete one
 // followed by "…".
