@@ -444,14 +444,27 @@ bool SpanCache::ends_dead(const std::string& key, const SpanRequest& span) {
             // other last rows. A search that walks the spans from here all
             // at once asks nothing.
             if (k + 1 < length || lists_.find(key.substr(0, at)) == lists_.end()) continue;
-            it = extendable_.emplace(std::string(leading), extendable(span.context, span.rows.first(k))).first;
+            const bool goes_on = extendable(span.context, span.rows.first(k), leading);
+            it = extendable_.emplace(std::string(leading), goes_on).first;
         }
         if (!it->second) return true;
     }
     return false;
 }
 
-bool SpanCache::extendable(const SearchContext& context, std::span<const SyllableRow> rows) {
+bool SpanCache::extendable(const SearchContext& context, std::span<const SyllableRow> rows,
+                           std::string_view rows_key) {
+    // A walk that kept its frontier after these rows knows: the frontier
+    // holds every key that goes on from them. A key going on past the
+    // longest span counts there too, which only costs the walk that then
+    // finds the span empty.
+    if (const auto it = frontiers_.find(rows_key);
+        it != frontiers_.end() && it->second.dictionaries == context.dictionaries) {
+        const auto& frontiers = it->second.frontiers;
+        if (std::none_of(frontiers.begin(), frontiers.end(), [](const auto& f) { return f.overflowed; })) {
+            return std::any_of(frontiers.begin(), frontiers.end(), [](const auto& f) { return !f.steps.empty(); });
+        }
+    }
     Patterns patterns = patterns_of(rows);
     const std::size_t known = patterns.size();
     if (known >= viterbi::max_span) return false;
@@ -467,33 +480,98 @@ bool SpanCache::extendable(const SearchContext& context, std::span<const Syllabl
     return false;
 }
 
+const SpanCache::KeptFrontiers* SpanCache::frontiers_of(const SearchContext& context,
+                                                        std::span<const SyllableRow> rows) {
+    if (frontiers_.empty()) return nullptr;
+    rows_key_into(rows, leading_);
+    const auto it = frontiers_.find(std::string_view(leading_));
+    if (it == frontiers_.end() || it->second.dictionaries != context.dictionaries) return nullptr;
+    return &it->second;
+}
+
+void SpanCache::keep_frontiers(std::string key, KeptFrontiers kept) {
+    std::size_t bytes = map_node_bytes + string_heap(key) + kept.dictionaries.capacity() * sizeof(void*);
+    for (auto& frontier : kept.frontiers) {
+        if (frontier.overflowed) return;
+        // Kept for the rest of the line: no room for growth.
+        frontier.steps.shrink_to_fit();
+        frontier.texts.shrink_to_fit();
+        bytes += frontier.bytes();
+    }
+    if (frontier_bytes_ + bytes > max_frontier_bytes) {
+        frontiers_.clear();
+        frontier_bytes_ = 0;
+    }
+    if (frontiers_.emplace(std::move(key), std::move(kept)).second) frontier_bytes_ += bytes;
+}
+
 void SpanCache::compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans,
                             std::span<const std::size_t> missing, std::vector<SpanWords>& out) {
     std::size_t longest = missing.front();
+    std::size_t shortest = spans[missing.front()].rows.size();
     for (std::size_t i : missing) {
         if (spans[i].rows.size() > spans[longest].rows.size()) longest = i;
+        shortest = std::min(shortest, spans[i].rows.size());
     }
     // runs_[d × n + L − 1]: dictionary d's matches of the first L rows.
     const SearchContext& context = spans[longest].context;
+    const std::span<const SyllableRow> rows = spans[longest].rows;
     Patterns& patterns = patterns_;
     std::vector<std::vector<dictionary::EntryRef>*>& outs = outs_;
     std::vector<const std::vector<dictionary::EntryRef>*>& found = found_;
-    patterns_into(spans[longest].rows, patterns);
+    patterns_into(rows, patterns);
     const std::size_t n = patterns.size();
-    if (runs_.size() < context.dictionaries.size() * n) runs_.resize(context.dictionaries.size() * n);
+    const std::size_t dictionaries = context.dictionaries.size();
+
+    // The walk goes on after the rows every missing span begins with when
+    // an earlier walk kept its frontier there. It keeps the frontiers the
+    // next keys are likely to go on from: before the last row, which the
+    // next letter may change, and after it when it is whole, for the next
+    // syllable; and where it started, when nothing was kept there.
+    const std::size_t from_depth = shortest - 1;
+    const KeptFrontiers* from = from_depth > 0 ? frontiers_of(context, rows.first(from_depth)) : nullptr;
+    const bool last_whole = std::all_of(rows.back().begin(), rows.back().end(),
+                                        [](const viterbi::SyllableAlternative& a) { return a.complete; });
+    struct Keeping {
+        std::string key;
+        std::size_t depth = 0;
+        KeptFrontiers frontiers;
+    };
+    std::vector<Keeping> kept;
+    auto keep_at = [&](std::size_t depth) {
+        if (depth == 0 || depth > n || (from != nullptr && depth <= from_depth)) return;
+        if (std::any_of(kept.begin(), kept.end(), [&](const Keeping& k) { return k.depth == depth; })) return;
+        std::string key;
+        rows_key_into(rows.first(depth), key);
+        if (frontiers_.contains(std::string_view(key))) return;
+        kept.push_back({std::move(key), depth,
+                        KeptFrontiers{context.dictionaries, std::vector<dictionary::RunsFrontier>(dictionaries)}});
+    };
+    keep_at(from_depth);
+    keep_at(n - 1);
+    if (last_whole && n < viterbi::max_span) keep_at(n);
+
+    if (runs_.size() < dictionaries * n) runs_.resize(dictionaries * n);
     for (auto& run : runs_) run.clear();
     outs.resize(n);
-    for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
+    for (std::size_t d = 0; d < dictionaries; ++d) {
         if (!has_keys(context.dictionaries[d])) continue;
         std::fill(outs.begin(), outs.end(), nullptr);
         for (std::size_t i : missing) outs[spans[i].rows.size() - 1] = &runs_[d * n + spans[i].rows.size() - 1];
-        context.dictionaries[d]->lookup_runs_into(patterns, outs);
+        keep_.assign(n, nullptr);
+        for (Keeping& k : kept) keep_[k.depth - 1] = &k.frontiers.frontiers[d];
+        const dictionary::RunsFrontier* start = nullptr;
+        if (from != nullptr && from->frontiers[d].depth == from_depth && !from->frontiers[d].overflowed) {
+            start = &from->frontiers[d];
+        }
+        context.dictionaries[d]->lookup_runs_into(patterns, outs, start, keep_);
     }
-    found.resize(context.dictionaries.size());
+    for (Keeping& k : kept) keep_frontiers(std::move(k.key), std::move(k.frontiers));
+    found.resize(dictionaries);
     for (std::size_t i : missing) {
         const SpanRequest& span = spans[i];
         const std::size_t length = span.rows.size();
-        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) found[d] = &runs_[d * n + length - 1];
+        for (std::size_t d = 0; d < dictionaries; ++d) found[d] = &runs_[d * n + length - 1];
         const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
         out[i] = store(keys[i], span_words(how, found, span.limit + window_extra, weighted_, order_));
     }

@@ -278,6 +278,34 @@ TEST(SpanCache, SpansPastLeadingRowsThatNoKeyGoesOnFromGetTheListsAWalkGives) {
     EXPECT_EQ(non_empty, 6u);
 }
 
+// A walk goes on from where an earlier key's walk over the same leading
+// rows stood, but only in the dictionaries that walk went through: with
+// other dictionaries the lists are still the ones a walk from the start
+// gives.
+TEST(SpanCache, SpansTypedOnInOtherDictionariesGetTheListsAWalkGives) {
+    auto main = dictionary_of("你好\tni hao\t30\n你好吗\tni hao ma\t7\n你好吗呀\tni hao ma ya\t5\n");
+    auto user = dictionary_of("你好马\tni hao ma\t9\n你好马呀\tni hao ma ya\t2\n");
+    SearchContext both;
+    both.dictionaries = {&main, &user};
+    SearchContext user_only;
+    user_only.dictionaries = {&user};
+    span::SpanCache cache;
+    const std::vector<std::pair<const SearchContext*, std::vector<SyllableRow>>> typed = {
+        {&both, rows_of({"ni", "hao"})},
+        {&user_only, rows_of({"ni", "hao", "m\u2026"})},
+        {&user_only, rows_of({"ni", "hao", "ma"})},
+        {&both, rows_of({"ni", "hao", "ma", "ya"})},
+    };
+    for (const auto& [context, rows] : typed) {
+        const std::string key = span::cache_key(rows);
+        const span::SpanRequest request{*context, rows, 0, std::nullopt, 6, false};
+        const auto lists = cache.get_or_compute_run(std::span<const std::string>(&key, 1),
+                                                    std::span<const span::SpanRequest>(&request, 1));
+        ASSERT_EQ(lists.size(), 1u);
+        EXPECT_EQ(*lists[0], span::collect_words(*context, rows, 0, std::nullopt, 6 + span::window_extra)) << key;
+    }
+}
+
 std::vector<SpanWord> numbered(std::size_t n) {
     std::vector<SpanWord> out;
     for (std::size_t i = 0; i < n; ++i) out.push_back({std::to_string(i), {"x"}, 0, 0, 0, 1, false});

@@ -335,6 +335,36 @@ struct DictionaryEntry {
 // one character listed under at least two such keys.
 using PolyphoneTotals = TextMap<std::uint32_t>;
 
+// Where a walk of leading runs stood after its first `depth` positions: the
+// ranges it would narrow further and the keys of small ranges that go on
+// after them, in the order it met them. Typing a syllable more leaves the
+// rows before it as they were, so the next walk over the same rows goes on
+// from here instead of narrowing them again.
+struct RunsFrontier {
+    struct Step {
+        // A range [lo, hi) at a place of the syllable table (level, group),
+        // whose keys begin with texts[at, at + length); or, scanned, the key
+        // lo whose next syllable begins at byte `at`.
+        std::uint32_t lo = 0;
+        std::uint32_t hi = 0;
+        std::uint32_t at = 0;
+        std::uint32_t length = 0;
+        std::uint32_t group = 0;
+        std::uint8_t level = 0;
+        bool scanned = false;
+    };
+    // Steps beyond this make the frontier overflow: the walk it spares is
+    // then no dearer than going through the steps.
+    static constexpr std::size_t max_steps = 1024;
+
+    std::size_t depth = 0;
+    bool overflowed = false;
+    std::vector<Step> steps;
+    std::string texts;
+
+    std::size_t bytes() const { return steps.capacity() * sizeof(Step) + texts.capacity() + sizeof(*this); }
+};
+
 class Dictionary {
 public:
     // An empty dictionary (no keys, no slots).
@@ -418,6 +448,15 @@ public:
     // would narrow the shared leading syllables again each time.
     void lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
                           std::span<std::vector<EntryRef>* const> outs) const;
+    // The same walk going on from `from`, when given, instead of from the
+    // first position: `from` was kept by this dictionary over positions
+    // equal to the first from->depth of these, and only runs longer than
+    // that are found. keep[d - 1], when not null, receives the frontier
+    // after the first d positions (d deeper than `from`'s), or one that
+    // overflowed when it would be too large to be worth keeping.
+    void lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
+                          std::span<std::vector<EntryRef>* const> outs, const RunsFrontier* from,
+                          std::span<RunsFrontier* const> keep) const;
     // One alternative per position, exact length.
     std::vector<EntryRef> entry_refs(std::span<const SyllablePattern> patterns) const;
     // Exact syllables, the last one a prefix when `last_is_prefix`; longer

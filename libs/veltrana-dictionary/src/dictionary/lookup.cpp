@@ -391,26 +391,84 @@ class RunsLookup : Walk {
 public:
     template <class Positions>
     RunsLookup(const Dictionary& dict, const Table* table, const Positions& positions,
-               std::span<std::vector<EntryRef>* const> outs)
-        : Walk(dict, table, positions), outs_(outs) {
+               std::span<std::vector<EntryRef>* const> outs, std::span<RunsFrontier* const> keep = {})
+        : Walk(dict, table, positions), outs_(outs), keep_(keep) {
         // A run over a position without alternatives finds nothing, and the
-        // walk need not go deeper than the longest run asked for.
-        for (std::size_t k = 0; k < std::min(size(), outs_.size()); ++k) {
+        // walk need not go deeper than the longest run asked for, or than
+        // the deepest frontier kept.
+        for (std::size_t k = 0; k < size(); ++k) {
             if (count(k) == 0) break;
-            if (outs_[k] != nullptr) deepest_ = k + 1;
+            if (k < outs_.size() && outs_[k] != nullptr) deepest_ = k + 1;
+            if (k < keep_.size() && keep_[k] != nullptr) visited_ = k + 1;
+        }
+        visited_ = std::max(visited_, deepest_);
+        for (std::size_t d = 0; d < keep_.size(); ++d) {
+            if (keep_[d] == nullptr) continue;
+            *keep_[d] = RunsFrontier{};
+            keep_[d]->depth = d + 1;
+            // A frontier past a position without alternatives is empty.
+            keep_[d]->overflowed = d + 1 > visited_;
         }
     }
 
     void run() {
-        if (deepest_ > 0) position(0, 0, dict_.key_count(), whole_index());
+        if (visited_ > 0) position(0, 0, dict_.key_count(), whole_index());
+    }
+
+    // The walk from where `from` stood, as run() would have gone on there.
+    void run_from(const RunsFrontier& from) {
+        const std::size_t k = from.depth;
+        if (k == 0 || k >= visited_) return;
+        for (const RunsFrontier::Step& step : from.steps) {
+            if (step.scanned) {
+                const std::string_view text = key(step.lo);
+                if (step.at > text.size()) continue;
+                SyllableRange pieces(text.substr(step.at));
+                auto piece = pieces.begin();
+                if (any_matches(k, *piece)) follow(step.lo, piece, pieces.end(), k + 1);
+                continue;
+            }
+            buffer_.truncate(0);
+            buffer_.append(std::string_view(from.texts).substr(step.at, step.length));
+            position(k, step.lo, step.hi, Place{static_cast<Place::Level>(step.level), step.group});
+        }
     }
 
 private:
     bool wanted(std::size_t length) const { return length <= deepest_ && outs_[length - 1] != nullptr; }
     void emit(std::size_t length, std::size_t t) { dict_.key_entries(t, true, *outs_[length - 1]); }
+    RunsFrontier* kept(std::size_t depth) const {
+        if (depth == 0 || depth > keep_.size()) return nullptr;
+        RunsFrontier* frontier = keep_[depth - 1];
+        return frontier != nullptr && !frontier->overflowed ? frontier : nullptr;
+    }
+    // Whether the steps of a frontier may take one more.
+    static bool has_room(RunsFrontier& frontier) {
+        if (frontier.steps.size() < RunsFrontier::max_steps) return true;
+        frontier.overflowed = true;
+        frontier.steps = {};
+        frontier.texts = {};
+        return false;
+    }
+
+    // Goes on to position k over [lo, hi), the buffer holding the key up to
+    // it, and notes the range when a frontier is kept there.
+    void descend(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
+        if (RunsFrontier* frontier = kept(k); frontier != nullptr && has_room(*frontier)) {
+            RunsFrontier::Step& step = frontier->steps.emplace_back();
+            step.lo = static_cast<std::uint32_t>(lo);
+            step.hi = static_cast<std::uint32_t>(hi);
+            step.at = static_cast<std::uint32_t>(frontier->texts.size());
+            step.length = static_cast<std::uint32_t>(buffer_.size());
+            step.level = static_cast<std::uint8_t>(place.level);
+            step.group = static_cast<std::uint32_t>(place.group);
+            frontier->texts.append(buffer_.view());
+        }
+        if (k < visited_) position(k, lo, hi, place);
+    }
 
     void position(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
-        const bool deeper = k + 1 < deepest_;
+        const bool deeper = k + 1 < visited_ || kept(k + 1) != nullptr;
         for_each_alternative(k, lo, hi, place, [&](const Alternative& a, std::size_t start, std::size_t rlo,
                                                    std::size_t rhi, const Nodes& nodes) {
             if (rhi - rlo <= scan_limit) {
@@ -420,12 +478,12 @@ private:
                 if (!deeper) return;
                 Place next;
                 auto [slo, shi] = after_exact(a, start, rlo, rhi, nodes, next);
-                if (slo < shi) position(k + 1, slo, shi, next);
+                if (slo < shi) descend(k + 1, slo, shi, next);
             } else {
                 for_each_syllable(start, a, rlo, rhi, nodes,
                                   [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi, Place next) {
                                       if (whole && wanted(k + 1)) emit(k + 1, t);
-                                      if (deeper && slo < shi) position(k + 1, slo, shi, next);
+                                      if (deeper && slo < shi) descend(k + 1, slo, shi, next);
                                   });
             }
         });
@@ -437,19 +495,38 @@ private:
         for (std::size_t t = lo; t < hi; ++t) {
             SyllableRange pieces(tail(key(t), start));
             auto piece = pieces.begin();
-            if (!matches(a, *piece)) continue;
-            std::size_t length = k + 1;
-            bool ok = true;
-            while (ok && ++piece != pieces.end()) {
-                ok = length < deepest_ && any_matches(length, *piece);
-                ++length;
+            if (matches(a, *piece)) follow(t, piece, pieces.end(), k + 1);
+        }
+    }
+    // Key t, whose syllables up to `piece` match the first `length`
+    // positions: emitted for the run as long as it when its later syllables
+    // match the positions after them, and noted where a frontier is kept.
+    void follow(std::size_t t, SyllableRange::iterator piece, SyllableRange::iterator end, std::size_t length) {
+        for (;;) {
+            auto next = piece;
+            ++next;
+            if (next == end) {
+                if (wanted(length)) emit(length, t);
+                return;
             }
-            if (ok && wanted(length)) emit(length, t);
+            if (RunsFrontier* frontier = kept(length); frontier != nullptr && has_room(*frontier)) {
+                RunsFrontier::Step& step = frontier->steps.emplace_back();
+                step.lo = static_cast<std::uint32_t>(t);
+                step.at = static_cast<std::uint32_t>((*next).data() - key(t).data());
+                step.scanned = true;
+            }
+            if (length >= visited_ || !any_matches(length, *next)) return;
+            piece = next;
+            ++length;
         }
     }
 
     std::span<std::vector<EntryRef>* const> outs_;
+    std::span<RunsFrontier* const> keep_;
     std::size_t deepest_ = 0;
+    // How many positions the walk goes through: deepest_, or deeper for a
+    // frontier kept after them.
+    std::size_t visited_ = 0;
 };
 
 // The table the walks may use: none unless it has its second level.
@@ -854,6 +931,17 @@ std::uint32_t Dictionary::best_frequency(const KeyRun& run) const {
 void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
                                   std::span<std::vector<EntryRef>* const> outs) const {
     RunsLookup(*this, walk_table(first_syllables_.get()), NestedLists{positions}, outs).run();
+}
+
+void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
+                                  std::span<std::vector<EntryRef>* const> outs, const RunsFrontier* from,
+                                  std::span<RunsFrontier* const> keep) const {
+    RunsLookup walk(*this, walk_table(first_syllables_.get()), NestedLists{positions}, outs, keep);
+    if (from != nullptr) {
+        walk.run_from(*from);
+    } else {
+        walk.run();
+    }
 }
 
 void Dictionary::lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,

@@ -232,6 +232,73 @@ TEST(Lookup, RunsAgreeWithOneLookupPerRun) {
     }
 }
 
+// A walk that goes on from the frontier an earlier walk kept after the same
+// leading positions finds for every longer run what one walk from the start
+// finds, order included, whatever the positions after the frontier were and
+// are; and the frontiers it keeps further on serve the same way.
+TEST(Lookup, RunsGoOnFromAKeptFrontier) {
+    using veltrana::dictionary::RunsFrontier;
+    const std::vector<std::string> syllables = {"a", "ai", "an", "ba", "bai", "ban", "xi", "xian", "xiang", "lve"};
+    const Dictionary small = combinations({"a", "an", "xi", "xian"}, 4);
+    const Dictionary large = combinations(syllables, 4);
+    const Dictionary no_singles = combinations(syllables, 4, 2);
+    const std::vector<std::string_view> inventory = {"a", "ai", "an", "b", "ba", "x", "xi", "xia", "xian", "lue", "l", "q"};
+    std::mt19937 rng(31);
+    auto random_position = [&] {
+        std::vector<SyllablePattern> alternatives(rng() % 16 == 0 ? 0 : 1 + rng() % 3);
+        for (auto& a : alternatives) a = {inventory[rng() % inventory.size()], rng() % 2 == 0};
+        return alternatives;
+    };
+    for (const Dictionary* d : {&small, &large, &no_singles}) {
+        for (int round = 0; round < 300; ++round) {
+            Positions before(2 + rng() % 4);
+            for (auto& position : before) position = random_position();
+            const std::size_t depth = 1 + rng() % (before.size() - 1);
+            // The positions after the frontier change, as the last syllable
+            // does while it is typed.
+            Positions now(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(depth));
+            for (std::size_t k = now.size(); k < 1 + depth + rng() % 3; ++k) now.push_back(random_position());
+
+            RunsFrontier kept;
+            std::vector<RunsFrontier*> keep(before.size(), nullptr);
+            keep[depth - 1] = &kept;
+            std::vector<std::vector<EntryRef>> ignored(before.size());
+            std::vector<std::vector<EntryRef>*> ignored_outs(before.size());
+            for (std::size_t length = 1; length <= before.size(); ++length) {
+                if (rng() % 2 == 0) ignored_outs[length - 1] = &ignored[length - 1];
+            }
+            d->lookup_runs_into(before, ignored_outs, nullptr, keep);
+            ASSERT_EQ(kept.depth, depth);
+            if (kept.overflowed) continue;
+
+            std::vector<std::vector<EntryRef>> runs(now.size());
+            std::vector<std::vector<EntryRef>*> outs(now.size());
+            for (std::size_t length = depth + 1; length <= now.size(); ++length) {
+                if (rng() % 4 != 0) outs[length - 1] = &runs[length - 1];
+            }
+            RunsFrontier further;
+            std::vector<RunsFrontier*> keep_further(now.size(), nullptr);
+            if (depth + 1 <= now.size()) keep_further[depth] = &further;
+            d->lookup_runs_into(now, outs, &kept, keep_further);
+            for (std::size_t length = depth + 1; length <= now.size(); ++length) {
+                const Positions leading(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length));
+                const auto expected = outs[length - 1] != nullptr ? d->lookup(leading, true) : std::vector<EntryRef>();
+                EXPECT_EQ(runs[length - 1], expected) << "round " << round << " depth " << depth << " run " << length;
+            }
+            if (depth + 1 > now.size() || further.overflowed) continue;
+            std::vector<std::vector<EntryRef>> on(now.size());
+            std::vector<std::vector<EntryRef>*> on_outs(now.size());
+            for (std::size_t length = depth + 2; length <= now.size(); ++length) on_outs[length - 1] = &on[length - 1];
+            d->lookup_runs_into(now, on_outs, &further, {});
+            for (std::size_t length = depth + 2; length <= now.size(); ++length) {
+                const Positions leading(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length));
+                EXPECT_EQ(on[length - 1], d->lookup(leading, true))
+                    << "round " << round << " from " << depth + 1 << " run " << length;
+            }
+        }
+    }
+}
+
 // Batches hand over exactly what one lookup gives, in its order, whatever
 // the batch size (a key's whole run may overflow a batch), and nothing
 // twice; the buffer is left empty. The keys alone are those the entries

@@ -116,6 +116,8 @@ public:
         lists_.clear();
         bytes_ = 0;
         extendable_.clear();
+        frontiers_.clear();
+        frontier_bytes_ = 0;
     }
     std::size_t size() const { return lists_.size(); }
     // held_bytes summed over the stored lists.
@@ -136,13 +138,25 @@ private:
     // typo readings of every syllable on the way) spell nothing.
     bool ends_dead(const std::string& key, const SpanRequest& span);
     // Whether a key of some dictionary begins with the syllables of `rows`
-    // and has more of them, up to the longest span.
-    static bool extendable(const SearchContext& context, std::span<const SyllableRow> rows);
+    // (keyed `rows_key`) and has more of them, up to the longest span.
+    bool extendable(const SearchContext& context, std::span<const SyllableRow> rows, std::string_view rows_key);
 
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+
+    // Each dictionary's walk frontier after some leading rows, keyed as
+    // cache_key writes the rows: the spans a new syllable adds reach it
+    // over rows an earlier key walked already. A kept frontier belongs to
+    // the dictionaries it was walked in.
+    struct KeptFrontiers {
+        std::vector<const dictionary::Dictionary*> dictionaries;
+        std::vector<dictionary::RunsFrontier> frontiers;
+    };
+    // The kept frontiers of `rows` for the context's dictionaries, if any.
+    const KeptFrontiers* frontiers_of(const SearchContext& context, std::span<const SyllableRow> rows);
+    void keep_frontiers(std::string key, KeptFrontiers kept);
 
     std::unordered_map<std::string, SpanWords> lists_;
     std::size_t bytes_ = 0;
@@ -163,7 +177,15 @@ private:
     std::vector<const std::vector<dictionary::EntryRef>*> found_;
     std::vector<detail::WeightedMatch> weighted_;
     std::vector<detail::RankedMatch> order_;
+    std::unordered_map<std::string, KeptFrontiers, KeyHash, std::equal_to<>> frontiers_;
+    std::size_t frontier_bytes_ = 0;
+    // Scratch of a walk that keeps frontiers, kept with the storage as runs_ is.
+    std::string leading_;
+    std::vector<dictionary::RunsFrontier*> keep_;
 };
+
+// The kept frontiers are let go of when they take more heap than this.
+inline constexpr std::size_t max_frontier_bytes = std::size_t{1} << 18;
 
 // Positions separated by one space, alternatives by "|", an incomplete one
 // followed by "…".
