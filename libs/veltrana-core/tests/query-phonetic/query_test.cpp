@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +65,26 @@ std::string character(std::uint32_t n) {
     return out;
 }
 
+// A dictionary of three letters: b with 3,000 words of one syllable and
+// 3,000 of two, d with 300 and 3,000 (its longer words, in their order,
+// into `longer_d` when given), g with 50 of one syllable; frequencies from
+// 1 to `frequencies`, repeating.
+std::string three_letters(std::uint32_t frequencies, std::vector<std::string>* longer_d = nullptr) {
+    const std::vector<std::string> b{"ba", "bo", "bi"};
+    std::string text;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const std::string frequency = std::to_string(1 + (i * 37) % frequencies);
+        text += character(i) + "\t" + b[i % 3] + "\t" + frequency + "\n";
+        text += character(i) + character(i * 7 + 11) + "\t" + b[i % 3] + " " + b[(i / 3) % 3] + "\t" + frequency + "\n";
+        const std::string d = character(i + 5000) + character(i * 3 + 7);
+        if (longer_d != nullptr) longer_d->push_back(d);
+        text += d + "\tda " + b[i % 3] + "\t" + frequency + "\n";
+        if (i % 10 == 0) text += character(i + 9000) + "\tda\t" + frequency + "\n";
+        if (i % 60 == 0) text += character(i + 12000) + "\tge\t" + frequency + "\n";
+    }
+    return text;
+}
+
 shuangpin::KeySegment segment(std::string keys, std::string syllable) { return {std::move(keys), std::move(syllable), true}; }
 
 class PhoneticQuery : public ::testing::Test {
@@ -93,6 +114,18 @@ protected:
         engine.composition = {};
         for (char ch : text) engine.composition.insert_char(static_cast<char32_t>(ch));
         return engine::query::phonetic::query(engine, text, "", std::chrono::steady_clock::now());
+    }
+
+    // The three letters' lists (see three_letters) are those every record
+    // kept gives.
+    void expect_three_letters_whole(const std::string& label) {
+        for (std::string_view typed : {"b", "d", "g"}) {
+            auto [selected, whole] = selected_and_whole(typed);
+            ASSERT_TRUE(selected.ok()) << label << " " << typed;
+            ASSERT_TRUE(whole.ok()) << label << " " << typed;
+            EXPECT_GE(whole->candidates.size(), typed == "g" ? 40u : 100u) << label << " " << typed;
+            EXPECT_EQ(texts(*selected), texts(*whole)) << label << " " << typed;
+        }
     }
 
     // The list of the typed text as the lookup gives it, then as it is when
@@ -613,17 +646,7 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
 // one with too few words to drop any, asked again after each; also once
 // the user chose a word under other letters.
 TEST_F(PhoneticQuery, LoneLetterListsAreTheSameInTheKeptOrder) {
-    const std::vector<std::string> b{"ba", "bo", "bi"};
-    std::string text;
-    for (std::uint32_t i = 0; i < 3000; ++i) {
-        const std::string frequency = std::to_string(1 + (i * 37) % 97);
-        text += character(i) + "\t" + b[i % 3] + "\t" + frequency + "\n";
-        text += character(i) + character(i * 7 + 11) + "\t" + b[i % 3] + " " + b[(i / 3) % 3] + "\t" + frequency + "\n";
-        text += character(i + 5000) + character(i * 3 + 7) + "\tda " + b[i % 3] + "\t" + frequency + "\n";
-        if (i % 10 == 0) text += character(i + 9000) + "\tda\t" + frequency + "\n";
-        if (i % 60 == 0) text += character(i + 12000) + "\tge\t" + frequency + "\n";
-    }
-    auto big = dictionary::Dictionary::parse_text(text);
+    auto big = dictionary::Dictionary::parse_text(three_letters(97));
     ASSERT_TRUE(big.ok());
     engine.main_dictionary = std::move(*big);
     counts->uses.clear();
@@ -633,17 +656,50 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameInTheKeptOrder) {
     for (const std::size_t keep : {saved_keep, std::size_t{3001}, saved_keep, std::size_t{0}}) {
         if (keep == 0) counts->under_input[{"x", character(1)}] = 2;
         engine::query::phonetic::kept_records() = keep == 0 ? saved_keep : keep;
-        for (std::string_view typed : {"b", "d", "g", "b", "d", "g"}) {
-            const std::string label = std::string(typed) + " " + std::to_string(keep);
-            auto [selected, whole] = selected_and_whole(typed);
-            ASSERT_TRUE(selected.ok()) << label;
-            ASSERT_TRUE(whole.ok()) << label;
-            EXPECT_GE(whole->candidates.size(), typed == "g" ? 40u : 100u) << label;
-            EXPECT_EQ(texts(*selected), texts(*whole)) << label;
-        }
+        for (int round = 0; round < 2; ++round) expect_three_letters_whole(std::to_string(keep));
     }
     engine::query::phonetic::kept_records() = saved_keep;
     counts->under_input.clear();
+}
+
+// A letter's kept keys and orders made, then the options change under
+// them: the base dictionary off and on again, fuzzy rules on and off, a
+// word learned after, its count worn down again. Each list is the one every
+// record kept gives, for a letter with more words of one syllable than the
+// first selection takes, one with fewer and one with too few to drop any.
+TEST_F(PhoneticQuery, LoneLetterListsAreTheSameAfterTheOptionsChange) {
+    // Few frequencies, so that many slots tie with the worst kept.
+    std::vector<std::string> longer_d;
+    auto big = dictionary::Dictionary::parse_text(three_letters(7, &longer_d));
+    ASSERT_TRUE(big.ok());
+    engine.main_dictionary = std::move(*big);
+    counts->uses.clear();
+    counts->under_input.clear();
+    scripted->words.reset();
+    struct Step {
+        std::string label;
+        std::function<void()> change;
+    };
+    auto fuzzy_rules = [this](std::vector<std::string> custom) {
+        fuzzy::FuzzyRules rules;
+        rules.custom = std::move(custom);
+        engine.set_fuzzy_rules(rules);
+    };
+    const std::vector<Step> steps{
+        {"prepared", [] {}},
+        {"base off", [this] { engine.set_base_dictionary_enabled(false); }},
+        {"base on", [this] { engine.set_base_dictionary_enabled(true); }},
+        {"fuzzy on", [&] { fuzzy_rules({"b=d"}); }},
+        {"fuzzy off", [&] { fuzzy_rules({}); }},
+        {"a word learned", [&] { counts->uses[longer_d[2999]] = 3; }},
+        {"its count worn down", [&] { counts->uses[longer_d[2999]] = 0; }},
+        {"nothing learned", [&] { counts->uses.clear(); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        expect_three_letters_whole(step.label);
+    }
+    fuzzy_rules({});
 }
 
 // A lone letter with learned words among its longer ones: the slots of the

@@ -509,6 +509,22 @@ public:
         first = std::min(first, all);
         return {first, std::min(count, all - first)};
     }
+    // The sum of run_at(t).count over the keys [lo, hi), lo <= hi <= key_count():
+    // a packed index's runs end where the next begins, so that its sum is
+    // one difference (none for a file rewritten under its mapping whose
+    // runs reach back).
+    std::size_t run_slots(std::size_t lo, std::size_t hi) const {
+        if (lo >= hi) return 0;
+        if (compact_) {
+            const std::size_t all = slot_count();
+            const std::size_t first = std::min<std::size_t>(index_fields_.first_slot.get(packed_index_[lo]), all);
+            const std::size_t end = std::min<std::size_t>(index_fields_.first_slot.get(packed_index_[hi]), all);
+            return end > first ? end - first : 0;
+        }
+        std::size_t sum = 0;
+        for (std::size_t t = lo; t < hi; ++t) sum += run_at(t).count;
+        return sum;
+    }
     // The slot as a wide record; a compact slot's frequency index is resolved
     // (0 past the frequency table).
     SlotRecord slot_at(std::size_t slot_index) const {

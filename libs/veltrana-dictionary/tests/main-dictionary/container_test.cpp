@@ -102,6 +102,15 @@ void expect_same_answers(const Dictionary& a, const Dictionary& b) {
     EXPECT_EQ(a.key_count(), b.key_count());
     EXPECT_EQ(a.total_frequency(), b.total_frequency());
     EXPECT_EQ(a.polyphone_totals(), b.polyphone_totals());
+    // Every range of keys holds the slots of its runs, the empty one none.
+    for (std::size_t lo = 0; lo <= a.key_count(); ++lo) {
+        std::size_t sum = 0;
+        for (std::size_t hi = lo; hi <= a.key_count(); ++hi) {
+            EXPECT_EQ(a.run_slots(lo, hi), sum) << lo << " " << hi;
+            EXPECT_EQ(b.run_slots(lo, hi), sum) << lo << " " << hi;
+            if (hi < a.key_count()) sum += b.run_at(hi).count;
+        }
+    }
     for (const auto& q : sample_queries()) {
         for (bool exact_length : {true, false}) EXPECT_EQ(a.lookup(q, exact_length), b.lookup(q, exact_length));
         std::vector<std::vector<EntryRef>> runs(q.size());

@@ -1020,41 +1020,103 @@ LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range
     auto [at, fresh] = cache.ranges.try_emplace({range.lo, range.hi});
     LoneLetterKeys& out = at->second;
     if (!fresh) return out;
-    for (std::size_t t = range.lo; t < range.hi; ++t) {
-        if (one_syllable(dict.key_at(t))) {
+    // A key of one syllable comes first of those beginning with it, and the
+    // sorted index holds the others right after it: each first syllable's
+    // keys are passed in one search rather than read one by one.
+    std::string longer;
+    for (std::size_t t = range.lo; t < range.hi;) {
+        const std::string_view key = dict.key_at(t);
+        const std::size_t space = key.find(' ');
+        std::size_t from = t;
+        if (space == std::string_view::npos) {
             out.one_syllable.push_back(static_cast<std::uint32_t>(t));
             out.one_syllable_slots += dict.run_at(t).count;
-        } else {
-            out.longer_slots += dict.run_at(t).count;
+            ++from;
         }
+        longer.assign(key.substr(0, space));
+        longer += ' ';
+        const auto [begin, end] = dict.prefix_range(longer, from, range.hi);
+        t = begin == from ? std::max(from, end) : from;
     }
+    const std::size_t slots = dict.run_slots(range.lo, range.hi);
+    out.longer_slots = slots > out.one_syllable_slots ? slots - out.one_syllable_slots : 0;
     return out;
 }
 
 // The (key index, slot index) of the `n` best slots of the keys `each_key`
 // visits (it calls its argument with each key index, ascending) by `key_of`
-// their hits, best first, the earlier first among equals.
+// their hits, best first, the earlier first among equals. `key_of` must
+// read of a hit only its key, word, frequency, completeness and form, and
+// tell the hits of one key apart only by frequency and then word length,
+// without fuzzy penalty; `uniform` when it does not read the key either.
+// A letter's first query ranks thousands of slots of which it keeps a few
+// hundred, so no slot's hit is built but for those fields, and once `n`
+// are kept a slot whose frequency cannot lift even a word of no characters
+// above the worst kept is passed by its frequency alone. Unless
+// `best_first`, `out` comes by slot index, ascending.
 template <class EachKey, class KeyOf>
-void rank_slots(const Dictionary& dict, bool complete, std::size_t n, EachKey each_key, KeyOf key_of,
-                std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+void rank_slots(const Dictionary& dict, bool complete, std::size_t n, bool uniform, bool best_first,
+                EachKey each_key, KeyOf key_of, std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
     using Ranked = std::pair<EntrySortKey, std::pair<std::uint32_t, std::uint32_t>>;
     constexpr ranking::EntryKeyFirst better{};
-    std::vector<Ranked> heap;
-    heap.reserve(n);
-    std::vector<DictionaryHit> slots;
+    out.clear();
+    if (n == 0) return;
+    // Up to twice `n` kept, then cut to the `n` best, whose worst then bars
+    // what cannot pass it: fewer steps than a heap of `n` for each slot.
+    std::vector<Ranked> kept;
+    kept.reserve(2 * n);
+    std::optional<Ranked> worst;
+    auto cut = [&] {
+        std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n - 1), kept.end(), better);
+        kept.resize(n);
+        worst = kept.back();
+    };
+    DictionaryHit hit;
+    hit.complete = complete;
+    hit.exact_only = dict.exact_only();
+    // The key of a slot of no word, to which with_frequency gives each
+    // slot's frequency: no word of its run keys above it.
+    std::optional<EntrySortKey> unworded;
     each_key([&](std::size_t t) {
-        slots.clear();
-        dict.key_entries(t, complete, slots);
-        const std::size_t first = dict.run_at(t).first;
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            const Ranked item{key_of(slots[i]), {static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(first + i)}};
-            base::offer_to_heap(heap, n, item, better);
+        const dictionary::KeyRun run = dict.run_at(t);
+        if (run.count == 0) return;
+        hit.key = dict.key_at(t);
+        // As key_entries, which gives such a key nothing.
+        if (dict.base_disabled() && !one_syllable(hit.key)) return;
+        if (!uniform) unworded.reset();
+        for (std::size_t s = run.first; s < run.first + run.count; ++s) {
+            const dictionary::SlotRecord slot = dict.slot_at(s);
+            const std::pair<std::uint32_t, std::uint32_t> place{static_cast<std::uint32_t>(t),
+                                                                static_cast<std::uint32_t>(s)};
+            if (worst) {
+                if (!unworded) {
+                    hit.word = {};
+                    hit.frequency = 0;
+                    unworded = key_of(hit);
+                }
+                if (!better(Ranked{with_frequency(*unworded, slot.frequency), place}, *worst)) continue;
+            }
+            hit.word = dict.word_text(slot);
+            hit.frequency = slot.frequency;
+            Ranked item{key_of(hit), place};
+            if (worst && !better(item, *worst)) continue;
+            kept.push_back(item);
+            if (kept.size() == 2 * n) {
+                cut();
+            } else if (!worst && kept.size() == n) {
+                worst = *std::max_element(kept.begin(), kept.end(), better);
+            }
         }
     });
-    std::sort(heap.begin(), heap.end(), better);
-    out.clear();
-    out.reserve(heap.size());
-    for (const Ranked& item : heap) out.push_back(item.second);
+    if (kept.size() > n) cut();
+    if (best_first) {
+        std::sort(kept.begin(), kept.end(), better);
+    } else {
+        std::sort(kept.begin(), kept.end(),
+                  [](const Ranked& a, const Ranked& b) { return a.second.second < b.second.second; });
+    }
+    out.reserve(kept.size());
+    for (const Ranked& item : kept) out.push_back(item.second);
 }
 
 // The first `n` of the range's longer slots in the order their keys have
@@ -1069,10 +1131,16 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const 
     if (ranked.size() >= std::min(n, keys.longer_slots)) return ranked;
     PhoneticCandidate probe;
     rank_slots(
-        dict, false, n,
+        dict, false, n, true, true,
         [&](auto visit) {
+            // The keys between those of one syllable.
+            std::size_t next = 0;
             for (std::size_t t = range.lo; t < range.hi; ++t) {
-                if (!one_syllable(dict.key_at(t))) visit(t);
+                if (next < keys.one_syllable.size() && keys.one_syllable[next] == t) {
+                    ++next;
+                    continue;
+                }
+                visit(t);
             }
         },
         [&](const DictionaryHit& hit) {
@@ -1093,15 +1161,14 @@ const std::vector<std::uint32_t>& shorter_taken(const Dictionary& dict, LoneLett
     if (keys.shorter_taken_count == n && keys.shorter_taken_for == made_under) return keys.shorter_taken;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranked;
     rank_slots(
-        dict, true, n,
+        dict, true, n, false, false,
         [&](auto visit) {
             for (const std::uint32_t t : keys.one_syllable) visit(t);
         },
         key_of, ranked);
     keys.shorter_taken.clear();
+    keys.shorter_taken.reserve(ranked.size());
     for (const auto& at : ranked) keys.shorter_taken.push_back(at.second);
-    std::sort(keys.shorter_taken.begin(), keys.shorter_taken.end());
-    keys.shorter_taken.shrink_to_fit();
     keys.shorter_taken_count = n;
     keys.shorter_taken_for = made_under;
     return keys.shorter_taken;
