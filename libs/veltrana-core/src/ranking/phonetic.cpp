@@ -114,15 +114,76 @@ std::uint64_t covered_by(const PhoneticContext& context, std::size_t index, std:
 // ranking's up to 2000 records compares two integers where ranks_before reads
 // eleven fields through an index. The larger pair ranks first; the word's
 // text breaks ties, exactly as in ranks_before.
+// Without initial values, so that room for a selection's records is made
+// without writing it.
 struct PackedRecord {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
+    std::uint64_t high;
+    std::uint64_t low;
     // The word's first eight bytes, the first highest and short words padded
     // with zero bytes, so that most ties between words are broken without
     // comparing their texts.
-    std::uint64_t word_prefix = 0;
-    std::size_t index = 0;
+    std::uint64_t word_prefix;
+    std::size_t index;
 };
+static_assert(std::is_trivially_default_constructible_v<PackedRecord>);
+
+// A packed record's order in one integer: its two halves with the bits
+// that are the same in every record of a selection left out.
+struct KeyedRecord {
+    std::uint64_t key;
+    std::uint64_t word_prefix;
+    std::size_t index;
+};
+static_assert(std::is_trivially_default_constructible_v<KeyedRecord>);
+
+// The `width` bits of `v` from bit `shift` up.
+[[gnu::always_inline]] inline std::uint64_t bits_at(std::uint64_t v, unsigned shift, unsigned width) {
+    if (width == 0) return 0;
+    if (width == 64) return v;
+    return v >> shift & ((std::uint64_t{1} << width) - 1);
+}
+
+// Where the bits that differ between the records of a selection lie in
+// each half: below and above them every record has the same bits, which
+// decide no comparison. Nearly always both stretches fit one integer
+// together (nobody's choices and typed tones leave their fields the same),
+// and sorting by it compares one integer where the halves take two.
+struct KeySpans {
+    unsigned high_shift = 0;
+    unsigned high_width = 0;
+    unsigned low_shift = 0;
+    unsigned low_width = 0;
+
+    [[gnu::always_inline]] std::uint64_t key(const PackedRecord& p) const {
+        const std::uint64_t low = bits_at(p.low, low_shift, low_width);
+        if (low_width == 64) return low;
+        return bits_at(p.high, high_shift, high_width) << low_width | low;
+    }
+};
+
+// The spans of `records`, or none when together they are wider than 64 bits.
+std::optional<KeySpans> key_spans(std::span<const PackedRecord> records) {
+    std::uint64_t high_and = ~std::uint64_t{0};
+    std::uint64_t high_or = 0;
+    std::uint64_t low_and = ~std::uint64_t{0};
+    std::uint64_t low_or = 0;
+    for (const PackedRecord& p : records) {
+        high_and &= p.high;
+        high_or |= p.high;
+        low_and &= p.low;
+        low_or |= p.low;
+    }
+    auto span_of = [](std::uint64_t differing, unsigned& shift, unsigned& width) {
+        if (differing == 0) return;
+        shift = static_cast<unsigned>(std::countr_zero(differing));
+        width = static_cast<unsigned>(64 - std::countl_zero(differing)) - shift;
+    };
+    KeySpans spans;
+    span_of(high_and ^ high_or, spans.high_shift, spans.high_width);
+    span_of(low_and ^ low_or, spans.low_shift, spans.low_width);
+    if (spans.high_width + spans.low_width > 64) return std::nullopt;
+    return spans;
+}
 
 // The `sizeof(Int)` bytes at `at` as a number, the first byte highest.
 template <class Int>
@@ -391,14 +452,9 @@ ChoiceScorer ChoiceScorer::for_one_ranking(const PhoneticContext& context) {
     return scorer;
 }
 
-bool ChoiceScorer::all_zero() const {
-    if (all_zero_at_start_) return *all_zero_at_start_;
-    return context_->scoring == nullptr || (top_user_words_.empty() && !context_->scoring->has_input_choices());
-}
-
-std::uint32_t ChoiceScorer::top_mark(const PhoneticCandidate& record) const {
+std::uint32_t ChoiceScorer::matched_top_mark(const PhoneticCandidate& record) const {
     const std::string_view word = record.hit.word;
-    if (!record.hit.complete || record.inferior || (top_lengths_ >> (word.size() & 63) & 1) == 0) return 0;
+    if (!record.hit.complete || record.inferior) return 0;
     for (const UserWord& w : top_user_words_) {
         if (w.word == word && w.reading == record.hit.key) return 1;
     }
@@ -429,6 +485,9 @@ std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
     std::uint32_t c = top_mark(record);
     if (p <= stripped.size()) {
         const std::uint8_t chosen = chosen_under_.empty() ? 3 : chosen_under_[p];
+        // Nothing chosen under the prefix or its raw key, as for nearly
+        // every record: the mark alone.
+        if (chosen == 0) return c;
         if (valid_prefix_[p] && (chosen & 1) != 0) a = scoring.count_under_input(stripped.substr(0, p), word);
         const std::string_view raw_key = std::string_view(raw_keys_).substr(0, p + 1);
         const std::uint32_t raw = (chosen & 2) != 0 ? scoring.count_under_input(raw_key, word) : 0;
@@ -662,8 +721,8 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     // equals, as the stable sort kept them): the others go before the sort,
     // which then sees each word once, so no two records compare equal and
     // neither a stable sort nor more than the first `limit` are needed.
-    std::vector<PackedRecord> best;
-    best.reserve(compared.size());
+    const std::unique_ptr<PackedRecord[]> best_room(new PackedRecord[compared.size()]);
+    std::size_t bests = 0;
     WordIndex index_of(compared.size());
     for (std::size_t place = 0; place < compared.size(); ++place) {
         const std::size_t i = compared[place];
@@ -677,9 +736,10 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
             return select_by_comparison(records, compared, sorted, limit);
         }
         const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
-        const auto [at, added] = index_of.insert(s.word, p.word_prefix, best.size());
+        const auto [at, added] = index_of.insert(s.word, p.word_prefix, bests);
+        PackedRecord* const best = best_room.get();
         if (added) {
-            best.push_back(p);
+            best[bests++] = p;
         } else if (p.high > best[at].high || (p.high == best[at].high && p.low > best[at].low)) {
             best[at] = p;
         }
@@ -687,18 +747,36 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     // Unequal prefixes order the words as their texts do: a zero byte pads
     // only where the shorter word has ended. Equal prefixes leave it to the
     // texts (a word longer than eight bytes, or one holding zero bytes).
-    auto before = [&records](const PackedRecord& a, const PackedRecord& b) {
-        if (a.high != b.high) return a.high > b.high;
-        if (a.low != b.low) return a.low > b.low;
+    auto same_key_before = [&records](const auto& a, const auto& b) {
         if (a.word_prefix != b.word_prefix) return a.word_prefix < b.word_prefix;
         return records[a.index].hit.word < records[b.index].hit.word;
     };
+    const std::span<PackedRecord> best(best_room.get(), bests);
     const std::size_t taken = std::min(limit, best.size());
-    const auto taken_end = best.begin() + static_cast<std::ptrdiff_t>(taken);
-    if (taken < best.size()) std::nth_element(best.begin(), taken_end, best.end(), before);
-    std::sort(best.begin(), taken_end, before);
     std::vector<std::size_t> out(taken);
-    for (std::size_t k = 0; k < taken; ++k) out[k] = best[k].index;
+    auto take = [&](auto& items, auto before) {
+        const auto taken_end = items.begin() + static_cast<std::ptrdiff_t>(taken);
+        if (taken < items.size()) std::nth_element(items.begin(), taken_end, items.end(), before);
+        std::sort(items.begin(), taken_end, before);
+        for (std::size_t k = 0; k < taken; ++k) out[k] = items[k].index;
+    };
+    if (const std::optional<KeySpans> spans = key_spans(best)) {
+        const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
+        const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
+        for (std::size_t k = 0; k < best.size(); ++k) {
+            keyed[k] = KeyedRecord{spans->key(best[k]), best[k].word_prefix, best[k].index};
+        }
+        take(keyed, [&same_key_before](const KeyedRecord& a, const KeyedRecord& b) {
+            if (a.key != b.key) return a.key > b.key;
+            return same_key_before(a, b);
+        });
+        return out;
+    }
+    take(best, [&same_key_before](const PackedRecord& a, const PackedRecord& b) {
+        if (a.high != b.high) return a.high > b.high;
+        if (a.low != b.low) return a.low > b.low;
+        return same_key_before(a, b);
+    });
     return out;
 }
 
