@@ -113,9 +113,8 @@ std::uint64_t covered_by(const PhoneticContext& context, std::size_t index, std:
 // The comparison's fields packed into two integers, so that sorting the
 // ranking's up to 2000 records compares two integers where ranks_before reads
 // eleven fields through an index. The larger pair ranks first; the word's
-// text breaks ties, exactly as in ranks_before.
-// Without initial values, so that room for a selection's records is made
-// without writing it.
+// text breaks ties, exactly as in ranks_before. Without initial values, so
+// that room for a selection's records is made without writing it.
 struct PackedRecord {
     std::uint64_t high;
     std::uint64_t low;
@@ -675,8 +674,8 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     // lengths. Records stay where they are until the winners move out.
     std::span<const std::size_t> compared = places;
     std::span<const std::size_t> compared_chars = chars;
-    std::vector<std::size_t> kept_places;
-    std::vector<std::size_t> kept_chars;
+    std::vector<std::size_t> preselected;
+    std::vector<std::size_t> preselected_chars;
     if (const std::size_t keep = preselect ? first_selection(places.size(), limit) : places.size();
         keep < places.size()) {
         std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
@@ -688,17 +687,17 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
                          EntryKeyFirst{});
         std::vector<bool> kept(places.size(), false);
         for (std::size_t j = 0; j < keep; ++j) kept[keys[j].second] = true;
-        kept_places.resize(keep);
-        kept_chars.resize(keep);
+        preselected.resize(keep);
+        preselected_chars.resize(keep);
         std::size_t at = 0;
         for (std::size_t k = 0; k < places.size(); ++k) {
             if (!kept[k]) continue;
-            kept_places[at] = places[k];
-            kept_chars[at] = chars[k];
+            preselected[at] = places[k];
+            preselected_chars[at] = chars[k];
             ++at;
         }
-        compared = kept_places;
-        compared_chars = kept_chars;
+        compared = preselected;
+        compared_chars = preselected_chars;
     }
     // The model's scores of the compared words, asked all at once, by place
     // in `compared`.
@@ -821,7 +820,11 @@ std::vector<std::size_t> kept_places(std::vector<PhoneticCandidate>& records, st
     if (chosen.empty()) return kept;
     for (const std::size_t i : chosen) records[i].hit.exact_only = false;
     kept.insert(kept.end(), chosen.begin(), chosen.end());
-    // More than three times the limit chosen: still none cut unseen.
+    // Every one compared, none cut first by the entry sort key: that key
+    // counts how often a word was used, not how often it was chosen under
+    // this input, and would drop a word the user chose here but seldom uses
+    // elsewhere. More than three times the limit chosen: still none cut
+    // unseen.
     return select_places(records, kept, limit, context, KnownChoice{choice}, false);
 }
 
