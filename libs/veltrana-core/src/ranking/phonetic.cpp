@@ -14,11 +14,13 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 
 namespace veltrana::core::ranking {
 
@@ -111,16 +113,76 @@ std::uint64_t covered_by(const PhoneticContext& context, std::size_t index, std:
 // The comparison's fields packed into two integers, so that sorting the
 // ranking's up to 2000 records compares two integers where ranks_before reads
 // eleven fields through an index. The larger pair ranks first; the word's
-// text breaks ties, exactly as in ranks_before.
+// text breaks ties, exactly as in ranks_before. Without initial values, so
+// that room for a selection's records is made without writing it.
 struct PackedRecord {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
+    std::uint64_t high;
+    std::uint64_t low;
     // The word's first eight bytes, the first highest and short words padded
     // with zero bytes, so that most ties between words are broken without
     // comparing their texts.
-    std::uint64_t word_prefix = 0;
-    std::size_t index = 0;
+    std::uint64_t word_prefix;
+    std::size_t index;
 };
+static_assert(std::is_trivially_default_constructible_v<PackedRecord>);
+
+// A packed record's order in one integer: its two halves with the bits
+// that are the same in every record of a selection left out.
+struct KeyedRecord {
+    std::uint64_t key;
+    std::uint64_t word_prefix;
+    std::size_t index;
+};
+static_assert(std::is_trivially_default_constructible_v<KeyedRecord>);
+
+// The `width` bits of `v` from bit `shift` up.
+[[gnu::always_inline]] inline std::uint64_t bits_at(std::uint64_t v, unsigned shift, unsigned width) {
+    if (width == 0) return 0;
+    if (width == 64) return v;
+    return v >> shift & ((std::uint64_t{1} << width) - 1);
+}
+
+// Where the bits that differ between the records of a selection lie in
+// each half: below and above them every record has the same bits, which
+// decide no comparison. Nearly always both stretches fit one integer
+// together (nobody's choices and typed tones leave their fields the same),
+// and sorting by it compares one integer where the halves take two.
+struct KeySpans {
+    unsigned high_shift = 0;
+    unsigned high_width = 0;
+    unsigned low_shift = 0;
+    unsigned low_width = 0;
+
+    [[gnu::always_inline]] std::uint64_t key(const PackedRecord& p) const {
+        const std::uint64_t low = bits_at(p.low, low_shift, low_width);
+        if (low_width == 64) return low;
+        return bits_at(p.high, high_shift, high_width) << low_width | low;
+    }
+};
+
+// The spans of `records`, or none when together they are wider than 64 bits.
+std::optional<KeySpans> key_spans(std::span<const PackedRecord> records) {
+    std::uint64_t high_and = ~std::uint64_t{0};
+    std::uint64_t high_or = 0;
+    std::uint64_t low_and = ~std::uint64_t{0};
+    std::uint64_t low_or = 0;
+    for (const PackedRecord& p : records) {
+        high_and &= p.high;
+        high_or |= p.high;
+        low_and &= p.low;
+        low_or |= p.low;
+    }
+    auto span_of = [](std::uint64_t differing, unsigned& shift, unsigned& width) {
+        if (differing == 0) return;
+        shift = static_cast<unsigned>(std::countr_zero(differing));
+        width = static_cast<unsigned>(64 - std::countl_zero(differing)) - shift;
+    };
+    KeySpans spans;
+    span_of(high_and ^ high_or, spans.high_shift, spans.high_width);
+    span_of(low_and ^ low_or, spans.low_shift, spans.low_width);
+    if (spans.high_width + spans.low_width > 64) return std::nullopt;
+    return spans;
+}
 
 // The `sizeof(Int)` bytes at `at` as a number, the first byte highest.
 template <class Int>
@@ -151,8 +213,10 @@ Int load_first_highest(const char* at) {
         const std::uint64_t back = load_first_highest<std::uint32_t>(p + n - 4);
         return front << 32 | back << (8 * (8 - n));
     }
-    if (n == 0) return 0;
     auto byte_at = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (56 - 8 * i); };
+    // Most words are one character of three bytes: its shifts known here.
+    if (n == 3) return byte_at(0) | byte_at(1) | byte_at(2);
+    if (n == 0) return 0;
     return byte_at(0) | byte_at(n / 2) | byte_at(n - 1);
 }
 
@@ -160,8 +224,11 @@ constexpr std::uint64_t char_max = (std::uint64_t{1} << 16) - 1;
 
 // The fields the comparison reads before the score, packed. None when a
 // value does not fit its bits (never for typed input, whose lengths are far
-// below them); the caller then compares the records as they are.
-std::optional<std::uint64_t> pack_high(const SortRecord& s) {
+// below them); the caller then compares the records as they are. Inlined,
+// as pack_low, sort_record_of and the word index's insertion are: the
+// selection takes them of every record, and left to itself the compiler
+// calls them.
+[[gnu::always_inline]] inline std::optional<std::uint64_t> pack_high(const SortRecord& s) {
     constexpr std::uint64_t covered_bits = 14;
     constexpr std::uint64_t abbreviation_max = (std::uint64_t{1} << 7) - 1;
     if (s.covered >> covered_bits != 0 || s.abbreviations > abbreviation_max) return std::nullopt;
@@ -171,7 +238,7 @@ std::optional<std::uint64_t> pack_high(const SortRecord& s) {
 }
 
 // The score and the fields after it, packed as pack_high packs the others.
-std::optional<std::uint64_t> pack_low(const SortRecord& s) {
+[[gnu::always_inline]] inline std::optional<std::uint64_t> pack_low(const SortRecord& s) {
     if (s.chars > char_max || s.score < std::numeric_limits<std::int32_t>::min() ||
         s.score > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
@@ -249,7 +316,7 @@ public:
         std::size_t capacity = 16;
         while (capacity < 2 * expected + 2) capacity *= 2;
         slots_.resize(capacity);
-        entries_.reserve(expected);
+        entries_.reset(new Entry[capacity / 2]);
     }
     // The number stored under the word, and whether `value` was stored just
     // now because the word was new.
@@ -260,17 +327,17 @@ public:
     // every record's word, and the call's own frame cost a fifth of it.
     [[gnu::always_inline]] std::pair<std::size_t, bool> insert(std::string_view word, std::uint64_t prefix,
                                                                std::size_t value) {
-        if (2 * (entries_.size() + 1) > slots_.size()) grow();
+        if (2 * (count_ + 1) > slots_.size()) grow();
         const std::size_t hash = word_hash(word, prefix);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.entry == 0) {
-                entries_.push_back(Entry{word, value});
-                slot = Slot{tag_of(hash), static_cast<std::uint32_t>(entries_.size())};
+                entries_[count_++] = Entry{word.data(), word.size(), value};
+                slot = Slot{tag_of(hash), static_cast<std::uint32_t>(count_)};
                 return {value, true};
             }
-            if (slot.tag == tag_of(hash) && entries_[slot.entry - 1].word == word) {
+            if (slot.tag == tag_of(hash) && entries_[slot.entry - 1].word() == word) {
                 return {entries_[slot.entry - 1].value, false};
             }
         }
@@ -281,7 +348,7 @@ public:
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
             if (slot.entry == 0) return false;
-            if (slot.tag == tag_of(hash) && entries_[slot.entry - 1].word == word) return true;
+            if (slot.tag == tag_of(hash) && entries_[slot.entry - 1].word() == word) return true;
         }
     }
 
@@ -291,18 +358,28 @@ private:
         // One past the entry's place; 0 for an empty slot.
         std::uint32_t entry = 0;
     };
+    // Left unset until written: room for the entries is made without
+    // touching it.
     struct Entry {
-        std::string_view word;
-        std::size_t value = 0;
+        const char* data;
+        std::size_t size;
+        std::size_t value;
+        std::string_view word() const { return {data, size}; }
     };
+    static_assert(std::is_trivially_default_constructible_v<Entry>);
 
     static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
 
+    // The slots doubled, and the entries' room with them: room for half as
+    // many entries as there are slots, so that an insertion never checks it.
     [[gnu::noinline]] void grow() {
         slots_.assign(slots_.size() * 2, Slot{});
+        std::unique_ptr<Entry[]> entries(new Entry[slots_.size() / 2]);
+        std::copy(entries_.get(), entries_.get() + count_, entries.get());
+        entries_ = std::move(entries);
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t e = 0; e < entries_.size(); ++e) {
-            const std::size_t hash = word_hash(entries_[e].word);
+        for (std::size_t e = 0; e < count_; ++e) {
+            const std::size_t hash = word_hash(entries_[e].word());
             std::size_t at = hash & mask;
             while (slots_[at].entry != 0) at = (at + 1) & mask;
             slots_[at] = Slot{tag_of(hash), static_cast<std::uint32_t>(e + 1)};
@@ -310,7 +387,8 @@ private:
     }
 
     std::vector<Slot> slots_;
-    std::vector<Entry> entries_;
+    std::unique_ptr<Entry[]> entries_;
+    std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -373,14 +451,9 @@ ChoiceScorer ChoiceScorer::for_one_ranking(const PhoneticContext& context) {
     return scorer;
 }
 
-bool ChoiceScorer::all_zero() const {
-    if (all_zero_at_start_) return *all_zero_at_start_;
-    return context_->scoring == nullptr || (top_user_words_.empty() && !context_->scoring->has_input_choices());
-}
-
-std::uint32_t ChoiceScorer::top_mark(const PhoneticCandidate& record) const {
+std::uint32_t ChoiceScorer::matched_top_mark(const PhoneticCandidate& record) const {
     const std::string_view word = record.hit.word;
-    if (!record.hit.complete || record.inferior || (top_lengths_ >> (word.size() & 63) & 1) == 0) return 0;
+    if (!record.hit.complete || record.inferior) return 0;
     for (const UserWord& w : top_user_words_) {
         if (w.word == word && w.reading == record.hit.key) return 1;
     }
@@ -411,6 +484,9 @@ std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
     std::uint32_t c = top_mark(record);
     if (p <= stripped.size()) {
         const std::uint8_t chosen = chosen_under_.empty() ? 3 : chosen_under_[p];
+        // Nothing chosen under the prefix or its raw key, as for nearly
+        // every record: the mark alone.
+        if (chosen == 0) return c;
         if (valid_prefix_[p] && (chosen & 1) != 0) a = scoring.count_under_input(stripped.substr(0, p), word);
         const std::string_view raw_key = std::string_view(raw_keys_).substr(0, p + 1);
         const std::uint32_t raw = (chosen & 2) != 0 ? scoring.count_under_input(raw_key, word) : 0;
@@ -422,8 +498,8 @@ std::uint32_t ChoiceScorer::score(const PhoneticCandidate& record) const {
 
 namespace {
 
-SortRecord sort_record_of(const PhoneticCandidate& record, std::uint32_t choice, std::int64_t score,
-                          std::size_t chars) {
+[[gnu::always_inline]] inline SortRecord sort_record_of(const PhoneticCandidate& record, std::uint32_t choice,
+                                                       std::int64_t score, std::size_t chars) {
     SortRecord s;
     s.exact_regular = exact_regular(record);
     s.covered = record.covered;
@@ -478,12 +554,39 @@ std::int64_t rounded_score(double x) {
 
 }  // namespace
 
-std::int64_t score_of(const PhoneticCandidate& record, double log_probability) {
-    const double uses = static_cast<double>(std::min(record.use_count, use_count_cap));
+namespace {
+
+// score_of, inlined into the selection, which takes it of every record.
+[[gnu::always_inline]] inline std::int64_t score_from(const PhoneticCandidate& record, double log_probability) {
     // ln 1 is exactly 0: most words were never chosen.
-    const double bonus = record.use_count == 0 ? 0.0 : 0.5 * std::log(uses + 1.0);
+    const double bonus = record.use_count == 0
+                             ? 0.0
+                             : 0.5 * std::log(static_cast<double>(std::min(record.use_count, use_count_cap)) + 1.0);
     const double value = log_probability + bonus - record.fuzzy_penalty;
     return rounded_score(value * 1000.0);
+}
+
+// candidate_log_probability given the model's score, inlined as score_from.
+[[gnu::always_inline]] inline double log_probability_from(const PhoneticCandidate& record, std::optional<double> known,
+                                                          const WordScoring& scoring, double total) {
+    double l = 0.0;
+    if (known) {
+        l = *known;
+    } else {
+        l = log_of_frequency(record.hit.frequency) - total - 4.0;
+        if (record.hit.exact_only) l -= 2.0;
+    }
+    l = scoring.adjust(record.hit.word, l);
+    if (const std::uint32_t weight = record.hit.polyphone_total; weight != 0) {
+        l += log_of_share(record.hit.frequency, weight);
+    }
+    return l;
+}
+
+}  // namespace
+
+std::int64_t score_of(const PhoneticCandidate& record, double log_probability) {
+    return score_from(record, log_probability);
 }
 
 namespace {
@@ -500,10 +603,17 @@ std::size_t main_first_selection(std::size_t count) { return first_selection(cou
 
 namespace {
 
-// The choice score of a record by the scorer.
+// The choice score of a record by the scorer. Choice scores are asked with
+// the record and its place in the records.
 struct ScoredChoice {
     const ChoiceScorer* choices = nullptr;
-    std::uint32_t operator()(const PhoneticCandidate& r) const { return choices->score(r); }
+    std::uint32_t operator()(const PhoneticCandidate& r, std::size_t) const { return choices->score(r); }
+};
+
+// The choice scores taken once for every record, by place in the records.
+struct KnownChoice {
+    std::span<const std::uint32_t> scores;
+    std::uint32_t operator()(const PhoneticCandidate&, std::size_t place) const { return scores[place]; }
 };
 
 }  // namespace
@@ -518,7 +628,7 @@ namespace {
 // The choice score of records nobody chose: one type for every such
 // selection, so that the selection is made once in the code.
 struct NoChoice {
-    std::uint32_t operator()(const PhoneticCandidate&) const { return 0; }
+    std::uint32_t operator()(const PhoneticCandidate&, std::size_t) const { return 0; }
 };
 
 // select_best of records whose choice scores are all 0.
@@ -527,13 +637,13 @@ std::vector<PhoneticCandidate> select_best_unchosen(std::vector<PhoneticCandidat
     return select_best_by(std::move(records), limit, context, NoChoice{});
 }
 
-// The first `limit` records, each word once, by ranks_before itself: for
-// records whose fields do not pack. `sorted` runs parallel to `compared`, the
-// places in `records` of the records compared, in list order.
-std::vector<PhoneticCandidate> select_by_comparison(std::vector<PhoneticCandidate>& records,
-                                                    std::span<const std::size_t> compared,
-                                                    std::span<const SortRecord> sorted, std::size_t limit) {
-    std::vector<PhoneticCandidate> out;
+// The places of the first `limit` records, each word once, by ranks_before
+// itself: for records whose fields do not pack. `sorted` runs parallel to
+// `compared`, the places in `records` of the records compared, in list order.
+std::vector<std::size_t> select_by_comparison(const std::vector<PhoneticCandidate>& records,
+                                              std::span<const std::size_t> compared,
+                                              std::span<const SortRecord> sorted, std::size_t limit) {
+    std::vector<std::size_t> out;
     out.reserve(std::min(limit, compared.size()));
     std::vector<std::size_t> order(compared.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -542,20 +652,18 @@ std::vector<PhoneticCandidate> select_by_comparison(std::vector<PhoneticCandidat
     WordIndex seen(std::min(limit, compared.size()));
     for (std::size_t i : order) {
         if (out.size() >= limit) break;
-        PhoneticCandidate& r = records[compared[i]];
-        if (seen.insert(r.hit.word, 0).second) out.push_back(std::move(r));
+        if (seen.insert(records[compared[i]].hit.word, 0).second) out.push_back(compared[i]);
     }
     return out;
 }
 
-// select_best_by of the records at `places` (in list order) alone: the
-// winners move out of `records`, the others stay where they are.
-// Without `preselect` every record is compared, however many there are. The
-// list returned has room for `room` more records.
+// The places of select_best_by's winners among the records at `places` (in
+// list order) alone, best first; the records stay as they are.
+// Without `preselect` every record is compared, however many there are.
 template <class ChoiceOf>
-std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& records, std::vector<std::size_t> places,
-                                            std::size_t limit, const PhoneticContext& context, ChoiceOf choice_of,
-                                            bool preselect = true, std::size_t room = 0) {
+std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& records,
+                                       std::span<const std::size_t> places, std::size_t limit,
+                                       const PhoneticContext& context, ChoiceOf choice_of, bool preselect = true) {
     if (limit == 0) return {};
     // Both keys read the words' lengths in characters: counted once.
     std::vector<std::size_t> chars;
@@ -564,8 +672,10 @@ std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& reco
     // The places of the records compared, in list order, so that equal sort
     // records still compare in the order they came, and their words'
     // lengths. Records stay where they are until the winners move out.
-    std::vector<std::size_t> compared;
-    std::vector<std::size_t> compared_chars;
+    std::span<const std::size_t> compared = places;
+    std::span<const std::size_t> compared_chars = chars;
+    std::vector<std::size_t> preselected;
+    std::vector<std::size_t> preselected_chars;
     if (const std::size_t keep = preselect ? first_selection(places.size(), limit) : places.size();
         keep < places.size()) {
         std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
@@ -577,16 +687,17 @@ std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& reco
                          EntryKeyFirst{});
         std::vector<bool> kept(places.size(), false);
         for (std::size_t j = 0; j < keep; ++j) kept[keys[j].second] = true;
-        compared.reserve(keep);
-        compared_chars.reserve(keep);
+        preselected.resize(keep);
+        preselected_chars.resize(keep);
+        std::size_t at = 0;
         for (std::size_t k = 0; k < places.size(); ++k) {
             if (!kept[k]) continue;
-            compared.push_back(places[k]);
-            compared_chars.push_back(chars[k]);
+            preselected[at] = places[k];
+            preselected_chars[at] = chars[k];
+            ++at;
         }
-    } else {
-        compared = std::move(places);
-        compared_chars = std::move(chars);
+        compared = preselected;
+        compared_chars = preselected_chars;
     }
     // The model's scores of the compared words, asked all at once, by place
     // in `compared`.
@@ -601,18 +712,16 @@ std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& reco
     auto sort_record_at = [&](std::size_t place) {
         const PhoneticCandidate& r = records[compared[place]];
         const double l =
-            context.scoring != nullptr
-                ? engine::query::candidate_log_probability(r, known[place], *context.scoring, context.total)
-                : 0.0;
-        return sort_record_of(r, choice_of(r), score_of(r, l), compared_chars[place]);
+            context.scoring != nullptr ? log_probability_from(r, known[place], *context.scoring, context.total) : 0.0;
+        return sort_record_of(r, choice_of(r, compared[place]), score_from(r, l), compared_chars[place]);
     };
     // Only the first record of a word in the order is taken, and that is the
     // word's best one by the packed integers (the earliest in the list among
     // equals, as the stable sort kept them): the others go before the sort,
     // which then sees each word once, so no two records compare equal and
     // neither a stable sort nor more than the first `limit` are needed.
-    std::vector<PackedRecord> best;
-    best.reserve(compared.size());
+    const std::unique_ptr<PackedRecord[]> best_room(new PackedRecord[compared.size()]);
+    std::size_t bests = 0;
     WordIndex index_of(compared.size());
     for (std::size_t place = 0; place < compared.size(); ++place) {
         const std::size_t i = compared[place];
@@ -626,9 +735,10 @@ std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& reco
             return select_by_comparison(records, compared, sorted, limit);
         }
         const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
-        const auto [at, added] = index_of.insert(s.word, p.word_prefix, best.size());
+        const auto [at, added] = index_of.insert(s.word, p.word_prefix, bests);
+        PackedRecord* const best = best_room.get();
         if (added) {
-            best.push_back(p);
+            best[bests++] = p;
         } else if (p.high > best[at].high || (p.high == best[at].high && p.low > best[at].low)) {
             best[at] = p;
         }
@@ -636,22 +746,86 @@ std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& reco
     // Unequal prefixes order the words as their texts do: a zero byte pads
     // only where the shorter word has ended. Equal prefixes leave it to the
     // texts (a word longer than eight bytes, or one holding zero bytes).
-    auto before = [&records](const PackedRecord& a, const PackedRecord& b) {
-        if (a.high != b.high) return a.high > b.high;
-        if (a.low != b.low) return a.low > b.low;
+    auto same_key_before = [&records](const auto& a, const auto& b) {
         if (a.word_prefix != b.word_prefix) return a.word_prefix < b.word_prefix;
         return records[a.index].hit.word < records[b.index].hit.word;
     };
+    const std::span<PackedRecord> best(best_room.get(), bests);
     const std::size_t taken = std::min(limit, best.size());
-    // Assigned into place: appending a record this size is a call apiece.
-    std::vector<PhoneticCandidate> out;
-    out.reserve(taken + room);
-    out.resize(taken);
-    const auto taken_end = best.begin() + static_cast<std::ptrdiff_t>(taken);
-    if (taken < best.size()) std::nth_element(best.begin(), taken_end, best.end(), before);
-    std::sort(best.begin(), taken_end, before);
-    for (std::size_t k = 0; k < taken; ++k) out[k] = std::move(records[best[k].index]);
+    std::vector<std::size_t> out(taken);
+    auto take = [&](auto& items, auto before) {
+        const auto taken_end = items.begin() + static_cast<std::ptrdiff_t>(taken);
+        if (taken < items.size()) std::nth_element(items.begin(), taken_end, items.end(), before);
+        std::sort(items.begin(), taken_end, before);
+        for (std::size_t k = 0; k < taken; ++k) out[k] = items[k].index;
+    };
+    if (const std::optional<KeySpans> spans = key_spans(best)) {
+        const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
+        const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
+        for (std::size_t k = 0; k < best.size(); ++k) {
+            keyed[k] = KeyedRecord{spans->key(best[k]), best[k].word_prefix, best[k].index};
+        }
+        take(keyed, [&same_key_before](const KeyedRecord& a, const KeyedRecord& b) {
+            if (a.key != b.key) return a.key > b.key;
+            return same_key_before(a, b);
+        });
+        return out;
+    }
+    take(best, [&same_key_before](const PackedRecord& a, const PackedRecord& b) {
+        if (a.high != b.high) return a.high > b.high;
+        if (a.low != b.low) return a.low > b.low;
+        return same_key_before(a, b);
+    });
     return out;
+}
+
+// The records at `chosen` moved out of `records`, in that order.
+std::vector<PhoneticCandidate> move_out(std::vector<PhoneticCandidate>& records, std::span<const std::size_t> chosen) {
+    // Assigned into place: appending a record this size is a call apiece.
+    std::vector<PhoneticCandidate> out(chosen.size());
+    for (std::size_t k = 0; k < chosen.size(); ++k) out[k] = std::move(records[chosen[k]]);
+    return out;
+}
+
+// select_best_by of the records at `places` (in list order) alone: the
+// winners move out of `records`, the others stay where they are.
+template <class ChoiceOf>
+std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& records,
+                                            std::span<const std::size_t> places, std::size_t limit,
+                                            const PhoneticContext& context, ChoiceOf choice_of, bool preselect = true) {
+    return move_out(records, select_places(records, places, limit, context, choice_of, preselect));
+}
+
+// The places keep_best keeps of the records at `places` (in list order),
+// best first, given every record's choice score by place: the records
+// nobody chose go through the first selection, the chosen ones (cleared of
+// their secondary flag) join its winners, and all of them are compared.
+std::vector<std::size_t> kept_places(std::vector<PhoneticCandidate>& records, std::span<const std::size_t> places,
+                                     std::span<const std::uint32_t> choice, std::size_t limit,
+                                     const PhoneticContext& context) {
+    // Nearly all are unchosen: their places are written into a buffer sized
+    // for all of them, the few chosen ones appended.
+    const std::unique_ptr<std::size_t[]> unchosen_buffer(new std::size_t[places.size()]);
+    std::size_t unchosen = 0;
+    std::vector<std::size_t> chosen;
+    for (const std::size_t i : places) {
+        if (choice[i] != 0) {
+            chosen.push_back(i);
+        } else {
+            unchosen_buffer[unchosen++] = i;
+        }
+    }
+    std::vector<std::size_t> kept = select_places(
+        records, std::span<const std::size_t>(unchosen_buffer.get(), unchosen), limit, context, NoChoice{});
+    if (chosen.empty()) return kept;
+    for (const std::size_t i : chosen) records[i].hit.exact_only = false;
+    kept.insert(kept.end(), chosen.begin(), chosen.end());
+    // Every one compared, none cut first by the entry sort key: that key
+    // counts how often a word was used, not how often it was chosen under
+    // this input, and would drop a word the user chose here but seldom uses
+    // elsewhere. More than three times the limit chosen: still none cut
+    // unseen.
+    return select_places(records, kept, limit, context, KnownChoice{choice}, false);
 }
 
 template <class ChoiceOf>
@@ -659,18 +833,7 @@ std::vector<PhoneticCandidate> select_best_by(std::vector<PhoneticCandidate> rec
                                               const PhoneticContext& context, ChoiceOf choice_of) {
     std::vector<std::size_t> places(records.size());
     std::iota(places.begin(), places.end(), std::size_t{0});
-    return select_among(records, std::move(places), limit, context, choice_of);
-}
-
-// select_best with every record compared, none cut first by the entry sort
-// key: that key counts how often a word was used, not how often it was
-// chosen under this input, and would drop a word the user chose here but
-// seldom uses elsewhere.
-std::vector<PhoneticCandidate> select_best_of_all(std::vector<PhoneticCandidate> records, std::size_t limit,
-                                                  const PhoneticContext& context, const ChoiceScorer& choices) {
-    std::vector<std::size_t> places(records.size());
-    std::iota(places.begin(), places.end(), std::size_t{0});
-    return select_among(records, std::move(places), limit, context, ScoredChoice{&choices}, false);
+    return select_among(records, places, limit, context, choice_of);
 }
 
 }  // namespace
@@ -879,51 +1042,58 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
         for (const parser::Syllable& s : first_path) arrangement.joined += s.text;
     }
 
-    std::vector<PhoneticCandidate> singles;
-    if (choices.all_zero()) {
-        // Nobody chose anything: both lists are selected where the records
-        // lie, which splitting them apart would move nearly all of.
-        std::vector<std::size_t> first_places;
-        std::vector<std::size_t> other_places(records.size());
-        std::size_t others = 0;
-        const bool split = arrangement.first_length < arrangement.max_covered;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const PhoneticCandidate& r = records[i];
-            if (split && r.covered == arrangement.first_length && is_single_char(r)) {
-                first_places.push_back(i);
-            } else {
-                other_places[others++] = i;
-            }
-        }
-        other_places.resize(others);
-        singles = select_among(records, std::move(first_places), first_syllable_limit, context, NoChoice{});
-        // Room for the singles that join the list below.
-        records = select_among(records, std::move(other_places), main_limit, context, NoChoice{}, true, singles.size());
-    } else {
-        if (arrangement.first_length < arrangement.max_covered) {
-            std::tie(singles, records) =
-                engine::query::phonetic::split_first_characters(std::move(records), arrangement.first_length);
-        }
-        records = engine::query::phonetic::keep_best(std::move(records), main_limit, context, choices);
-        if (!singles.empty()) {
-            singles = engine::query::phonetic::keep_best(std::move(singles), first_syllable_limit, context, choices);
+    // Both lists are selected where the records lie, by place: moving the
+    // records apart, and again for each step, moved nearly all of them.
+    const bool all_zero = choices.all_zero();
+    // With a history, every record's choice score, taken once, by place.
+    std::vector<std::uint32_t> choice;
+    if (!all_zero) {
+        choice.resize(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) choice[i] = choices.score(records[i]);
+    }
+    // The places of both lists in one buffer left unset until written: the
+    // others from its front, the first syllable's characters from its back.
+    const std::size_t n = records.size();
+    const std::unique_ptr<std::size_t[]> place_buffer(new std::size_t[n]);
+    std::size_t others = 0;
+    std::size_t firsts = 0;
+    const bool split = arrangement.first_length < arrangement.max_covered;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PhoneticCandidate& r = records[i];
+        if (split && r.covered == arrangement.first_length && is_single_char(r)) {
+            place_buffer[n - 1 - firsts++] = i;
+        } else {
+            place_buffer[others++] = i;
         }
     }
-    if (!singles.empty()) {
-        WordIndex single_words(singles.size());
-        for (const PhoneticCandidate& s : singles) single_words.insert(s.hit.word, 0);
+    const std::span<std::size_t> first_places(place_buffer.get() + (n - firsts), firsts);
+    std::reverse(first_places.begin(), first_places.end());
+    const std::span<const std::size_t> other_places(place_buffer.get(), others);
+    std::vector<std::size_t> single_at;
+    std::vector<std::size_t> kept_at;
+    if (all_zero) {
+        single_at = select_places(records, first_places, first_syllable_limit, context, NoChoice{});
+        kept_at = select_places(records, other_places, main_limit, context, NoChoice{});
+    } else {
+        kept_at = kept_places(records, other_places, choice, main_limit, context);
+        single_at = kept_places(records, first_places, choice, first_syllable_limit, context);
+    }
+    if (!single_at.empty()) {
+        WordIndex single_words(single_at.size());
+        for (const std::size_t i : single_at) single_words.insert(records[i].hit.word, 0);
         // Only single characters are among them: a longer word is not looked for.
-        std::erase_if(records,
-                      [&](const PhoneticCandidate& r) {
-                          return r.hit.word.size() <= 4 && is_single_char(r) && single_words.contains(r.hit.word);
-                      });
-        records.insert(records.end(), singles.begin(), singles.end());
+        std::erase_if(kept_at, [&](std::size_t i) {
+            const PhoneticCandidate& r = records[i];
+            return r.hit.word.size() <= 4 && is_single_char(r) && single_words.contains(r.hit.word);
+        });
+        kept_at.insert(kept_at.end(), single_at.begin(), single_at.end());
     }
 
-    std::vector<std::uint32_t> scores(records.size(), 0);
-    if (!choices.all_zero()) {
-        for (std::size_t i = 0; i < records.size(); ++i) scores[i] = choices.score(records[i]);
+    std::vector<std::uint32_t> scores(kept_at.size(), 0);
+    if (!all_zero) {
+        for (std::size_t k = 0; k < kept_at.size(); ++k) scores[k] = choice[kept_at[k]];
     }
+    records = move_out(records, kept_at);
     const PhoneticArranger& arranger = phonetic_arranger();
     return arranger ? arranger(std::move(records), scores, arrangement) : records;
 }
@@ -948,19 +1118,7 @@ double candidate_log_probability(const PhoneticCandidate& record, const ranking:
 
 double candidate_log_probability(const PhoneticCandidate& record, std::optional<double> known,
                                  const ranking::WordScoring& scoring, double total) {
-    const std::string_view word = record.hit.word;
-    double l = 0.0;
-    if (known) {
-        l = *known;
-    } else {
-        l = ranking::log_of_frequency(record.hit.frequency) - total - 4.0;
-        if (record.hit.exact_only) l -= 2.0;
-    }
-    l = scoring.adjust(word, l);
-    if (const std::uint32_t weight = record.hit.polyphone_total; weight != 0) {
-        l += ranking::log_of_share(record.hit.frequency, weight);
-    }
-    return l;
+    return ranking::log_probability_from(record, known, scoring, total);
 }
 
 namespace {
@@ -1042,14 +1200,12 @@ std::vector<PhoneticCandidate> keep_best(std::vector<PhoneticCandidate> records,
                                          const ranking::PhoneticContext& context,
                                          const ranking::ChoiceScorer& choices) {
     if (choices.all_zero()) return ranking::select_best_unchosen(std::move(records), limit, context);
-    auto [chosen, others] = split_learned(std::move(records), choices);
-    for (PhoneticCandidate& r : chosen) r.hit.exact_only = false;
-    // Every record left over scored 0 in the split: not scored again.
-    std::vector<PhoneticCandidate> kept = ranking::select_best_unchosen(std::move(others), limit, context);
-    if (chosen.empty()) return kept;
-    kept.insert(kept.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
-    // More than three times the limit chosen: still none cut unseen.
-    return ranking::select_best_of_all(std::move(kept), limit, context, choices);
+    std::vector<std::uint32_t> choice(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) choice[i] = choices.score(records[i]);
+    std::vector<std::size_t> places(records.size());
+    std::iota(places.begin(), places.end(), std::size_t{0});
+    const std::vector<std::size_t> kept = ranking::kept_places(records, places, choice, limit, context);
+    return ranking::move_out(records, kept);
 }
 
 }  // namespace veltrana::core::engine::query::phonetic

@@ -190,8 +190,9 @@ TEST_F(Ranking, PreselectionOnlyAboveFourTimesTheLimit) {
 // then every record by ranks_before, the earlier among equals, each word at
 // its first place, up to the limit.
 std::vector<PhoneticCandidate> selection_by_rule(std::vector<PhoneticCandidate> records, std::size_t limit,
-                                                 const PhoneticContext& c, const ChoiceScorer& choices) {
-    if (records.size() > 4 * limit) {
+                                                 const PhoneticContext& c, const ChoiceScorer& choices,
+                                                 bool preselect = true) {
+    if (preselect && records.size() > 4 * limit) {
         std::vector<std::pair<EntrySortKey, std::size_t>> keys;
         for (std::size_t i = 0; i < records.size(); ++i) keys.emplace_back(entry_sort_key(records[i]), i);
         std::sort(keys.begin(), keys.end(), ranking::EntryKeyFirst{});
@@ -385,6 +386,117 @@ TEST_F(Ranking, WholeRankingPutsFirstSyllableSinglesAfterTheWords) {
                                            record("尼", "ni", 50, 2), record("拟好", "ni hao", 10, 5),
                                            record("你", "ni", 10, 2)};
     EXPECT_EQ(words_of(ranking::rank_phonetic(records, c)), (std::vector<std::string>{"你好", "拟好", "你", "尼"}));
+}
+
+// The whole ranking with a history, as its rule reads: the first syllable's
+// single characters and the other records apart; in each, the records
+// nobody chose through the selection, the chosen ones (no longer secondary)
+// added to its winners and all of them selected again without the first
+// selection; the main list's characters that are among the singles left
+// out, the singles after it; then the arrangement with the choice scores.
+TEST_F(Ranking, WholeRankingWithAHistoryMatchesTheRuleOverRandomRecords) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        // One word in `chosen_every` has choices under the input.
+        std::size_t chosen_every;
+    };
+    const Case cases[] = {
+        {"few records", 60, 5},
+        {"nothing chosen among many", 700, 100000},
+        {"a main list's size", 2600, 9},
+        {"most words chosen", 900, 1},
+    };
+    static const std::vector<std::string> pool = [] {
+        const std::vector<std::string> characters = {"你", "好", "拟", "吗", "吕", "尼", "号", "泥", "豪"};
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < 1200; ++i) {
+            std::string w;
+            std::size_t n = i;
+            const std::size_t length = 1 + i % 3;
+            for (std::size_t k = 0; k < length; ++k, n /= characters.size()) w += characters[n % characters.size()];
+            words.push_back(w);
+        }
+        return words;
+    }();
+    static const std::vector<std::string> readings = [] {
+        std::vector<std::string> v;
+        for (std::size_t i = 0; i < 2600; ++i) v.push_back("ni hao " + std::to_string(i));
+        return v;
+    }();
+    std::mt19937 random(41);
+    auto pick = [&random](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        scoring.counts.under_input.clear();
+        for (std::size_t i = 0; i < pool.size(); i += k.chosen_every) {
+            scoring.counts.under_input[{"nihao", pool[i]}] = 1 + i % 3;
+            scoring.counts.under_input[{"ni", pool[i]}] = 1;
+        }
+        const PhoneticContext c = context("nihao");
+        const ChoiceScorer choices(c);
+        std::vector<PhoneticCandidate> records;
+        for (std::size_t i = 0; i < k.count; ++i) {
+            const std::string& word = pool[pick(static_cast<std::uint32_t>(pool.size()))];
+            // Single characters often cover only the first syllable.
+            const bool first = word.size() == 3 && pick(2) == 0;
+            PhoneticCandidate r = record(word, readings[i], pick(40), first ? 2 : 5);
+            r.last_exact = pick(4) != 0;
+            r.hit.complete = !first && pick(3) != 0;
+            r.hit.exact_only = pick(4) == 0;
+            r.inferior = pick(8) == 0;
+            r.fuzzy_penalty = pick(5) == 0 ? 0.3 : 0.0;
+            records.push_back(r);
+        }
+
+        auto kept_by_rule = [&](const std::vector<PhoneticCandidate>& group, std::size_t limit) {
+            std::vector<PhoneticCandidate> chosen;
+            std::vector<PhoneticCandidate> unchosen;
+            for (PhoneticCandidate r : group) {
+                if (choices.score(r) == 0) {
+                    unchosen.push_back(r);
+                    continue;
+                }
+                r.hit.exact_only = false;
+                chosen.push_back(r);
+            }
+            std::vector<PhoneticCandidate> kept = selection_by_rule(unchosen, limit, c, choices);
+            if (chosen.empty()) return kept;
+            kept.insert(kept.end(), chosen.begin(), chosen.end());
+            return selection_by_rule(kept, limit, c, choices, false);
+        };
+        std::vector<PhoneticCandidate> firsts;
+        std::vector<PhoneticCandidate> others;
+        for (const PhoneticCandidate& r : records) {
+            (r.covered == 2 && r.hit.word.size() == 3 ? firsts : others).push_back(r);
+        }
+        const std::vector<PhoneticCandidate> singles = kept_by_rule(firsts, 100);
+        std::vector<PhoneticCandidate> expected;
+        for (const PhoneticCandidate& r : kept_by_rule(others, 500)) {
+            const bool among_singles = std::any_of(singles.begin(), singles.end(),
+                                                   [&](const PhoneticCandidate& s) { return s.hit.word == r.hit.word; });
+            if (!among_singles) expected.push_back(r);
+        }
+        expected.insert(expected.end(), singles.begin(), singles.end());
+        std::vector<std::uint32_t> scores;
+        for (const PhoneticCandidate& r : expected) scores.push_back(choices.score(r));
+        ranking::Arrangement arrangement;
+        arrangement.max_covered = 5;
+        arrangement.complete_covered = 5;
+        arrangement.first_length = 2;
+        arrangement.any_complete = true;
+        arrangement.joined = "nihao";
+        expected = ranking::arrange_phonetic(expected, scores, arrangement);
+
+        const auto got = ranking::rank_phonetic(records, c);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].hit.word, expected[i].hit.word);
+            EXPECT_EQ(got[i].hit.key, expected[i].hit.key);
+            EXPECT_EQ(got[i].hit.exact_only, expected[i].hit.exact_only);
+        }
+    }
 }
 
 // ---- Arrangement ----

@@ -124,9 +124,7 @@ void FrequencyLearner::record_choice(std::string_view text) {
     VLOG_DEBUG("veltrana_learning::frequency_learner::learner_impl", "记录用户选择", log::field("text", text));
 }
 
-std::uint32_t FrequencyLearner::choice_count(std::string_view text) const {
-    // Asked for every candidate on every key, as input_choice_count is.
-    if (frequencies_.empty() || !counted_.may_hold(text)) return 0;
+std::uint32_t FrequencyLearner::counted_choice_count(std::string_view text) const {
     auto it = frequencies_.find(text);
     return it == frequencies_.end() ? 0 : decayed(it->second);
 }

@@ -76,8 +76,12 @@ public:
     // raw key or the top-list mark, 1023).
     std::uint32_t score(const PhoneticCandidate& record) const;
     // Without a top user word and with nothing chosen under any input yet
-    // every score is 0.
-    bool all_zero() const;
+    // every score is 0. Inline, as score's first steps: a ranking asks
+    // for every record's score.
+    bool all_zero() const {
+        if (all_zero_at_start_) return *all_zero_at_start_;
+        return context_->scoring == nullptr || (top_user_words_.empty() && !context_->scoring->has_input_choices());
+    }
 
 private:
     const PhoneticContext* context_;
@@ -103,7 +107,13 @@ private:
     std::uint64_t top_lengths_ = 0;
 
     // 1 when the record is a complete, regular reading of a top user word.
-    std::uint32_t top_mark(const PhoneticCandidate& record) const;
+    // Most words have a length none of the top user words has: told here.
+    std::uint32_t top_mark(const PhoneticCandidate& record) const {
+        if ((top_lengths_ >> (record.hit.word.size() & 63) & 1) == 0) return 0;
+        return matched_top_mark(record);
+    }
+    // top_mark of a record whose word has the length of a top user word.
+    std::uint32_t matched_top_mark(const PhoneticCandidate& record) const;
 };
 
 // The user words ranked by the user's use count (higher first), then word,

@@ -94,7 +94,12 @@ public:
 
     // ---- recording and queries ----
     void record_choice(std::string_view text);
-    std::uint32_t choice_count(std::string_view text) const;
+    // Asked for nearly every word of every keystroke, and few words were
+    // ever chosen: those nobody chose are told apart here, without a call.
+    std::uint32_t choice_count(std::string_view text) const {
+        if (frequencies_.empty() || !counted_.may_hold(text)) return 0;
+        return counted_choice_count(text);
+    }
     // Whether choice_count can answer anything but 0.
     bool has_choice_counts() const { return !frequencies_.empty(); }
     void record_input_choice(std::string_view input, std::string_view reading, std::string_view text);
@@ -193,6 +198,8 @@ public:
 
 private:
     void refresh_today();
+    // choice_count of a word the presence filter lets through.
+    std::uint32_t counted_choice_count(std::string_view text) const;
     std::uint32_t decayed(const WordUse& use) const {
         return decayed_count(use.count, use.last_day, today_, decay_days_);
     }
