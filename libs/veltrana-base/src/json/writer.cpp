@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace veltrana::base::json {
 namespace {
@@ -35,9 +36,22 @@ void append_integer(std::string& out, T v) {
 
 void append_quoted(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
+    std::size_t plain = 0;
+    while (plain < text.size() && escapes[static_cast<unsigned char>(text[plain])] == 0) ++plain;
+    if (plain == text.size()) {
+        // Nearly every text and every member name needs no escape: the
+        // quotes and the text go in with one growth of the output.
+        const std::size_t at = out.size();
+        out.resize(at + text.size() + 2);
+        char* p = out.data() + at;
+        p[0] = '"';
+        if (!text.empty()) std::memcpy(p + 1, text.data(), text.size());
+        p[text.size() + 1] = '"';
+        return;
+    }
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = plain; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
         char e = escapes[byte];
         if (e == 0) continue;
@@ -107,7 +121,8 @@ Writer& Writer::end_array() {
 Writer& Writer::key(std::string_view key) {
     before_value();
     append_quoted(out_, key);
-    out_.append(pretty_ ? ": " : ":");
+    out_ += ':';
+    if (pretty_) out_ += ' ';
     after_key_ = true;
     has_element_ = true;
     return *this;
