@@ -148,6 +148,23 @@ TEST(MappedGlossary, DamagedTablesAreRefused) {
     }
 }
 
+// A sense that does not read (here, in a file trusted without checking its
+// records, one cutting a character) is passed over: the word keeps the
+// senses after it, as many as are kept, in their order.
+TEST(MappedGlossary, ASenseThatDoesNotReadIsPassedOver) {
+    testing::ScratchDir dir;
+    Built b = sample();
+    b.senses[0].text_len = 2;  // inside 苹
+    auto g = Glossary::open_mapped(Language::English, write(dir, b), Glossary::Checks::Sections);
+    ASSERT_TRUE(g) << g.error().to_string();
+    auto apple = g->lookup("apple");
+    ASSERT_TRUE(apple);
+    ASSERT_EQ(apple->senses.size(), 2u);
+    EXPECT_EQ(apple->senses[0].text, "苹果树");
+    EXPECT_EQ(apple->senses[1].text, "third");
+    EXPECT_EQ(g->lookup("走る")->senses[0].text, "run");
+}
+
 TEST(MappedGlossary, AWordEndingAtTheArenaEndIsAccepted) {
     testing::ScratchDir dir;
     Built b = sample();
