@@ -68,9 +68,19 @@ struct Glossary::Stored {
     SectionRange senses;
     SectionRange slots;
 
+    // A word looked up lately, with when it was last asked for. The least
+    // lately asked gives its place to a new word, in place: the list is
+    // never shifted or reordered, which for whole translations cost more
+    // than most look-ups.
+    struct Remembered {
+        std::string word;
+        std::optional<Translation> translation;
+        std::uint64_t asked = 0;
+    };
+
     mutable std::mutex mutex;
-    // Newest first.
-    mutable std::vector<std::pair<std::string, std::optional<Translation>>> recent;
+    mutable std::vector<Remembered> recent;
+    mutable std::uint64_t asked = 0;
 
     std::uint64_t entry_count() const { return entries.length / sizeof(EntryRecord); }
     std::uint64_t sense_count() const { return senses.length / sizeof(SenseRecord); }
@@ -202,14 +212,21 @@ struct Glossary::Stored {
 
     std::optional<Translation> lookup(Language language, std::string_view word) const {
         std::lock_guard lock(mutex);
-        auto it = std::find_if(recent.begin(), recent.end(), [&](const auto& r) { return r.first == word; });
+        ++asked;
+        auto it = std::find_if(recent.begin(), recent.end(), [&](const Remembered& r) { return r.word == word; });
         if (it == recent.end()) {
-            if (recent.size() == recent_words) recent.pop_back();
-            recent.emplace(recent.begin(), std::string(word), read(language, word));
-        } else {
-            std::rotate(recent.begin(), it, it + 1);
+            std::optional<Translation> found = read(language, word);
+            if (recent.size() < recent_words) {
+                recent.push_back(Remembered{std::string(word), std::move(found), asked});
+                return recent.back().translation;
+            }
+            it = std::min_element(recent.begin(), recent.end(),
+                                  [](const Remembered& a, const Remembered& b) { return a.asked < b.asked; });
+            it->word.assign(word);
+            it->translation = std::move(found);
         }
-        return recent.front().second;
+        it->asked = asked;
+        return it->translation;
     }
 };
 

@@ -224,6 +224,28 @@ TEST(MappedGlossary, AFileCutShortAfterOpeningFindsNothingNew) {
     EXPECT_TRUE(g->lookup("apple"));
 }
 
+// The words remembered are the most lately asked for: asking for a word
+// again keeps it, and a new word takes the place of the one asked for
+// least lately (seen here through a file cut short meanwhile).
+TEST(MappedGlossary, TheWordAskedForLeastLatelyIsForgottenFirst) {
+    testing::ScratchDir dir;
+    const fs::path path = write(dir, sample());
+    auto g = Glossary::open_mapped(Language::English, path);
+    ASSERT_TRUE(g) << g.error().to_string();
+    ASSERT_TRUE(g->lookup("走る"));
+    ASSERT_TRUE(g->lookup("apple"));
+    ASSERT_TRUE(g->lookup("blank"));
+    // 61 more words fill the 64 places; then "走る" is asked again and one
+    // more word comes, which takes the place of "apple", not of "走る".
+    for (int i = 0; i < 61; ++i) EXPECT_FALSE(g->lookup("w" + std::to_string(i)));
+    ASSERT_TRUE(g->lookup("走る"));
+    EXPECT_FALSE(g->lookup("one more"));
+    fs::resize_file(path, 100);
+    EXPECT_TRUE(g->lookup("走る"));
+    EXPECT_TRUE(g->lookup("blank"));
+    EXPECT_FALSE(g->lookup("apple"));
+}
+
 TEST(MappedGlossary, MissingFileAndMissingSection) {
     testing::ScratchDir dir;
     auto missing = Glossary::open_file(Language::English, dir / "nothing.vt");
