@@ -3,6 +3,7 @@
 #include "veltrana-base/json/content.hpp"
 #include "veltrana-base/numbers/float_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -119,6 +120,24 @@ Writer& Writer::end_array() {
 }
 
 Writer& Writer::key(std::string_view key) {
+    if (!pretty_ && std::all_of(key.begin(), key.end(),
+                                [](char c) { return escapes[static_cast<unsigned char>(c)] == 0; })) {
+        // A member name as the writers give them: the separator, the
+        // quoted name and the colon in one growth of the output.
+        const bool comma = !after_key_ && depth_ > 0 && has_element_;
+        const std::size_t at = out_.size();
+        out_.resize(at + (comma ? 1 : 0) + key.size() + 3);
+        char* p = out_.data() + at;
+        if (comma) *p++ = ',';
+        *p++ = '"';
+        if (!key.empty()) std::memcpy(p, key.data(), key.size());
+        p += key.size();
+        p[0] = '"';
+        p[1] = ':';
+        after_key_ = true;
+        has_element_ = true;
+        return *this;
+    }
     before_value();
     append_quoted(out_, key);
     out_ += ':';
