@@ -68,9 +68,19 @@ struct Glossary::Stored {
     SectionRange senses;
     SectionRange slots;
 
+    // A word looked up lately, with when it was last asked for. The least
+    // lately asked gives its place to a new word, in place: the list is
+    // never shifted or reordered, which for whole translations cost more
+    // than most look-ups.
+    struct Remembered {
+        std::string word;
+        std::optional<Translation> translation;
+        std::uint64_t asked = 0;
+    };
+
     mutable std::mutex mutex;
-    // Newest first.
-    mutable std::vector<std::pair<std::string, std::optional<Translation>>> recent;
+    mutable std::vector<Remembered> recent;
+    mutable std::uint64_t asked = 0;
 
     std::uint64_t entry_count() const { return entries.length / sizeof(EntryRecord); }
     std::uint64_t sense_count() const { return senses.length / sizeof(SenseRecord); }
@@ -91,8 +101,9 @@ struct Glossary::Stored {
     }
 
     // The entry whose word is `word`, found as format::hash::lookup finds
-    // it: the first on the probe path, at most one round of the slots.
-    std::optional<std::uint32_t> find(std::string_view word) const {
+    // it: the first on the probe path, at most one round of the slots. The
+    // record is the one read to compare the word, not read again.
+    std::optional<EntryRecord> find(std::string_view word) const {
         const std::uint64_t count = slot_count();
         if (count == 0) return std::nullopt;
         const std::uint64_t mask = count - 1;
@@ -114,7 +125,7 @@ struct Glossary::Stored {
             EntryRecord e{};
             if (entry < entry_count() && read_records(entries, entry, std::span<EntryRecord>(&e, 1)) &&
                 e.text_len == word.size() && read_text(e.text_offset, e.text_len, candidate) && candidate == word) {
-                return entry;
+                return e;
             }
             p = (p + 1) & mask;
         }
@@ -177,13 +188,23 @@ struct Glossary::Stored {
     std::optional<Translation> read(Language language, std::string_view word) const {
         const auto entry = find(word);
         if (!entry) return std::nullopt;
-        EntryRecord e{};
-        if (!read_records(entries, *entry, std::span<EntryRecord>(&e, 1))) return std::nullopt;
+        const EntryRecord& e = *entry;
         if (std::uint64_t{e.first_sense} + e.sense_count > sense_count()) return std::nullopt;
+        // The senses kept come first and lie side by side: one read for all
+        // of them, and one more per sense only past a sense that is skipped.
+        std::array<SenseRecord, glossary::max_senses> first{};
+        const std::size_t together = std::min<std::size_t>(e.sense_count, first.size());
+        if (together > 0 && !read_records(senses, e.first_sense, std::span<SenseRecord>(first.data(), together))) {
+            return std::nullopt;
+        }
         std::vector<Sense> found;
         for (std::uint32_t i = 0; i < e.sense_count && found.size() < glossary::max_senses; ++i) {
             SenseRecord r{};
-            if (!read_records(senses, e.first_sense + i, std::span<SenseRecord>(&r, 1))) return std::nullopt;
+            if (i < together) {
+                r = first[i];
+            } else if (!read_records(senses, e.first_sense + i, std::span<SenseRecord>(&r, 1))) {
+                return std::nullopt;
+            }
             if (auto sense = decode(r)) found.push_back(std::move(*sense));
         }
         return glossary::make_translation(language, std::move(found));
@@ -191,14 +212,21 @@ struct Glossary::Stored {
 
     std::optional<Translation> lookup(Language language, std::string_view word) const {
         std::lock_guard lock(mutex);
-        auto it = std::find_if(recent.begin(), recent.end(), [&](const auto& r) { return r.first == word; });
+        ++asked;
+        auto it = std::find_if(recent.begin(), recent.end(), [&](const Remembered& r) { return r.word == word; });
         if (it == recent.end()) {
-            if (recent.size() == recent_words) recent.pop_back();
-            recent.emplace(recent.begin(), std::string(word), read(language, word));
-        } else {
-            std::rotate(recent.begin(), it, it + 1);
+            std::optional<Translation> found = read(language, word);
+            if (recent.size() < recent_words) {
+                recent.push_back(Remembered{std::string(word), std::move(found), asked});
+                return recent.back().translation;
+            }
+            it = std::min_element(recent.begin(), recent.end(),
+                                  [](const Remembered& a, const Remembered& b) { return a.asked < b.asked; });
+            it->word.assign(word);
+            it->translation = std::move(found);
         }
-        return recent.front().second;
+        it->asked = asked;
+        return it->translation;
     }
 };
 

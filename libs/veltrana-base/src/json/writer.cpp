@@ -3,9 +3,11 @@
 #include "veltrana-base/json/content.hpp"
 #include "veltrana-base/numbers/float_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace veltrana::base::json {
 namespace {
@@ -35,9 +37,22 @@ void append_integer(std::string& out, T v) {
 
 void append_quoted(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
+    std::size_t plain = 0;
+    while (plain < text.size() && escapes[static_cast<unsigned char>(text[plain])] == 0) ++plain;
+    if (plain == text.size()) {
+        // Nearly every text and every member name needs no escape: the
+        // quotes and the text go in with one growth of the output.
+        const std::size_t at = out.size();
+        out.resize(at + text.size() + 2);
+        char* p = out.data() + at;
+        p[0] = '"';
+        if (!text.empty()) std::memcpy(p + 1, text.data(), text.size());
+        p[text.size() + 1] = '"';
+        return;
+    }
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = plain; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
         char e = escapes[byte];
         if (e == 0) continue;
@@ -105,9 +120,28 @@ Writer& Writer::end_array() {
 }
 
 Writer& Writer::key(std::string_view key) {
+    if (!pretty_ && std::all_of(key.begin(), key.end(),
+                                [](char c) { return escapes[static_cast<unsigned char>(c)] == 0; })) {
+        // A member name as the writers give them: the separator, the
+        // quoted name and the colon in one growth of the output.
+        const bool comma = !after_key_ && depth_ > 0 && has_element_;
+        const std::size_t at = out_.size();
+        out_.resize(at + (comma ? 1 : 0) + key.size() + 3);
+        char* p = out_.data() + at;
+        if (comma) *p++ = ',';
+        *p++ = '"';
+        if (!key.empty()) std::memcpy(p, key.data(), key.size());
+        p += key.size();
+        p[0] = '"';
+        p[1] = ':';
+        after_key_ = true;
+        has_element_ = true;
+        return *this;
+    }
     before_value();
     append_quoted(out_, key);
-    out_.append(pretty_ ? ": " : ":");
+    out_ += ':';
+    if (pretty_) out_ += ' ';
     after_key_ = true;
     has_element_ = true;
     return *this;

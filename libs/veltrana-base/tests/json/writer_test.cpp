@@ -88,6 +88,27 @@ TEST(JsonWriter, CompactAndPretty) {
     EXPECT_EQ(json::to_string(json::Content(std::uint64_t{3}), json::Style::Pretty), "3");
 }
 
+// Member names as given, plain or needing escapes, with the separators
+// between them in both styles.
+TEST(JsonWriter, MemberNames) {
+    const std::string_view names[] = {"", "plain", "quo\"te", "tab\t", "\x01", "\xE4\xB8\xAD"};
+    for (const json::Style style : {json::Style::Compact, json::Style::Pretty}) {
+        std::string out;
+        json::Writer w(out, style);
+        w.begin_array().integer(1).begin_object();
+        for (std::size_t i = 0; i < std::size(names); ++i) w.key(names[i]).integer(i);
+        w.key("last").begin_object().key("inner").null().end_object().end_object().end_array();
+        if (style == json::Style::Compact) {
+            EXPECT_EQ(out, "[1,{\"\":0,\"plain\":1,\"quo\\\"te\":2,\"tab\\t\":3,\"\\u0001\":4,"
+                           "\"\xE4\xB8\xAD\":5,\"last\":{\"inner\":null}}]");
+        } else {
+            EXPECT_EQ(out, "[\n  1,\n  {\n    \"\": 0,\n    \"plain\": 1,\n    \"quo\\\"te\": 2,\n"
+                           "    \"tab\\t\": 3,\n    \"\\u0001\": 4,\n    \"\xE4\xB8\xAD\": 5,\n"
+                           "    \"last\": {\n      \"inner\": null\n    }\n  }\n]");
+        }
+    }
+}
+
 namespace {
 
 // A pipe message in small: {"Key":{"session":..,"event":{..},"text":..}}.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <limits>
 #include <span>
 
 #include "pipe/wire_text.hpp"
 #include "veltrana-base/json/read.hpp"
+#include "veltrana-base/text/utf8.hpp"
 
 namespace veltrana::platform::pipe::protocol {
 
@@ -220,7 +223,86 @@ json::Read<ClientMessage> read_client_message(const json::Content& node) {
     return message;
 }
 
+namespace {
+
+// A key comes on every keystroke, always in the one form
+// write_client_message gives it. A body in exactly that form, byte for byte,
+// is read here without building a tree; anything else, however slightly
+// different, goes to the general reader, which alone says what is wrong.
+// Only what that reader would read alike is taken: plain integers without
+// leading zeros and within range, and a character written without escapes
+// that is one whole UTF-8 scalar.
+class WrittenKey {
+public:
+    explicit WrittenKey(std::string_view body) : rest_(body) {}
+
+    std::optional<Key> read() {
+        Key m;
+        KeyModifiers& mods = m.event.modifiers;
+        std::uint64_t virtual_key = 0;
+        if (!(literal(R"({"Key":{"session":)") && number(m.session) && literal(R"(,"event":{"virtual_key":)") &&
+              number(virtual_key) && virtual_key <= std::numeric_limits<std::uint32_t>::max() &&
+              literal(R"(,"character":)") && character(m.event.character) &&
+              literal(R"(,"modifiers":{"ctrl":)") && boolean(mods.ctrl) && literal(R"(,"shift":)") &&
+              boolean(mods.shift) && literal(R"(,"alt":)") && boolean(mods.alt) && literal(R"(,"win":)") &&
+              boolean(mods.win) && literal(R"(,"caps":)") && boolean(mods.caps) &&
+              literal(R"(,"english_mode":)") && boolean(mods.english_mode) && literal(R"(,"vietnamese_mode":)") &&
+              boolean(mods.vietnamese_mode) && literal("}}}}") && rest_.empty())) {
+            return std::nullopt;
+        }
+        m.event.virtual_key = static_cast<std::uint32_t>(virtual_key);
+        return m;
+    }
+
+private:
+    bool literal(std::string_view text) {
+        if (!rest_.starts_with(text)) return false;
+        rest_.remove_prefix(text.size());
+        return true;
+    }
+    bool number(std::uint64_t& out) {
+        std::size_t digits = 0;
+        while (digits < rest_.size() && rest_[digits] >= '0' && rest_[digits] <= '9') ++digits;
+        if (digits == 0 || (digits > 1 && rest_[0] == '0')) return false;
+        const auto [end, ec] = std::from_chars(rest_.data(), rest_.data() + digits, out);
+        if (ec != std::errc() || end != rest_.data() + digits) return false;
+        rest_.remove_prefix(digits);
+        return true;
+    }
+    bool boolean(bool& out) {
+        if (literal("true")) {
+            out = true;
+            return true;
+        }
+        out = false;
+        return literal("false");
+    }
+    bool character(std::optional<char32_t>& out) {
+        if (literal("null")) {
+            out.reset();
+            return true;
+        }
+        if (!literal("\"")) return false;
+        const std::size_t end = rest_.find('"');
+        if (end == std::string_view::npos) return false;
+        const std::string_view text = rest_.substr(0, end);
+        for (char c : text) {
+            if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+        }
+        const std::optional<char32_t> scalar = base::text::single_scalar(text);
+        if (!scalar) return false;
+        out = *scalar;
+        rest_.remove_prefix(end + 1);
+        return true;
+    }
+
+    std::string_view rest_;
+};
+
+}  // namespace
+
 json::Read<ClientMessage> decode_client_message(std::string_view body) {
+    if (auto key = WrittenKey(body).read()) return ClientMessage{std::move(*key)};
     auto content = json::parse(body);
     if (!content) return err(std::move(content).error());
     return read_client_message(*content);

@@ -1,5 +1,7 @@
 #include "veltrana-platform/pipe/client_message.hpp"
 
+#include "veltrana-base/json/content.hpp"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,13 @@ using proto::ClientMessage;
 namespace {
 
 ClientMessage poll(std::uint64_t session) { return ClientMessage{proto::Poll{session}}; }
+
+std::string written(const ClientMessage& m) {
+    std::string body;
+    veltrana::base::json::Writer w(body);
+    proto::write_client_message(w, m);
+    return body;
+}
 
 ClientMessage key(std::optional<char32_t> character, proto::KeyModifiers modifiers = {}) {
     proto::Key k;
@@ -177,13 +186,65 @@ TEST(ClientMessages, EveryVariantRoundTrips) {
     }
 }
 
-TEST(ClientMessages, WrittenFormIsCompactAndComplete) {
-    auto written = [](const ClientMessage& m) {
-        std::string body;
-        veltrana::base::json::Writer w(body);
-        proto::write_client_message(w, m);
+// Keys come in the form the writer gives them, and that form is read
+// without a tree; it must read exactly as the general reader reads it, and
+// every body that differs from it in the least must still get that
+// reader's answer, error text included.
+TEST(ClientMessages, KeysReadAsTheGeneralReaderReadsThem) {
+    auto replaced = [](std::string body, const std::string& from, const std::string& to) {
+        const std::size_t at = body.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) body.replace(at, from.size(), to);
         return body;
     };
+    proto::KeyModifiers all{true, true, true, true, true, true, true};
+    const std::string plain = written(key(U'a'));
+    const std::vector<std::string> bodies = {
+        plain,
+        written(key(std::nullopt)),
+        written(key(U'\u00e9', all)),
+        written(key(U'\U0001F600')),
+        written(ClientMessage{proto::Key{18446744073709551615ULL, proto::KeyEvent{4294967295u, U'~', {}}}}),
+        written(ClientMessage{proto::Key{0, proto::KeyEvent{0, U'0', {}}}}),
+        replaced(plain, R"("session":7)", R"("session":07)"),
+        replaced(plain, R"("session":7)", R"("session":18446744073709551616)"),
+        replaced(plain, R"("virtual_key":65)", R"("virtual_key":4294967296)"),
+        replaced(plain, R"("virtual_key":65)", R"("virtual_key":-1)"),
+        replaced(plain, R"("character":"a")", R"("character":"ab")"),
+        replaced(plain, R"("character":"a")", R"("character":"")"),
+        replaced(plain, R"("character":"a")", R"("character":"\u0061")"),
+        replaced(plain, R"("character":"a")", "\"character\":\"\xe9\""),
+        replaced(plain, R"("character":"a")", "\"character\":\"\xed\xa0\x80\""),
+        replaced(plain, R"("character":"a")", "\"character\":\"\t\""),
+        replaced(plain, R"("ctrl":false)", R"("ctrl":0)"),
+        replaced(plain, R"("ctrl":false)", R"("ctrl":nul)"),
+        replaced(plain, R"(,"caps":false)", ""),
+        replaced(plain, R"("alt":false)", R"("alt":false,"alt":false)"),
+        plain + " ",
+        plain + "}",
+        plain.substr(0, plain.size() - 1),
+        " " + plain,
+    };
+    for (const std::string& body : bodies) {
+        auto decoded = proto::decode_client_message(body);
+        auto tree = veltrana::base::json::parse(body);
+        auto general = tree ? proto::read_client_message(*tree)
+                            : veltrana::base::Result<ClientMessage, veltrana::base::json::Error>(
+                                  veltrana::base::err(tree.error()));
+        ASSERT_EQ(static_cast<bool>(decoded), static_cast<bool>(general)) << body;
+        if (decoded) {
+            EXPECT_EQ(*decoded, *general) << body;
+        } else {
+            EXPECT_EQ(decoded.error().to_string(), general.error().to_string()) << body;
+        }
+    }
+    // The written form itself is what the text service sends.
+    EXPECT_EQ(plain,
+              R"({"Key":{"session":7,"event":{"virtual_key":65,"character":"a","modifiers":{"ctrl":false,)"
+              R"("shift":false,"alt":false,"win":false,"caps":false,"english_mode":false,"vietnamese_mode":false}}}})");
+}
+
+TEST(ClientMessages, WrittenFormIsCompactAndComplete) {
     EXPECT_EQ(written(ClientMessage{proto::OpenSession{7, std::nullopt, 9}}),
               R"({"OpenSession":{"session":7,"app":null,"protocol":9}})");
     EXPECT_EQ(written(indicator_msg(proto::IndicatorCommand::ToggleStatusBar)),

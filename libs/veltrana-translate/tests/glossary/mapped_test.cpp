@@ -148,6 +148,23 @@ TEST(MappedGlossary, DamagedTablesAreRefused) {
     }
 }
 
+// A sense that does not read (here, in a file trusted without checking its
+// records, one cutting a character) is passed over: the word keeps the
+// senses after it, as many as are kept, in their order.
+TEST(MappedGlossary, ASenseThatDoesNotReadIsPassedOver) {
+    testing::ScratchDir dir;
+    Built b = sample();
+    b.senses[0].text_len = 2;  // inside 苹
+    auto g = Glossary::open_mapped(Language::English, write(dir, b), Glossary::Checks::Sections);
+    ASSERT_TRUE(g) << g.error().to_string();
+    auto apple = g->lookup("apple");
+    ASSERT_TRUE(apple);
+    ASSERT_EQ(apple->senses.size(), 2u);
+    EXPECT_EQ(apple->senses[0].text, "苹果树");
+    EXPECT_EQ(apple->senses[1].text, "third");
+    EXPECT_EQ(g->lookup("走る")->senses[0].text, "run");
+}
+
 TEST(MappedGlossary, AWordEndingAtTheArenaEndIsAccepted) {
     testing::ScratchDir dir;
     Built b = sample();
@@ -205,6 +222,28 @@ TEST(MappedGlossary, AFileCutShortAfterOpeningFindsNothingNew) {
     EXPECT_FALSE(g->lookup("走る"));
     EXPECT_FALSE(g->lookup("blank"));
     EXPECT_TRUE(g->lookup("apple"));
+}
+
+// The words remembered are the most lately asked for: asking for a word
+// again keeps it, and a new word takes the place of the one asked for
+// least lately (seen here through a file cut short meanwhile).
+TEST(MappedGlossary, TheWordAskedForLeastLatelyIsForgottenFirst) {
+    testing::ScratchDir dir;
+    const fs::path path = write(dir, sample());
+    auto g = Glossary::open_mapped(Language::English, path);
+    ASSERT_TRUE(g) << g.error().to_string();
+    ASSERT_TRUE(g->lookup("走る"));
+    ASSERT_TRUE(g->lookup("apple"));
+    ASSERT_TRUE(g->lookup("blank"));
+    // 61 more words fill the 64 places; then "走る" is asked again and one
+    // more word comes, which takes the place of "apple", not of "走る".
+    for (int i = 0; i < 61; ++i) EXPECT_FALSE(g->lookup("w" + std::to_string(i)));
+    ASSERT_TRUE(g->lookup("走る"));
+    EXPECT_FALSE(g->lookup("one more"));
+    fs::resize_file(path, 100);
+    EXPECT_TRUE(g->lookup("走る"));
+    EXPECT_TRUE(g->lookup("blank"));
+    EXPECT_FALSE(g->lookup("apple"));
 }
 
 TEST(MappedGlossary, MissingFileAndMissingSection) {
