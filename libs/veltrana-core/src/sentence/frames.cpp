@@ -16,10 +16,14 @@ struct Frame {
 // The bonuses were set on the whole development set. 当 and 每当 open a
 // time clause nearly always; 在 opens one far less often than a place (在 …
 // 中, 在 … 上), hence its smaller share.
-constexpr std::array<Frame, 3> frames = {{
+// 是 … 的 frames what it stresses (这本书是我的, 是谁让你来的): the 的 that
+// closes it is no 得, however well 得 would lead into the next word (a
+// plateau from 1.0 to 2.0).
+constexpr std::array<Frame, 4> frames = {{
     {"当", "时", 3.0},
     {"每当", "时", 3.0},
     {"在", "时", 1.0},
+    {"是", "的", 1.5},
 }};
 
 }  // namespace

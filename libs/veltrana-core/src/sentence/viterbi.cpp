@@ -3,6 +3,7 @@
 #include "veltrana-core/sentence/diverse.hpp"
 #include "veltrana-core/sentence/frames.hpp"
 #include "veltrana-core/sentence/pronouns.hpp"
+#include "veltrana-core/sentence/rivals.hpp"
 #include "veltrana-core/sentence/splice.hpp"
 
 #include "veltrana-dictionary/dictionary.hpp"
@@ -790,6 +791,14 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         }
         for (std::size_t j = 0; pronoun && j < nodes.size(); ++j) {
             for (std::size_t i = 0; i < m; ++i) values[j * m + i] += pronouns::pronoun_bonus(s == 0, texts[i]);
+        }
+        // Only a node whose word has a rival needs the model asked again.
+        for (std::size_t j = 0; model != nullptr && j < nodes.size(); ++j) {
+            const std::optional<std::string_view> previous = histories[j].prev;
+            if (!previous || !rivals::rival_of(*previous)) continue;
+            for (std::size_t i = 0; i < m; ++i) {
+                values[j * m + i] += rivals::following_bonus(*model, histories[j].prev2, *previous, texts[i]);
+            }
         }
         for (std::size_t i = 0; i < m; ++i) {
             const StartingWord& w = starting[i];

@@ -23,14 +23,22 @@ TEST(Frames, BonusOfTheStrongestFrameAnEarlierWordOpens) {
         {{"在", "当", "当"}, "时", 3.0},
         {{}, "时", 0.0},
         {{"您", "点击"}, "时", 0.0},
+        // 是 … 的 closes on 的 alone, and 是 just before it is the model's.
+        {{"是", "这"}, "的", 1.5},
+        {{"它", "是"}, "的", 1.5},
+        {{"我"}, "的", 0.0},
+        {{"是"}, "得", 0.0},
+        {{"是"}, "的确", 0.0},
         // Only the closing word gains.
         {{"当"}, "是", 0.0},
         {{"当"}, "当时", 0.0},
+        {{"当"}, "的", 0.0},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(frames::frame_bonus(c.earlier, c.word), c.bonus) << c.word << " after " << c.earlier.size();
     }
     EXPECT_TRUE(frames::closes_frame("时"));
+    EXPECT_TRUE(frames::closes_frame("的"));
     EXPECT_FALSE(frames::closes_frame("是"));
     EXPECT_FALSE(frames::closes_frame(""));
 }

@@ -1,0 +1,47 @@
+#include "veltrana-core/sentence/rivals.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace veltrana::core::sentence::rivals {
+
+namespace {
+
+struct Rival {
+    std::string_view word;
+    std::string_view rival;
+};
+
+// 有 and 又 are both common, so each is the other's rival. Measured and
+// left out: 在 against 再 (what follows tells a place no better than the
+// model does) and 它 against 他 (nor things from people).
+constexpr std::array<Rival, 3> rivals = {{
+    {"得", "的"},
+    {"有", "又"},
+    {"又", "有"},
+}};
+
+// Set on the whole development set: a plateau from 0.3 to 0.6, above which
+// 得了 ("got") takes the place of 的了 after a possessive.
+constexpr double following_weight = 0.45;
+
+}  // namespace
+
+std::optional<std::string_view> rival_of(std::string_view word) {
+    for (const Rival& r : rivals) {
+        if (r.word == word) return r.rival;
+    }
+    return std::nullopt;
+}
+
+double following_bonus(const lm::LanguageModel& model, std::optional<std::string_view> older, std::string_view previous,
+                       std::string_view word) {
+    const std::optional<std::string_view> rival = rival_of(previous);
+    if (!rival) return 0.0;
+    const std::optional<double> after_previous = model.triple_score(older, previous, word);
+    const std::optional<double> after_rival = model.triple_score(older, *rival, word);
+    if (!after_previous || !after_rival) return 0.0;
+    return following_weight * std::max(0.0, *after_previous - *after_rival);
+}
+
+}  // namespace veltrana::core::sentence::rivals
