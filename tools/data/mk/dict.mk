@@ -133,15 +133,15 @@ $(WORK)/sentence-marks.tsv: $(SCRIPTS)/lm_sentence_marks.py $(SCRIPTS)/lm_trigra
 # (lm_domain_words.py says why), with the pairs of sunpinyin-data's model
 # (below) that choose between homophones where ours only guesses
 # (lm_open_pairs.py), and with the words' own scores drawn a little towards
-# what that model and libpinyin-data's counts say of them
+# what that model and luna pinyin's word weights say of them
 # (lm_mixed_unigrams.py).
 $(WORK)/zh-ngrams.tsv: $(SCRIPTS)/lm_drop_words.py $(SCRIPTS)/lm_domain_words.py $(SCRIPTS)/lm_open_pairs.py \
     $(SCRIPTS)/lm_mixed_unigrams.py $(WORK)/dict-traditional.txt $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv \
-    $(WORK)/open-ngrams.tsv $(WORK)/libpinyin-pairs.tsv $(WORK)/dict.tsv $(NPM_STAMP)
+    $(WORK)/open-ngrams.tsv $(WORK)/luna_pinyin-t2s.tsv $(WORK)/dict.tsv $(NPM_STAMP)
 	$(PY) $(SCRIPTS)/lm_drop_words.py $(WORK)/dict-traditional.txt $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv > $@.all
 	$(PY) $(SCRIPTS)/lm_domain_words.py $(CEDICT) $@.all $@.domain
 	$(PY) $(SCRIPTS)/lm_open_pairs.py $@.domain $(WORK)/open-ngrams.tsv $(WORK)/dict.tsv $@.open
-	$(PY) $(SCRIPTS)/lm_mixed_unigrams.py $@.open $(WORK)/open-ngrams.tsv $(WORK)/libpinyin-pairs.tsv $@
+	$(PY) $(SCRIPTS)/lm_mixed_unigrams.py $@.open $(WORK)/open-ngrams.tsv $(WORK)/luna_pinyin-t2s.tsv $@
 	rm -f $@.all $@.domain $@.open
 
 $(GEN)/tavun-ngram/zh.ngram: $(WORK)/zh-ngrams.tsv | $(TOOL)
