@@ -437,9 +437,17 @@ public:
     // add_selected).
     bool can_defer() const { return !selected_; }
     // Whether the list, with `more` records still to come, is long enough to
-    // drop some: a shorter one takes every deferred record, so deferring
-    // them would only cost.
+    // drop some: a shorter one takes every deferred record its end does not
+    // leave to the ranking's first selection (see is_selected_from).
     bool is_long(std::size_t more) const { return arrived_ + deferred_records_ + more >= 2 * keep_; }
+    // Whether the list, with `more` records still to come, is long, or long
+    // enough for the ranking's first selection to leave some of it out: runs
+    // deferred then need not all be built. Shorter, deferring them would
+    // only cost.
+    bool is_selected_from(std::size_t more) const {
+        const std::size_t total = arrived_ + deferred_records_ + more;
+        return total >= 2 * keep_ || ranking::main_first_selection(total) < total;
+    }
     // Counts `count` records of runs that come deferred next, before they
     // come: each run then comes through defer() or, when beneath() says it
     // can, not at all.
@@ -510,11 +518,20 @@ public:
         // are not among those: each had `keep` better ones before it.
         // A list deferred unfetched counts only once its size can matter.
         if (arrived_ + deferred_records_ < 2 * keep_) fetch_lists();
-        if (arrived_ + deferred_records_ < 2 * keep_) return take_all_deferred();
+        if (const std::size_t total = arrived_ + deferred_records_; total < 2 * keep_) {
+            // Kept whole, the list would lose all but the best `selected` to
+            // the ranking's first selection: those, unless someone chose a
+            // record, when the ranking weighs the choices itself.
+            const std::size_t selected = ranking::main_first_selection(total);
+            if (selected >= total) return take_all_deferred();
+            if (!choices_) score_kept();
+            if (unchosen_ != out_.size() - first_) return take_all_deferred();
+            return take_best_deferred(selected);
+        }
         if (!choices_) score_kept();
         if (unchosen_seen_ + deferred_records_ <= keep_) fetch_lists();
         if (unchosen_seen_ + deferred_records_ <= keep_) return take_all_deferred();
-        take_best_deferred();
+        take_best_deferred(selection_);
     }
 
     // For a list of which only `shorter` has come yet, the records of the
@@ -783,8 +800,7 @@ private:
     // `n` best. Runs are built from the highest bound down, once `n` records
     // are at hand only while their bound is not below the `n`-th best of
     // those: a run below it has nothing to keep.
-    void take_best_deferred() {
-        const std::size_t n = selection_;
+    void take_best_deferred(std::size_t n) {
         using Ranked = std::pair<EntrySortKey, Came>;
         std::vector<Ranked> ranked;
         const std::size_t kept = out_.size() - first_;
@@ -1567,16 +1583,25 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     one_syllable_slots = cached.one_syllable_slots;
                     longer_slots = cached.longer_slots;
                 } else {
-                    for (std::size_t t = r.lo; t < r.hi; ++t) {
-                        if (one_syllable(main.key_at(t))) {
+                    // The keys sharing a first syllable lie together, the
+                    // syllable alone first: one look at each group's first
+                    // key and a search for its end.
+                    for (std::size_t t = r.lo; t < r.hi;) {
+                        const std::string_view key = main.key_at(t);
+                        const std::string_view first = key.substr(0, key.find(' '));
+                        std::size_t from = t;
+                        if (first.size() == key.size()) {
                             one_syllable_keys.push_back(static_cast<std::uint32_t>(t));
                             one_syllable_slots += main.run_at(t).count;
-                        } else {
-                            longer_slots += main.run_at(t).count;
+                            ++from;
                         }
+                        const auto [lo, hi] =
+                            main.prefix_range_sharing(std::string(first) + ' ', typed.size(), from, r.hi);
+                        for (std::size_t u = lo; u < hi; ++u) longer_slots += main.run_at(u).count;
+                        t = std::max(hi, t + 1);
                     }
                 }
-                if (!state.bounded->is_long(longer_slots + one_syllable_slots)) return false;
+                if (!state.bounded->is_selected_from(longer_slots + one_syllable_slots)) return false;
                 // [exact_lo, exact_hi): the keys of the typed syllable, the
                 // syllable alone first, then those it begins.
                 std::size_t exact_lo = r.lo;
@@ -1637,7 +1662,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         runs.reserve(matches.size());
         std::size_t records = 0;
         for (const dictionary::KeyMatch& m : matches) records += runs.emplace_back(main.run_at(m.key)).count;
-        if (!state.bounded->is_long(records)) return false;
+        if (!state.bounded->is_selected_from(records)) return false;
         const std::uint32_t model_index = state.bounded->add_model(model);
         // Whether each match's last syllable is exact, or that it holds a
         // user word's reading and is built now; the deferred records of each
