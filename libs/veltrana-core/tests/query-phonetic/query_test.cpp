@@ -417,13 +417,14 @@ TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
     }
 }
 
-// Two readings of a second letter (zh as zh and as z'h): the runs of keys
+// Two readings of a second letter (zh as zh and as z'h, za as za and as
+// z'a, where the keys of za lie among those of zan): the runs of keys
 // whose best slot cannot reach the kept records are never built, and the
 // list is the one every record kept gives, with the user's words, learned
 // use counts, choices under the letters, an extra dictionary, and a
 // dictionary too small to drop anything.
 TEST_F(PhoneticQuery, TwoReadingListsAreTheSameWithOnlyTheRunsThatCanReachThem) {
-    const std::vector<std::string> first{"zha", "zhi", "zhong", "za", "ze", "zi", "zu", "sha", "shi", "sa", "su"};
+    const std::vector<std::string> first{"zha", "zhi", "zhong", "za", "zan", "ze", "zi", "zu", "sha", "shan", "shi", "sa", "su"};
     const std::vector<std::string> second{"ha", "he", "hu", "hao", "zhi", "shi", "an"};
     auto make = [&](std::uint32_t count) {
         std::string text;
@@ -495,7 +496,7 @@ TEST_F(PhoneticQuery, TwoReadingListsAreTheSameWithOnlyTheRunsThatCanReachThem) 
             ASSERT_TRUE(words.ok());
             scripted->words = std::move(*words);
         }
-        for (std::string_view typed : {"zh", "sh", "zho"}) {
+        for (std::string_view typed : {"zh", "sh", "zho", "za", "sha", "zha"}) {
             const std::string label = std::string(c.label) + " " + std::string(typed);
             auto [bounded, whole] = selected_and_whole(typed);
             ASSERT_TRUE(bounded.ok()) << label;

@@ -437,9 +437,17 @@ public:
     // add_selected).
     bool can_defer() const { return !selected_; }
     // Whether the list, with `more` records still to come, is long enough to
-    // drop some: a shorter one takes every deferred record, so deferring
-    // them would only cost.
+    // drop some: a shorter one takes every deferred record its end does not
+    // leave to the ranking's first selection (see is_selected_from).
     bool is_long(std::size_t more) const { return arrived_ + deferred_records_ + more >= 2 * keep_; }
+    // Whether the list, with `more` records still to come, is long, or long
+    // enough for the ranking's first selection to leave some of it out: runs
+    // deferred then need not all be built. Shorter, deferring them would
+    // only cost.
+    bool is_selected_from(std::size_t more) const {
+        const std::size_t total = arrived_ + deferred_records_ + more;
+        return total >= 2 * keep_ || ranking::main_first_selection(total) < total;
+    }
     // Counts `count` records of runs that come deferred next, before they
     // come: each run then comes through defer() or, when beneath() says it
     // can, not at all.
@@ -510,11 +518,20 @@ public:
         // are not among those: each had `keep` better ones before it.
         // A list deferred unfetched counts only once its size can matter.
         if (arrived_ + deferred_records_ < 2 * keep_) fetch_lists();
-        if (arrived_ + deferred_records_ < 2 * keep_) return take_all_deferred();
+        if (const std::size_t total = arrived_ + deferred_records_; total < 2 * keep_) {
+            // Kept whole, the list would lose all but the best `selected` to
+            // the ranking's first selection: those, unless someone chose a
+            // record, when the ranking weighs the choices itself.
+            const std::size_t selected = ranking::main_first_selection(total);
+            if (selected >= total) return take_all_deferred();
+            if (!choices_) score_kept();
+            if (unchosen_ != out_.size() - first_) return take_all_deferred();
+            return take_best_deferred(selected);
+        }
         if (!choices_) score_kept();
         if (unchosen_seen_ + deferred_records_ <= keep_) fetch_lists();
         if (unchosen_seen_ + deferred_records_ <= keep_) return take_all_deferred();
-        take_best_deferred();
+        take_best_deferred(selection_);
     }
 
     // For a list of which only `shorter` has come yet, the records of the
@@ -783,8 +800,7 @@ private:
     // `n` best. Runs are built from the highest bound down, once `n` records
     // are at hand only while their bound is not below the `n`-th best of
     // those: a run below it has nothing to keep.
-    void take_best_deferred() {
-        const std::size_t n = selection_;
+    void take_best_deferred(std::size_t n) {
         using Ranked = std::pair<EntrySortKey, Came>;
         std::vector<Ranked> ranked;
         const std::size_t kept = out_.size() - first_;
@@ -1606,36 +1622,101 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             add_other_dictionaries();
             return true;
         }
-        // One row of letters beginning a syllable, none complete nor any
-        // user word's: its keys are the letters' range of the index, whose
-        // slots of one syllable and of more the letters' cached keys have
-        // counted, so that no run is read to count them.
-        if (keys.size() == 1 && keys.front().size() == 1 && !keys.front().front().exact && !last_complete &&
-            user_readings.empty()) {
+        // One row of letters beginning a syllable, none of them any user
+        // word's: its keys are the letters' range of the index, whose slots
+        // of one syllable and of more the letters' cached keys have counted,
+        // so that no run is read to count them. When the letters are a whole
+        // syllable too, the keys whose syllable is just that one lie together
+        // at the range's start, and no key is split to tell them; the
+        // range's keys are then counted here, as the cache, made for the
+        // few letters that begin syllables, would start again for all the
+        // syllables typed.
+        const std::string_view typed = spellings[last].first;
+        const bool typed_alone = !last_complete || (dictionary::pinyin::normalize_syllable(typed) == typed &&
+                                                    std::all_of(last_alternatives.begin(), last_alternatives.end(),
+                                                                [&](const std::string& a) { return a == typed; }));
+        if (keys.size() == 1 && keys.front().size() == 1 && !keys.front().front().exact && typed_alone &&
+            user_readings.empty() && (!last_complete || same_text(keys.front().front().syllable, typed))) {
             const std::vector<LetterKeys> ranges = letter_keys(engine, keys.front().front().syllable);
             if (!ranges.empty() && ranges.front().dictionary == &main) {
                 const LetterKeys& r = ranges.front();
-                auto cache = engine.lone_letters.borrow();
-                const LoneLetterKeys& cached = lone_letter_keys(*cache, r);
-                const std::size_t of_kind[2] = {cached.longer_slots, cached.one_syllable_slots};
-                if (!state.bounded->is_long(of_kind[0] + of_kind[1])) return false;
-                const std::uint32_t model_index = state.bounded->add_model(model);
-                state.bounded->defer_records(of_kind[0] + of_kind[1]);
-                EntrySortKey ceiling[2];
-                for (const bool complete : {false, true}) {
-                    ceiling[complete] = key_of(complete, false, false, std::numeric_limits<std::uint32_t>::max());
-                    if (of_kind[complete] == 0) continue;
-                    state.bounded->count_least(key_of(complete, false, true, 0), of_kind[complete]);
+                std::vector<std::uint32_t> one_syllable_keys;
+                std::size_t one_syllable_slots = 0;
+                std::size_t longer_slots = 0;
+                if (!last_complete) {
+                    auto cache = engine.lone_letters.borrow();
+                    const LoneLetterKeys& cached = lone_letter_keys(*cache, r);
+                    one_syllable_keys = cached.one_syllable;
+                    one_syllable_slots = cached.one_syllable_slots;
+                    longer_slots = cached.longer_slots;
+                } else {
+                    // The keys sharing a first syllable lie together, the
+                    // syllable alone first: one look at each group's first
+                    // key and a search for its end.
+                    for (std::size_t t = r.lo; t < r.hi;) {
+                        const std::string_view key = main.key_at(t);
+                        const std::string_view first = key.substr(0, key.find(' '));
+                        std::size_t from = t;
+                        if (first.size() == key.size()) {
+                            one_syllable_keys.push_back(static_cast<std::uint32_t>(t));
+                            one_syllable_slots += main.run_at(t).count;
+                            ++from;
+                        }
+                        const auto [lo, hi] =
+                            main.prefix_range_sharing(std::string(first) + ' ', typed.size(), from, r.hi);
+                        for (std::size_t u = lo; u < hi; ++u) longer_slots += main.run_at(u).count;
+                        t = std::max(hi, t + 1);
+                    }
                 }
-                if (!state.bounded->beneath(ceiling[0]) || !state.bounded->beneath(ceiling[1])) {
+                if (!state.bounded->is_selected_from(longer_slots + one_syllable_slots)) return false;
+                // [exact_lo, exact_hi): the keys of the typed syllable, the
+                // syllable alone first, then those it begins.
+                std::size_t exact_lo = r.lo;
+                std::size_t exact_hi = r.lo;
+                std::size_t of_kind[2][2] = {};
+                if (last_complete) {
+                    const bool alone = r.lo < r.hi && same_text(main.key_at(r.lo), typed);
+                    const auto [lo, hi] = main.prefix_range_sharing(std::string(typed) + ' ', typed.size(), r.lo, r.hi);
+                    exact_lo = alone ? r.lo : lo;
+                    exact_hi = hi;
+                    if (alone) of_kind[true][true] = main.run_at(r.lo).count;
+                    for (std::size_t t = lo; t < hi; ++t) of_kind[false][true] += main.run_at(t).count;
+                }
+                of_kind[true][false] = one_syllable_slots - of_kind[true][true];
+                of_kind[false][false] = longer_slots - of_kind[false][true];
+                const std::uint32_t model_index = state.bounded->add_model(model);
+                state.bounded->defer_records(longer_slots + one_syllable_slots);
+                EntrySortKey ceiling[2][2];
+                for (const bool complete : {false, true}) {
+                    for (const bool last_exact : {false, true}) {
+                        ceiling[complete][last_exact] =
+                            key_of(complete, last_exact, false, std::numeric_limits<std::uint32_t>::max());
+                        if (of_kind[complete][last_exact] == 0) continue;
+                        state.bounded->count_least(key_of(complete, last_exact, true, 0),
+                                                   of_kind[complete][last_exact]);
+                    }
+                }
+                auto all_beneath = [&] {
+                    for (const bool complete : {false, true}) {
+                        for (const bool last_exact : {false, true}) {
+                            if (of_kind[complete][last_exact] != 0 &&
+                                !state.bounded->beneath(ceiling[complete][last_exact])) {
+                                return false;
+                            }
+                        }
+                    }
+                    return true;
+                };
+                if (!all_beneath()) {
                     std::size_t next = 0;
                     for (std::size_t t = r.lo; t < r.hi; ++t) {
-                        const bool complete = next < cached.one_syllable.size() && cached.one_syllable[next] == t;
+                        const bool complete = next < one_syllable_keys.size() && one_syllable_keys[next] == t;
                         next += complete ? 1 : 0;
-                        if (state.bounded->beneath(ceiling[complete])) continue;
+                        const bool last_exact = t >= exact_lo && t < exact_hi;
+                        if (state.bounded->beneath(ceiling[complete][last_exact])) continue;
                         const dictionary::KeyRun run = main.run_at(t);
-                        state.bounded->defer(main, t, complete, false, run.count, model_index,
-                                             key_of(complete, false, false, main.best_frequency(run)));
+                        state.bounded->defer(main, t, complete, last_exact, run.count, model_index,
+                                             key_of(complete, last_exact, false, main.best_frequency(run)));
                     }
                 }
                 add_other_dictionaries();
@@ -1648,7 +1729,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         runs.reserve(matches.size());
         std::size_t records = 0;
         for (const dictionary::KeyMatch& m : matches) records += runs.emplace_back(main.run_at(m.key)).count;
-        if (!state.bounded->is_long(records)) return false;
+        if (!state.bounded->is_selected_from(records)) return false;
         const std::uint32_t model_index = state.bounded->add_model(model);
         // Whether each match's last syllable is exact, or that it holds a
         // user word's reading and is built now; the deferred records of each
