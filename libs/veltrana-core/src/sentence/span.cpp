@@ -23,6 +23,7 @@ constexpr double ln2 = 0.6931471805599453;
 constexpr double marked_penalty = 2.0;
 
 using detail::Patterns;
+using detail::KeyHead;
 using detail::RankedMatch;
 using detail::WeightedMatch;
 
@@ -82,8 +83,11 @@ private:
 std::optional<WeightedMatch> word_weight(const SearchContext& context, const dictionary::EntryRef& match,
                                          std::optional<double> cost,
                                          std::optional<std::span<const ToneMark>> tones, PenaltyFactor& factor) {
-    const std::uint64_t d = context.decayed(match.word);
-    const std::uint64_t e = context.ngram_blend.model != nullptr ? context.ngram_blend.model->follower_count(match.word) : 0;
+    const bool learned = context.learned_bound != std::uint64_t{0};
+    const std::uint64_t d = learned ? context.decayed(match.word) : 0;
+    const std::uint64_t e = learned && context.ngram_blend.model != nullptr
+                                ? context.ngram_blend.model->follower_count(match.word)
+                                : 0;
     const std::uint64_t f = match.frequency;
     if (d + e == 0 && f == 0) return std::nullopt;
     WeightedMatch out;
@@ -147,68 +151,98 @@ struct Weighing {
     Weighing(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
              std::optional<std::span<const ToneMark>> tones, bool with_costs)
         : context(context), start(start), tones(tones), costs(with_costs && is_ambiguous(rows)) {}
+
+    // The cost of a key's alternatives, for any match of the key.
+    std::optional<double> key_cost(const dictionary::EntryRef& match) const {
+        return costs ? std::optional<double>(alternative_cost(context, start, match)) : std::nullopt;
+    }
 };
 
+// Appends the matches in [begin, end), all of one key, that anybody ever
+// saw, weighted, each with its place in the order of all the span's
+// matches (from `place` on); they view the matches.
+void weigh_slots(const Weighing& how, const dictionary::EntryRef* begin, const dictionary::EntryRef* end,
+                 std::optional<double> key_cost, std::uint32_t place, PenaltyFactor& factor,
+                 std::vector<WeightedMatch>& weighted) {
+    for (const dictionary::EntryRef* match = begin; match != end; ++match, ++place) {
+        if (auto w = word_weight(how.context, *match, key_cost, how.tones, factor)) {
+            w->place = place;
+            weighted.push_back(*w);
+        }
+    }
+}
+
 // Appends the matches of one dictionary that anybody ever saw, weighted;
-// they view `matches`.
-void weigh(const Weighing& how, const std::vector<dictionary::EntryRef>& matches,
+// they view `matches`, and their places follow `place` on.
+void weigh(const Weighing& how, const std::vector<dictionary::EntryRef>& matches, std::uint32_t& place,
            std::vector<WeightedMatch>& weighted) {
     // The words of one key come together and share their syllables, so
     // the alternatives are matched once a key: a single syllable has
     // hundreds of characters.
     std::string_view costed_key;
-    double key_cost = 0.0;
+    std::optional<double> key_cost;
     bool have_key_cost = false;
     PenaltyFactor factor;
     for (const auto& match : matches) {
         if (how.costs && (!have_key_cost || match.key.data() != costed_key.data() ||
                           match.key.size() != costed_key.size())) {
-            key_cost = alternative_cost(how.context, how.start, match);
+            key_cost = how.key_cost(match);
             costed_key = match.key;
             have_key_cost = true;
         }
-        if (auto w = word_weight(how.context, match, how.costs ? std::optional<double>(key_cost) : std::nullopt,
-                                 how.tones, factor)) {
-            weighted.push_back(std::move(*w));
+        if (auto w = word_weight(how.context, match, key_cost, how.tones, factor)) {
+            w->place = place;
+            weighted.push_back(*w);
         }
+        ++place;
     }
 }
 
-// Best weight first, equal weights in match order. A single syllable
-// matches hundreds of characters and only the first `max` words are
-// kept, so only a head of that order is sorted, unless dropped repeats
-// use it up before `max` words are out.
-// `order` is scratch, passed in so that a run of spans reuses its storage.
-std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std::size_t max,
-                                 std::vector<RankedMatch>& order) {
+// The first `max` words of the weighted matches, best weight first, equal
+// weights in match order, as indexes into `weighted`; a word equal to the
+// one before it is left out. A single syllable matches hundreds of
+// characters and only the first `max` words are kept, so only a head of
+// that order is sorted, unless dropped repeats use it up before `max`
+// words are out. `order` is scratch, passed in so that a run of spans
+// reuses its storage.
+void select_words(const std::vector<WeightedMatch>& weighted, std::size_t max, std::vector<RankedMatch>& order,
+                  std::vector<std::uint32_t>& chosen) {
+    chosen.clear();
     order.resize(weighted.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {total_order_key(weighted[i].weight), i};
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {total_order_key(weighted[i].weight), weighted[i].place, i};
     auto better = [](const RankedMatch& a, const RankedMatch& b) {
-        return a.key != b.key ? a.key > b.key : a.index < b.index;
+        return a.key != b.key ? a.key > b.key : a.place < b.place;
     };
     std::size_t head = std::min(order.size(), 2 * max + 8);
     const auto head_end = order.begin() + static_cast<std::ptrdiff_t>(head);
     if (head < order.size()) std::nth_element(order.begin(), head_end, order.end(), better);
     std::sort(order.begin(), head_end, better);
 
-    std::vector<SpanWord> out;
-    out.reserve(std::min(max, weighted.size()));
     std::string_view previous;
     bool have_previous = false;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        if (out.size() >= max) break;
+        if (chosen.size() >= max) break;
         if (k == head) {
             std::sort(order.begin() + static_cast<std::ptrdiff_t>(head), order.end(), better);
             head = order.size();
         }
-        const WeightedMatch& w = weighted[order[k].index];
         // Only neighbours after sorting collapse: the same word from two
         // dictionaries with far apart weights stays twice.
-        const dictionary::EntryRef& match = *w.match;
+        const dictionary::EntryRef& match = *weighted[order[k].index].match;
         if (have_previous && match.word == previous) continue;
         previous = match.word;
         have_previous = true;
-        SpanWord word;
+        chosen.push_back(order[k].index);
+    }
+}
+
+std::vector<SpanWord> words_of(const std::vector<WeightedMatch>& weighted, std::span<const std::uint32_t> chosen) {
+    std::vector<SpanWord> out;
+    out.reserve(chosen.size());
+    for (std::uint32_t i : chosen) {
+        const WeightedMatch& w = weighted[i];
+        const dictionary::EntryRef& match = *w.match;
+        SpanWord& word = out.emplace_back();
         word.text = std::string(match.word);
         word.syllables = reading_of(match);
         word.cost = w.cost;
@@ -216,23 +250,24 @@ std::vector<SpanWord> best_words(const std::vector<WeightedMatch>& weighted, std
         word.reading_penalty = reading_penalty(match.frequency, match.polyphone_total);
         word.count = match.frequency;
         word.marked = match.exact_only;
-        out.push_back(std::move(word));
     }
     return out;
 }
 
 // A span's list from each dictionary's matches, in the dictionaries' order.
-// `weighted` and `order` are scratch, passed in so that a run of spans
-// reuses their storage.
+// `weighted`, `order` and `chosen` are scratch, passed in so that a run of
+// spans reuses their storage.
 std::vector<SpanWord> span_words(const Weighing& how, std::span<const std::vector<dictionary::EntryRef>* const> found,
                                  std::size_t max, std::vector<WeightedMatch>& weighted,
-                                 std::vector<RankedMatch>& order) {
+                                 std::vector<RankedMatch>& order, std::vector<std::uint32_t>& chosen) {
     std::size_t total = 0;
     for (const auto* matches : found) total += matches->size();
     weighted.clear();
     weighted.reserve(total);
-    for (const auto* matches : found) weigh(how, *matches, weighted);
-    return best_words(weighted, max, order);
+    std::uint32_t place = 0;
+    for (const auto* matches : found) weigh(how, *matches, place, weighted);
+    select_words(weighted, max, order, chosen);
+    return words_of(weighted, chosen);
 }
 
 std::vector<SpanWord> collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
@@ -247,7 +282,8 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
     }
     std::vector<WeightedMatch> weighted;
     std::vector<RankedMatch> order;
-    return span_words(Weighing(context, rows, start, tones, with_costs), found, max, weighted, order);
+    std::vector<std::uint32_t> chosen;
+    return span_words(Weighing(context, rows, start, tones, with_costs), found, max, weighted, order, chosen);
 }
 
 }  // namespace
@@ -420,6 +456,14 @@ constexpr std::size_t min_dead_rows = 3;
 // Stands for any syllable.
 constexpr dictionary::SyllablePattern any_syllable{"", false};
 
+// How many slots of each key's run a span reads at first beyond its share
+// of the words its list keeps, when it may stop early; a key whose unread
+// slots could reach the list reads four times as many next time.
+constexpr std::size_t head_extra = 8;
+constexpr std::size_t all_slots = std::numeric_limits<std::size_t>::max();
+
+std::size_t more_slots(std::size_t read) { return read >= 1024 ? all_slots : std::max<std::size_t>(read * 4, 16); }
+
 }  // namespace
 
 bool SpanCache::ends_dead(const std::string& key, const SpanRequest& span) {
@@ -469,12 +513,12 @@ bool SpanCache::extendable(const SearchContext& context, std::span<const Syllabl
     const std::size_t known = patterns.size();
     if (known >= viterbi::max_span) return false;
     patterns.resize(viterbi::max_span, {any_syllable});
-    std::vector<std::vector<dictionary::EntryRef>> found(viterbi::max_span - known);
-    std::vector<std::vector<dictionary::EntryRef>*> outs(viterbi::max_span, nullptr);
+    std::vector<std::vector<dictionary::KeyMatch>> found(viterbi::max_span - known);
+    std::vector<std::vector<dictionary::KeyMatch>*> outs(viterbi::max_span, nullptr);
     for (std::size_t i = 0; i < found.size(); ++i) outs[known + i] = &found[i];
     for (const dictionary::Dictionary* dictionary : context.dictionaries) {
         if (!has_keys(dictionary)) continue;
-        dictionary->lookup_runs_into(patterns, outs);
+        dictionary->lookup_run_keys_into(patterns, outs, nullptr, {});
         if (std::any_of(found.begin(), found.end(), [](const auto& hits) { return !hits.empty(); })) return true;
     }
     return false;
@@ -513,12 +557,12 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         if (spans[i].rows.size() > spans[longest].rows.size()) longest = i;
         shortest = std::min(shortest, spans[i].rows.size());
     }
-    // runs_[d × n + L − 1]: dictionary d's matches of the first L rows.
+    // keys_[d × n + L − 1] (or runs_): dictionary d's keys (or matches) of
+    // the first L rows.
     const SearchContext& context = spans[longest].context;
     const std::span<const SyllableRow> rows = spans[longest].rows;
     Patterns& patterns = patterns_;
-    std::vector<std::vector<dictionary::EntryRef>*>& outs = outs_;
-    std::vector<const std::vector<dictionary::EntryRef>*>& found = found_;
+    std::vector<std::vector<dictionary::KeyMatch>*>& outs = outs_;
     patterns_into(rows, patterns);
     const std::size_t n = patterns.size();
     const std::size_t dictionaries = context.dictionaries.size();
@@ -551,30 +595,133 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
     keep_at(n - 1);
     if (last_whole && n < viterbi::max_span) keep_at(n);
 
+    // Unless what was learned is bounded every slot is weighed anyway, and
+    // the walk hands over the entries themselves; else their keys, whose
+    // runs are then read a head at a time.
+    const bool by_keys = context.learned_bound.has_value();
+    if (keys_.size() < dictionaries * n) keys_.resize(dictionaries * n);
     if (runs_.size() < dictionaries * n) runs_.resize(dictionaries * n);
+    for (auto& run : keys_) run.clear();
     for (auto& run : runs_) run.clear();
     outs.resize(n);
+    entry_outs_.resize(n);
     for (std::size_t d = 0; d < dictionaries; ++d) {
         if (!has_keys(context.dictionaries[d])) continue;
         std::fill(outs.begin(), outs.end(), nullptr);
-        for (std::size_t i : missing) outs[spans[i].rows.size() - 1] = &runs_[d * n + spans[i].rows.size() - 1];
+        std::fill(entry_outs_.begin(), entry_outs_.end(), nullptr);
+        for (std::size_t i : missing) {
+            const std::size_t at = d * n + spans[i].rows.size() - 1;
+            if (by_keys) {
+                outs[spans[i].rows.size() - 1] = &keys_[at];
+            } else {
+                entry_outs_[spans[i].rows.size() - 1] = &runs_[at];
+            }
+        }
         keep_.assign(n, nullptr);
         for (Keeping& k : kept) keep_[k.depth - 1] = &k.frontiers.frontiers[d];
         const dictionary::RunsFrontier* start = nullptr;
         if (from != nullptr && from->frontiers[d].depth == from_depth && !from->frontiers[d].overflowed) {
             start = &from->frontiers[d];
         }
-        context.dictionaries[d]->lookup_runs_into(patterns, outs, start, keep_);
+        if (by_keys) {
+            context.dictionaries[d]->lookup_run_keys_into(patterns, outs, start, keep_);
+        } else {
+            context.dictionaries[d]->lookup_runs_into(patterns, entry_outs_, start, keep_);
+        }
     }
     for (Keeping& k : kept) keep_frontiers(std::move(k.key), std::move(k.frontiers));
-    found.resize(dictionaries);
+    found_.resize(dictionaries);
     for (std::size_t i : missing) {
         const SpanRequest& span = spans[i];
         const std::size_t length = span.rows.size();
-        for (std::size_t d = 0; d < dictionaries; ++d) found[d] = &runs_[d * n + length - 1];
-        const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
-        out[i] = store(keys[i], span_words(how, found, span.limit + window_extra, weighted_, order_));
+        if (!by_keys) {
+            for (std::size_t d = 0; d < dictionaries; ++d) found_[d] = &runs_[d * n + length - 1];
+            const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
+            out[i] = store(keys[i], span_words(how, found_, span.limit + window_extra, weighted_, order_, chosen_));
+            continue;
+        }
+        heads_.clear();
+        std::uint32_t total = 0;
+        for (std::size_t d = 0; d < dictionaries; ++d) {
+            for (const dictionary::KeyMatch& key : keys_[d * n + length - 1]) {
+                const auto count = static_cast<std::uint32_t>(context.dictionaries[d]->run_at(key.key).count);
+                KeyHead& head = heads_.emplace_back();
+                head.dictionary = context.dictionaries[d];
+                head.key = key.key;
+                head.count = count;
+                head.place = total;
+                total += count;
+            }
+        }
+        out[i] = store(keys[i], run_words(span, total));
     }
+}
+
+std::vector<SpanWord> SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {
+    const SearchContext& context = span.context;
+    const std::size_t max = span.limit + window_extra;
+    const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
+    // A tone sets a word's weight apart from its key's, so that a run's
+    // order says nothing of its words' weights then.
+    const bool cut = context.learned_bound.has_value() && !(span.tones && !span.tones->empty()) && !heads_.empty();
+    const double learned = static_cast<double>(context.learned_bound.value_or(0)) + 1.0;
+    // Sized for every slot at once, so that the weighted matches' views
+    // stay put while heads grow.
+    entries_.clear();
+    entries_.reserve(total);
+    weighted_.clear();
+    PenaltyFactor factor;
+    const std::size_t first = cut ? max / heads_.size() + head_extra : all_slots;
+    for (KeyHead& head : heads_) head.wanted = first;
+    for (;;) {
+        for (KeyHead& head : heads_) {
+            if (head.read >= head.count || head.wanted <= head.read) continue;
+            const std::size_t begin = entries_.size();
+            const std::size_t asked = std::min<std::size_t>(head.wanted, head.count) - head.read;
+            head.dictionary->key_entries(head.key, true, head.read, asked, entries_);
+            std::size_t got = entries_.size() - begin;
+            const bool falling =
+                got == 0 || (entries_[begin].frequency <= head.last_frequency &&
+                             std::is_sorted(entries_.begin() + static_cast<std::ptrdiff_t>(begin), entries_.end(),
+                                            [](const dictionary::EntryRef& a, const dictionary::EntryRef& b) {
+                                                return a.frequency > b.frequency;
+                                            }));
+            // Out of frequency order, the unread say nothing: read them all.
+            if (!falling && head.read + got < head.count) {
+                head.dictionary->key_entries(head.key, true, head.read + got, all_slots, entries_);
+                got = entries_.size() - begin;
+            }
+            const std::uint32_t place = head.place + head.read;
+            // Fewer than asked: the dictionary gives no more of this key.
+            head.read = got < asked && falling ? head.count : head.read + static_cast<std::uint32_t>(got);
+            if (got == 0) continue;
+            const dictionary::EntryRef& last = entries_.back();
+            if (!head.cost_known) {
+                head.cost = how.key_cost(entries_[begin]);
+                head.cost_known = true;
+            }
+            head.last_frequency = last.frequency;
+            weigh_slots(how, entries_.data() + begin, entries_.data() + entries_.size(), head.cost, place, factor,
+                        weighted_);
+            if (head.read < head.count) {
+                const double penalty = head.cost.value_or(0.0) + (last.exact_only ? marked_penalty : 0.0);
+                head.unread = factor(penalty) * learned * static_cast<double>(std::max<std::uint32_t>(last.frequency, 1));
+            }
+        }
+        select_words(weighted_, max, order_, chosen_);
+        // The list is whole when every word it has outweighs what was left
+        // unread: the unread come after all of them, ties included, and
+        // change neither the words nor their order.
+        const double last = chosen_.empty() ? 0.0 : weighted_[chosen_.back()].weight;
+        bool whole = true;
+        for (KeyHead& head : heads_) {
+            if (head.read >= head.count || (chosen_.size() >= max && last > head.unread)) continue;
+            head.wanted = more_slots(head.read);
+            whole = false;
+        }
+        if (whole) break;
+    }
+    return words_of(weighted_, chosen_);
 }
 
 }  // namespace veltrana::core::sentence::span

@@ -206,7 +206,9 @@ UserNgram UserNgram::from_maps(BigramMap bigrams, TrigramMap trigrams) {
         std::uint64_t& context = slot(model.context_totals_, prev);
         for (const auto& [word, count] : next) {
             context += count;
-            slot(model.follower_totals_, word) += count;
+            std::uint64_t& followers = slot(model.follower_totals_, word);
+            followers += count;
+            model.most_followers_ = std::max(model.most_followers_, followers);
             model.total_ += count;
             ++model.entries_;
         }
@@ -274,7 +276,9 @@ void UserNgram::record(const NgramContext& context, std::string_view word, std::
     if (created) ++entries_;
     slot(context_totals_, p) += added;
     note_start();
-    slot(follower_totals_, word) += added;
+    std::uint64_t& followers = slot(follower_totals_, word);
+    followers += added;
+    most_followers_ = std::max(most_followers_, followers);
     followers_.add(word);
     if (followers_.needs_rebuild()) followers_.rebuild(follower_totals_);
     total_ += added;
@@ -363,6 +367,10 @@ std::uint32_t UserNgram::follower_count(std::string_view word) const {
     if (!followers_.may_hold(word)) return 0;
     const auto it = follower_totals_.find(word);
     return it == follower_totals_.end() ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(it->second, max_count));
+}
+
+std::uint32_t UserNgram::follower_bound() const {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(most_followers_, max_count));
 }
 
 double UserNgram::bigram_score(const NgramContext& context, std::string_view word, double base,

@@ -416,6 +416,10 @@ struct PendingNode {
     // The held span list `word` belongs to.
     std::size_t list = 0;
     const std::string* raw_text = nullptr;
+    // The word's number in the numbered model, when the scoring that made
+    // the node looked it up already.
+    std::optional<std::uint32_t> number;
+    bool numbered = false;
 
     std::string_view text() const { return word != nullptr ? std::string_view(word->text) : std::string_view(*raw_text); }
 };
@@ -438,7 +442,8 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
             node.syllables = SharedSyllables(held[p.list], &p.word->syllables);
             std::optional<double> pair;
             if (numbering.model != nullptr) {
-                const std::optional<std::uint32_t> word = memos.numbers.find(*numbering.model, node.text);
+                const std::optional<std::uint32_t> word =
+                    p.numbered ? p.number : memos.numbers.find(*numbering.model, node.text);
                 if (word) node.model_word = *word;
                 const std::optional<std::uint32_t> before =
                     node.start > 0 ? Numbering::known(lattice[node.start][node.predecessor].model_word)
@@ -808,6 +813,10 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 PendingNode& pended = pending[w.end].emplace_back();
                 pended.word = word;
                 pended.list = w.list;
+                if (numbering.model != nullptr) {
+                    pended.number = buffers.word_numbers[i];
+                    pended.numbered = true;
+                }
                 LatticeNode& node = pended.node;
                 node.start = s;
                 node.predecessor = j;

@@ -76,6 +76,8 @@ void expect_consistent(const UserNgram& m) {
     // Maps of different seeds cannot be compared with ==.
     EXPECT_EQ(ordered(m.context_totals()), contexts);
     EXPECT_EQ(ordered(m.follower_totals()), followers);
+    // The bound the span lists rely on to leave long runs unread.
+    for (const auto& [word, count] : followers) EXPECT_GE(m.follower_bound(), m.follower_count(word)) << word;
 }
 
 TEST(UserNgramRecord, SentenceStartAndTrigramKeys) {

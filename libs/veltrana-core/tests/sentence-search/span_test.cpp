@@ -1,6 +1,7 @@
 #include "fixtures.hpp"
 
 #include "veltrana-core/sentence/span.hpp"
+#include "veltrana-core/sentence/user_ngram.hpp"
 #include "veltrana-core/zhuyin/tone.hpp"
 
 #include <cmath>
@@ -303,6 +304,51 @@ TEST(SpanCache, SpansTypedOnInOtherDictionariesGetTheListsAWalkGives) {
                                                     std::span<const span::SpanRequest>(&request, 1));
         ASSERT_EQ(lists.size(), 1u);
         EXPECT_EQ(*lists[0], span::collect_words(*context, rows, 0, std::nullopt, 6 + span::window_extra)) << key;
+    }
+}
+
+// A span may read only the heads of long runs when nothing learned can lift
+// a word from far down; its lists must be the ones reading every slot
+// gives: with ties at the cut, alternative costs, an incomplete syllable,
+// two dictionaries, and learned counts up to the bound it is given.
+TEST(SpanCache, ListsFromTheHeadsOfLongRunsAreTheWholeRunsLists) {
+    std::string main_text;
+    std::string user_text;
+    for (unsigned i = 0; i < 200; ++i) {
+        // The tail shares one frequency, so a cut there ties.
+        main_text += ideograph(i) + "\tshi\t" + std::to_string(i < 50 ? 1000 - 4 * i : 10) + "\n";
+    }
+    for (unsigned i = 0; i < 80; ++i) main_text += ideograph(300 + i) + "\tsi\t" + std::to_string(900 - 5 * i) + "\n";
+    for (unsigned i = 0; i < 60; ++i) user_text += ideograph(150 + i) + "\tshi\t" + std::to_string(60 - i) + "\n";
+    auto main = dictionary_of(main_text);
+    auto user = dictionary_of(user_text);
+    UserNgram personal;
+    personal.record({std::nullopt, std::nullopt}, ideograph(199), 25);
+    const std::string learned = ideograph(190);
+
+    struct Case {
+        const char* what;
+        bool counts = false;
+        bool model = false;
+    };
+    for (const Case& c : {Case{"nothing learned"}, Case{"counts", true}, Case{"personal model", false, true},
+                          Case{"both", true, true}}) {
+        SearchContext whole;
+        whole.dictionaries = {&main, &user};
+        whole.source_rows = {{{{"si", 0.0}, {"shi", 0.7}}, true}};
+        if (c.counts) whole.decayed_count = [&](std::string_view w) { return w == learned ? 40u : 0u; };
+        if (c.model) whole.ngram_blend.model = &personal;
+        SearchContext heads = whole;
+        heads.learned_bound = (c.counts ? 40u : 0u) + (c.model ? personal.follower_bound() : 0u);
+        for (const auto& rows : {rows_of({"shi"}), rows_of({"si|shi"}), rows_of({"s\u2026"})}) {
+            for (std::size_t limit : {6u, 12u, 20u}) {
+                span::SpanCache cache;
+                const std::string key = span::cache_key(rows);
+                const auto list = cache.get_or_compute(key, {heads, rows, 0, std::nullopt, limit, false});
+                const auto all = span::collect_words(whole, rows, 0, std::nullopt, limit + span::window_extra);
+                EXPECT_EQ(*list, all) << c.what << " " << key << " limit " << limit;
+            }
+        }
     }
 }
 

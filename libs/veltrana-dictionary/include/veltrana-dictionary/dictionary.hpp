@@ -457,6 +457,13 @@ public:
     void lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
                           std::span<std::vector<EntryRef>* const> outs, const RunsFrontier* from,
                           std::span<RunsFrontier* const> keep) const;
+    // The same walk handing over the keys instead of their entries, in the
+    // same order: key_entries(key, true) of each appends what the entry
+    // walk would, so that a caller wanting only some slots of long runs
+    // reads only those.
+    void lookup_run_keys_into(const std::vector<std::vector<SyllablePattern>>& positions,
+                              std::span<std::vector<KeyMatch>* const> outs, const RunsFrontier* from,
+                              std::span<RunsFrontier* const> keep) const;
     // One alternative per position, exact length.
     std::vector<EntryRef> entry_refs(std::span<const SyllablePattern> patterns) const;
     // Exact syllables, the last one a prefix when `last_is_prefix`; longer

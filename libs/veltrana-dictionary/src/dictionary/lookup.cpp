@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <unordered_set>
 
 namespace veltrana::dictionary {
@@ -386,12 +387,14 @@ private:
 // It visits the index as the lookup of the longest run does and hands each
 // key to the run it is as long as, so every run's results come in the order
 // its own lookup would give them; the ranges a shorter run narrows to are
-// the ones the longer runs narrow to on their way.
+// the ones the longer runs narrow to on their way. `Found` is what a run
+// receives of each key: its entries (EntryRef) or the key itself (KeyMatch).
+template <class Found>
 class RunsLookup : Walk {
 public:
     template <class Positions>
     RunsLookup(const Dictionary& dict, const Table* table, const Positions& positions,
-               std::span<std::vector<EntryRef>* const> outs, std::span<RunsFrontier* const> keep = {})
+               std::span<std::vector<Found>* const> outs, std::span<RunsFrontier* const> keep = {})
         : Walk(dict, table, positions), outs_(outs), keep_(keep) {
         // A run over a position without alternatives finds nothing, and the
         // walk need not go deeper than the longest run asked for, or than
@@ -436,7 +439,13 @@ public:
 
 private:
     bool wanted(std::size_t length) const { return length <= deepest_ && outs_[length - 1] != nullptr; }
-    void emit(std::size_t length, std::size_t t) { dict_.key_entries(t, true, *outs_[length - 1]); }
+    void emit(std::size_t length, std::size_t t) {
+        if constexpr (std::is_same_v<Found, KeyMatch>) {
+            outs_[length - 1]->push_back({static_cast<std::uint32_t>(t), true});
+        } else {
+            dict_.key_entries(t, true, *outs_[length - 1]);
+        }
+    }
     RunsFrontier* kept(std::size_t depth) const {
         if (depth == 0 || depth > keep_.size()) return nullptr;
         RunsFrontier* frontier = keep_[depth - 1];
@@ -450,19 +459,25 @@ private:
         frontier.texts = {};
         return false;
     }
+    // A new step of the frontier kept after `depth` positions, or none when
+    // none is kept there or it has no room left.
+    RunsFrontier::Step* new_step(std::size_t depth) {
+        RunsFrontier* frontier = kept(depth);
+        return frontier != nullptr && has_room(*frontier) ? &frontier->steps.emplace_back() : nullptr;
+    }
 
     // Goes on to position k over [lo, hi), the buffer holding the key up to
     // it, and notes the range when a frontier is kept there.
     void descend(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
-        if (RunsFrontier* frontier = kept(k); frontier != nullptr && has_room(*frontier)) {
-            RunsFrontier::Step& step = frontier->steps.emplace_back();
-            step.lo = static_cast<std::uint32_t>(lo);
-            step.hi = static_cast<std::uint32_t>(hi);
-            step.at = static_cast<std::uint32_t>(frontier->texts.size());
-            step.length = static_cast<std::uint32_t>(buffer_.size());
-            step.level = static_cast<std::uint8_t>(place.level);
-            step.group = static_cast<std::uint32_t>(place.group);
-            frontier->texts.append(buffer_.view());
+        if (RunsFrontier::Step* step = new_step(k); step != nullptr) {
+            std::string& texts = keep_[k - 1]->texts;
+            step->lo = static_cast<std::uint32_t>(lo);
+            step->hi = static_cast<std::uint32_t>(hi);
+            step->at = static_cast<std::uint32_t>(texts.size());
+            step->length = static_cast<std::uint32_t>(buffer_.size());
+            step->level = static_cast<std::uint8_t>(place.level);
+            step->group = static_cast<std::uint32_t>(place.group);
+            texts.append(buffer_.view());
         }
         if (k < visited_) position(k, lo, hi, place);
     }
@@ -509,11 +524,10 @@ private:
                 if (wanted(length)) emit(length, t);
                 return;
             }
-            if (RunsFrontier* frontier = kept(length); frontier != nullptr && has_room(*frontier)) {
-                RunsFrontier::Step& step = frontier->steps.emplace_back();
-                step.lo = static_cast<std::uint32_t>(t);
-                step.at = static_cast<std::uint32_t>((*next).data() - key(t).data());
-                step.scanned = true;
+            if (RunsFrontier::Step* step = new_step(length); step != nullptr) {
+                step->lo = static_cast<std::uint32_t>(t);
+                step->at = static_cast<std::uint32_t>((*next).data() - key(t).data());
+                step->scanned = true;
             }
             if (length >= visited_ || !any_matches(length, *next)) return;
             piece = next;
@@ -521,7 +535,7 @@ private:
         }
     }
 
-    std::span<std::vector<EntryRef>* const> outs_;
+    std::span<std::vector<Found>* const> outs_;
     std::span<RunsFrontier* const> keep_;
     std::size_t deepest_ = 0;
     // How many positions the walk goes through: deepest_, or deeper for a
@@ -928,20 +942,37 @@ std::uint32_t Dictionary::best_frequency(const KeyRun& run) const {
     return best;
 }
 
-void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
-                                  std::span<std::vector<EntryRef>* const> outs) const {
-    RunsLookup(*this, walk_table(first_syllables_.get()), NestedLists{positions}, outs).run();
-}
+namespace {
 
-void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
-                                  std::span<std::vector<EntryRef>* const> outs, const RunsFrontier* from,
-                                  std::span<RunsFrontier* const> keep) const {
-    RunsLookup walk(*this, walk_table(first_syllables_.get()), NestedLists{positions}, outs, keep);
+template <class Found>
+void walk_runs(const Dictionary& dict, const detail::SyllableLevels* levels,
+               const std::vector<std::vector<SyllablePattern>>& positions, std::span<std::vector<Found>* const> outs,
+               const RunsFrontier* from, std::span<RunsFrontier* const> keep) {
+    RunsLookup<Found> walk(dict, walk_table(levels), NestedLists{positions}, outs, keep);
     if (from != nullptr) {
         walk.run_from(*from);
     } else {
         walk.run();
     }
+}
+
+}  // namespace
+
+void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
+                                  std::span<std::vector<EntryRef>* const> outs) const {
+    lookup_runs_into(positions, outs, nullptr, {});
+}
+
+void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
+                                  std::span<std::vector<EntryRef>* const> outs, const RunsFrontier* from,
+                                  std::span<RunsFrontier* const> keep) const {
+    walk_runs(*this, first_syllables_.get(), positions, outs, from, keep);
+}
+
+void Dictionary::lookup_run_keys_into(const std::vector<std::vector<SyllablePattern>>& positions,
+                                      std::span<std::vector<KeyMatch>* const> outs, const RunsFrontier* from,
+                                      std::span<RunsFrontier* const> keep) const {
+    walk_runs(*this, first_syllables_.get(), positions, outs, from, keep);
 }
 
 void Dictionary::lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,

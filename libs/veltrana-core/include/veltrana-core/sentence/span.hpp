@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,14 +75,36 @@ struct WeightedMatch {
     double cost = 0.0;
     double tone_penalty = 0.0;
     const dictionary::EntryRef* match = nullptr;
+    // Its place in the order of all the span's matches, which breaks ties.
+    std::uint32_t place = 0;
 };
 
 // A weighted match's place in the order of a list: its weight's IEEE total
 // order as an unsigned integer, so that the selection compares plain keys,
-// and its index, which breaks ties.
+// and its place among the matches, which breaks ties; with its index.
 struct RankedMatch {
     std::uint64_t key = 0;
+    std::uint32_t place = 0;
     std::uint32_t index = 0;
+};
+
+// A key a span matches, whose run of slots is read a head at a time: the
+// slots after the head weigh no more than its last one, the run being in
+// frequency order, with the most anybody can have learned of them.
+struct KeyHead {
+    const dictionary::Dictionary* dictionary = nullptr;
+    std::uint32_t key = 0;
+    // The run's slots, and how many of them are read.
+    std::uint32_t count = 0;
+    std::uint32_t read = 0;
+    // The first slot's place in the order of all the span's matches.
+    std::uint32_t place = 0;
+    std::size_t wanted = 0;
+    std::uint32_t last_frequency = std::numeric_limits<std::uint32_t>::max();
+    std::optional<double> cost;
+    bool cost_known = false;
+    // The most an unread slot can weigh.
+    double unread = 0.0;
 };
 
 // The rows' patterns, one list of alternatives per position.
@@ -130,6 +153,8 @@ private:
     // are leading runs of one row sequence, in one dictionary walk.
     void compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans,
                      std::span<const std::size_t> missing, std::vector<SpanWords>& out);
+    // The list of `span` from the keys in heads_, which have `total` slots.
+    std::vector<SpanWord> run_words(const SpanRequest& span, std::uint32_t total);
 
     // A span that goes on from leading rows no dictionary key goes on from
     // is empty whatever its last rows are, so it needs no walk. Typing
@@ -162,24 +187,31 @@ private:
     std::size_t bytes_ = 0;
     // Leading rows, keyed as cache_key writes them, and whether extendable.
     std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> extendable_;
-    // The lookups' results while a run of spans is made, kept between runs
-    // with their storage: a single syllable finds hundreds of words, and
-    // growing fresh vectors to that size each time moved them again and again.
+    // The entries of the span being made and its keys' heads, kept between
+    // runs with their storage: a single syllable finds hundreds of words,
+    // and growing fresh vectors to that size each time moved them again and
+    // again. With them each dictionary's keys of every run the walk found.
+    std::vector<dictionary::EntryRef> entries_;
+    std::vector<detail::KeyHead> heads_;
+    std::vector<std::uint32_t> chosen_;
+    std::vector<std::vector<dictionary::KeyMatch>> keys_;
+    // The same walk's entries of every run, when it hands them over.
     std::vector<std::vector<dictionary::EntryRef>> runs_;
-    // The spans a run of them misses, kept with the storage as runs_ is.
+    std::vector<std::vector<dictionary::EntryRef>*> entry_outs_;
+    std::vector<const std::vector<dictionary::EntryRef>*> found_;
+    // The spans a run of them misses, kept with the storage as entries_ is.
     std::vector<std::size_t> missing_;
     // The rest of what a run of spans is made with, kept with the storage
-    // as runs_ is: the longest span's patterns, where each dictionary's
+    // as entries_ is: the longest span's patterns, where each dictionary's
     // walk puts the runs' matches, each span's matches, their weights and
     // their order.
     detail::Patterns patterns_;
-    std::vector<std::vector<dictionary::EntryRef>*> outs_;
-    std::vector<const std::vector<dictionary::EntryRef>*> found_;
+    std::vector<std::vector<dictionary::KeyMatch>*> outs_;
     std::vector<detail::WeightedMatch> weighted_;
     std::vector<detail::RankedMatch> order_;
     std::unordered_map<std::string, KeptFrontiers, KeyHash, std::equal_to<>> frontiers_;
     std::size_t frontier_bytes_ = 0;
-    // Scratch of a walk that keeps frontiers, kept with the storage as runs_ is.
+    // Scratch of a walk that keeps frontiers, kept with the storage as entries_ is.
     std::string leading_;
     std::vector<dictionary::RunsFrontier*> keep_;
 };

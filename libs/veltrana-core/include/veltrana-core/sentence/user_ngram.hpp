@@ -148,6 +148,9 @@ public:
     std::uint32_t bigram_count(std::optional<std::string_view> prev, std::string_view next) const;
     // How often `word` followed any word; 0 when absent.
     std::uint32_t follower_count(std::string_view word) const override;
+    // The largest follower total there ever was since the model was made:
+    // forgetting lowers totals but not this.
+    std::uint32_t follower_bound() const override;
     // lattice::bigram_score of this model.
     double bigram_score(const NgramContext& context, std::string_view word, double base,
                         const NgramBlend& blend) const override;
@@ -179,6 +182,7 @@ private:
     std::optional<std::uint64_t> start_total_;
     std::uint64_t total_ = 0;
     std::uint64_t entries_ = 0;
+    std::uint64_t most_followers_ = 0;
 };
 
 struct UserNgram::Parsed {

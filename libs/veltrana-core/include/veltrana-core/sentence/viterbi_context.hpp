@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,9 @@ public:
                                 const NgramBlend& blend) const = 0;
     // How often `word` followed any word.
     virtual std::uint32_t follower_count(std::string_view word) const = 0;
+    // At least what follower_count answers for any word; the most there is
+    // when the model cannot tell.
+    virtual std::uint32_t follower_bound() const { return std::numeric_limits<std::uint32_t>::max(); }
 
 protected:
     PersonalNgram() = default;
@@ -129,6 +133,11 @@ struct SearchContext {
     std::size_t syllable_word_limit = 12;
     std::size_t partial_span_word_limit = 20;
     std::size_t position_node_cap = 8;
+
+    // At least decayed_count plus the personal model's follower_count for
+    // any word, when known. With 0 nobody is asked about a word, and a span
+    // reads only the heads of long dictionary runs: the rest weigh less.
+    std::optional<std::uint64_t> learned_bound;
 
     std::uint32_t decayed(std::string_view word) const { return decayed_count ? decayed_count(word) : 0; }
     double match_score(std::size_t start, std::string_view text, std::span<const std::string> syllables) const {
