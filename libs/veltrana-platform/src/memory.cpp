@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #if defined(__linux__)
@@ -40,26 +41,47 @@ std::size_t release_code_pages() {
     struct Code {
         std::uintptr_t start = 0;
         std::uintptr_t end = 0;
+        bool executable = false;
+        std::string path;
     };
-    std::vector<Code> code;
+    std::vector<Code> mapped;
     char line[4096];
     while (std::fgets(line, sizeof line, maps) != nullptr) {
         unsigned long start = 0;
         unsigned long end = 0;
         char perms[5] = {};
         int path_at = 0;
-        // "start-end perms offset dev inode   path"; executable, private
-        // and a file's: the code of a program or a library (not the vDSO,
-        // which has no file).
+        // "start-end perms offset dev inode   path"; private and a file's,
+        // executable or only readable (not the vDSO, which has no file).
+        // A read-only mapping is told by its whole path, which a line
+        // longer than the buffer does not hold.
+        const bool whole = std::strchr(line, '\n') != nullptr;
         if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &path_at) == 3 && path_at > 0 &&
-            std::strcmp(perms, "r-xp") == 0 && line[path_at] == '/' && end > start) {
-            code.push_back({start, end});
+            line[path_at] == '/' && end > start &&
+            (std::strcmp(perms, "r-xp") == 0 || (std::strcmp(perms, "r--p") == 0 && whole))) {
+            std::string path(line + path_at);
+            if (!path.empty() && path.back() == '\n') path.pop_back();
+            mapped.push_back({start, end, perms[2] == 'x', std::move(path)});
         }
         // The rest of a line longer than the buffer.
         while (std::strchr(line, '\n') == nullptr && std::fgets(line, sizeof line, maps) != nullptr) {
         }
     }
     std::fclose(maps);
+    // The code of a program or a library, and the read-only parts of the
+    // same files: their symbol tables, which the loader read through at
+    // start, and constants. A data file mapped for reading has no code
+    // mapping and keeps its pages: typing reads it all day.
+    std::vector<std::string> code_files;
+    for (const Code& m : mapped) {
+        if (m.executable) code_files.push_back(m.path);
+    }
+    std::vector<Code> code;
+    for (Code& m : mapped) {
+        if (m.executable || std::find(code_files.begin(), code_files.end(), m.path) != code_files.end()) {
+            code.push_back(std::move(m));
+        }
+    }
     // A mapping with a page of the process's own (present but not the
     // file's, or swapped out) keeps its pages; one that cannot be checked
     // too.

@@ -59,6 +59,15 @@ bool is_single_char(const PhoneticCandidate& r) {
            (one_plain_character(r.hit.word) || base::text::single_scalar(r.hit.word).has_value());
 }
 
+// The slots a thread keeps its values in, made on its first ranking: in
+// thread-local storage itself they would be laid out, and written, in every
+// thread the process starts, ranking or not.
+template <class Held>
+std::array<Held, 1024>& held_slots(std::unique_ptr<std::array<Held, 1024>>& slots) {
+    if (!slots) slots = std::make_unique<std::array<Held, 1024>>();
+    return *slots;
+}
+
 // ln(n + 1) of a dictionary frequency. A ranking takes it of a thousand
 // records, nearly all of them holding values it took a moment before: the
 // thread keeps the last one of each of a few slots.
@@ -67,8 +76,8 @@ double log_of_frequency(std::uint32_t n) {
         std::uint64_t n = ~std::uint64_t{0};
         double value = 0.0;
     };
-    thread_local std::array<Held, 1024> held;
-    Held& h = held[(n * 0x9E3779B9u) >> 22];
+    thread_local std::unique_ptr<std::array<Held, 1024>> slots;
+    Held& h = held_slots(slots)[(n * 0x9E3779B9u) >> 22];
     if (h.n != n) h = Held{n, std::log(static_cast<double>(n) + 1.0)};
     return h.value;
 }
@@ -81,9 +90,9 @@ double log_of_share(std::uint32_t frequency, std::uint32_t total) {
         std::uint64_t key = 0;
         double value = 0.0;
     };
-    thread_local std::array<Held, 1024> held;
+    thread_local std::unique_ptr<std::array<Held, 1024>> slots;
     const std::uint64_t key = std::uint64_t{frequency} << 32 | total;
-    Held& h = held[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54)];
+    Held& h = held_slots(slots)[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54)];
     if (h.key != key) {
         const double share = (static_cast<double>(frequency) + 1.0) / (static_cast<double>(total) + 1.0);
         h = Held{key, std::log(std::min(share, 1.0))};

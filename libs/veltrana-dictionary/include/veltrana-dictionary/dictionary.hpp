@@ -619,7 +619,9 @@ public:
     std::uint64_t total_frequency() const { return total_frequency_; }
     // The container's metadata when mapped; none when built.
     const std::optional<format::file::Metadata>& metadata() const { return metadata_; }
-    const PolyphoneTotals& polyphone_totals() const;
+    // Worked out afresh from the entries on each call (lookups keep only a
+    // packed table of them).
+    PolyphoneTotals polyphone_totals() const;
     // Computes the polyphone totals of this dictionary and keeps them.
     void attach_polyphone_totals();
 

@@ -19,7 +19,7 @@ namespace log = base::log;
 
 Dictionary::Dictionary() : polyphones_(std::make_shared<const Polyphones>(PolyphoneTotals{})) {}
 
-Dictionary::Polyphones::Polyphones(PolyphoneTotals all) : totals(std::move(all)) {
+Dictionary::Polyphones::Polyphones(const PolyphoneTotals& totals) {
     if (totals.empty()) return;
     std::size_t size = 16;
     unsigned bits = 4;
@@ -37,7 +37,7 @@ Dictionary::Polyphones::Polyphones(PolyphoneTotals all) : totals(std::move(all))
     }
 }
 
-const PolyphoneTotals& Dictionary::polyphone_totals() const { return polyphones_->totals; }
+PolyphoneTotals Dictionary::polyphone_totals() const { return readings::polyphone_totals(*this); }
 
 namespace detail {
 

@@ -80,7 +80,10 @@ namespace veltrana::dictionary {
 // building asks this once per one-syllable result, and a node-based map costs
 // a few cache misses each time.
 struct Dictionary::Polyphones {
-    explicit Polyphones(PolyphoneTotals totals);
+    // Only the table is kept: the totals' node map would weigh several times
+    // as much, for nothing a lookup asks.
+    explicit Polyphones(const PolyphoneTotals& totals);
+    bool empty() const { return table_.empty(); }
 
     // The total of a word, 0 when it has none. Asked for every character a
     // syllable's lookup finds, so it is inline.
@@ -93,8 +96,6 @@ struct Dictionary::Polyphones {
             if (table_[at].first == empty_key) return 0;
         }
     }
-
-    PolyphoneTotals totals;
 
 private:
     // 0xFFFFFFFF never starts UTF-8, so it marks an empty slot.

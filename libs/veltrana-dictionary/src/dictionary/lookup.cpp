@@ -851,7 +851,7 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::size_t f
     std::string_view key = key_at(key_index);
     bool one_syllable = key.find(' ') == std::string_view::npos;
     if (base_disabled_ && !one_syllable) return;
-    bool with_totals = one_syllable && !polyphones_->totals.empty();
+    bool with_totals = one_syllable && !polyphones_->empty();
     KeyRun run = run_at(key_index);
     from = std::min(from, run.count);
     run = {run.first + from, std::min(count, run.count - from)};

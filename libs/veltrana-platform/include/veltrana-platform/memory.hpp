@@ -13,13 +13,16 @@ namespace veltrana::platform::memory {
 void release_free_memory();
 
 // Takes the pages of the loaded programs' code (this program's and its
-// libraries') out of the process's resident set; the next call into any of
-// them maps its page back from the page cache. Start-up runs much code that
-// typing never runs again, and every page it touched stays counted as the
-// engine's otherwise, with the neighbours each fault mapped around it. Only
-// code mappings that hold nothing but the file's own bytes are released (a
-// debugger's breakpoint makes a private copy of its page: that one stays).
-// For once after start-up, never per key. The size of the code mappings
+// libraries') out of the process's resident set, with the read-only parts of
+// the same files (symbol tables, constants); the next call into any of them
+// maps its page back from the page cache. Start-up runs much code that
+// typing never runs again, and the loader reads the symbol tables of every
+// library once; every page touched stays counted as the engine's otherwise,
+// with the neighbours each fault mapped around it. Only mappings that hold
+// nothing but the file's own bytes are released (a debugger's breakpoint
+// makes a private copy of its page, relocations of their read-only data:
+// those stay), and a read-only file without code (a data file) keeps its
+// pages. For once after start-up, never per key. The size of the mappings
 // released, resident or not.
 std::size_t release_code_pages();
 

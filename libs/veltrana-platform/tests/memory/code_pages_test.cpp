@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,6 +56,41 @@ private:
     char* data_ = nullptr;
 };
 
+// Whether the page holding `at` is in this process's resident set.
+bool resident(const void* at) {
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0) return false;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::uint64_t entry = 0;
+    const auto index = reinterpret_cast<std::uintptr_t>(at) / page;
+    const bool read = ::pread(pagemap, &entry, sizeof entry, static_cast<off_t>(index * sizeof entry)) ==
+                      static_cast<ssize_t>(sizeof entry);
+    ::close(pagemap);
+    return read && (entry >> 63) != 0;
+}
+
+// A file's bytes mapped once more, read-only.
+class MappedData {
+public:
+    MappedData(const std::filesystem::path& path, std::size_t size) : size_(size) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (at != MAP_FAILED) data_ = static_cast<const char*>(at);
+    }
+    ~MappedData() {
+        if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+    }
+    MappedData(const MappedData&) = delete;
+    MappedData& operator=(const MappedData&) = delete;
+    const char* data() const { return data_; }
+
+private:
+    std::size_t size_;
+    const char* data_ = nullptr;
+};
+
 std::filesystem::path temp_file(const char* name) {
     return std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
 }
@@ -76,6 +112,29 @@ TEST(CodePages, ReleasedCodeReadsBackFromItsFileAndRunsOn) {
     std::sort(words.begin(), words.end());
     EXPECT_EQ(words.front(), "a");
     EXPECT_GT(memory::release_code_pages(), 0u);
+}
+
+TEST(CodePages, ReadOnlyPartsGoWithTheirCodeAndDataFilesStay) {
+    const std::filesystem::path with_code = temp_file("veltrana-code-rodata");
+    MappedCode code(with_code);
+    if (!code.make_code()) GTEST_SKIP() << "no executable file mappings here";
+    // The same file read-only beside its code, as a library's symbol
+    // tables are; another file with no code, as a dictionary is.
+    MappedData rodata(with_code, MappedCode::size);
+    MappedCode other(temp_file("veltrana-data-file"));
+    MappedData data(temp_file("veltrana-data-file"), MappedCode::size);
+    ASSERT_NE(rodata.data(), nullptr);
+    ASSERT_NE(data.data(), nullptr);
+    const char first = rodata.data()[0];
+    const char kept = data.data()[0];
+    ASSERT_TRUE(resident(rodata.data()));
+    ASSERT_TRUE(resident(data.data()));
+
+    (void)memory::release_code_pages();
+    EXPECT_FALSE(resident(rodata.data()));
+    EXPECT_TRUE(resident(data.data()));
+    EXPECT_EQ(rodata.data()[0], first);
+    EXPECT_EQ(data.data()[0], kept);
 }
 
 TEST(CodePages, APrivatelyChangedCodePageIsKept) {
