@@ -14,7 +14,8 @@ struct Rival {
 
 // 有 and 又 are both common, so each is the other's rival. Measured and
 // left out: 在 against 再 (what follows tells a place no better than the
-// model does) and 它 against 他 (nor things from people).
+// model does), 它 against 他 (nor things from people), and 以 against 已,
+// 做 against 作 or 像 against 想 (each way: no net gain).
 constexpr std::array<Rival, 3> rivals = {{
     {"得", "的"},
     {"有", "又"},

@@ -45,7 +45,8 @@ constexpr std::string_view sentence_start_word = "<s>";
 constexpr std::string_view sentence_end_word = "</s>";
 // The end score's share: its counts come from another corpus than the
 // model's, and at full weight it favoured short words ending a clause as
-// much as it repaired clause-final 时 (measured on the development set).
+// much as it repaired clause-final 时 (measured on the development set;
+// 0.35 and 0.65 did no better).
 constexpr double sentence_end_weight = 0.5;
 
 // The two words the main model reads before a word after `history`: a
@@ -820,6 +821,13 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 LatticeNode& node = pended.node;
                 node.start = s;
                 node.predecessor = j;
+                // No prior on the word's length: the model weighs a long word
+                // against its pieces already. On the whole development set a
+                // penalty per word (0.15, 0.5) or a bonus (0.3) lost top-1, a
+                // bonus for words of three characters or more (0.3) lost, a
+                // penalty for them (0.3 to 1.0) moved a few lines each way,
+                // and a penalty on a character alone after another (0.2,
+                // 0.5) lost.
                 node.score = p_score + w.bonus - word->cost - word->tone_penalty - word->reading_penalty + w.match;
                 node.lm_score = p.lm_score;
                 node.cost_sum = p.cost_sum + word->cost;
