@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <tuple>
-#include <type_traits>
 #include <unordered_set>
 
 namespace veltrana::dictionary {
@@ -387,21 +386,24 @@ private:
 // It visits the index as the lookup of the longest run does and hands each
 // key to the run it is as long as, so every run's results come in the order
 // its own lookup would give them; the ranges a shorter run narrows to are
-// the ones the longer runs narrow to on their way. `Found` is what a run
-// receives of each key: its entries (EntryRef) or the key itself (KeyMatch).
-template <class Found>
+// the ones the longer runs narrow to on their way. A run receives of each
+// key either its entries or, when `keys` is given instead of `outs`, the key
+// itself. One class serves both rather than a template: a second copy of
+// the walk tips GCC's inlining budget, and the walk for entries then calls
+// out for every key and alternative it used to inline.
 class RunsLookup : Walk {
 public:
     template <class Positions>
     RunsLookup(const Dictionary& dict, const Table* table, const Positions& positions,
-               std::span<std::vector<Found>* const> outs, std::span<RunsFrontier* const> keep = {})
-        : Walk(dict, table, positions), outs_(outs), keep_(keep) {
+               std::span<std::vector<EntryRef>* const> outs, std::span<std::vector<KeyMatch>* const> keys,
+               std::span<RunsFrontier* const> keep)
+        : Walk(dict, table, positions), outs_(outs), keys_(keys), keep_(keep) {
         // A run over a position without alternatives finds nothing, and the
         // walk need not go deeper than the longest run asked for, or than
         // the deepest frontier kept.
         for (std::size_t k = 0; k < size(); ++k) {
             if (count(k) == 0) break;
-            if (k < outs_.size() && outs_[k] != nullptr) deepest_ = k + 1;
+            if (asked(k)) deepest_ = k + 1;
             if (k < keep_.size() && keep_[k] != nullptr) visited_ = k + 1;
         }
         visited_ = std::max(visited_, deepest_);
@@ -438,12 +440,15 @@ public:
     }
 
 private:
-    bool wanted(std::size_t length) const { return length <= deepest_ && outs_[length - 1] != nullptr; }
+    bool asked(std::size_t k) const {
+        return keys_.empty() ? k < outs_.size() && outs_[k] != nullptr : k < keys_.size() && keys_[k] != nullptr;
+    }
+    bool wanted(std::size_t length) const { return length <= deepest_ && asked(length - 1); }
     void emit(std::size_t length, std::size_t t) {
-        if constexpr (std::is_same_v<Found, KeyMatch>) {
-            outs_[length - 1]->push_back({static_cast<std::uint32_t>(t), true});
-        } else {
+        if (keys_.empty()) {
             dict_.key_entries(t, true, *outs_[length - 1]);
+        } else {
+            keys_[length - 1]->push_back({static_cast<std::uint32_t>(t), true});
         }
     }
     RunsFrontier* kept(std::size_t depth) const {
@@ -535,7 +540,8 @@ private:
         }
     }
 
-    std::span<std::vector<Found>* const> outs_;
+    std::span<std::vector<EntryRef>* const> outs_;
+    std::span<std::vector<KeyMatch>* const> keys_;
     std::span<RunsFrontier* const> keep_;
     std::size_t deepest_ = 0;
     // How many positions the walk goes through: deepest_, or deeper for a
@@ -944,11 +950,11 @@ std::uint32_t Dictionary::best_frequency(const KeyRun& run) const {
 
 namespace {
 
-template <class Found>
 void walk_runs(const Dictionary& dict, const detail::SyllableLevels* levels,
-               const std::vector<std::vector<SyllablePattern>>& positions, std::span<std::vector<Found>* const> outs,
+               const std::vector<std::vector<SyllablePattern>>& positions,
+               std::span<std::vector<EntryRef>* const> outs, std::span<std::vector<KeyMatch>* const> keys,
                const RunsFrontier* from, std::span<RunsFrontier* const> keep) {
-    RunsLookup<Found> walk(dict, walk_table(levels), NestedLists{positions}, outs, keep);
+    RunsLookup walk(dict, walk_table(levels), NestedLists{positions}, outs, keys, keep);
     if (from != nullptr) {
         walk.run_from(*from);
     } else {
@@ -966,13 +972,13 @@ void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>
 void Dictionary::lookup_runs_into(const std::vector<std::vector<SyllablePattern>>& positions,
                                   std::span<std::vector<EntryRef>* const> outs, const RunsFrontier* from,
                                   std::span<RunsFrontier* const> keep) const {
-    walk_runs(*this, first_syllables_.get(), positions, outs, from, keep);
+    walk_runs(*this, first_syllables_.get(), positions, outs, {}, from, keep);
 }
 
 void Dictionary::lookup_run_keys_into(const std::vector<std::vector<SyllablePattern>>& positions,
                                       std::span<std::vector<KeyMatch>* const> outs, const RunsFrontier* from,
                                       std::span<RunsFrontier* const> keep) const {
-    walk_runs(*this, first_syllables_.get(), positions, outs, from, keep);
+    walk_runs(*this, first_syllables_.get(), positions, {}, outs, from, keep);
 }
 
 void Dictionary::lookup_slices_into(std::span<const std::span<const SyllablePattern>> positions, bool exact_length,
