@@ -80,13 +80,15 @@ std::optional<correction::Correction> compute(std::string_view input, const Spel
     const parser::SyllablePath& first = typing_on != paths.end() ? *typing_on
                                         : paths.empty()          ? no_path
                                                                  : paths.front();
+    const bool lone_initial = !paths.empty() && ends_with_lone_initial(first);
     std::vector<correction::Correction> variants;
     if (has_broken_syllable(first, left_over)) {
         variants = correction::edit::corrections(input);
+    } else if (lone_initial) {
+        variants = correction::edit::complete_transposition_corrections(input);
     } else if (first.size() >= 2 && first.back().text.size() == 1) {
         variants = correction::edit::transposition_corrections(input);
     }
-    const bool lone_initial = !paths.empty() && ends_with_lone_initial(first);
 
     const correction::Correction* best = nullptr;
     double best_rank = 0.0;
