@@ -173,6 +173,17 @@ std::vector<Correction> transposition_corrections(std::string_view word) {
     return parsed_corrections(word, transposition_variants(word));
 }
 
+std::vector<Correction> complete_transposition_corrections(std::string_view word) {
+    if (!correctable(word)) return {};
+    std::vector<Edit> edits = transposition_variants(word);
+    // The parse is most of the cost, and a text with no complete split has
+    // no complete path among its parses either.
+    std::erase_if(edits, [](const Edit& e) { return !parser::is_fully_syllabic(e.text); });
+    std::vector<Correction> out = parsed_corrections(word, edits);
+    std::erase_if(out, [](const Correction& c) { return !all_complete(c.syllables); });
+    return out;
+}
+
 }  // namespace edit
 
 }  // namespace veltrana::core::correction

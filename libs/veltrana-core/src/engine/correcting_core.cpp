@@ -71,18 +71,23 @@ std::optional<correction::Correction> compute(std::string_view input, const Spel
     }
 
     static const parser::SyllablePath no_path;
-    const parser::SyllablePath& first = paths.empty() ? no_path : paths.front();
+    // Whole syllables and then the first letter of the next one ("gai bian
+    // de r", 的 and the start of 人) is input still being typed, not a
+    // misspelling, even where the parse ranks a broken reading ("gai bian d
+    // er") first: that reading is the one examined, as a lone initial.
+    const auto typing_on = left_over == 0 ? std::find_if(paths.begin(), paths.end(), ends_with_lone_initial)
+                                          : paths.end();
+    const parser::SyllablePath& first = typing_on != paths.end() ? *typing_on
+                                        : paths.empty()          ? no_path
+                                                                 : paths.front();
+    const bool lone_initial = !paths.empty() && ends_with_lone_initial(first);
     std::vector<correction::Correction> variants;
     if (has_broken_syllable(first, left_over)) {
         variants = correction::edit::corrections(input);
+    } else if (lone_initial) {
+        variants = correction::edit::complete_transposition_corrections(input);
     } else if (first.size() >= 2 && first.back().text.size() == 1) {
         variants = correction::edit::transposition_corrections(input);
-    }
-    const bool lone_initial = !paths.empty() && ends_with_lone_initial(first);
-
-    std::optional<double> raw;
-    if (left_over == 0 && !paths.empty()) {
-        if (auto typed = source.convert(first, true)) raw = typed->score;
     }
 
     const correction::Correction* best = nullptr;
@@ -109,6 +114,12 @@ std::optional<correction::Correction> compute(std::string_view input, const Spel
         }
     }
     if (best == nullptr) return std::nullopt;
+
+    // Only a variant that converts is weighed against the letters as typed.
+    std::optional<double> raw;
+    if (left_over == 0 && !paths.empty()) {
+        if (auto typed = source.convert(first, true)) raw = typed->score;
+    }
 
     namespace log = base::log;
     const log::Field raw_field =

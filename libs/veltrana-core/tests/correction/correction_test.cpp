@@ -193,6 +193,18 @@ TEST(Corrections, UnfinishedLastSyllableOnlyThroughTranspositions) {
     EXPECT_EQ(edit::transposition_corrections("nhiaozh").size(), 1u);
 }
 
+TEST(Corrections, CompleteTranspositionsAreTheCompleteOnesOfAll) {
+    auto complete = [](const Correction& c) {
+        return std::all_of(c.syllables.begin(), c.syllables.end(), [](auto& s) { return s.complete; });
+    };
+    for (const char* word : {"nihoa", "nhiaozh", "nihaoz", "gaibiander", "zhognguox", "xainzaiz", "wmoen"}) {
+        auto all = edit::transposition_corrections(word);
+        std::erase_if(all, [&](const Correction& c) { return !complete(c); });
+        EXPECT_EQ(edit::complete_transposition_corrections(word), all) << word;
+    }
+    EXPECT_FALSE(edit::complete_transposition_corrections("nihoa").empty());
+}
+
 TEST(Corrections, IncompleteDroppedOnlyWhenSomeCorrectionIsStrong) {
     std::vector<Edit> edits{{{EditKind::Transpose, U'h', U'i', 1}, "nihaozh"}};
     auto list = edit::parsed_corrections("nhiaozh", edits);

@@ -62,8 +62,9 @@ TEST(Correcting, NihoaBecomesNihaoWithItsTypoPair) {
     EXPECT_EQ(c->edit.kind, EditKind::Transpose);
     EXPECT_EQ(parser::describe_path(c->syllables), "ni hao");
     EXPECT_THAT(source.typo_asks, testing::Contains(std::pair<std::string, std::string>{"hoa", "hao"}));
-    // No raw score: the typed path does not convert here.
-    EXPECT_EQ(source.converted.front(), "+ni h* o a");
+    // No raw score: the typed path, converted once a variant has, does not
+    // convert here.
+    EXPECT_EQ(source.converted.back(), "+ni h* o a");
 }
 
 TEST(Correcting, BothOutcomesAreLoggedAtDebugLevel) {
@@ -157,12 +158,33 @@ TEST(Correcting, UserRecordsAndSwitchesStopIt) {
 TEST(Correcting, LoneInitialTriesTranspositionsAndSkipsIncompletePaths) {
     // ni hao z*: nothing broken before the last syllable, so only the
     // transposition ni ha zo* is a variant, and its incomplete zo* is skipped
-    // before conversion.
+    // before conversion; with no variant left the typed path is not
+    // converted either.
     FakeSource source;
     source.scores["ni ha zo*"] = {-1.0, false};
     source.scores["ni hao za"] = {-1.0, false};
     EXPECT_FALSE(detail::compute("nihaoz", source).has_value());
-    EXPECT_THAT(source.converted, testing::ElementsAre("+ni hao z*"));
+    EXPECT_TRUE(source.converted.empty());
+}
+
+TEST(Correcting, WholeSyllablesAndTheNextInitialAreNoMisspelling) {
+    // gai bian d* er ranks before gai bian de r* (改变的 and the start of
+    // 人), and mid-line deleting the d or adding a vowel won: it is read as
+    // the lone initial it may be.
+    for (const char* input : {"gaibiander", "zuoder", "yiger", "shenmer"}) {
+        FakeSource source;
+        source.scores["gai bian er"] = {-1.0, false};
+        source.scores["gai bian de ri"] = {-1.0, false};
+        source.scores["zuo er"] = {-1.0, false};
+        source.scores["yi er"] = {-1.0, false};
+        source.scores["shen me ri"] = {-1.0, false};
+        EXPECT_FALSE(detail::compute(input, source).has_value()) << input;
+        EXPECT_TRUE(source.converted.empty()) << input;
+    }
+    // A reading broken before its end is still corrected.
+    FakeSource source;
+    source.scores["gai bian de ren"] = {-1.0, false};
+    EXPECT_EQ(detail::compute("gaibiandreen", source)->corrected, "gaibianderen");
 }
 
 TEST(Correcting, DeletingTheLastLetterIsNeverProposed) {

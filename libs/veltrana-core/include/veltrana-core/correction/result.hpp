@@ -41,6 +41,9 @@ namespace edit {
 std::vector<Correction> corrections(std::string_view word);
 // Only the transpositions, filtered the same way.
 std::vector<Correction> transposition_corrections(std::string_view word);
+// Of those, the ones whose syllables are all complete, without parsing the
+// others.
+std::vector<Correction> complete_transposition_corrections(std::string_view word);
 // The edits of a 4-to-24-letter word that parse; when one of them is
 // strong, only the ones whose syllables are all complete.
 std::vector<Correction> parsed_corrections(std::string_view word, const std::vector<Edit>& edits);
