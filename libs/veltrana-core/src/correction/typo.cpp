@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include "veltrana-core/correction/edit.hpp"
 #include "veltrana-core/parser/trie.hpp"
@@ -99,7 +98,7 @@ std::vector<TypoVariant> variants(std::string_view word) {
     // The slips are the single edits in their order (swaps, replacements,
     // deletions, insertions), a replacement counting only by a neighbouring
     // key. Few edits spell a syllable, so none is kept as text before that
-    // test: the table of every syllable is built on the first keystroke.
+    // test.
     VariantList list(word);
     edit::for_each_single_edit(word, [&](const EditOp& op, std::string_view text) {
         switch (op.kind) {
@@ -120,17 +119,40 @@ std::vector<TypoVariant> variants(std::string_view word) {
     return list.take();
 }
 
-const std::vector<TypoVariant>& table_lookup(std::string_view syllable) {
-    // Keys view the constant syllable list, so they outlive the table.
-    static const std::unordered_map<std::string_view, std::vector<TypoVariant>> table = [] {
-        std::unordered_map<std::string_view, std::vector<TypoVariant>> built;
-        built.reserve(parser::builtin_syllables.size());
-        for (std::string_view s : parser::builtin_syllables) built.emplace(s, variants(s));
-        return built;
-    }();
-    static const std::vector<TypoVariant> none;
-    auto found = table.find(syllable);
-    return found == table.end() ? none : found->second;
+namespace {
+
+#include "typo_table.inc"
+
+static_assert(typo_row_starts.size() == parser::builtin_syllables.size() + 1);
+static_assert(syllables_by_text.size() == parser::builtin_syllables.size());
+static_assert(syllable_codes.size() == parser::builtin_syllables.size());
+
+}  // namespace
+
+std::optional<std::uint32_t> syllable_code(std::string_view text) {
+    if (text.empty() || text.size() > 6) return std::nullopt;
+    std::uint32_t code = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        std::uint32_t letter = 0;
+        if (i < text.size()) {
+            if (text[i] < 'a' || text[i] > 'z') return std::nullopt;
+            letter = static_cast<std::uint32_t>(text[i] - 'a' + 1);
+        }
+        code = code * 27 + letter;
+    }
+    return code;
+}
+
+TypoRow table_lookup(std::string_view syllable) {
+    // Looked up for every complete syllable of every keystroke: numbers
+    // compare in a few instructions where texts would each call memcmp.
+    const std::optional<std::uint32_t> code = syllable_code(syllable);
+    if (!code) return {};
+    auto at = std::lower_bound(syllable_codes.begin(), syllable_codes.end(), *code);
+    if (at == syllable_codes.end() || *at != *code) return {};
+    const std::uint16_t place = syllables_by_text[static_cast<std::size_t>(at - syllable_codes.begin())];
+    const std::size_t first = typo_row_starts[place], last = typo_row_starts[place + 1u];
+    return TypoRow(std::span<const std::uint16_t>(typo_slips).subspan(first, last - first));
 }
 
 }  // namespace typo

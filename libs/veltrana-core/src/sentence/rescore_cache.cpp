@@ -69,7 +69,7 @@ bool ParsedInput::is_complete() const {
 
 namespace veltrana::core::sentence::lattice {
 
-const std::vector<SyllableTypo>& static_word_lookup(std::string_view syllable) {
+correction::typo::TypoRow static_word_lookup(std::string_view syllable) {
     return correction::typo::table_lookup(syllable);
 }
 

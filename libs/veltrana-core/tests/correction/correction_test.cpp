@@ -2,14 +2,17 @@
 #include "veltrana-core/correction/result.hpp"
 #include "veltrana-core/correction/typo.hpp"
 #include "veltrana-core/parser/trie.hpp"
+#include "veltrana-testing/scratch.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -92,15 +95,70 @@ TEST(TypoVariants, KeyPositionsAndAdjacency) {
     EXPECT_EQ(typo_penalty(TypoKind::Insertion), 5.5);
 }
 
-TEST(TypoTable, HoldsEverySyllableAndIsSharedAcrossThreads) {
-    std::vector<const std::vector<TypoVariant>*> seen(4);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &typo::table_lookup("hao"); });
-    for (auto& t : threads) t.join();
-    for (auto* p : seen) EXPECT_EQ(p, seen[0]);
-    EXPECT_EQ(*seen[0], typo::variants("hao"));
-    EXPECT_TRUE(typo::table_lookup("hoa").empty());
-    EXPECT_TRUE(typo::table_lookup("a").empty());
+// typo_table.inc as variants() makes it: row starts, rows, and the list
+// places in text order.
+std::string typo_table_source() {
+    std::vector<std::uint16_t> starts, slips, by_text;
+    for (std::string_view s : builtin_syllables) {
+        starts.push_back(static_cast<std::uint16_t>(slips.size()));
+        for (const TypoVariant& v : typo::variants(s)) {
+            const auto place = std::find(builtin_syllables.begin(), builtin_syllables.end(), v.text);
+            slips.push_back(static_cast<std::uint16_t>((place - builtin_syllables.begin()) * 4 + static_cast<int>(v.kind)));
+        }
+    }
+    starts.push_back(static_cast<std::uint16_t>(slips.size()));
+    for (std::size_t i = 0; i < builtin_syllables.size(); ++i) by_text.push_back(static_cast<std::uint16_t>(i));
+    std::sort(by_text.begin(), by_text.end(),
+              [](std::uint16_t a, std::uint16_t b) { return builtin_syllables[a] < builtin_syllables[b]; });
+    std::vector<std::uint32_t> codes;
+    for (std::uint16_t place : by_text) codes.push_back(typo::syllable_code(builtin_syllables[place]).value());
+    auto array = []<typename T>(std::string_view name, const std::vector<T>& values) {
+        const std::string type = sizeof(T) == 2 ? "std::uint16_t" : "std::uint32_t";
+        std::string out = "constexpr std::array<" + type + ", " + std::to_string(values.size()) + "> " +
+                          std::string(name) + " = {";
+        std::string line;
+        for (T v : values) {
+            const std::string item = std::to_string(v) + ",";
+            if (line.size() + item.size() + 1 > 116) {
+                out += "\n   " + line;
+                line.clear();
+            }
+            line += " " + item;
+        }
+        return out + "\n   " + line + "\n};\n";
+    };
+    return "// Written by veltrana-core-correction-tests with VELTRANA_RECORD_TYPO_TABLE=1\n"
+           "// from typo::variants; a plain run of the test checks it.\n"
+           "// The syllable at list place i has the entries typo_slips[typo_row_starts[i]]\n"
+           "// up to typo_slips[typo_row_starts[i + 1]], each a list place times 4 plus a\n"
+           "// TypoKind.\n" +
+           array("typo_row_starts", starts) + array("typo_slips", slips) +
+           "// The list places in the order of the syllables' texts, and the texts' syllable_code.\n" +
+           array("syllables_by_text", by_text) + array("syllable_codes", codes);
+}
+
+TEST(TypoTable, IsTheVariantsOfEverySyllable) {
+    const char* record_switch = std::getenv("VELTRANA_RECORD_TYPO_TABLE");
+    if (record_switch != nullptr && std::string_view(record_switch) == "1") {
+        const std::filesystem::path record =
+            std::filesystem::path(VELTRANA_SOURCE_DIR) / "libs/veltrana-core/src/correction/typo_table.inc";
+        const std::filesystem::path fresh = record.string() + ".new";
+        veltrana::testing::write_text(fresh, typo_table_source());
+        std::filesystem::rename(fresh, record);
+        GTEST_SKIP() << "wrote " << record << "; rebuild and run again";
+    }
+    for (std::string_view s : builtin_syllables) {
+        const typo::TypoRow row = typo::table_lookup(s);
+        std::vector<TypoVariant> compiled;
+        for (const typo::TypoSlip& slip : row) compiled.push_back({std::string(slip.text), slip.kind});
+        EXPECT_EQ(compiled, typo::variants(s))
+            << s << ": typo_table.inc is stale; write it anew with VELTRANA_RECORD_TYPO_TABLE=1";
+    }
+    for (std::string_view other : {"", "hoa", "A", "haoo", "zzzzzzzz", "zhuangg"}) {
+        EXPECT_TRUE(typo::table_lookup(other).empty()) << other;
+    }
+    EXPECT_LT(typo::syllable_code("zhuan"), typo::syllable_code("zhuang"));
+    EXPECT_LT(typo::syllable_code("zhuang"), typo::syllable_code("zi"));
 }
 
 TEST(SingleEdits, CountsAndOrder) {

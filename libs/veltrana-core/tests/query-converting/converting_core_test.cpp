@@ -83,9 +83,9 @@ TEST(SyllableAlternatives, TypoAlternativesNeedFourLettersAndSoundSyllables) {
 }
 
 TEST(SyllableAlternatives, TypoPenaltyFallsWithTheUsersCountUpToTheCap) {
-    const auto& variants = veltrana::core::correction::typo::table_lookup("hao");
+    const auto variants = veltrana::core::correction::typo::table_lookup("hao");
     ASSERT_FALSE(variants.empty());
-    const std::string first = variants.front().text;
+    const std::string first(variants.front().text);
     const double base = veltrana::core::correction::typo_penalty(variants.front().kind);
     ASSERT_TRUE(base == 5.0 || base == 5.5);
 

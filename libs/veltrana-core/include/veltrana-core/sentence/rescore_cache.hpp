@@ -104,15 +104,15 @@ struct ParsedInput {
 
 // An entry of the syllable typo table: the alternative syllable and the
 // kind of slip (0 to 3), as the typo corrector lists them.
-using SyllableTypo = correction::TypoVariant;
+using SyllableTypo = correction::typo::TypoSlip;
 
 }  // namespace veltrana::core::sentence
 
 namespace veltrana::core::sentence::lattice {
 
 // The keyboard-typo alternatives of one of the built-in syllables, each with
-// its kind; empty for any other text. Built once per process.
-const std::vector<SyllableTypo>& static_word_lookup(std::string_view syllable);
+// its kind; empty for any other text.
+correction::typo::TypoRow static_word_lookup(std::string_view syllable);
 
 }  // namespace veltrana::core::sentence::lattice
 

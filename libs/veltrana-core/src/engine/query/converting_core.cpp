@@ -78,7 +78,7 @@ void add_typo_alternatives(SyllableAlternatives& alternatives, std::span<const S
     for (std::size_t j = 0; j < spellings.size(); ++j) {
         const auto& [text, complete] = spellings[j];
         if (!complete) continue;
-        const auto& variants = correction::typo::table_lookup(text);
+        const correction::typo::TypoRow variants = correction::typo::table_lookup(text);
         // Grown once: a syllable has several variants, each added in turn.
         if (j < alternatives.rows.size()) {
             auto& row = alternatives.rows[j].alternatives;
