@@ -1022,6 +1022,40 @@ std::vector<LetterKeys> letter_keys(const Engine& engine, std::string_view prefi
 
 bool one_syllable(std::string_view key) { return key.find(' ') == std::string_view::npos; }
 
+// The keys of [lo, hi) that are one syllable, in index order, and the
+// slots of those and of the others.
+struct KeyKinds {
+    std::vector<std::uint32_t> one_syllable;
+    std::size_t one_syllable_slots = 0;
+    std::size_t longer_slots = 0;
+};
+
+// KeyKinds of a range whose keys all begin with the same first `shared`
+// bytes. A key of one syllable comes first of those beginning with it, and
+// the sorted index holds the others right after it: each first syllable's
+// keys are passed in one search rather than read one by one.
+KeyKinds key_kinds(const Dictionary& dict, std::size_t lo, std::size_t hi, std::size_t shared) {
+    KeyKinds out;
+    std::string longer;
+    for (std::size_t t = lo; t < hi;) {
+        const std::string_view key = dict.key_at(t);
+        const std::size_t space = key.find(' ');
+        std::size_t from = t;
+        if (space == std::string_view::npos) {
+            out.one_syllable.push_back(static_cast<std::uint32_t>(t));
+            out.one_syllable_slots += dict.run_at(t).count;
+            ++from;
+        }
+        longer.assign(key.substr(0, space));
+        longer += ' ';
+        const auto [begin, end] = dict.prefix_range_sharing(longer, shared, from, hi);
+        t = begin == from ? std::max(from, end) : from;
+    }
+    const std::size_t slots = dict.run_slots(lo, hi);
+    out.longer_slots = slots > out.one_syllable_slots ? slots - out.one_syllable_slots : 0;
+    return out;
+}
+
 // The cached keys of the letter's range of the main dictionary, found on
 // the range's first lone letter.
 LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range) {
@@ -1036,26 +1070,10 @@ LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range
     auto [at, fresh] = cache.ranges.try_emplace({range.lo, range.hi});
     LoneLetterKeys& out = at->second;
     if (!fresh) return out;
-    // A key of one syllable comes first of those beginning with it, and the
-    // sorted index holds the others right after it: each first syllable's
-    // keys are passed in one search rather than read one by one.
-    std::string longer;
-    for (std::size_t t = range.lo; t < range.hi;) {
-        const std::string_view key = dict.key_at(t);
-        const std::size_t space = key.find(' ');
-        std::size_t from = t;
-        if (space == std::string_view::npos) {
-            out.one_syllable.push_back(static_cast<std::uint32_t>(t));
-            out.one_syllable_slots += dict.run_at(t).count;
-            ++from;
-        }
-        longer.assign(key.substr(0, space));
-        longer += ' ';
-        const auto [begin, end] = dict.prefix_range(longer, from, range.hi);
-        t = begin == from ? std::max(from, end) : from;
-    }
-    const std::size_t slots = dict.run_slots(range.lo, range.hi);
-    out.longer_slots = slots > out.one_syllable_slots ? slots - out.one_syllable_slots : 0;
+    KeyKinds kinds = key_kinds(dict, range.lo, range.hi, 0);
+    out.one_syllable = std::move(kinds.one_syllable);
+    out.one_syllable_slots = kinds.one_syllable_slots;
+    out.longer_slots = kinds.longer_slots;
     return out;
 }
 
@@ -1640,35 +1658,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             const std::vector<LetterKeys> ranges = letter_keys(engine, keys.front().front().syllable);
             if (!ranges.empty() && ranges.front().dictionary == &main) {
                 const LetterKeys& r = ranges.front();
-                std::vector<std::uint32_t> one_syllable_keys;
-                std::size_t one_syllable_slots = 0;
-                std::size_t longer_slots = 0;
+                KeyKinds kinds;
                 if (!last_complete) {
                     auto cache = engine.lone_letters.borrow();
                     const LoneLetterKeys& cached = lone_letter_keys(*cache, r);
-                    one_syllable_keys = cached.one_syllable;
-                    one_syllable_slots = cached.one_syllable_slots;
-                    longer_slots = cached.longer_slots;
+                    kinds = KeyKinds{cached.one_syllable, cached.one_syllable_slots, cached.longer_slots};
                 } else {
-                    // The keys sharing a first syllable lie together, the
-                    // syllable alone first: one look at each group's first
-                    // key and a search for its end.
-                    for (std::size_t t = r.lo; t < r.hi;) {
-                        const std::string_view key = main.key_at(t);
-                        const std::string_view first = key.substr(0, key.find(' '));
-                        std::size_t from = t;
-                        if (first.size() == key.size()) {
-                            one_syllable_keys.push_back(static_cast<std::uint32_t>(t));
-                            one_syllable_slots += main.run_at(t).count;
-                            ++from;
-                        }
-                        const auto [lo, hi] =
-                            main.prefix_range_sharing(std::string(first) + ' ', typed.size(), from, r.hi);
-                        for (std::size_t u = lo; u < hi; ++u) longer_slots += main.run_at(u).count;
-                        t = std::max(hi, t + 1);
-                    }
+                    kinds = key_kinds(main, r.lo, r.hi, typed.size());
                 }
-                if (!state.bounded->is_selected_from(longer_slots + one_syllable_slots)) return false;
+                if (!state.bounded->is_selected_from(kinds.longer_slots + kinds.one_syllable_slots)) return false;
                 // [exact_lo, exact_hi): the keys of the typed syllable, the
                 // syllable alone first, then those it begins.
                 std::size_t exact_lo = r.lo;
@@ -1682,10 +1680,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     if (alone) of_kind[true][true] = main.run_at(r.lo).count;
                     for (std::size_t t = lo; t < hi; ++t) of_kind[false][true] += main.run_at(t).count;
                 }
-                of_kind[true][false] = one_syllable_slots - of_kind[true][true];
-                of_kind[false][false] = longer_slots - of_kind[false][true];
+                of_kind[true][false] = kinds.one_syllable_slots - of_kind[true][true];
+                of_kind[false][false] = kinds.longer_slots - of_kind[false][true];
                 const std::uint32_t model_index = state.bounded->add_model(model);
-                state.bounded->defer_records(longer_slots + one_syllable_slots);
+                state.bounded->defer_records(kinds.longer_slots + kinds.one_syllable_slots);
                 EntrySortKey ceiling[2][2];
                 for (const bool complete : {false, true}) {
                     for (const bool last_exact : {false, true}) {
@@ -1710,7 +1708,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 if (!all_beneath()) {
                     std::size_t next = 0;
                     for (std::size_t t = r.lo; t < r.hi; ++t) {
-                        const bool complete = next < one_syllable_keys.size() && one_syllable_keys[next] == t;
+                        const bool complete = next < kinds.one_syllable.size() && kinds.one_syllable[next] == t;
                         next += complete ? 1 : 0;
                         const bool last_exact = t >= exact_lo && t < exact_hi;
                         if (state.bounded->beneath(ceiling[complete][last_exact])) continue;
