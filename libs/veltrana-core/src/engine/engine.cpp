@@ -415,9 +415,26 @@ void ContextScores::clear() {
 }
 
 void Engine::release_composition_memory() const {
+    auto released = released_composition.borrow();
+    if (release_after_reply && !released->held) {
+        released->spans = span_cache.borrow()->take_contents();
+        auto leading = leading_words.borrow();
+        released->leading_words = std::exchange(leading->lists, {});
+        leading->clear();
+        released->prefix_lattices = prefix_lattices.borrow()->take_entries();
+        released->held = true;
+        return;
+    }
     span_cache.borrow()->clear();
     leading_words.borrow()->clear();
     prefix_lattices.borrow()->clear();
+    (void)composition_heap.borrow()->release_if_grown();
+}
+
+void Engine::free_released_composition_memory() const {
+    auto released = released_composition.borrow();
+    if (!released->held) return;
+    released->clear();
     (void)composition_heap.borrow()->release_if_grown();
 }
 

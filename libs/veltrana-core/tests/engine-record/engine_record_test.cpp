@@ -182,6 +182,41 @@ TEST(EngineRecord, WithUserDataEmptiesTheSpanCache) {
     EXPECT_EQ(e.span_cache.borrow()->size(), 0u);
 }
 
+// A host that frees after its reply finds the caches empty at once, and at
+// most one composition's contents waiting.
+TEST(EngineRecord, ReleaseAfterReplyEmptiesAtOnceAndFreesLater) {
+    Engine e = fresh();
+    e.release_after_reply = true;
+    sentence::viterbi::SearchContext context;
+    context.dictionaries = {&e.main_dictionary};
+    std::vector<sentence::viterbi::SyllableRow> rows{{{"ni", true}}};
+    sentence::span::SpanRequest request{context, rows, 0, std::nullopt, 6, false};
+    auto fill = [&](const std::string& key) {
+        e.span_cache.borrow()->get_or_compute(key, request);
+        e.leading_words.borrow()->store(key, {});
+        e.prefix_lattices.borrow()->keep({});
+    };
+    auto emptied = [&] {
+        return e.span_cache.borrow()->size() == 0 && e.leading_words.borrow()->lists.empty() &&
+               e.prefix_lattices.borrow()->size() == 0;
+    };
+    fill("ni");
+    e.release_composition_memory();
+    EXPECT_TRUE(emptied());
+    EXPECT_TRUE(e.released_composition.borrow()->held);
+    EXPECT_TRUE(e.released_composition.borrow()->spans.lists.contains("ni"));
+
+    fill("hao");
+    e.release_composition_memory();
+    EXPECT_TRUE(emptied());
+    EXPECT_FALSE(e.released_composition.borrow()->spans.lists.contains("hao"));
+
+    e.free_released_composition_memory();
+    EXPECT_FALSE(e.released_composition.borrow()->held);
+    EXPECT_TRUE(e.released_composition.borrow()->spans.lists.empty());
+    EXPECT_TRUE(e.released_composition.borrow()->prefix_lattices.empty());
+}
+
 TEST(EngineRecord, ContextScoresAskTheModelOncePerWordAndContext) {
     class Counting final : public veltrana::lm::LanguageModel {
     public:

@@ -112,6 +112,8 @@ ui::Appearance appearance_of(const options::EngineOptions& o) {
 }
 
 DispatchState::DispatchState(Engine e, options::EngineOptions o) : engine(std::move(e)), options(std::move(o)) {
+    // The worker frees them after each reply (release_retired).
+    engine.release_after_reply = true;
     options.page_size = std::max<std::uint64_t>(options.page_size, 1);
     english = options.english_mode && options.default_english;
 }

@@ -163,8 +163,12 @@ public:
 
     // ---- composed.cpp: the composed result and its frames ----
     void recompose();
-    // Frees the result the last recompose replaced.
-    void release_retired() { retired = ComposedResult{}; }
+    // Frees the result the last recompose replaced, and what the engine's
+    // caches held for a composition that ended meanwhile.
+    void release_retired() {
+        retired = ComposedResult{};
+        engine.free_released_composition_memory();
+    }
     protocol::Frame build_frame() const;
     protocol::Frame reply_frame() const;
     // The frame built once, shown (present) and returned as the reply frame:

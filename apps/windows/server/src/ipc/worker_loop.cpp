@@ -253,18 +253,24 @@ Reply DispatchSteps::handle_message(ClientMessage message) {
 
 void DispatchSteps::after_reply() { state_.release_retired(); }
 
-void DispatchSteps::handle_status_bar(const ui::StatusBarAction& action) { state_.status_bar_action(action); }
+void DispatchSteps::handle_status_bar(const ui::StatusBarAction& action) {
+    state_.status_bar_action(action);
+    // No reply waits for these events: what they released goes at once.
+    state_.release_retired();
+}
 
 void DispatchSteps::handle_candidate_window(const ui::CandidateWindowEvent& event) {
     const auto saved = state_.last_save;
     dispatch::key::handle_window_event(state_, event);
     note_work(saved, true);
+    state_.release_retired();
 }
 
 void DispatchSteps::handle_symbol_panel(const ui::SymbolPanelEvent& event) {
     const auto saved = state_.last_save;
     dispatch::panel::handle_panel_event(state_, event);
     note_work(saved, true);
+    state_.release_retired();
 }
 
 void SaveSchedule::changed(WorkClock::time_point now) {

@@ -289,6 +289,19 @@ TEST(Recompose, KeepsTheReplacedResultUntilReleased) {
     EXPECT_FALSE(rig.state.retired.query);
 }
 
+// The engine's caches of an ended composition wait for the reply too.
+TEST(Recompose, ReleasesTheEndedCompositionsCachesAfterTheReply) {
+    DispatchRig rig;
+    rig.state.engine.type_text("nihao");
+    rig.state.recompose();
+    ASSERT_GT(rig.state.engine.span_cache.borrow()->size(), 0u);
+    rig.state.engine.reset_composition();
+    EXPECT_EQ(rig.state.engine.span_cache.borrow()->size(), 0u);
+    EXPECT_TRUE(rig.state.engine.released_composition.borrow()->held);
+    rig.state.release_retired();
+    EXPECT_FALSE(rig.state.engine.released_composition.borrow()->held);
+}
+
 TEST(Recompose, SlotsOfEachVariant) {
     DispatchRig rig;
     EXPECT_EQ(rig.state.slot_count(), 0u);

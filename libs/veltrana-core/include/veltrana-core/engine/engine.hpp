@@ -192,6 +192,17 @@ struct LeadingWordsCache {
     std::size_t bytes = 0;
 };
 
+// The contents of a composition's caches waiting to be freed
+// (Engine::free_released_composition_memory).
+struct ReleasedCompositionMemory {
+    void clear() { *this = ReleasedCompositionMemory{}; }
+
+    sentence::span::SpanCache::Contents spans;
+    std::unordered_map<std::string, std::vector<dictionary::EntryRef>> leading_words;
+    std::vector<sentence::viterbi::PrefixLattices::Entry> prefix_lattices;
+    bool held = false;
+};
+
 // The main dictionary's keys under a lone letter, by the letter's range of
 // the index: the first letter of a line walked the tens of thousands of
 // keys it begins, through memory the line before had left cold, to find the
@@ -462,6 +473,12 @@ public:
     // line's first letter paid for faulting them in again several times over
     // its own work.
     void release_composition_memory() const;
+    // With release_after_reply set, the caches are emptied as above but
+    // their contents are only handed over, and freed here: a host that
+    // answers the key first calls this once its reply is out (an Escape
+    // spent most of its time freeing them). One composition's contents at
+    // most wait; a second release before this frees the caches at once.
+    void free_released_composition_memory() const;
     // Whenever a dictionary, word list or model of the ground data changed:
     // every cache named at its setters.
     void forget_ground_data() const;
@@ -912,6 +929,9 @@ public:
     BorrowCell<sentence::RescoreCache> rescore_cache;
     static constexpr std::size_t composition_heap_growth = std::size_t{8} << 20;
     BorrowCell<platform::memory::HeapRelease> composition_heap{platform::memory::HeapRelease{composition_heap_growth}};
+    // Set by a host that calls free_released_composition_memory after each reply.
+    bool release_after_reply = false;
+    BorrowCell<FreshOnCopy<ReleasedCompositionMemory>> released_composition;
     // Pending cloud requests by sequence number.
     std::map<std::uint64_t, PendingRequest> pending_requests;
     // Sentence translations by (language, text).

@@ -142,6 +142,10 @@ public:
         frontiers_.clear();
         frontier_bytes_ = 0;
     }
+    struct Contents;
+    // What clear() frees, handed over instead: the cache is left as clear()
+    // leaves it, and the lists go whenever the caller drops them.
+    Contents take_contents();
     std::size_t size() const { return lists_.size(); }
     // held_bytes summed over the stored lists.
     std::size_t bytes() const { return bytes_; }
@@ -215,6 +219,19 @@ private:
     std::string leading_;
     std::vector<dictionary::RunsFrontier*> keep_;
 };
+
+struct SpanCache::Contents {
+    std::unordered_map<std::string, SpanWords> lists;
+    std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> extendable;
+    std::unordered_map<std::string, KeptFrontiers, KeyHash, std::equal_to<>> frontiers;
+};
+
+inline SpanCache::Contents SpanCache::take_contents() {
+    Contents out{std::exchange(lists_, {}), std::exchange(extendable_, {}), std::exchange(frontiers_, {})};
+    bytes_ = 0;
+    frontier_bytes_ = 0;
+    return out;
+}
 
 // The kept frontiers are let go of when they take more heap than this.
 inline constexpr std::size_t max_frontier_bytes = std::size_t{1} << 18;

@@ -154,6 +154,8 @@ public:
     static constexpr std::size_t none_found = static_cast<std::size_t>(-1);
 
     void clear() { entries_.clear(); }
+    // What clear() frees, handed over instead.
+    std::vector<Entry> take_entries() { return std::exchange(entries_, {}); }
     std::size_t size() const { return entries_.size(); }
 
     // The kept lattice that shares the most leading positions with `rows`
