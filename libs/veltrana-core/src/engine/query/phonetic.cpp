@@ -1310,6 +1310,13 @@ bool same_text(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::char_traits<char>::compare(a.data(), b.data(), a.size()) == 0;
 }
 
+// Room for `more` records, grown as push_back grows it: reserved exactly,
+// the records of every path before would move again with each path.
+void make_room(std::vector<PhoneticCandidate>& records, std::size_t more) {
+    const std::size_t need = records.size() + more;
+    if (need > records.capacity()) records.reserve(std::max(need, 2 * records.capacity()));
+}
+
 bool is_among(std::string_view syllable, const std::vector<std::string>& texts) {
     return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return same_text(t, syllable); });
 }
@@ -1797,7 +1804,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         });
     } else if (!selected) {
         std::vector<DictionaryHit> hits = nine_key::lookup_rows(engine, keys);
-        state.records.reserve(state.records.size() + hits.size());
+        make_room(state.records, hits.size());
         for (const DictionaryHit& hit : hits) state.add(record_of(hit));
     }
 
@@ -1884,6 +1891,13 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             if (!deferred[li]) leading[d][li] = *held[w++];
         }
     }
+    if (state.bounded == nullptr) {
+        std::size_t more = 0;
+        for (const auto& lists : leading) {
+            for (const std::span<const DictionaryHit> list : lists) more += list.size();
+        }
+        make_room(state.records, more);
+    }
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         const std::size_t m = lengths[li];
         const std::uint64_t prefix_covered = prefix_covered_of(m);
@@ -1893,12 +1907,12 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 defer_leading(m, prefix_covered);
                 continue;
             }
-            for (DictionaryHit hit : leading[d][li]) {
-                hit.complete = false;
-                PhoneticCandidate record;
+            const std::uint64_t abbreviated = incomplete_before(spellings, m - 1);
+            auto fill = [&](PhoneticCandidate& record, const DictionaryHit& hit) {
                 record.hit = hit;
+                record.hit.complete = false;
                 record.covered = prefix_covered;
-                record.abbreviations = incomplete_before(spellings, m - 1);
+                record.abbreviations = abbreviated;
                 if (any_alternative) {
                     split_reading(hit.key, reading);
                     record.fuzzy_penalty = fuzzy_cost(alternatives, reading, last).sum;
@@ -1907,6 +1921,16 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 record.last_exact = true;
                 record.inferior = inferior;
                 record.tone_agreement = state.any_tone ? tone_agreement(hit.word, hit.key, state.tones) : 0;
+            };
+            // Built where they stay unless a bound may drop them: the leading
+            // runs of a long input give thousands of records a keystroke.
+            if (state.bounded == nullptr) {
+                for (const DictionaryHit& hit : leading[d][li]) fill(state.records.emplace_back(), hit);
+                continue;
+            }
+            for (const DictionaryHit& hit : leading[d][li]) {
+                PhoneticCandidate record;
+                fill(record, hit);
                 state.add(std::move(record));
             }
         }
