@@ -221,9 +221,9 @@ bool Engine::phrase_in_dictionaries(std::string_view text, std::span<const std::
     return false;
 }
 
-void LeadingWordsCache::store(std::string key, std::vector<dictionary::EntryRef> hits) {
+void LeadingWordsCache::store(std::string key, List hits) {
     const std::size_t held = 4 * sizeof(void*) + sizeof(key) + key.capacity() + sizeof(hits) +
-                             hits.capacity() * sizeof(dictionary::EntryRef);
+                             sizeof(*hits) + hits->capacity() * sizeof(dictionary::EntryRef);
     if (lists.size() >= max_keys || bytes + held > max_bytes) clear();
     if (lists.emplace(std::move(key), std::move(hits)).second) bytes += held;
 }

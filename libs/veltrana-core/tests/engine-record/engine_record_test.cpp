@@ -356,7 +356,7 @@ TEST(EngineRecord, ContextScoresOfANumberedModelAreItsTextScores) {
 
 TEST(EngineRecord, LeadingWordsStayWithinTheirByteBound) {
     LeadingWordsCache cache;
-    const std::vector<veltrana::dictionary::EntryRef> hits(500);
+    const auto hits = std::make_shared<const std::vector<veltrana::dictionary::EntryRef>>(500);
     std::size_t most = 0;
     for (int i = 0; i < 1000; ++i) {
         cache.store("k" + std::to_string(i), hits);

@@ -14,8 +14,10 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <unordered_set>
 
 namespace veltrana::dictionary {
@@ -114,6 +116,8 @@ struct Alternative : SyllablePattern {
     bool indexed = false;
     // The syllable itself has id id_lo.
     bool present = false;
+    // Normalised and, where the table can answer, indexed.
+    bool ready = false;
 };
 
 // Where a range asked for lies in the syllable table: the whole index (the
@@ -136,34 +140,46 @@ struct Nodes {
 
 // What every walk over the sorted index needs: the positions' alternatives,
 // normalised once (the scans test every alternative against many keys), and
-// the key built so far.
+// the key built so far. A position is normalised when the walk first comes
+// to it: most walks end within the first positions of a long input, and a
+// walk resumed from a frontier never reads those before it.
 class Walk {
 protected:
     using Table = detail::SyllableLevels;
 
+    // The walk keeps a copy of `positions` (a view of the caller's), which
+    // may be a temporary, to read each position from when it comes to it.
     template <class Positions>
     Walk(const Dictionary& dict, const Table* table, const Positions& positions)
-        : dict_(dict), table_(table), buffer_(6 * positions.size()) {
+        : dict_(dict), table_(table), fetch_(&fetch_from<Positions>), buffer_(6 * positions.size()) {
+        static_assert(sizeof(Positions) <= sizeof(source_) && std::is_trivially_destructible_v<Positions>);
+        ::new (static_cast<void*>(source_.data())) Positions(positions);
         first_.reserve(positions.size() + 1);
         std::size_t total = 0;
-        for (std::size_t k = 0; k < positions.size(); ++k) total += positions.count(k);
-        patterns_.reserve(total);
         for (std::size_t k = 0; k < positions.size(); ++k) {
-            first_.push_back(patterns_.size());
-            for (std::size_t i = 0; i < positions.count(k); ++i) {
-                Alternative a;
-                static_cast<SyllablePattern&>(a) = positions.at(k, i);
-                a.syllable = pinyin::normalize_syllable(a.syllable);
-                if (k < 2 && table_ != nullptr) index(a);
-                patterns_.push_back(a);
-            }
+            first_.push_back(total);
+            total += positions.count(k);
         }
-        first_.push_back(patterns_.size());
+        first_.push_back(total);
+        patterns_.resize(total);
     }
 
     std::size_t size() const { return first_.size() - 1; }
     std::size_t count(std::size_t k) const { return first_[k + 1] - first_[k]; }
+    // Position k's alternatives are read only after ready(k).
     const Alternative& at(std::size_t k, std::size_t i) const { return patterns_[first_[k] + i]; }
+    void ready(std::size_t k) {
+        const std::size_t begin = first_[k];
+        const std::size_t end = first_[k + 1];
+        if (begin == end || patterns_[begin].ready) return;
+        for (std::size_t j = begin; j < end; ++j) {
+            Alternative& a = patterns_[j];
+            static_cast<SyllablePattern&>(a) = fetch_(source_.data(), k, j - begin);
+            a.syllable = pinyin::normalize_syllable(a.syllable);
+            if (k < 2 && table_ != nullptr) index(a);
+            a.ready = true;
+        }
+    }
     std::string_view key(std::size_t t) const { return dict_.key_at(t); }
     // The place of the first position.
     Place whole_index() const { return {table_ != nullptr ? Place::Level::First : Place::Level::None, 0}; }
@@ -179,6 +195,7 @@ protected:
     // alternative, and it is restored afterwards.
     template <class Visit>
     void for_each_alternative(std::size_t k, std::size_t lo, std::size_t hi, Place place, Visit visit) {
+        ready(k);
         const std::size_t start = buffer_.size();
         for (std::size_t i = 0; i < count(k); ++i) {
             const Alternative& a = at(k, i);
@@ -242,7 +259,8 @@ protected:
             t = std::max(shi, t + 1);
         }
     }
-    bool any_matches(std::size_t k, std::string_view piece) const {
+    bool any_matches(std::size_t k, std::string_view piece) {
+        ready(k);
         for (std::size_t i = 0; i < count(k); ++i) {
             if (matches(at(k, i), piece)) return true;
         }
@@ -290,7 +308,14 @@ private:
         return {lo + (whole ? 1 : 0), node_hi(nodes, j)};
     }
 
+    template <class Positions>
+    static SyllablePattern fetch_from(const std::byte* source, std::size_t k, std::size_t i) {
+        return std::launder(reinterpret_cast<const Positions*>(source))->at(k, i);
+    }
+
     const Table* table_;
+    alignas(std::max_align_t) std::array<std::byte, 24> source_{};
+    SyllablePattern (*fetch_)(const std::byte*, std::size_t, std::size_t);
     std::vector<Alternative> patterns_;
     // patterns_[first_[k], first_[k + 1]): the alternatives of position k.
     std::vector<std::size_t> first_;

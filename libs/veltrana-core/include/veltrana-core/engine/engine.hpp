@@ -46,6 +46,7 @@
 #include "veltrana-dictionary/aux_code_table.hpp"
 #include "veltrana-dictionary/code_table.hpp"
 #include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-dictionary/text_hash.hpp"
 #include "veltrana-dictionary/word_list.hpp"
 #include "veltrana-lm/language_model.hpp"
 #include "veltrana-platform/config/model.hpp"
@@ -184,10 +185,14 @@ struct LeadingWordsCache {
         lists.clear();
         bytes = 0;
     }
-    // Stores `hits` under `key`, clearing the cache first when it is full.
-    void store(std::string key, std::vector<dictionary::EntryRef> hits);
+    // Shared with the lookups that read it: a list holds hundreds of hits,
+    // and the lookup of every keystroke takes several.
+    using List = std::shared_ptr<const std::vector<dictionary::EntryRef>>;
 
-    std::unordered_map<std::string, std::vector<dictionary::EntryRef>> lists;
+    // Stores `hits` under `key`, clearing the cache first when it is full.
+    void store(std::string key, List hits);
+
+    dictionary::TextMap<List> lists;
     // The heap the lists and keys take, roughly.
     std::size_t bytes = 0;
 };

@@ -313,11 +313,13 @@ std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, con
     return out;
 }
 
+using SharedHits = LeadingWordsCache::List;
+
 // leading_runs of the main dictionary, through the engine's cache: while
 // typing, each keystroke asks again for the runs the keystrokes before it
 // already looked up.
-std::vector<std::vector<DictionaryHit>> main_leading_words(const Engine& engine, const Positions& positions,
-                                                           std::span<const std::size_t> lengths) {
+std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions& positions,
+                                           std::span<const std::size_t> lengths) {
     // The key of a run of m rows is the first ends[m] bytes of `key`.
     std::string key(1, engine.main_dictionary.base_disabled() ? 'D' : 'E');
     std::vector<std::size_t> ends(1, key.size());
@@ -329,12 +331,13 @@ std::vector<std::vector<DictionaryHit>> main_leading_words(const Engine& engine,
         key += '\x03';
         ends.push_back(key.size());
     }
-    std::vector<std::vector<DictionaryHit>> out(lengths.size());
+    std::vector<SharedHits> out(lengths.size());
     std::vector<std::size_t> missing;
     std::vector<std::size_t> missing_lengths;
     auto cache = engine.leading_words.borrow();
     for (std::size_t i = 0; i < lengths.size(); ++i) {
-        if (auto hit = cache->lists.find(key.substr(0, ends[lengths[i]])); hit != cache->lists.end()) {
+        if (auto hit = cache->lists.find(std::string_view(key).substr(0, ends[lengths[i]]));
+            hit != cache->lists.end()) {
             out[i] = hit->second;
         } else {
             missing.push_back(i);
@@ -344,7 +347,7 @@ std::vector<std::vector<DictionaryHit>> main_leading_words(const Engine& engine,
     if (missing.empty()) return out;
     std::vector<std::vector<DictionaryHit>> found = leading_runs(engine.main_dictionary, positions, missing_lengths);
     for (std::size_t j = 0; j < missing.size(); ++j) {
-        out[missing[j]] = std::move(found[j]);
+        out[missing[j]] = std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
         cache->store(key.substr(0, ends[lengths[missing[j]]]), out[missing[j]]);
     }
     return out;
@@ -1307,6 +1310,13 @@ bool same_text(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::char_traits<char>::compare(a.data(), b.data(), a.size()) == 0;
 }
 
+// Room for `more` records, grown as push_back grows it: reserved exactly,
+// the records of every path before would move again with each path.
+void make_room(std::vector<PhoneticCandidate>& records, std::size_t more) {
+    const std::size_t need = records.size() + more;
+    if (need > records.capacity()) records.reserve(std::max(need, 2 * records.capacity()));
+}
+
 bool is_among(std::string_view syllable, const std::vector<std::string>& texts) {
     return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return same_text(t, syllable); });
 }
@@ -1794,7 +1804,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         });
     } else if (!selected) {
         std::vector<DictionaryHit> hits = nine_key::lookup_rows(engine, keys);
-        state.records.reserve(state.records.size() + hits.size());
+        make_room(state.records, hits.size());
         for (const DictionaryHit& hit : hits) state.add(record_of(hit));
     }
 
@@ -1852,7 +1862,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     for (const auto& [syllable, exact] : owned[i]) rows[i].push_back({syllable, exact});
                 }
                 const std::size_t length[] = {m};
-                return std::move(main_leading_words(engine, rows, length).front());
+                return std::vector<DictionaryHit>(*main_leading_words(engine, rows, length).front());
             },
             model_index, entry_sort_key(best));
     };
@@ -1860,22 +1870,33 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
-    std::vector<std::vector<std::vector<DictionaryHit>>> leading(dictionaries.size());
+    // They view the lists of `held` (the main dictionary's, shared with the
+    // cache) and of `walked_lists` (the others').
+    std::vector<std::vector<std::span<const DictionaryHit>>> leading(dictionaries.size());
+    std::vector<SharedHits> held;
+    std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists(dictionaries.size());
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary* dict = dictionaries[d].dictionary;
         // A dictionary without keys has no words to walk for.
         if (dict == nullptr || dict->key_count() == 0) continue;
         if (dict != &engine.main_dictionary) {
-            leading[d] = leading_runs(*dict, positions, lengths);
+            walked_lists[d] = leading_runs(*dict, positions, lengths);
+            leading[d].assign(walked_lists[d].begin(), walked_lists[d].end());
             continue;
         }
         // The walked runs in their places, the deferred ones left empty.
-        std::vector<std::vector<DictionaryHit>> found =
-            walked.empty() ? std::vector<std::vector<DictionaryHit>>() : main_leading_words(engine, positions, walked);
+        if (!walked.empty()) held = main_leading_words(engine, positions, walked);
         leading[d].resize(lengths.size());
         for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
-            if (!deferred[li]) leading[d][li] = std::move(found[w++]);
+            if (!deferred[li]) leading[d][li] = *held[w++];
         }
+    }
+    if (state.bounded == nullptr) {
+        std::size_t more = 0;
+        for (const auto& lists : leading) {
+            for (const std::span<const DictionaryHit> list : lists) more += list.size();
+        }
+        make_room(state.records, more);
     }
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         const std::size_t m = lengths[li];
@@ -1886,12 +1907,12 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 defer_leading(m, prefix_covered);
                 continue;
             }
-            for (DictionaryHit hit : leading[d][li]) {
-                hit.complete = false;
-                PhoneticCandidate record;
+            const std::uint64_t abbreviated = incomplete_before(spellings, m - 1);
+            auto fill = [&](PhoneticCandidate& record, const DictionaryHit& hit) {
                 record.hit = hit;
+                record.hit.complete = false;
                 record.covered = prefix_covered;
-                record.abbreviations = incomplete_before(spellings, m - 1);
+                record.abbreviations = abbreviated;
                 if (any_alternative) {
                     split_reading(hit.key, reading);
                     record.fuzzy_penalty = fuzzy_cost(alternatives, reading, last).sum;
@@ -1900,6 +1921,16 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 record.last_exact = true;
                 record.inferior = inferior;
                 record.tone_agreement = state.any_tone ? tone_agreement(hit.word, hit.key, state.tones) : 0;
+            };
+            // Built where they stay unless a bound may drop them: the leading
+            // runs of a long input give thousands of records a keystroke.
+            if (state.bounded == nullptr) {
+                for (const DictionaryHit& hit : leading[d][li]) fill(state.records.emplace_back(), hit);
+                continue;
+            }
+            for (const DictionaryHit& hit : leading[d][li]) {
+                PhoneticCandidate record;
+                fill(record, hit);
                 state.add(std::move(record));
             }
         }
