@@ -203,7 +203,7 @@ struct ReleasedCompositionMemory {
     void clear() { *this = ReleasedCompositionMemory{}; }
 
     sentence::span::SpanCache::Contents spans;
-    std::unordered_map<std::string, std::vector<dictionary::EntryRef>> leading_words;
+    dictionary::TextMap<LeadingWordsCache::List> leading_words;
     std::vector<sentence::viterbi::PrefixLattices::Entry> prefix_lattices;
     bool held = false;
 };
