@@ -52,7 +52,9 @@ bool is_fuzzy(const PhoneticCandidate& r) { return r.fuzzy_penalty > 0.0; }
 
 // The word's length in characters. Inlined, as one_plain_character: the
 // ranking takes it of every record, nearly all of them one character.
-[[gnu::always_inline]] inline std::size_t chars_of(std::string_view word) { return one_plain_character(word) ? 1 : base::text::count_scalars(word); }
+[[gnu::always_inline]] inline std::size_t chars_of(std::string_view word) {
+    return one_plain_character(word) ? 1 : base::text::count_scalars(word);
+}
 
 // No scalar takes more than four bytes: longer words are not decoded.
 bool is_single_char(const PhoneticCandidate& r) {
@@ -72,7 +74,7 @@ std::array<Held, 1024>& held_slots(std::unique_ptr<std::array<Held, 1024>>& slot
 // ln(n + 1) of a dictionary frequency. A ranking takes it of a thousand
 // records, nearly all of them holding values it took a moment before: the
 // thread keeps the last one of each of a few slots.
-double log_of_frequency(std::uint32_t n) {
+[[gnu::always_inline]] inline double log_of_frequency(std::uint32_t n) {
     struct Held {
         std::uint64_t n = ~std::uint64_t{0};
         double value = 0.0;
@@ -85,7 +87,7 @@ double log_of_frequency(std::uint32_t n) {
 
 // ln(min((frequency + 1) / (total + 1), 1)), a reading's share of a
 // polyphone's total, kept as log_of_frequency keeps its values.
-double log_of_share(std::uint32_t frequency, std::uint32_t total) {
+[[gnu::always_inline]] inline double log_of_share(std::uint32_t frequency, std::uint32_t total) {
     struct Held {
         // 0 is no pair's key: a total of 0 has no share.
         std::uint64_t key = 0;
@@ -292,8 +294,10 @@ constexpr unsigned frequency_shift = 9;
                                static_cast<std::uint64_t>(std::trunc(std::clamp(damped, 0.0, 4294967295.0))));
 }
 
-// entry_sort_key of a record whose word has `chars` characters.
-engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, std::size_t chars) {
+// entry_sort_key of a record whose word has `chars` characters. Inlined: a
+// long list's first selection takes it of every record.
+[[gnu::always_inline]] inline engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record,
+                                                                            std::size_t chars) {
     if (record.fuzzy_penalty > 0.0) return fuzzy_entry_sort_key(record, chars);
     return entry_sort_key_with(record, chars, record.hit.frequency);
 }
@@ -576,9 +580,11 @@ namespace {
     return rounded_score(value * 1000.0);
 }
 
-// candidate_log_probability given the model's score, inlined as score_from.
+// candidate_log_probability given the model's score, inlined as score_from;
+// without `adjusted` the scoring's adjustment is known to change nothing.
 [[gnu::always_inline]] inline double log_probability_from(const PhoneticCandidate& record, std::optional<double> known,
-                                                          const WordScoring& scoring, double total) {
+                                                          const WordScoring& scoring, double total,
+                                                          bool adjusted = true) {
     double l = 0.0;
     if (known) {
         l = *known;
@@ -586,7 +592,7 @@ namespace {
         l = log_of_frequency(record.hit.frequency) - total - 4.0;
         if (record.hit.exact_only) l -= 2.0;
     }
-    l = scoring.adjust(record.hit.word, l);
+    if (adjusted) l = scoring.adjust(record.hit.word, l);
     if (const std::uint32_t weight = record.hit.polyphone_total; weight != 0) {
         l += log_of_share(record.hit.frequency, weight);
     }
@@ -700,11 +706,14 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         compared = preselected;
     }
     // The model's scores of the compared words, asked all at once, by place
-    // in `compared`.
-    std::vector<std::optional<double>> known;
+    // in `compared`, in buffers the thread keeps: a ranking asks for
+    // hundreds, twice on every key, and every one is written before it is
+    // read.
+    thread_local std::vector<std::string_view> words;
+    thread_local std::vector<std::optional<double>> known;
+    const bool adjusted = context.scoring != nullptr && context.scoring->adjusts();
     if (context.scoring != nullptr) {
-        std::vector<std::string_view> words;
-        words.reserve(compared.size());
+        words.clear();
         for (const std::size_t i : compared) words.push_back(records[i].hit.word);
         known.resize(words.size());
         context.scoring->context_scores(words, known);
@@ -714,7 +723,9 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     auto sort_record_at = [&](std::size_t place) __attribute__((always_inline)) {
         const PhoneticCandidate& r = records[compared[place]];
         const double l =
-            context.scoring != nullptr ? log_probability_from(r, known[place], *context.scoring, context.total) : 0.0;
+            context.scoring != nullptr
+                ? log_probability_from(r, known[place], *context.scoring, context.total, adjusted)
+                : 0.0;
         return sort_record_of(r, choice_of(r, compared[place]), score_from(r, l), chars_of(r.hit.word));
     };
     // Only the first record of a word in the order is taken, and that is the
@@ -1174,6 +1185,8 @@ void EngineScoring::context_scores(std::span<const std::string_view> words,
     engine_->context_scores.borrow()->scores_into(*model_, context_.prev2, context_.prev, words.first(n),
                                                   scores.first(n), context_ticket_);
 }
+
+bool EngineScoring::adjusts() const { return personal_ != nullptr; }
 
 double EngineScoring::adjust(std::string_view word, double log_probability) const {
     if (personal_ == nullptr) return log_probability;
