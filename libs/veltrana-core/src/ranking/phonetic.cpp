@@ -43,15 +43,18 @@ bool is_fuzzy(const PhoneticCandidate& r) { return r.fuzzy_penalty > 0.0; }
 // continuation bytes), which decoding takes whole without range checks. Nine
 // in ten of a ranking's records hold such a word: told apart in a few
 // instructions, where decoding or counting costs a call and a loop.
-bool one_plain_character(std::string_view word) {
+[[gnu::always_inline]] inline bool one_plain_character(std::string_view word) {
     if (word.size() != 3) return false;
     const auto lead = static_cast<unsigned char>(word[0]);
     return ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) &&
            (static_cast<unsigned char>(word[1]) & 0xC0) == 0x80 && (static_cast<unsigned char>(word[2]) & 0xC0) == 0x80;
 }
 
-// The word's length in characters.
-std::size_t chars_of(std::string_view word) { return one_plain_character(word) ? 1 : base::text::count_scalars(word); }
+// The word's length in characters. Inlined, as one_plain_character: the
+// ranking takes it of every record, nearly all of them one character.
+[[gnu::always_inline]] inline std::size_t chars_of(std::string_view word) {
+    return one_plain_character(word) ? 1 : base::text::count_scalars(word);
+}
 
 // No scalar takes more than four bytes: longer words are not decoded.
 bool is_single_char(const PhoneticCandidate& r) {
@@ -71,7 +74,7 @@ std::array<Held, 1024>& held_slots(std::unique_ptr<std::array<Held, 1024>>& slot
 // ln(n + 1) of a dictionary frequency. A ranking takes it of a thousand
 // records, nearly all of them holding values it took a moment before: the
 // thread keeps the last one of each of a few slots.
-double log_of_frequency(std::uint32_t n) {
+[[gnu::always_inline]] inline double log_of_frequency(std::uint32_t n) {
     struct Held {
         std::uint64_t n = ~std::uint64_t{0};
         double value = 0.0;
@@ -84,7 +87,7 @@ double log_of_frequency(std::uint32_t n) {
 
 // ln(min((frequency + 1) / (total + 1), 1)), a reading's share of a
 // polyphone's total, kept as log_of_frequency keeps its values.
-double log_of_share(std::uint32_t frequency, std::uint32_t total) {
+[[gnu::always_inline]] inline double log_of_share(std::uint32_t frequency, std::uint32_t total) {
     struct Held {
         // 0 is no pair's key: a total of 0 has no share.
         std::uint64_t key = 0;
@@ -291,8 +294,10 @@ constexpr unsigned frequency_shift = 9;
                                static_cast<std::uint64_t>(std::trunc(std::clamp(damped, 0.0, 4294967295.0))));
 }
 
-// entry_sort_key of a record whose word has `chars` characters.
-engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record, std::size_t chars) {
+// entry_sort_key of a record whose word has `chars` characters. Inlined: a
+// long list's first selection takes it of every record.
+[[gnu::always_inline]] inline engine::query::EntrySortKey entry_sort_key_of(const PhoneticCandidate& record,
+                                                                            std::size_t chars) {
     if (record.fuzzy_penalty > 0.0) return fuzzy_entry_sort_key(record, chars);
     return entry_sort_key_with(record, chars, record.hit.frequency);
 }
@@ -549,7 +554,7 @@ namespace {
 // round_to_int<std::int64_t>(x), half away from zero, without calling the
 // library's round for each of a ranking's thousand scores: below 2^52 the
 // integer part converts exactly and the rest, also exact, decides the half.
-std::int64_t rounded_score(double x) {
+[[gnu::always_inline]] inline std::int64_t rounded_score(double x) {
     if (!(std::fabs(x) < 0x1p52)) return base::numbers::round_to_int<std::int64_t>(x);
     auto whole = static_cast<std::int64_t>(x);
     const double rest = x - static_cast<double>(whole);
@@ -575,9 +580,11 @@ namespace {
     return rounded_score(value * 1000.0);
 }
 
-// candidate_log_probability given the model's score, inlined as score_from.
+// candidate_log_probability given the model's score, inlined as score_from;
+// without `adjusted` the scoring's adjustment is known to change nothing.
 [[gnu::always_inline]] inline double log_probability_from(const PhoneticCandidate& record, std::optional<double> known,
-                                                          const WordScoring& scoring, double total) {
+                                                          const WordScoring& scoring, double total,
+                                                          bool adjusted = true) {
     double l = 0.0;
     if (known) {
         l = *known;
@@ -585,7 +592,7 @@ namespace {
         l = log_of_frequency(record.hit.frequency) - total - 4.0;
         if (record.hit.exact_only) l -= 2.0;
     }
-    l = scoring.adjust(record.hit.word, l);
+    if (adjusted) l = scoring.adjust(record.hit.word, l);
     if (const std::uint32_t weight = record.hit.polyphone_total; weight != 0) {
         l += log_of_share(record.hit.frequency, weight);
     }
@@ -674,55 +681,52 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
                                        std::span<const std::size_t> places, std::size_t limit,
                                        const PhoneticContext& context, ChoiceOf choice_of, bool preselect = true) {
     if (limit == 0) return {};
-    // Both keys read the words' lengths in characters: counted once.
-    std::vector<std::size_t> chars;
-    chars.reserve(places.size());
-    for (const std::size_t i : places) chars.push_back(chars_of(records[i].hit.word));
     // The places of the records compared, in list order, so that equal sort
-    // records still compare in the order they came, and their words'
-    // lengths. Records stay where they are until the winners move out.
+    // records still compare in the order they came. Records stay where they
+    // are until the winners move out.
     std::span<const std::size_t> compared = places;
-    std::span<const std::size_t> compared_chars = chars;
     std::vector<std::size_t> preselected;
-    std::vector<std::size_t> preselected_chars;
     if (const std::size_t keep = preselect ? first_selection(places.size(), limit) : places.size();
         keep < places.size()) {
         std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
         keys.reserve(places.size());
         for (std::size_t k = 0; k < places.size(); ++k) {
-            keys.emplace_back(entry_sort_key_of(records[places[k]], chars[k]), k);
+            const PhoneticCandidate& r = records[places[k]];
+            keys.emplace_back(entry_sort_key_of(r, chars_of(r.hit.word)), k);
         }
         std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
                          EntryKeyFirst{});
         std::vector<bool> kept(places.size(), false);
         for (std::size_t j = 0; j < keep; ++j) kept[keys[j].second] = true;
         preselected.resize(keep);
-        preselected_chars.resize(keep);
         std::size_t at = 0;
         for (std::size_t k = 0; k < places.size(); ++k) {
-            if (!kept[k]) continue;
-            preselected[at] = places[k];
-            preselected_chars[at] = chars[k];
-            ++at;
+            if (kept[k]) preselected[at++] = places[k];
         }
         compared = preselected;
-        compared_chars = preselected_chars;
     }
     // The model's scores of the compared words, asked all at once, by place
-    // in `compared`.
-    std::vector<std::optional<double>> known;
+    // in `compared`, in buffers the thread keeps: a ranking asks for
+    // hundreds, twice on every key, and every one is written before it is
+    // read.
+    thread_local std::vector<std::string_view> words;
+    thread_local std::vector<std::optional<double>> known;
+    const bool adjusted = context.scoring != nullptr && context.scoring->adjusts();
     if (context.scoring != nullptr) {
-        std::vector<std::string_view> words;
-        words.reserve(compared.size());
+        words.clear();
         for (const std::size_t i : compared) words.push_back(records[i].hit.word);
         known.resize(words.size());
         context.scoring->context_scores(words, known);
     }
-    auto sort_record_at = [&](std::size_t place) {
+    // Inlined into the loop below, which takes it of every record: called,
+    // its frame cost a sixth of it.
+    auto sort_record_at = [&](std::size_t place) __attribute__((always_inline)) {
         const PhoneticCandidate& r = records[compared[place]];
         const double l =
-            context.scoring != nullptr ? log_probability_from(r, known[place], *context.scoring, context.total) : 0.0;
-        return sort_record_of(r, choice_of(r, compared[place]), score_from(r, l), compared_chars[place]);
+            context.scoring != nullptr
+                ? log_probability_from(r, known[place], *context.scoring, context.total, adjusted)
+                : 0.0;
+        return sort_record_of(r, choice_of(r, compared[place]), score_from(r, l), chars_of(r.hit.word));
     };
     // Only the first record of a word in the order is taken, and that is the
     // word's best one by the packed integers (the earliest in the list among
@@ -1090,10 +1094,11 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
     if (!single_at.empty()) {
         WordIndex single_words(single_at.size());
         for (const std::size_t i : single_at) single_words.insert(records[i].hit.word, 0);
-        // Only single characters are among them: a longer word is not looked for.
+        // Only single characters are among them: a longer word is not looked
+        // for, and a short one found is a single character itself.
         std::erase_if(kept_at, [&](std::size_t i) {
             const PhoneticCandidate& r = records[i];
-            return r.hit.word.size() <= 4 && is_single_char(r) && single_words.contains(r.hit.word);
+            return r.hit.word.size() <= 4 && single_words.contains(r.hit.word);
         });
         kept_at.insert(kept_at.end(), single_at.begin(), single_at.end());
     }
@@ -1180,6 +1185,8 @@ void EngineScoring::context_scores(std::span<const std::string_view> words,
     engine_->context_scores.borrow()->scores_into(*model_, context_.prev2, context_.prev, words.first(n),
                                                   scores.first(n), context_ticket_);
 }
+
+bool EngineScoring::adjusts() const { return personal_ != nullptr; }
 
 double EngineScoring::adjust(std::string_view word, double log_probability) const {
     if (personal_ == nullptr) return log_probability;

@@ -59,6 +59,9 @@ public:
     // The user's n-gram adjustment of a log-probability (identity when the
     // store keeps no n-gram data).
     virtual double adjust(std::string_view word, double log_probability) const = 0;
+    // False only when adjust returns every log-probability as it is, so that
+    // the ranking can leave it out.
+    virtual bool adjusts() const { return true; }
 };
 
 // The words score ln(frequency + 1) − ln_total − 4 when the model does not

@@ -230,6 +230,7 @@ public:
     void context_scores(std::span<const std::string_view> words,
                         std::span<std::optional<double>> scores) const override;
     double adjust(std::string_view word, double log_probability) const override;
+    bool adjusts() const override;
 
 private:
     const Engine* engine_;
