@@ -110,7 +110,7 @@ std::optional<double> model_pair_after(const lm::LanguageModel& model, std::opti
 // newest pair in it.
 class ScoreMemo {
 public:
-    static constexpr unsigned bits = 12;
+    static constexpr unsigned bits = 14;
 
     // A context's part of the key: both words before when the model knows
     // both, else the previous word, else none.
@@ -369,41 +369,49 @@ KeptCount& count_slot(std::vector<KeptCount>& counts, std::string_view text, std
 }
 
 // The buffers of a pruning, kept from one position to the next.
-template <class Node>
 struct PruneBuffers {
-    std::vector<Node> kept;
+    std::vector<std::size_t> order;
     std::vector<KeptCount> counts;
 };
 
-// prune_position over any node type: `node_of` gives the lattice node whose
-// score and start count, `text_of` its text.
+// The indices of the nodes prune_position keeps, in their order, over any
+// node type: `node_of` gives the lattice node whose score and start count,
+// `text_of` its text. The nodes themselves stay where they are: a pending
+// node is well over a hundred bytes, and sorting them moved each several
+// times where an index is eight. Equal scores keep their index order, as a
+// stable sort of the nodes would.
 template <class Node, class NodeOf, class TextOf>
-void prune_nodes(std::vector<Node>& nodes, std::size_t position_node_cap, std::size_t beam, NodeOf node_of,
-                 TextOf text_of, PruneBuffers<Node>& buffers) {
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [&](const Node& a, const Node& b) { return better(node_of(a).score, node_of(b).score); });
+const std::vector<std::size_t>& kept_order(const std::vector<Node>& nodes, std::size_t position_node_cap,
+                                           std::size_t beam, NodeOf node_of, TextOf text_of, PruneBuffers& buffers) {
+    std::vector<std::size_t>& order = buffers.order;
+    order.resize(nodes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const double x = node_of(nodes[a]).score;
+        const double y = node_of(nodes[b]).score;
+        if (better(x, y)) return true;
+        if (better(y, x)) return false;
+        return a < b;
+    });
     if (beam > 1) {
-        // The table's keys view the texts of the kept nodes, which `kept`
-        // never reallocates.
-        std::vector<Node>& kept = buffers.kept;
-        kept.clear();
-        kept.reserve(nodes.size());
         reset_counts(buffers.counts, nodes.size());
-        for (auto& node : nodes) {
+        std::size_t kept = 0;
+        for (const std::size_t i : order) {
+            const Node& node = nodes[i];
             const std::size_t start = node_of(node).start;
             KeptCount& slot = count_slot(buffers.counts, text_of(node), start);
             if (slot.used && slot.count >= beam) continue;
-            kept.push_back(std::move(node));
-            if (!slot.used) slot = {text_of(kept.back()), start, 0, true};
+            if (!slot.used) slot = {text_of(node), start, 0, true};
             ++slot.count;
+            order[kept++] = i;
         }
-        // The table views the moved-from texts: emptied before they go.
+        order.resize(kept);
+        // The table views the nodes' texts: emptied before they go.
         buffers.counts.clear();
-        nodes.swap(kept);
-        kept.clear();
     }
     const std::size_t cap = beam * position_node_cap;
-    if (nodes.size() > cap) nodes.resize(cap);
+    if (order.size() > cap) order.resize(cap);
+    return order;
 }
 
 // A node before pruning. Most nodes of a position are pruned away, so the
@@ -428,13 +436,14 @@ struct PendingNode {
 // Prunes the pending nodes of `position` into the lattice's list.
 void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pending,
             std::span<const span::SpanWords> held, const lm::LanguageModel* model, const Numbering& numbering,
-            Memos& memos, std::size_t position_node_cap, std::size_t beam, PruneBuffers<PendingNode>& buffers) {
-    prune_nodes(
+            Memos& memos, std::size_t position_node_cap, std::size_t beam, PruneBuffers& buffers) {
+    const std::vector<std::size_t>& order = kept_order(
         pending, position_node_cap, beam, [](const PendingNode& p) -> const LatticeNode& { return p.node; },
         [](const PendingNode& p) { return p.text(); }, buffers);
     std::vector<LatticeNode>& nodes = lattice[position];
-    nodes.reserve(nodes.size() + pending.size());
-    for (PendingNode& p : pending) {
+    nodes.reserve(nodes.size() + order.size());
+    for (const std::size_t kept : order) {
+        PendingNode& p = pending[kept];
         LatticeNode& node = nodes.emplace_back(std::move(p.node));
         if (p.word != nullptr) {
             node.text = p.word->text;
@@ -561,7 +570,7 @@ struct BuildBuffers {
     // values[j × words + i]: the path score through node j into word i.
     std::vector<double> values;
     std::vector<std::size_t> unused_found;
-    PruneBuffers<PendingNode> prune;
+    PruneBuffers prune;
 
     // Positions whose pending lists keep their storage: a rare long
     // composition does not hold its hundreds of nodes per position.
@@ -670,9 +679,10 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     std::vector<std::string_view>& earlier = buffers.earlier;
     std::vector<double>& values = buffers.values;
 
-    for (std::size_t s = 0; s < n; ++s) {
-        // A taken position is settled, and its words that end at or before
-        // `from` are in the lattice already.
+    // A taken position is settled, and its words that end at or before
+    // `from` are in the lattice already: only those a span reaches past
+    // `from` from are visited again.
+    for (std::size_t s = from >= max_span ? from - max_span + 1 : 0; s < n; ++s) {
         const bool taken = s < from;
         if (s == 0) {
             if (!taken) prune_position(lattice[s], context.position_node_cap, run.beam);
@@ -902,10 +912,14 @@ std::vector<std::pair<double, std::size_t>> predecessors(const Lattice& lattice,
 }
 
 void prune_position(std::vector<LatticeNode>& nodes, std::size_t position_node_cap, std::size_t beam) {
-    thread_local PruneBuffers<LatticeNode> buffers;
-    prune_nodes(
+    thread_local PruneBuffers buffers;
+    const std::vector<std::size_t>& order = kept_order(
         nodes, position_node_cap, beam, [](const LatticeNode& node) -> const LatticeNode& { return node; },
         [](const LatticeNode& node) { return std::string_view(node.text); }, buffers);
+    std::vector<LatticeNode> kept;
+    kept.reserve(order.size());
+    for (const std::size_t i : order) kept.push_back(std::move(nodes[i]));
+    nodes.swap(kept);
 }
 
 Sentence backtrack(const Lattice& lattice, std::size_t position, std::size_t index) {
