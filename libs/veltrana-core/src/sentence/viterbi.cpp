@@ -22,6 +22,18 @@
 
 namespace veltrana::core::sentence::viterbi {
 
+Lattice::Column& Lattice::operator[](std::size_t position) {
+    std::shared_ptr<Column>& column = columns_[position];
+    // Only the lattices holding the column count it: with one holder, that
+    // is this lattice.
+    if (!column) {
+        column = std::make_shared<Column>();
+    } else if (column.use_count() > 1) {
+        column = std::make_shared<Column>(*column);
+    }
+    return *column;
+}
+
 namespace {
 
 constexpr double word_offset = 4.0;
@@ -440,6 +452,8 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
     const std::vector<std::size_t>& order = kept_order(
         pending, position_node_cap, beam, [](const PendingNode& p) -> const LatticeNode& { return p.node; },
         [](const PendingNode& p) { return p.text(); }, buffers);
+    // Earlier positions are only read, and may be shared with other lattices.
+    const Lattice& earlier = lattice;
     std::vector<LatticeNode>& nodes = lattice[position];
     nodes.reserve(nodes.size() + order.size());
     for (const std::size_t kept : order) {
@@ -456,7 +470,7 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
                     p.numbered ? p.number : memos.numbers.find(*numbering.model, node.text);
                 if (word) node.model_word = *word;
                 const std::optional<std::uint32_t> before =
-                    node.start > 0 ? Numbering::known(lattice[node.start][node.predecessor].model_word)
+                    node.start > 0 ? Numbering::known(earlier[node.start][node.predecessor].model_word)
                                    : numbering.start_word;
                 if (word) {
                     const auto after = [&] { return numbering.model->after(before, std::nullopt); };
@@ -466,7 +480,7 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
                 }
             } else if (model != nullptr) {
                 std::optional<std::string_view> prev_text;
-                if (node.start > 0) prev_text = lattice[node.start][node.predecessor].text;
+                if (node.start > 0) prev_text = earlier[node.start][node.predecessor].text;
                 pair = model_pair_after(*model, prev_text, node.text);
             }
             node.lm_score += pair.value_or(node.word_score);
@@ -652,13 +666,14 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         buffers.memos.numbers.use(*numbering.model);
     }
     Lattice lattice(n + 1);
+    // Read through this: a non-const read of a shared position copies it.
+    const Lattice& settled = lattice;
     const std::size_t from = start.reuse != nullptr ? std::min(start.from, n) : 0;
     std::vector<std::size_t>& unused_found = buffers.unused_found;
     std::vector<std::size_t>& first_found = start.first_found != nullptr ? *start.first_found : unused_found;
     first_found.assign(n, PrefixLattices::none_found);
     if (from > 0) {
-        std::copy(start.reuse->lattice->begin(), start.reuse->lattice->begin() + static_cast<std::ptrdiff_t>(from + 1),
-                  lattice.begin());
+        for (std::size_t p = 0; p <= from; ++p) lattice.share(p, *start.reuse->lattice);
         std::copy(start.reuse->first_found.begin(), start.reuse->first_found.begin() + static_cast<std::ptrdiff_t>(from),
                   first_found.begin());
     } else {
@@ -684,13 +699,15 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     // `from` from are visited again.
     for (std::size_t s = from >= max_span ? from - max_span + 1 : 0; s < n; ++s) {
         const bool taken = s < from;
+        // Position `from` is taken whole too: every word ending there
+        // starts before it.
         if (s == 0) {
             if (!taken) prune_position(lattice[s], context.position_node_cap, run.beam);
-        } else if (!taken) {
+        } else if (s > from) {
             settle(lattice, s, pending[s], held, model, numbering, buffers.memos, context.position_node_cap, run.beam,
                    buffers.prune);
         }
-        if (lattice[s].empty()) {
+        if (settled[s].empty()) {
             first_found[s] = 0;
             continue;
         }
@@ -742,7 +759,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         // Every node of the position into every word starting here, one
         // model call for all nodes and a few words: the model looks each
         // word and each node's words up once per call.
-        const std::vector<LatticeNode>& nodes = lattice[s];
+        const std::vector<LatticeNode>& nodes = settled[s];
         const std::size_t m = starting.size();
         texts.clear();
         for (const StartingWord& w : starting) texts.emplace_back(w.word->text);
@@ -854,7 +871,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         if (!taken && !found && !rows[s].empty()) {
             const std::string& text = rows[s].front().text;
             const auto [j, best] = best_predecessor(lattice, s, text, nullptr, raw_blend, raw_transition);
-            const LatticeNode& p = lattice[s][j];
+            const LatticeNode& p = settled[s][j];
             PendingNode& pended = pending[s + 1].emplace_back();
             pended.raw_text = &text;
             LatticeNode& node = pended.node;
@@ -868,7 +885,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     }
     if (n == 0) {
         prune_position(lattice[n], context.position_node_cap, run.beam);
-    } else {
+    } else if (n > from) {
         settle(lattice, n, pending[n], held, model, numbering, buffers.memos, context.position_node_cap, run.beam,
                buffers.prune);
     }
