@@ -22,6 +22,18 @@
 
 namespace veltrana::core::sentence::viterbi {
 
+Lattice::Column& Lattice::operator[](std::size_t position) {
+    std::shared_ptr<Column>& column = columns_[position];
+    // Only the lattices holding the column count it: with one holder, that
+    // is this lattice.
+    if (!column) {
+        column = std::make_shared<Column>();
+    } else if (column.use_count() > 1) {
+        column = std::make_shared<Column>(*column);
+    }
+    return *column;
+}
+
 namespace {
 
 constexpr double word_offset = 4.0;
@@ -110,7 +122,7 @@ std::optional<double> model_pair_after(const lm::LanguageModel& model, std::opti
 // newest pair in it.
 class ScoreMemo {
 public:
-    static constexpr unsigned bits = 12;
+    static constexpr unsigned bits = 14;
 
     // A context's part of the key: both words before when the model knows
     // both, else the previous word, else none.
@@ -369,41 +381,49 @@ KeptCount& count_slot(std::vector<KeptCount>& counts, std::string_view text, std
 }
 
 // The buffers of a pruning, kept from one position to the next.
-template <class Node>
 struct PruneBuffers {
-    std::vector<Node> kept;
+    std::vector<std::size_t> order;
     std::vector<KeptCount> counts;
 };
 
-// prune_position over any node type: `node_of` gives the lattice node whose
-// score and start count, `text_of` its text.
+// The indices of the nodes prune_position keeps, in their order, over any
+// node type: `node_of` gives the lattice node whose score and start count,
+// `text_of` its text. The nodes themselves stay where they are: a pending
+// node is well over a hundred bytes, and sorting them moved each several
+// times where an index is eight. Equal scores keep their index order, as a
+// stable sort of the nodes would.
 template <class Node, class NodeOf, class TextOf>
-void prune_nodes(std::vector<Node>& nodes, std::size_t position_node_cap, std::size_t beam, NodeOf node_of,
-                 TextOf text_of, PruneBuffers<Node>& buffers) {
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [&](const Node& a, const Node& b) { return better(node_of(a).score, node_of(b).score); });
+const std::vector<std::size_t>& kept_order(const std::vector<Node>& nodes, std::size_t position_node_cap,
+                                           std::size_t beam, NodeOf node_of, TextOf text_of, PruneBuffers& buffers) {
+    std::vector<std::size_t>& order = buffers.order;
+    order.resize(nodes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const double x = node_of(nodes[a]).score;
+        const double y = node_of(nodes[b]).score;
+        if (better(x, y)) return true;
+        if (better(y, x)) return false;
+        return a < b;
+    });
     if (beam > 1) {
-        // The table's keys view the texts of the kept nodes, which `kept`
-        // never reallocates.
-        std::vector<Node>& kept = buffers.kept;
-        kept.clear();
-        kept.reserve(nodes.size());
         reset_counts(buffers.counts, nodes.size());
-        for (auto& node : nodes) {
+        std::size_t kept = 0;
+        for (const std::size_t i : order) {
+            const Node& node = nodes[i];
             const std::size_t start = node_of(node).start;
             KeptCount& slot = count_slot(buffers.counts, text_of(node), start);
             if (slot.used && slot.count >= beam) continue;
-            kept.push_back(std::move(node));
-            if (!slot.used) slot = {text_of(kept.back()), start, 0, true};
+            if (!slot.used) slot = {text_of(node), start, 0, true};
             ++slot.count;
+            order[kept++] = i;
         }
-        // The table views the moved-from texts: emptied before they go.
+        order.resize(kept);
+        // The table views the nodes' texts: emptied before they go.
         buffers.counts.clear();
-        nodes.swap(kept);
-        kept.clear();
     }
     const std::size_t cap = beam * position_node_cap;
-    if (nodes.size() > cap) nodes.resize(cap);
+    if (order.size() > cap) order.resize(cap);
+    return order;
 }
 
 // A node before pruning. Most nodes of a position are pruned away, so the
@@ -428,13 +448,16 @@ struct PendingNode {
 // Prunes the pending nodes of `position` into the lattice's list.
 void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pending,
             std::span<const span::SpanWords> held, const lm::LanguageModel* model, const Numbering& numbering,
-            Memos& memos, std::size_t position_node_cap, std::size_t beam, PruneBuffers<PendingNode>& buffers) {
-    prune_nodes(
+            Memos& memos, std::size_t position_node_cap, std::size_t beam, PruneBuffers& buffers) {
+    const std::vector<std::size_t>& order = kept_order(
         pending, position_node_cap, beam, [](const PendingNode& p) -> const LatticeNode& { return p.node; },
         [](const PendingNode& p) { return p.text(); }, buffers);
+    // Earlier positions are only read, and may be shared with other lattices.
+    const Lattice& earlier = lattice;
     std::vector<LatticeNode>& nodes = lattice[position];
-    nodes.reserve(nodes.size() + pending.size());
-    for (PendingNode& p : pending) {
+    nodes.reserve(nodes.size() + order.size());
+    for (const std::size_t kept : order) {
+        PendingNode& p = pending[kept];
         LatticeNode& node = nodes.emplace_back(std::move(p.node));
         if (p.word != nullptr) {
             node.text = p.word->text;
@@ -447,7 +470,7 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
                     p.numbered ? p.number : memos.numbers.find(*numbering.model, node.text);
                 if (word) node.model_word = *word;
                 const std::optional<std::uint32_t> before =
-                    node.start > 0 ? Numbering::known(lattice[node.start][node.predecessor].model_word)
+                    node.start > 0 ? Numbering::known(earlier[node.start][node.predecessor].model_word)
                                    : numbering.start_word;
                 if (word) {
                     const auto after = [&] { return numbering.model->after(before, std::nullopt); };
@@ -457,7 +480,7 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
                 }
             } else if (model != nullptr) {
                 std::optional<std::string_view> prev_text;
-                if (node.start > 0) prev_text = lattice[node.start][node.predecessor].text;
+                if (node.start > 0) prev_text = earlier[node.start][node.predecessor].text;
                 pair = model_pair_after(*model, prev_text, node.text);
             }
             node.lm_score += pair.value_or(node.word_score);
@@ -561,7 +584,7 @@ struct BuildBuffers {
     // values[j × words + i]: the path score through node j into word i.
     std::vector<double> values;
     std::vector<std::size_t> unused_found;
-    PruneBuffers<PendingNode> prune;
+    PruneBuffers prune;
 
     // Positions whose pending lists keep their storage: a rare long
     // composition does not hold its hundreds of nodes per position.
@@ -643,13 +666,14 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         buffers.memos.numbers.use(*numbering.model);
     }
     Lattice lattice(n + 1);
+    // Read through this: a non-const read of a shared position copies it.
+    const Lattice& settled = lattice;
     const std::size_t from = start.reuse != nullptr ? std::min(start.from, n) : 0;
     std::vector<std::size_t>& unused_found = buffers.unused_found;
     std::vector<std::size_t>& first_found = start.first_found != nullptr ? *start.first_found : unused_found;
     first_found.assign(n, PrefixLattices::none_found);
     if (from > 0) {
-        std::copy(start.reuse->lattice->begin(), start.reuse->lattice->begin() + static_cast<std::ptrdiff_t>(from + 1),
-                  lattice.begin());
+        for (std::size_t p = 0; p <= from; ++p) lattice.share(p, *start.reuse->lattice);
         std::copy(start.reuse->first_found.begin(), start.reuse->first_found.begin() + static_cast<std::ptrdiff_t>(from),
                   first_found.begin());
     } else {
@@ -670,17 +694,20 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     std::vector<std::string_view>& earlier = buffers.earlier;
     std::vector<double>& values = buffers.values;
 
-    for (std::size_t s = 0; s < n; ++s) {
-        // A taken position is settled, and its words that end at or before
-        // `from` are in the lattice already.
+    // A taken position is settled, and its words that end at or before
+    // `from` are in the lattice already: only those a span reaches past
+    // `from` from are visited again.
+    for (std::size_t s = from >= max_span ? from - max_span + 1 : 0; s < n; ++s) {
         const bool taken = s < from;
+        // Position `from` is taken whole too: every word ending there
+        // starts before it.
         if (s == 0) {
             if (!taken) prune_position(lattice[s], context.position_node_cap, run.beam);
-        } else if (!taken) {
+        } else if (s > from) {
             settle(lattice, s, pending[s], held, model, numbering, buffers.memos, context.position_node_cap, run.beam,
                    buffers.prune);
         }
-        if (lattice[s].empty()) {
+        if (settled[s].empty()) {
             first_found[s] = 0;
             continue;
         }
@@ -732,7 +759,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         // Every node of the position into every word starting here, one
         // model call for all nodes and a few words: the model looks each
         // word and each node's words up once per call.
-        const std::vector<LatticeNode>& nodes = lattice[s];
+        const std::vector<LatticeNode>& nodes = settled[s];
         const std::size_t m = starting.size();
         texts.clear();
         for (const StartingWord& w : starting) texts.emplace_back(w.word->text);
@@ -844,7 +871,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         if (!taken && !found && !rows[s].empty()) {
             const std::string& text = rows[s].front().text;
             const auto [j, best] = best_predecessor(lattice, s, text, nullptr, raw_blend, raw_transition);
-            const LatticeNode& p = lattice[s][j];
+            const LatticeNode& p = settled[s][j];
             PendingNode& pended = pending[s + 1].emplace_back();
             pended.raw_text = &text;
             LatticeNode& node = pended.node;
@@ -858,7 +885,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     }
     if (n == 0) {
         prune_position(lattice[n], context.position_node_cap, run.beam);
-    } else {
+    } else if (n > from) {
         settle(lattice, n, pending[n], held, model, numbering, buffers.memos, context.position_node_cap, run.beam,
                buffers.prune);
     }
@@ -902,10 +929,14 @@ std::vector<std::pair<double, std::size_t>> predecessors(const Lattice& lattice,
 }
 
 void prune_position(std::vector<LatticeNode>& nodes, std::size_t position_node_cap, std::size_t beam) {
-    thread_local PruneBuffers<LatticeNode> buffers;
-    prune_nodes(
+    thread_local PruneBuffers buffers;
+    const std::vector<std::size_t>& order = kept_order(
         nodes, position_node_cap, beam, [](const LatticeNode& node) -> const LatticeNode& { return node; },
         [](const LatticeNode& node) { return std::string_view(node.text); }, buffers);
+    std::vector<LatticeNode> kept;
+    kept.reserve(order.size());
+    for (const std::size_t i : order) kept.push_back(std::move(nodes[i]));
+    nodes.swap(kept);
 }
 
 Sentence backtrack(const Lattice& lattice, std::size_t position, std::size_t index) {

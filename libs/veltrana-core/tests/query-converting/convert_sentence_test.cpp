@@ -229,6 +229,54 @@ TEST(BestSentenceForText, KeepingALetterThatIsAWholeSyllableChangesNothing) {
 // Within one text's conversion the lattices and the sentences read from
 // them are kept and read again; every answer is the one a fresh engine
 // gives for the chosen path, whatever was converted before it.
+// Typing letter by letter, taking letters back and typing others: each
+// conversion starts from what the ones before it kept and answers as an
+// engine that kept nothing, for one sentence and for the wide beam, with
+// typo readings and without. A learned typo count the engine is told of
+// counts at once.
+TEST(ConvertSentence, TypingLetterByLetterConvertsAsAFreshEngine) {
+    auto kept = make_engine();
+    std::vector<std::string> steps;
+    auto type_in = [&](std::string_view letters) {
+        for (const char c : letters) steps.push_back((steps.empty() ? std::string() : steps.back()) + c);
+    };
+    auto take_back = [&](std::size_t letters) {
+        for (std::size_t i = 0; i < letters; ++i) steps.push_back(steps.back().substr(0, steps.back().size() - 1));
+    };
+    type_in("nihaoma");
+    take_back(2);
+    type_in("zaizhongguorenmin");
+    take_back(5);
+    type_in("hairenmin");
+    const std::size_t learned_at = steps.size();
+    take_back(9);
+    type_in("hai");
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i]);
+        if (i == learned_at) {
+            kept.store->typos[{"hai", "hao"}] = 19;
+            kept.engine.empty_span_cache();
+        }
+        const auto parsed = veltrana::core::parser::parse_pinyin(steps[i]);
+        ASSERT_TRUE(parsed.ok());
+        ASSERT_FALSE(parsed->empty());
+        for (const bool typo : {false, true}) {
+            for (const std::size_t count : {1u, 9u}) {
+                auto fresh = make_engine();
+                if (i >= learned_at) fresh.store->typos[{"hai", "hao"}] = 19;
+                const auto expected = convert(fresh.engine, parsed->front(), count, typo);
+                const auto got = convert(kept.engine, parsed->front(), count, typo);
+                ASSERT_EQ(texts(got), texts(expected)) << typo << count;
+                for (std::size_t k = 0; k < got.size(); ++k) {
+                    EXPECT_EQ(got[k].segments, expected[k].segments);
+                    EXPECT_EQ(got[k].score, expected[k].score);
+                    EXPECT_EQ(got[k].cost_sum, expected[k].cost_sum);
+                }
+            }
+        }
+    }
+}
+
 TEST(BestSentenceForText, KeptConversionsAnswerAsFreshOnes) {
     auto f = make_engine();
     const char* texts[] = {"nihaoma", "nihaoma", "nihao", "women", "nihaozai", "nihaom", "zhongguorenmin", "nihaoma"};

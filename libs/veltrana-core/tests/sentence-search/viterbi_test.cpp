@@ -338,6 +338,21 @@ Lattice small_lattice() {
     return lattice;
 }
 
+// A search shares the positions it takes from a kept lattice: what it
+// writes there must not reach the kept one, nor the next search from it.
+TEST(LatticeOps, WritingASharedPositionLeavesTheOtherLatticeAsItWas) {
+    const Lattice kept = small_lattice();
+    Lattice next(3);
+    next.share(1, kept);
+    const Lattice& read = next;
+    EXPECT_EQ(&read[1], &kept[1]);
+    next[1].push_back(lattice_node("己", 0, -5.0));
+    ASSERT_EQ(kept[1].size(), 4u);
+    EXPECT_EQ(next[1].size(), 5u);
+    EXPECT_EQ(kept[1].back().text, "丁");
+    EXPECT_TRUE(read[2].empty());
+}
+
 TEST(LatticeOps, BestPredecessorTakesTheFirstOfEqualValues) {
     const auto lattice = small_lattice();
     const NgramBlend blend;

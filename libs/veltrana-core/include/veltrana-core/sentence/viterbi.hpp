@@ -58,8 +58,32 @@ struct LatticeNode {
 };
 
 // Position p lists the nodes of the words that end after syllable p − 1;
-// position 0 holds only the start node.
-using Lattice = std::vector<std::vector<LatticeNode>>;
+// position 0 holds only the start node. A search that starts from an
+// earlier lattice shares the positions it takes from it: copying their
+// nodes was most of what starting there cost. A shared position is copied
+// when it is written, so a lattice reads as if it held its own.
+class Lattice {
+public:
+    using Column = std::vector<LatticeNode>;
+
+    Lattice() = default;
+    explicit Lattice(std::size_t positions) : columns_(positions) {}
+
+    std::size_t size() const { return columns_.size(); }
+    const Column& operator[](std::size_t position) const {
+        const std::shared_ptr<Column>& column = columns_[position];
+        return column ? *column : none_;
+    }
+    // The position's own nodes, copied first while another lattice shares them.
+    Column& operator[](std::size_t position);
+    // Position `position` of `other`, shared as it is.
+    void share(std::size_t position, const Lattice& other) { columns_[position] = other.columns_[position]; }
+
+private:
+    static inline const Column none_{};
+    // None for a position nothing was written to.
+    std::vector<std::shared_ptr<Column>> columns_;
+};
 
 struct SentenceSegment {
     std::string text;
