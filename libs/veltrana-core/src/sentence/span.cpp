@@ -199,7 +199,7 @@ void select_words(const std::vector<WeightedMatch>& weighted, std::size_t max, s
     auto better = [](const RankedMatch& a, const RankedMatch& b) {
         return a.key != b.key ? a.key > b.key : a.place < b.place;
     };
-    std::size_t head = std::min(order.size(), 2 * max + 8);
+    std::size_t head = std::min(order.size(), max + 4);
     const auto head_end = order.begin() + static_cast<std::ptrdiff_t>(head);
     if (head < order.size()) std::nth_element(order.begin(), head_end, order.end(), better);
     std::sort(order.begin(), head_end, better);
