@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace veltrana::core::sentence::span {
@@ -345,15 +346,29 @@ std::uint8_t tone_mismatch(std::string_view text, std::span<const std::string> s
 namespace {
 
 void rows_key_into(std::span<const SyllableRow> rows, std::string& key) {
-    key.clear();
-    // Built for every span of every lattice: sized once for the usual rows.
-    key.reserve(rows.size() * 8);
+    constexpr std::string_view unfinished = "\u2026";
+    // Built for every span of every lattice, whose rows hold the typo
+    // readings too: measured first and written in place, not appended a
+    // piece at a time.
+    std::size_t size = rows.empty() ? 0 : rows.size() - 1;
+    for (const SyllableRow& row : rows) {
+        if (!row.empty()) size += row.size() - 1;
+        for (const auto& alternative : row) {
+            size += alternative.text.size() + (alternative.complete ? 0 : unfinished.size());
+        }
+    }
+    key.resize(size);
+    char* out = key.data();
+    auto put = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
     for (std::size_t p = 0; p < rows.size(); ++p) {
-        if (p > 0) key += ' ';
+        if (p > 0) *out++ = ' ';
         for (std::size_t a = 0; a < rows[p].size(); ++a) {
-            if (a > 0) key += '|';
-            key += rows[p][a].text;
-            if (!rows[p][a].complete) key += "\u2026";
+            if (a > 0) *out++ = '|';
+            put(rows[p][a].text);
+            if (!rows[p][a].complete) put(unfinished);
         }
     }
 }
