@@ -230,7 +230,8 @@ std::vector<SpanWord> words_of(const std::vector<WeightedMatch>& weighted, std::
         const WeightedMatch& w = weighted[i];
         const dictionary::EntryRef& match = *w.match;
         SpanWord& word = out.emplace_back();
-        word.text = std::string(match.word);
+        // Appended to the fresh text: assigning a temporary copies it twice.
+        word.text.append(match.word);
         word.syllables = reading_of(match);
         word.cost = w.cost;
         word.tone_penalty = w.tone_penalty;
