@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace veltrana::core::sentence::span {
@@ -23,6 +24,7 @@ constexpr double ln2 = 0.6931471805599453;
 constexpr double marked_penalty = 2.0;
 
 using detail::Patterns;
+using detail::KeyCosts;
 using detail::KeyHead;
 using detail::RankedMatch;
 using detail::WeightedMatch;
@@ -31,24 +33,6 @@ bool is_ambiguous(std::span<const SyllableRow> rows) {
     return std::any_of(rows.begin(), rows.end(), [](const SyllableRow& row) { return row.size() >= 2; });
 }
 
-// The cost of the first alternative of each source position that the
-// reading's syllable at that position uses.
-double alternative_cost(const SearchContext& context, std::size_t start, const dictionary::EntryRef& match) {
-    double cost = 0.0;
-    std::size_t position = start;
-    for (std::string_view syllable : match.syllables()) {
-        if (position >= context.source_rows.size()) break;
-        const auto& row = context.source_rows[position++];
-        const auto mode = row.complete ? pinyin::MatchMode::Exact : pinyin::MatchMode::Prefix;
-        for (const auto& alternative : row.alternatives) {
-            if (pinyin::syllable_eq({alternative.text, mode}, syllable)) {
-                cost += alternative.cost;
-                break;
-            }
-        }
-    }
-    return cost;
-}
 
 std::vector<std::string> reading_of(const dictionary::EntryRef& match) {
     std::vector<std::string> out;
@@ -147,14 +131,17 @@ struct Weighing {
     std::optional<std::span<const ToneMark>> tones;
     // A lone spelling costs nothing, whatever the parser charged for it.
     bool costs = false;
+    // Set up for the context and start by whoever makes the span.
+    KeyCosts& key_costs;
 
     Weighing(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
-             std::optional<std::span<const ToneMark>> tones, bool with_costs)
-        : context(context), start(start), tones(tones), costs(with_costs && is_ambiguous(rows)) {}
+             std::optional<std::span<const ToneMark>> tones, bool with_costs, KeyCosts& key_costs)
+        : context(context), start(start), tones(tones), costs(with_costs && is_ambiguous(rows)),
+          key_costs(key_costs) {}
 
     // The cost of a key's alternatives, for any match of the key.
     std::optional<double> key_cost(const dictionary::EntryRef& match) const {
-        return costs ? std::optional<double>(alternative_cost(context, start, match)) : std::nullopt;
+        return costs ? std::optional<double>(key_costs.of(match)) : std::nullopt;
     }
 };
 
@@ -213,7 +200,7 @@ void select_words(const std::vector<WeightedMatch>& weighted, std::size_t max, s
     auto better = [](const RankedMatch& a, const RankedMatch& b) {
         return a.key != b.key ? a.key > b.key : a.place < b.place;
     };
-    std::size_t head = std::min(order.size(), 2 * max + 8);
+    std::size_t head = std::min(order.size(), max + 4);
     const auto head_end = order.begin() + static_cast<std::ptrdiff_t>(head);
     if (head < order.size()) std::nth_element(order.begin(), head_end, order.end(), better);
     std::sort(order.begin(), head_end, better);
@@ -243,7 +230,8 @@ std::vector<SpanWord> words_of(const std::vector<WeightedMatch>& weighted, std::
         const WeightedMatch& w = weighted[i];
         const dictionary::EntryRef& match = *w.match;
         SpanWord& word = out.emplace_back();
-        word.text = std::string(match.word);
+        // Appended to the fresh text: assigning a temporary copies it twice.
+        word.text.append(match.word);
         word.syllables = reading_of(match);
         word.cost = w.cost;
         word.tone_penalty = w.tone_penalty;
@@ -283,10 +271,46 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
     std::vector<WeightedMatch> weighted;
     std::vector<RankedMatch> order;
     std::vector<std::uint32_t> chosen;
-    return span_words(Weighing(context, rows, start, tones, with_costs), found, max, weighted, order, chosen);
+    KeyCosts key_costs;
+    key_costs.reset(context, start);
+    return span_words(Weighing(context, rows, start, tones, with_costs, key_costs), found, max, weighted, order,
+                      chosen);
 }
 
 }  // namespace
+
+namespace detail {
+
+double KeyCosts::of(const dictionary::EntryRef& match) {
+    const auto& source = context_->source_rows;
+    double cost = 0.0;
+    std::size_t p = 0;
+    for (std::string_view syllable : match.syllables()) {
+        const std::size_t position = start_ + p;
+        if (position >= source.size()) break;
+        if (p == built_) {
+            if (rows_.size() <= p) rows_.resize(p + 1);
+            const auto& row = source[position];
+            auto& alternatives = rows_[p];
+            alternatives.clear();
+            for (const auto& alternative : row.alternatives) {
+                alternatives.push_back({pinyin::normalize_syllable(alternative.text), !row.complete, alternative.cost});
+            }
+            ++built_;
+        }
+        const std::string_view have = pinyin::normalize_syllable(syllable);
+        for (const Alternative& alternative : rows_[p]) {
+            if (alternative.prefix ? have.starts_with(alternative.text) : have == alternative.text) {
+                cost += alternative.cost;
+                break;
+            }
+        }
+        ++p;
+    }
+    return cost;
+}
+
+}  // namespace detail
 
 std::uint8_t tone_mismatch(std::string_view text, std::span<const std::string> syllables,
                            std::span<const ToneMark> tones) {
@@ -323,15 +347,29 @@ std::uint8_t tone_mismatch(std::string_view text, std::span<const std::string> s
 namespace {
 
 void rows_key_into(std::span<const SyllableRow> rows, std::string& key) {
-    key.clear();
-    // Built for every span of every lattice: sized once for the usual rows.
-    key.reserve(rows.size() * 8);
+    constexpr std::string_view unfinished = "\u2026";
+    // Built for every span of every lattice, whose rows hold the typo
+    // readings too: measured first and written in place, not appended a
+    // piece at a time.
+    std::size_t size = rows.empty() ? 0 : rows.size() - 1;
+    for (const SyllableRow& row : rows) {
+        if (!row.empty()) size += row.size() - 1;
+        for (const auto& alternative : row) {
+            size += alternative.text.size() + (alternative.complete ? 0 : unfinished.size());
+        }
+    }
+    key.resize(size);
+    char* out = key.data();
+    auto put = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
     for (std::size_t p = 0; p < rows.size(); ++p) {
-        if (p > 0) key += ' ';
+        if (p > 0) *out++ = ' ';
         for (std::size_t a = 0; a < rows[p].size(); ++a) {
-            if (a > 0) key += '|';
-            key += rows[p][a].text;
-            if (!rows[p][a].complete) key += "\u2026";
+            if (a > 0) *out++ = '|';
+            put(rows[p][a].text);
+            if (!rows[p][a].complete) put(unfinished);
         }
     }
 }
@@ -566,6 +604,8 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
     patterns_into(rows, patterns);
     const std::size_t n = patterns.size();
     const std::size_t dictionaries = context.dictionaries.size();
+    // Every span of the run starts at the same position.
+    key_costs_.reset(context, spans[longest].start);
 
     // The walk goes on after the rows every missing span begins with when
     // an earlier walk kept its frontier there. It keeps the frontiers the
@@ -636,7 +676,7 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         const std::size_t length = span.rows.size();
         if (!by_keys) {
             for (std::size_t d = 0; d < dictionaries; ++d) found_[d] = &runs_[d * n + length - 1];
-            const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
+            const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key, key_costs_);
             out[i] = store(keys[i], span_words(how, found_, span.limit + window_extra, weighted_, order_, chosen_));
             continue;
         }
@@ -660,7 +700,7 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
 std::vector<SpanWord> SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {
     const SearchContext& context = span.context;
     const std::size_t max = span.limit + window_extra;
-    const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key);
+    const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key, key_costs_);
     // A tone sets a word's weight apart from its key's, so that a run's
     // order says nothing of its words' weights then.
     const bool cut = context.learned_bound.has_value() && !(span.tones && !span.tones->empty()) && !heads_.empty();

@@ -103,7 +103,7 @@ std::uint64_t FrequencyLearner::load_frequencies(std::string_view text, std::uin
         if (row->second == 0) return;
         frequencies_.insert_or_assign(std::string(row->first), WordUse{row->second, default_day});
     });
-    counted_.rebuild(frequencies_);
+    rebuild_counted();
     return bad;
 }
 

@@ -120,8 +120,15 @@ void FrequencyLearner::record_choice(std::string_view text) {
     }
     it->second.count = saturating_inc(it->second.count);
     it->second.last_day = std::max(it->second.last_day, today_);
+    choice_count_bound_ = std::max(choice_count_bound_, it->second.count);
     frequencies_changed_ = true;
     VLOG_DEBUG("veltrana_learning::frequency_learner::learner_impl", "记录用户选择", log::field("text", text));
+}
+
+void FrequencyLearner::rebuild_counted() {
+    counted_.rebuild(frequencies_);
+    choice_count_bound_ = 0;
+    for (const auto& entry : frequencies_) choice_count_bound_ = std::max(choice_count_bound_, entry.second.count);
 }
 
 std::uint32_t FrequencyLearner::counted_choice_count(std::string_view text) const {

@@ -143,7 +143,7 @@ void FrequencyLearner::merge_group(std::string_view first, const FrequencyLearne
                                    const FrequencyLearner& base) {
     if (first == "user.tsv") {
         merge_uses(frequencies_, theirs.frequencies_, base.frequencies_, today_);
-        counted_.rebuild(frequencies_);
+        rebuild_counted();
     } else if (first == "user-code-words.tsv") {
         code_words_.merge_from(theirs.code_words_, base.code_words_);
     } else if (first == "user-words.tsv") {

@@ -107,6 +107,22 @@ TEST_F(LearnerTest, EveryCountedWordIsFoundAmongTheUncounted) {
     }
 }
 
+// The bound lets a query stop reading words that no count can lift past
+// those it has: no count may ever pass it, however it came.
+TEST_F(LearnerTest, NoChoiceCountPassesTheBound) {
+    FrequencyLearner learner;
+    EXPECT_EQ(learner.choice_count_bound(), 0u);
+    learner.record_choice("你好");
+    learner.record_choice("你好");
+    EXPECT_EQ(learner.choice_count_bound(), 2u);
+    EXPECT_EQ(learner.load_frequencies("多\t40\n少\t1\n", day0), 0u);
+    EXPECT_EQ(learner.choice_count_bound(), 40u);
+    learner.undo_choice("多");
+    for (const std::string_view word : {"你好", "多", "少"}) {
+        EXPECT_LE(learner.choice_count(word), learner.choice_count_bound()) << word;
+    }
+}
+
 TEST_F(LearnerTest, InputChoicesRecordUnderInputAndReading) {
     FrequencyLearner learner;
     clock.advance(std::chrono::hours(24));
@@ -399,6 +415,7 @@ TEST_F(LearnerTest, StoreAnswersThroughTheEngineInterface) {
     engine_side.record_transition(NgramContext{}, "你好", 1);
     engine_side.record_english_word("Hello");
     EXPECT_EQ(engine_side.use_count("你好"), 1u);
+    EXPECT_EQ(engine_side.use_count_bound(), 1u);
     // Every word with a use count is among those it tells it counted.
     candidate.text = "再见";
     engine_side.record_choice(candidate);

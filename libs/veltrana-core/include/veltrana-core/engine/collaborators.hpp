@@ -75,6 +75,9 @@ public:
     // False only when use_count answers 0 for every word (nothing was chosen
     // yet), so that a query may take words in the dictionary's own order.
     virtual bool has_use_counts() const { return true; }
+    // At least use_count of any word, when the store can tell: a query then
+    // knows that no learned count lifts a word past that many uses.
+    virtual std::optional<std::uint32_t> use_count_bound() const { return std::nullopt; }
     // Visits every word use_count may answer more than 0 for (others too,
     // perhaps), so that a query can find the few learned words among tens of
     // thousands without asking for each; false, having visited nothing, when

@@ -110,6 +110,33 @@ struct KeyHead {
 // The rows' patterns, one list of alternatives per position.
 using Patterns = std::vector<std::vector<dictionary::SyllablePattern>>;
 
+// The alternative costs of the source rows from a span's first position on,
+// their spellings brought to canonical form once: every key a span matches
+// is costed against the same rows, and a span matches many keys.
+class KeyCosts {
+public:
+    void reset(const SearchContext& context, std::size_t start) {
+        context_ = &context;
+        start_ = start;
+        built_ = 0;
+    }
+    // The cost of the first alternative of each source position that the
+    // reading's syllable at that position uses.
+    double of(const dictionary::EntryRef& match);
+
+private:
+    struct Alternative {
+        std::string_view text;
+        bool prefix = false;
+        double cost = 0.0;
+    };
+    const SearchContext* context_ = nullptr;
+    std::size_t start_ = 0;
+    // Positions from start_ on whose alternatives are in rows_.
+    std::size_t built_ = 0;
+    std::vector<std::vector<Alternative>> rows_;
+};
+
 }  // namespace detail
 
 // A miss also clears a cache whose lists take more heap than this: a long
@@ -210,6 +237,7 @@ private:
     // walk puts the runs' matches, each span's matches, their weights and
     // their order.
     detail::Patterns patterns_;
+    detail::KeyCosts key_costs_;
     std::vector<std::vector<dictionary::KeyMatch>*> outs_;
     std::vector<detail::WeightedMatch> weighted_;
     std::vector<detail::RankedMatch> order_;

@@ -115,12 +115,14 @@ sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     context.decayed_count = [&store](std::string_view word) { return store.use_count(word); };
     const SearchTuning tuning = engine.search_tuning();
     context.ngram_blend = tuning.ngram_blend;
-    // Known when the store has learned nothing (the usual case it can
-    // answer at once) and the personal model can tell its largest count.
+    // Known when the store can bound its counts (0 when it has learned
+    // nothing) and the personal model can tell its largest count.
     const sentence::PersonalNgram* personal = context.ngram_blend.model;
     const std::uint32_t followers = personal != nullptr ? personal->follower_bound() : 0;
-    if (!store.has_use_counts() && followers < std::numeric_limits<std::uint32_t>::max()) {
-        context.learned_bound = followers;
+    const std::optional<std::uint32_t> uses =
+        store.has_use_counts() ? store.use_count_bound() : std::optional<std::uint32_t>(0);
+    if (uses && followers < std::numeric_limits<std::uint32_t>::max()) {
+        context.learned_bound = std::uint64_t{*uses} + followers;
     }
     context.span_word_limit = tuning.span_word_limit;
     context.syllable_word_limit = tuning.syllable_word_limit;

@@ -1960,7 +1960,9 @@ void add_chinese_candidate(std::vector<Candidate>& candidates, const PhoneticCan
                            std::optional<std::string> aux_code) {
     Candidate& c = candidates.emplace_back();
     c.kind = CandidateKind::Chinese;
-    c.text.assign(record.hit.word);
+    // Appended to the fresh, empty text: an assignment takes the general
+    // path that allows for a source inside the string itself.
+    c.text.append(record.hit.word);
     c.syllables.assign_spaced(record.hit.key);
     c.aux_code = std::move(aux_code);
 }

@@ -102,6 +102,9 @@ public:
     }
     // Whether choice_count can answer anything but 0.
     bool has_choice_counts() const { return !frequencies_.empty(); }
+    // At least choice_count of any word: a decayed count is never above the
+    // count itself.
+    std::uint32_t choice_count_bound() const { return choice_count_bound_; }
     void record_input_choice(std::string_view input, std::string_view reading, std::string_view text);
     std::uint32_t input_choice_count(std::string_view input, std::string_view text) const;
     // Whether input_choice_count can answer anything but 0.
@@ -200,6 +203,8 @@ private:
     void refresh_today();
     // choice_count of a word the presence filter lets through.
     std::uint32_t counted_choice_count(std::string_view text) const;
+    // Indexes frequencies_ afresh after a load or a merge.
+    void rebuild_counted();
     std::uint32_t decayed(const WordUse& use) const {
         return decayed_count(use.count, use.last_day, today_, decay_days_);
     }
@@ -234,6 +239,9 @@ private:
     // Which words frequencies_ may hold: choice_count is asked for nearly
     // every word of every keystroke, and few of them were ever chosen.
     core::sentence::WordPresence counted_;
+    // The largest count frequencies_ held since it was last loaded or
+    // merged; an undone choice leaves it, which keeps it a bound.
+    std::uint32_t choice_count_bound_ = 0;
     TextMap<TextMap<std::uint32_t>> input_choices_;
     std::size_t input_choice_pairs_ = 0;
     TextMap<TextMap<WordUse>> typos_;
