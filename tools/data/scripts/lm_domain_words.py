@@ -2,7 +2,8 @@
 """Raises the trigram model's scores of the computing vocabulary that
 CC-CEDICT marks by its gloss tags ("(computing)", "(software)" …), and
 less so of the vocabulary of the neighbouring technical fields it tags
-("(math.)", "(typography)" …): words of two characters or more.
+("(math.)", "(typography)" …) and of the senses its glosses say are used
+of computers ("(of a database)"): words of two characters or more.
 
 libime-data's model was counted over general text, where 空间 outnumbers
 控件 and 字符 loses to its homophones; the people who type into a computer
@@ -44,10 +45,19 @@ neighbour_bonus = 1.0 / 2.302585092994046
 domain_tags = re.compile(r'\((?:computing|software|programming|Internet)\)')
 neighbour_tags = re.compile(r'\((?:math|statistics|geometry|electronics|typography|printing|telecommunications|'
                             r'linguistics|grammar)[^)]*\)')
+# A sense that a gloss says is used of computers, untagged: 事务 (of a
+# database), 账户 (of software), 目录 (on a hard drive), at the same level
+# as the fields beside computing. Slang is left out (manuals write none),
+# and so are programs in general, which are those of television and
+# politics as often (节目, 出台). On the whole development set: one line
+# more, none lost.
+computer_usage = re.compile(r'\([^)]*\b(?:computers?|computing|database|browser|keyboard|printer|software|programming|'
+                            r'spreadsheet|word processing|typesetting|operating system)\b[^)]*\)')
+slang = re.compile(r'slang')
 taiwan_usage = re.compile(r'\(Tw\)|Taiwan')
 
 
-def read_domain_words(path, tags):
+def read_domain_words(path, tags, leave_out=None):
     words = set()
     with open(path, encoding='utf-8') as f:
         for line in f:
@@ -60,7 +70,8 @@ def read_domain_words(path, tags):
             # Taiwan's computing words (字元, 程式) are not what the
             # mainland words they stand beside are typed for (资源, 程序).
             if (len(cols) == 3 and len(cols[1]) > 1 and tags.search(cols[2])
-                    and not taiwan_usage.search(cols[2])):
+                    and not taiwan_usage.search(cols[2])
+                    and not (leave_out and leave_out.search(cols[2]))):
                 words.add(cols[1])
     return words
 
@@ -72,7 +83,8 @@ def main(argv):
     if not words:
         sys.exit('lm_domain_words: no tagged words in ' + argv[1])
     # A word tagged for both is raised as a computing word.
-    bonuses = dict.fromkeys(read_domain_words(argv[1], neighbour_tags), neighbour_bonus)
+    neighbours = read_domain_words(argv[1], neighbour_tags) | read_domain_words(argv[1], computer_usage, slang)
+    bonuses = dict.fromkeys(neighbours, neighbour_bonus)
     bonuses.update(dict.fromkeys(words, bonus))
     # The levels of each order (a line of n words has n + 2 columns), read
     # in a first pass so that the file is never held whole.
