@@ -129,11 +129,11 @@ $(WORK)/sentence-marks.tsv: $(SCRIPTS)/lm_sentence_marks.py $(SCRIPTS)/lm_trigra
 	$(PY) $< $(WORK)/libime-unigram.tsv $(WORK)/ngrams.tsv $(WORK)/libpinyin-pairs.tsv $@
 
 # Without the words the dictionary left out as traditional forms, with the
-# computing vocabulary CC-CEDICT tags raised in every context
-# (lm_domain_words.py says why), with the pairs of sunpinyin-data's model
-# (below) that choose between homophones where ours only guesses
-# (lm_open_pairs.py), and with the words' own scores drawn a little towards
-# what that model and luna pinyin's word weights say of them
+# computing vocabulary CC-CEDICT tags (and, less, that of the fields beside
+# it) raised in every context (lm_domain_words.py says why), with the pairs
+# of sunpinyin-data's model (below) that choose between homophones where ours
+# only guesses (lm_open_pairs.py), and with the words' own scores drawn a
+# little towards what that model and luna pinyin's word weights say of them
 # (lm_mixed_unigrams.py).
 $(WORK)/zh-ngrams.tsv: $(SCRIPTS)/lm_drop_words.py $(SCRIPTS)/lm_domain_words.py $(SCRIPTS)/lm_open_pairs.py \
     $(SCRIPTS)/lm_mixed_unigrams.py $(WORK)/dict-traditional.txt $(WORK)/ngrams.tsv $(WORK)/sentence-marks.tsv \
