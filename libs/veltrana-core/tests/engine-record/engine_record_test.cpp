@@ -193,7 +193,7 @@ TEST(EngineRecord, ReleaseAfterReplyEmptiesAtOnceAndFreesLater) {
     sentence::span::SpanRequest request{context, rows, 0, std::nullopt, 6, false};
     auto fill = [&](const std::string& key) {
         e.span_cache.borrow()->get_or_compute(key, request);
-        e.leading_words.borrow()->store(key, {});
+        e.leading_words.borrow()->store(key, std::make_shared<const std::vector<veltrana::dictionary::EntryRef>>());
         e.prefix_lattices.borrow()->keep({});
     };
     auto emptied = [&] {
