@@ -133,18 +133,28 @@ FrameCandidates frame_candidates(const core::engine::Engine& engine,
     // The marks must point into the texts as shown, so the first candidate
     // is compared in the output variant too.
     if (const core::Candidate* first = layout.candidate_at(0)) {
-        std::vector<core::Candidate> reference{*first};
-        engine.traditional.convert_candidates(reference);
+        // On the first page the first cell is that candidate, converted
+        // already; only the marks look at it, and they read its text and kind,
+        // which the glossaries leave alone.
+        std::vector<core::Candidate> converted;
+        const core::Candidate* reference = nullptr;
+        if (!slots.empty() && layout.entry(slots.front()) == first) {
+            reference = &listed.front();
+        } else {
+            converted.push_back(*first);
+            engine.traditional.convert_candidates(converted);
+            reference = &converted.front();
+        }
         out.differs.reserve(listed.size());
         for (const core::Candidate& c : listed) {
             std::vector<protocol::Range> ranges;
-            for (const auto& r : core::engine::extras::differing_ranges(reference.front(), c)) {
+            for (const auto& r : core::engine::extras::differing_ranges(*reference, c)) {
                 ranges.push_back({r.start, r.end});
             }
             out.differs.push_back(std::move(ranges));
         }
     }
-    out.list = to_wire(std::span<const core::Candidate>(listed));
+    out.list = to_wire(std::move(listed));
     return out;
 }
 
@@ -305,7 +315,9 @@ protocol::Frame DispatchState::build_frame() const {
                 frame.highlight = h - first_slot;
             }
             frame.page = page;
-            frame.page_count = std::max<std::uint64_t>(layout.page_count(), 1);
+            // The layout counts its pages from its slots, which cost a pass
+            // over the list; they are counted above already.
+            frame.page_count = std::max<std::uint64_t>(pages_for(n, page_size), 1);
             frame.sentence = cloud_sentence;
             frame.notice = notice;
             break;

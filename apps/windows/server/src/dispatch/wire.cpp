@@ -1,6 +1,7 @@
 #include "dispatch/wire.hpp"
 
 #include <type_traits>
+#include <utility>
 
 namespace veltrana::server::dispatch {
 
@@ -60,38 +61,59 @@ query::SegmentKind from_wire(wire::SegmentKind kind) { return static_cast<query:
 // declaration order: a field reordered or added on the wire side fails to
 // compile here instead of going out in the wrong place.
 
-wire::Sense to_wire(const core::Sense& sense) {
+namespace {
+
+// One body for the copying and the moving conversions: `Source` is a const
+// lvalue reference when the engine's record is only read, and a plain type
+// when it is given up, so its strings are then moved rather than copied.
+template <class Source>
+wire::Sense sense_to_wire(Source&& sense) {
     std::optional<wire::PartOfSpeech> part;
     if (sense.part_of_speech) part = to_wire(*sense.part_of_speech);
     return wire::Sense{
         .part_of_speech = part,
-        .text = sense.text,
-        .reading = sense.reading,
-        .pronunciation = sense.pronunciation,
+        .text = std::forward<Source>(sense).text,
+        .reading = std::forward<Source>(sense).reading,
+        .pronunciation = std::forward<Source>(sense).pronunciation,
         .fresh = sense.fresh,
     };
 }
 
-wire::Translation to_wire(const core::Translation& translation) {
+template <class Source>
+wire::Translation translation_to_wire(Source&& translation) {
     std::vector<wire::Sense> senses;
     senses.reserve(translation.senses.size());
-    for (const core::Sense& sense : translation.senses) senses.push_back(to_wire(sense));
+    for (auto& sense : translation.senses) {
+        if constexpr (std::is_lvalue_reference_v<Source>) {
+            senses.push_back(sense_to_wire(sense));
+        } else {
+            senses.push_back(sense_to_wire(std::move(sense)));
+        }
+    }
     return wire::Translation{.language = to_wire(translation.language), .senses = std::move(senses)};
 }
 
-wire::Candidate to_wire(const core::Candidate& candidate) {
+template <class Source>
+wire::Candidate candidate_to_wire(Source&& candidate) {
     std::optional<wire::Translation> translation;
-    if (candidate.translation) translation = to_wire(*candidate.translation);
+    if (candidate.translation) translation = translation_to_wire(*std::forward<Source>(candidate).translation);
     return wire::Candidate{
-        .text = candidate.text,
+        .text = std::forward<Source>(candidate).text,
         .kind = candidate.kind,
         .custom_position = candidate.custom_position,
         .syllables = candidate.syllables.to_vector(),
-        .reading = candidate.reading,
+        .reading = std::forward<Source>(candidate).reading,
         .translation = std::move(translation),
-        .aux_code = candidate.aux_code,
+        .aux_code = std::forward<Source>(candidate).aux_code,
     };
 }
+
+}  // namespace
+
+wire::Sense to_wire(const core::Sense& sense) { return sense_to_wire(sense); }
+wire::Translation to_wire(const core::Translation& translation) { return translation_to_wire(translation); }
+wire::Candidate to_wire(const core::Candidate& candidate) { return candidate_to_wire(candidate); }
+wire::Candidate to_wire(core::Candidate&& candidate) { return candidate_to_wire(std::move(candidate)); }
 
 wire::PreeditSegment to_wire(const query::PreeditSegment& segment) {
     return wire::PreeditSegment{.text = segment.text, .kind = to_wire(segment.kind)};
@@ -101,6 +123,14 @@ wire::CandidateList to_wire(std::span<const core::Candidate> candidates) {
     wire::CandidateList list;
     list.items.reserve(candidates.size());
     for (const core::Candidate& candidate : candidates) list.items.push_back(to_wire(candidate));
+    return list;
+}
+
+wire::CandidateList to_wire(std::vector<core::Candidate>&& candidates) {
+    wire::CandidateList list;
+    list.items.reserve(candidates.size());
+    for (core::Candidate& candidate : candidates) list.items.push_back(to_wire(std::move(candidate)));
+    candidates.clear();
     return list;
 }
 

@@ -24,11 +24,16 @@ wire::SegmentKind to_wire(core::engine::query::SegmentKind kind);
 wire::Sense to_wire(const core::Sense& sense);
 wire::Translation to_wire(const core::Translation& translation);
 wire::Candidate to_wire(const core::Candidate& candidate);
+// The same taking the candidate's strings over.
+wire::Candidate to_wire(core::Candidate&& candidate);
 wire::PreeditSegment to_wire(const core::engine::query::PreeditSegment& segment);
 
 // Whole lists, in their order.
 wire::CandidateList to_wire(std::span<const core::Candidate> candidates);
 std::vector<wire::PreeditSegment> to_wire(std::span<const core::engine::query::PreeditSegment> segments);
+// A list built for the frame alone, its candidates moved from and the list
+// left empty.
+wire::CandidateList to_wire(std::vector<core::Candidate>&& candidates);
 
 core::Language from_wire(wire::Language language);
 core::PartOfSpeech from_wire(wire::PartOfSpeech part);

@@ -142,6 +142,19 @@ TEST(ComposedFrame, DiffersMarkWhereSentencesDifferFromTheFirst) {
     EXPECT_THAT(frame.differs[1], ElementsAre(protocol::Range{9, 12}));
     EXPECT_TRUE(frame.differs[2].empty());
 
+    // A later page is still marked against the list's first sentence.
+    std::vector<core::Candidate> paged(5, candidate("x"));
+    paged.front() = candidate("今天天气");
+    paged.push_back(candidate("今天天汽"));
+    rig.state.composed.query->layout = CandidateLayout(paged, 5, 0);
+    rig.state.highlight = 5;
+    const auto second = rig.state.build_frame();
+    EXPECT_EQ(second.page, 1u);
+    EXPECT_EQ(second.page_count, 2u);
+    ASSERT_EQ(second.differs.size(), 1u);
+    EXPECT_THAT(second.differs[0], ElementsAre(protocol::Range{9, 12}));
+    rig.state.highlight = 0;
+
     set_layout(rig.state, 0);
     EXPECT_TRUE(rig.state.build_frame().differs.empty());
 }

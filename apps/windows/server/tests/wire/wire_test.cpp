@@ -117,6 +117,10 @@ TEST(Wire, FieldsCarriedOneToOne) {
     EXPECT_TRUE(back.translation->senses[0].fresh);
     EXPECT_FALSE(back.translation->senses[1].part_of_speech.has_value());
     EXPECT_EQ(to_wire(back), w);
+    // Taking a frame's own copies over gives the same record.
+    std::vector<core::Candidate> given_up{c, back};
+    const wire::CandidateList moved = to_wire(std::move(given_up));
+    EXPECT_EQ(moved.items, (std::vector<wire::Candidate>{w, w}));
 
     // A candidate of the Vietnamese list, made in wire form, reaches the
     // engine with its translation.

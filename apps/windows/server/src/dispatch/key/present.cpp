@@ -62,8 +62,12 @@ void DispatchState::note_shown_translations(const protocol::Frame& frame) {
         const auto language = static_cast<std::uint8_t>(candidate.translation->language);
         for (const protocol::Sense& sense : candidate.translation->senses) {
             if (sense.text.empty()) continue;
-            std::pair<std::uint8_t, std::string> sighting{language, sense.text};
-            if (std::find(seen.begin(), seen.end(), sighting) == seen.end()) seen.push_back(std::move(sighting));
+            // Most senses were seen on an earlier key: their text is copied
+            // only when it is new.
+            const auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& sighting) {
+                return sighting.first == language && sighting.second == sense.text;
+            });
+            if (known == seen.end()) seen.emplace_back(language, sense.text);
         }
     }
 }
