@@ -286,10 +286,12 @@ namespace {
 // Walks the positions that complete syllables reach from the start of the
 // text, handing each with its rest and the trie walk over it to `stop`;
 // true when `stop` does, else whether the end is reached.
+// `reachable` ends with the positions reached; those past a stop are not
+// walked.
 template <class Stop>
-bool whole_syllables_reach(std::string_view text, Stop stop) {
+bool whole_syllables_reach(std::string_view text, Stop stop, std::vector<bool>& reachable) {
     const auto& trie = trie::SyllableTrie::shared();
-    std::vector<bool> reachable(text.size() + 1, false);
+    reachable.assign(text.size() + 1, false);
     reachable[0] = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!reachable[i]) continue;
@@ -301,11 +303,26 @@ bool whole_syllables_reach(std::string_view text, Stop stop) {
     return reachable[text.size()];
 }
 
+template <class Stop>
+bool whole_syllables_reach(std::string_view text, Stop stop) {
+    std::vector<bool> reachable;
+    return whole_syllables_reach(text, stop, reachable);
+}
+
+constexpr auto never_stop = [](std::size_t, std::string_view, const trie::PrefixEnds&) { return false; };
+
 }  // namespace
 
 bool is_fully_syllabic(std::string_view text) {
     if (text.empty()) return false;
-    return whole_syllables_reach(text, [](std::size_t, std::string_view, const trie::PrefixEnds&) { return false; });
+    return whole_syllables_reach(text, never_stop);
+}
+
+std::vector<bool> fully_syllabic_prefixes(std::string_view text) {
+    std::vector<bool> reachable;
+    whole_syllables_reach(text, never_stop, reachable);
+    reachable[0] = false;
+    return reachable;
 }
 
 bool may_split_into_syllables(std::string_view text) {

@@ -217,6 +217,18 @@ TEST(IsFullySyllabic, AcceptsOnlyWholeSyllables) {
     EXPECT_FALSE(is_fully_syllabic("nih"));
 }
 
+// A syllable may run past a prefix's end (xian over xia|n): each prefix
+// must be judged as is_fully_syllabic judges it alone.
+TEST(FullySyllabicPrefixes, AgreeWithEachPrefixAlone) {
+    for (std::string_view text : {"xianhello", "nihaogithub", "zhg", "", "xi'an", "changanjie", "kumore"}) {
+        const std::vector<bool> prefixes = fully_syllabic_prefixes(text);
+        ASSERT_EQ(prefixes.size(), text.size() + 1) << text;
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+            EXPECT_EQ(prefixes[n], is_fully_syllabic(text.substr(0, n))) << text << " " << n;
+        }
+    }
+}
+
 TEST(DisplaySyllable, ShowsUmlautOrU) {
     const std::pair<std::string, std::string> cases[] = {
         {"lv", "lü"}, {"nve", "nüe"}, {"lue", "lüe"}, {"LV", "LÜ"}, {"jv", "ju"}, {"xvan", "xuan"},

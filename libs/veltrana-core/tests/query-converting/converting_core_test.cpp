@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -104,6 +105,24 @@ TEST(SyllableAlternatives, TypoPenaltyFallsWithTheUsersCountUpToTheCap) {
         EXPECT_EQ(row[1].first, first);
         EXPECT_DOUBLE_EQ(row[1].second, base - bonus) << count;
         EXPECT_EQ(alternatives.rows[2].alternatives.size(), 1u) << "incomplete rows get no typo";
+    }
+}
+
+TEST(SyllableAlternatives, TypoVariantTheRowHeldKeepsOneCopyAtTheSmallerPenalty) {
+    const auto variants = veltrana::core::correction::typo::table_lookup("hao");
+    ASSERT_GE(variants.size(), 2u);
+    const std::string held(variants[1].text);
+    const double base = veltrana::core::correction::typo_penalty(variants[1].kind);
+    for (double before : {9.0, 1.0}) {
+        auto s = spellings({{"ni", true}, {"hao", true}});
+        auto alternatives = SyllableAlternatives::from_spellings(s, veltrana::core::fuzzy::FuzzyRules{});
+        alternatives.rows[1].alternatives.push_back({held, before});
+        add_typo_alternatives(
+            alternatives, s, [](std::string_view, std::string_view) { return 0u; }, TypoCosts{});
+        const auto row = pairs(alternatives.rows[1]);
+        ASSERT_EQ(row.size(), variants.size() + 1);
+        EXPECT_EQ(std::count_if(row.begin(), row.end(), [&](const auto& p) { return p.first == held; }), 1);
+        EXPECT_DOUBLE_EQ(row[1].second, std::min(before, base));
     }
 }
 

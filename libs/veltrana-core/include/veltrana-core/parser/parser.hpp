@@ -70,6 +70,9 @@ void prune_paths(std::vector<SyllablePath>& paths);
 
 // The whole text splits into complete syllables (no initials, no apostrophes).
 bool is_fully_syllabic(std::string_view text);
+// is_fully_syllabic of every prefix at once: place n tells it for the first
+// n bytes (0 to size).
+std::vector<bool> fully_syllabic_prefixes(std::string_view text);
 // Whether some parse of the text could be complete syllables throughout, or
 // complete syllables and then one unfinished syllable (a lone initial or the
 // beginning of a syllable) that ends the text: a test far cheaper than

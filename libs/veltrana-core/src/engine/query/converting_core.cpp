@@ -36,17 +36,29 @@ SyllableAlternatives SyllableAlternatives::from_spellings(std::span<const Spelli
     return out;
 }
 
-void SyllableAlternatives::add(std::size_t row, std::string_view text, double penalty) {
-    if (row >= rows.size() || !rows[row].complete) return;
-    auto& alternatives = rows[row].alternatives;
-    auto found = std::find_if(alternatives.begin(), alternatives.end(),
+namespace {
+
+// Adds (text, penalty) to a row's alternatives, of which only the first
+// `searched` may hold the text already; a repeated text keeps the smaller
+// penalty.
+void add_alternative(std::vector<sentence::viterbi::SourceAlternative>& alternatives, std::size_t searched,
+                     std::string_view text, double penalty) {
+    const auto searched_end = alternatives.begin() + static_cast<std::ptrdiff_t>(searched);
+    auto found = std::find_if(alternatives.begin(), searched_end,
                               [&](const auto& alternative) { return alternative.text == text; });
-    if (found == alternatives.end()) {
+    if (found == searched_end) {
         alternatives.push_back({std::string(text), penalty});
     } else if (penalty < found->cost || std::isnan(found->cost)) {
         // A NaN penalty compares false, so it never replaces a number.
         found->cost = penalty;
     }
+}
+
+}  // namespace
+
+void SyllableAlternatives::add(std::size_t row, std::string_view text, double penalty) {
+    if (row >= rows.size() || !rows[row].complete) return;
+    add_alternative(rows[row].alternatives, rows[row].alternatives.size(), text, penalty);
     changed = true;
 }
 
@@ -75,22 +87,26 @@ bool typo_alternatives_apply(std::span<const Spelling> spellings, bool typo, boo
 
 void add_typo_alternatives(SyllableAlternatives& alternatives, std::span<const Spelling> spellings,
                            TypoCount typo_count, const TypoCosts& costs) {
-    for (std::size_t j = 0; j < spellings.size(); ++j) {
+    const std::size_t rows = std::min(spellings.size(), alternatives.rows.size());
+    for (std::size_t j = 0; j < rows; ++j) {
         const auto& [text, complete] = spellings[j];
-        if (!complete) continue;
+        if (!complete || !alternatives.rows[j].complete) continue;
         const correction::typo::TypoRow variants = correction::typo::table_lookup(text);
-        // Grown once: a syllable has several variants, each added in turn.
-        if (j < alternatives.rows.size()) {
-            auto& row = alternatives.rows[j].alternatives;
-            row.reserve(row.size() + variants.size());
-        }
+        if (variants.empty()) continue;
+        auto& row = alternatives.rows[j].alternatives;
+        // The table's variants of a syllable differ from it and from one
+        // another, so only the readings the row held before can repeat one.
+        const std::size_t held = row.size();
+        row.reserve(held + variants.size());
         for (const auto& variant : variants) {
-            double count = typo_count(text, variant.text);
-            double bonus = std::min(std::log(count + 1.0), costs.bonus_cap);
+            const std::uint32_t count = typo_count(text, variant.text);
+            // Most slips were never made before: ln 1 is 0.
+            const double bonus = std::min(count == 0 ? 0.0 : std::log(count + 1.0), costs.bonus_cap);
             auto kind = static_cast<std::size_t>(variant.kind);
             double base = kind < costs.by_kind.size() ? costs.by_kind[kind] : costs.by_kind.back();
-            alternatives.add(j, variant.text, base - bonus);
+            add_alternative(row, held, variant.text, base - bonus);
         }
+        alternatives.changed = true;
     }
 }
 

@@ -38,10 +38,9 @@ bool is_sound(const parser::SyllablePath& path) {
     return !(path.size() >= 2 && path.back().text.size() == 1);
 }
 
-}  // namespace
-
-std::optional<TailMatch> find_tail(std::string_view typed, const TailContext& context, std::size_t tail_length) {
-    if (tail_length < min_tail || tail_length + min_head > typed.size()) return std::nullopt;
+// The tail test once the head is known to be whole syllables.
+std::optional<TailMatch> tail_after_syllables(std::string_view typed, const TailContext& context,
+                                              std::size_t tail_length) {
     const std::size_t head_length = typed.size() - tail_length;
     const std::string_view tail = typed.substr(head_length);
 
@@ -56,9 +55,16 @@ std::optional<TailMatch> find_tail(std::string_view typed, const TailContext& co
         return std::nullopt;
     }
     if (tail_length <= 3 && parser::is_fully_syllabic(tail)) return std::nullopt;
-    if (!parser::is_fully_syllabic(typed.substr(0, head_length))) return std::nullopt;
 
     return TailMatch{std::string(*word), head_length, log_prob_of(context.builtin, tail), context.whole_parses};
+}
+
+}  // namespace
+
+std::optional<TailMatch> find_tail(std::string_view typed, const TailContext& context, std::size_t tail_length) {
+    if (tail_length < min_tail || tail_length + min_head > typed.size()) return std::nullopt;
+    if (!parser::is_fully_syllabic(typed.substr(0, typed.size() - tail_length))) return std::nullopt;
+    return tail_after_syllables(typed, context, tail_length);
 }
 
 std::optional<TailMatch> split(std::string_view input, const SplitSettings& settings,
@@ -74,9 +80,13 @@ std::optional<TailMatch> split(std::string_view input, const SplitSettings& sett
 
     // The word lists first: most inputs end in no English word, and then
     // neither the parse of the whole input nor the spelling correction,
-    // which converts it, need run.
+    // which converts it, need run. They are asked only where a head of
+    // whole syllables ends, all found by one walk over the input.
+    const std::vector<bool> syllabic_heads = parser::fully_syllabic_prefixes(input);
     std::optional<TailMatch> match;
-    for (std::size_t k = input.size() - min_head; k >= min_tail && !match; --k) match = find_tail(input, context, k);
+    for (std::size_t k = input.size() - min_head; k >= min_tail && !match; --k) {
+        if (syllabic_heads[input.size() - k]) match = tail_after_syllables(input, context, k);
+    }
     if (!match) return std::nullopt;
     auto parsed = parser::parse_pinyin(input);
     match->whole_parses = parsed.ok();
