@@ -181,10 +181,32 @@ def scenario_control(s):
     s.spin(0.2)
 
 
-def while_engine_stopped(during):
+def all_threads_stopped(pid):
+    # A stop signal stops each thread only when that thread next runs: on a
+    # busy machine the engine's other threads go on answering keys for a
+    # while after kill() has returned.
+    try:
+        threads = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return False
+    for thread in threads:
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, thread)) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except FileNotFoundError:
+            continue  # the thread has ended
+        except (OSError, IndexError):
+            return False
+        if state not in ("T", "t"):
+            return False
+    return True
+
+
+def while_engine_stopped(s, during):
     pid = int(os.environ["VELTRANA_ENGINE_PID"])
     os.kill(pid, signal.SIGSTOP)
     try:
+        s.wait(lambda: all_threads_stopped(pid), "the engine stopped")
         during()
     finally:
         os.kill(pid, signal.SIGCONT)
@@ -212,7 +234,7 @@ def scenario_stall(s):
     def during():
         say("mark", "stalled")
         s.type("n")
-    while_engine_stopped(during)
+    while_engine_stopped(s, during)
     type_once_engine_answers(s)
 
 
@@ -223,7 +245,7 @@ def scenario_hung_start(s):
         s.open()
         say("mark", "engine set")
         s.type("n")
-    while_engine_stopped(during)
+    while_engine_stopped(s, during)
     # What was held for the engine or passed through is left behind.
     s.spin(0.5)
     s.press_release(IBus.KEY_Escape)
