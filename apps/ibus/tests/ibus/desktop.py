@@ -4,7 +4,8 @@
 # (window.py) typed into with xdotool. It reports what the window says,
 # "text <content>" lines and "shot <path>", and "error <what>" when a step
 # does not come. Every wait is bounded.
-#   desktop.py <keys...> [--panel <screenshot path>]
+#   desktop.py <keys...> [--until <text>] [--panel <screenshot path>]
+# --until: once the keys are typed, waits for the window to say that text.
 
 import os
 import subprocess
@@ -41,6 +42,11 @@ def main():
     if "--panel" in args:
         at = args.index("--panel")
         shot = args[at + 1]
+        del args[at:at + 2]
+    until = None
+    if "--until" in args:
+        at = args.index("--until")
+        until = args[at + 1]
         del args[at:at + 2]
     keys = args
 
@@ -79,6 +85,9 @@ def main():
         bus = IBus.Bus.new()
         wait(bus.is_connected, "the bus")
         bus.set_global_engine("veltrana")
+        # IBus's own input context has the focus while no window has.
+        wait(lambda: bus.current_input_context(), "IBus's own input context")
+        own_context = bus.current_input_context()
 
         marker = os.path.join(os.path.dirname(shot), "take-shot") if shot else ""
         window = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "window.py"), shot or "", marker],
@@ -103,7 +112,14 @@ def main():
             time.sleep(0.2)
             return False
         wait(engine_is_ours, "the global engine")
-        time.sleep(1.0)
+
+        # Keys typed before IBus has made the window's engine object go to
+        # the window as they are. The global engine is the one of the input
+        # context in focus, which is IBus's own until the window's has it.
+        def window_engine_is_ours():
+            path = bus.current_input_context()
+            return bool(path) and path != own_context and engine_is_ours()
+        wait(window_engine_is_ours, "the engine of the window's input context")
         for key in keys:
             subprocess.run(["xdotool", "key", "--delay", "80", key], env=env, timeout=PATIENCE, check=False)
             time.sleep(0.15)
@@ -111,6 +127,9 @@ def main():
             time.sleep(1.0)
             open(marker, "w").close()
             wait(lambda: any(line.startswith("shot ") for line in lines), "the screenshot", patience=20)
+        if until is not None:
+            wait(lambda: "text " + until in lines, "the text " + until)
+        # Whatever the keys still bring comes within this.
         time.sleep(0.5)
         say("mark", "done")
     finally:

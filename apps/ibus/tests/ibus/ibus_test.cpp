@@ -220,7 +220,7 @@ TEST_F(IbusSession, APasswordFieldKeepsItsKeysFromTheEngine) {
 // A real application: a GTK 3 entry on a virtual display, with GTK's own
 // IBus input module, typed into with xdotool's key events.
 TEST_F(IbusSession, AGtkEntryTypedIntoWithXdotoolHoldsTheCommittedText) {
-    const Report report = run_script("desktop.py", {"n", "i", "h", "a", "o", "space"});
+    const Report report = run_script("desktop.py", {"n", "i", "h", "a", "o", "space", "--until", "你好"});
     ASSERT_EQ(report.status, 0) << report.text;
     const auto texts = report.of("text");
     ASSERT_FALSE(texts.empty()) << report.text;
