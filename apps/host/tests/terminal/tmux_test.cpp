@@ -551,11 +551,11 @@ TEST_F(RunningHost, AStoppedEngineLetsKeysThroughAtOnce) {
     ASSERT_TRUE(tmux.send("ni"));
     ASSERT_TRUE(tmux.wait_for("> ni", 30s)) << tmux.screen();
 
-    ASSERT_EQ(::kill(engine_pid(), SIGSTOP), 0);
     struct Resume {
         pid_t pid;
         ~Resume() { ::kill(pid, SIGCONT); }
     } resume{engine_pid()};
+    ASSERT_TRUE(tsf::testing::stop_process(engine_pid()));
 
     const std::string letters = "abcdefghijklmnopqrst";
     const auto before = std::chrono::steady_clock::now();

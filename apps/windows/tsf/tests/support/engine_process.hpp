@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "pipe/pipe.hpp"
 #include "veltrana-platform/pipe/identity.hpp"
 #include "veltrana-testing/scratch.hpp"
+#include "veltrana-testing/wait.hpp"
 
 extern char** environ;
 
@@ -76,6 +78,32 @@ inline void kill_process(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+// Whether every thread of `pid` is stopped (by a signal or a tracer).
+inline bool all_threads_stopped(pid_t pid) {
+    std::error_code ec;
+    fs::directory_iterator threads(fs::path("/proc") / std::to_string(pid) / "task", ec);
+    if (ec) return false;
+    for (const auto& thread : threads) {
+        std::ifstream file(thread.path() / "stat");
+        if (!file) continue;  // the thread has ended
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // The state follows the name, which may hold any character.
+        const auto name_end = stat.rfind(')');
+        if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+        const char state = stat[name_end + 2];
+        if (state != 'T' && state != 't') return false;
+    }
+    return true;
+}
+
+// SIGSTOP, and the wait until it holds: the signal stops each thread only
+// when that thread next runs, so on a busy machine the engine's other
+// threads go on answering for a while after kill() has returned.
+inline bool stop_process(pid_t pid) {
+    if (pid <= 0 || ::kill(pid, SIGSTOP) != 0) return false;
+    return veltrana::testing::eventually([&] { return all_threads_stopped(pid); }, engine_patience, 10ms);
 }
 
 // The pid of the process serving the engine's socket (SO_PEERCRED of a
