@@ -16,7 +16,9 @@ namespace {
 // backslash ('u' for the \u00xx form).
 constexpr std::array<char, 256> escapes = [] {
     std::array<char, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = 'u';
+    for (int c = 0; c < 256; ++c) {
+        if (needs_escape(static_cast<char>(c))) t[static_cast<std::size_t>(c)] = 'u';
+    }
     t['\b'] = 'b';
     t['\t'] = 't';
     t['\n'] = 'n';
@@ -119,29 +121,35 @@ Writer& Writer::end_array() {
     return *this;
 }
 
-Writer& Writer::key(std::string_view key) {
+Writer& Writer::key(MemberName name) { return pretty_ ? text_key(name.text()) : plain_key(name.text()); }
+
+Writer& Writer::text_key(std::string_view key) {
     if (!pretty_ && std::all_of(key.begin(), key.end(),
                                 [](char c) { return escapes[static_cast<unsigned char>(c)] == 0; })) {
-        // A member name as the writers give them: the separator, the
-        // quoted name and the colon in one growth of the output.
-        const bool comma = !after_key_ && depth_ > 0 && has_element_;
-        const std::size_t at = out_.size();
-        out_.resize(at + (comma ? 1 : 0) + key.size() + 3);
-        char* p = out_.data() + at;
-        if (comma) *p++ = ',';
-        *p++ = '"';
-        if (!key.empty()) std::memcpy(p, key.data(), key.size());
-        p += key.size();
-        p[0] = '"';
-        p[1] = ':';
-        after_key_ = true;
-        has_element_ = true;
-        return *this;
+        return plain_key(key);
     }
     before_value();
     append_quoted(out_, key);
     out_ += ':';
     if (pretty_) out_ += ' ';
+    after_key_ = true;
+    has_element_ = true;
+    return *this;
+}
+
+// A member name as the writers give them: the separator, the quoted name
+// and the colon in one growth of the output.
+Writer& Writer::plain_key(std::string_view key) {
+    const bool comma = !after_key_ && depth_ > 0 && has_element_;
+    const std::size_t at = out_.size();
+    out_.resize(at + (comma ? 1 : 0) + key.size() + 3);
+    char* p = out_.data() + at;
+    if (comma) *p++ = ',';
+    *p++ = '"';
+    if (!key.empty()) std::memcpy(p, key.data(), key.size());
+    p += key.size();
+    p[0] = '"';
+    p[1] = ':';
     after_key_ = true;
     has_element_ = true;
     return *this;

@@ -249,15 +249,16 @@ TEST_F(LearnerTest, TyposCountFadeAndUndo) {
     FrequencyLearner learner;
     learner.record_typo("", "ni");
     learner.record_typo("nk", "");
-    EXPECT_TRUE(learner.typos().empty());
+    EXPECT_FALSE(learner.has_typos());
     learner.record_typo("nk", "ni");
     learner.record_typo("nk", "ni");
     EXPECT_EQ(learner.typo_count("nk", "ni"), 2u);
     learner.undo_typo("nk", "nu");
     EXPECT_EQ(learner.typo_count("nk", "ni"), 2u);
+    EXPECT_TRUE(learner.has_typos());
     learner.undo_typo("nk", "ni");
     learner.undo_typo("nk", "ni");
-    EXPECT_TRUE(learner.typos().empty());
+    EXPECT_FALSE(learner.has_typos());
 }
 
 TEST_F(LearnerTest, DemotionsStopAtNinetyNine) {

@@ -19,10 +19,39 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace veltrana::base::json {
 
 class Content;
+
+// Whether serde_json writes the byte as an escape.
+constexpr bool needs_escape(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+}
+
+// A member name spelled out in the program. It is checked for escapes when
+// the program is built (a name that needs one does not compile), so that
+// writing it copies it as it is: the replies of the engine process name
+// several hundred members each.
+class MemberName {
+public:
+    template <std::size_t N>
+    consteval MemberName(const char (&text)[N]) : text_(text, N - 1) {
+        if (text[N - 1] != '\0') not_a_string_literal();
+        for (const char c : text_) {
+            if (needs_escape(c)) name_needs_an_escape();
+        }
+    }
+    std::string_view text() const { return text_; }
+
+private:
+    // Not constant expressions: a name that reaches one does not compile.
+    static void not_a_string_literal() {}
+    static void name_needs_an_escape() {}
+
+    std::string_view text_;
+};
 
 enum class Style : bool { Compact, Pretty };
 
@@ -35,7 +64,13 @@ public:
     Writer& begin_array();
     Writer& end_array();
     // The next value is this member's.
-    Writer& key(std::string_view key);
+    Writer& key(MemberName name);
+    // A name made while the program runs, escaped as it needs.
+    template <class Text>
+        requires(std::convertible_to<const Text&, std::string_view> && !std::is_array_v<Text>)
+    Writer& key(const Text& key) {
+        return text_key(key);
+    }
 
     Writer& null();
     Writer& boolean(bool v);
@@ -60,6 +95,9 @@ public:
     std::string& output() { return out_; }
 
 private:
+    Writer& text_key(std::string_view key);
+    // Compact, and the name needs no escape.
+    Writer& plain_key(std::string_view key);
     Writer& signed_integer(std::int64_t v);
     Writer& unsigned_integer(std::uint64_t v);
     // Separator, line break and indent before a value or a key.

@@ -130,6 +130,9 @@ public:
     virtual void record_typo(std::string_view /*typed*/, std::string_view /*intended*/) {}
     virtual void forget_typo(std::string_view /*typed*/, std::string_view /*intended*/) {}
     virtual std::uint32_t typo_count(std::string_view /*typed*/, std::string_view /*intended*/) const { return 0; }
+    // False only when typo_count answers 0 for every pair (no slip was
+    // recorded yet), so that a conversion can skip asking for each variant.
+    virtual bool has_typos() const { return true; }
     // 20: the word forgotten as a user word or code word, and every
     // learning record of it.
     virtual Forgotten delete_word(std::string_view /*word*/) { return {}; }

@@ -128,6 +128,9 @@ public:
     void record_typo(std::string_view typed, std::string_view intended);
     void undo_typo(std::string_view typed, std::string_view intended);
     std::uint32_t typo_count(std::string_view typed, std::string_view intended) const;
+    // Whether typo_count can answer anything but 0: every path that drops a
+    // typo's last use drops its typed part too.
+    bool has_typos() const { return !typos_.empty(); }
     Forgotten delete_word(std::string_view text);
     bool delete_english_word(std::string_view word);
     void demote(std::string_view input, std::string_view text);

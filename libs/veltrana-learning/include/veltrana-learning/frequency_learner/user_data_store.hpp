@@ -73,6 +73,7 @@ public:
     std::uint32_t typo_count(std::string_view typed, std::string_view intended) const override {
         return learner_.typo_count(typed, intended);
     }
+    bool has_typos() const override { return learner_.has_typos(); }
     core::engine::Forgotten delete_word(std::string_view word) override {
         const Forgotten forgotten = learner_.delete_word(word);
         return {forgotten.user_word, forgotten.learning};
