@@ -1251,47 +1251,6 @@ std::uint32_t learned_score(const ranking::ChoiceScorer& context, const Phonetic
     return context.score(entry);
 }
 
-std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_learned(std::vector<PhoneticEntry> entries,
-                                                                                const ranking::ChoiceScorer& context) {
-    std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
-    // Nearly all records are unchosen, often all of them: those before the
-    // first chosen one stay where they are.
-    std::size_t first = 0;
-    while (first < entries.size() && context.score(entries[first]) == 0) ++first;
-    if (first == entries.size()) {
-        parts.second = std::move(entries);
-        return parts;
-    }
-    parts.second.reserve(entries.size());
-    parts.second.insert(parts.second.end(), std::make_move_iterator(entries.begin()),
-                        std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(first)));
-    parts.first.push_back(std::move(entries[first]));
-    for (std::size_t i = first + 1; i < entries.size(); ++i) {
-        PhoneticEntry& e = entries[i];
-        (context.score(e) != 0 ? parts.first : parts.second).push_back(std::move(e));
-    }
-    return parts;
-}
-
-std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_first_characters(
-    std::vector<PhoneticEntry> entries, std::uint64_t length) {
-    // The few single characters move out; the others close up in place.
-    std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        PhoneticEntry& e = entries[i];
-        if (e.covered == length && ranking::is_single_char(e)) {
-            parts.first.push_back(std::move(e));
-            continue;
-        }
-        if (kept != i) entries[kept] = std::move(e);
-        ++kept;
-    }
-    entries.resize(kept);
-    parts.second = std::move(entries);
-    return parts;
-}
-
 void arrange_entries(std::vector<PhoneticEntry>& entries, std::uint64_t whole, std::uint64_t complete,
                      std::uint64_t first, bool complete_flag, const ranking::ChoiceScorer& context,
                      std::string_view reading_text) {
