@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -65,10 +66,15 @@ bool is_single_char(const PhoneticCandidate& r) {
 // The slots a thread keeps its values in, made on its first ranking: in
 // thread-local storage itself they would be laid out, and written, in every
 // thread the process starts, ranking or not.
+// Apart, so that the common path below calls nothing.
 template <class Held>
-std::array<Held, 1024>& held_slots(std::unique_ptr<std::array<Held, 1024>>& slots) {
-    if (!slots) slots = std::make_unique<std::array<Held, 1024>>();
+[[gnu::noinline]] std::array<Held, 1024>& made_slots(std::unique_ptr<std::array<Held, 1024>>& slots) {
+    slots = std::make_unique<std::array<Held, 1024>>();
     return *slots;
+}
+template <class Held>
+[[gnu::always_inline]] inline std::array<Held, 1024>& held_slots(std::unique_ptr<std::array<Held, 1024>>& slots) {
+    return slots ? *slots : made_slots(slots);
 }
 
 // ln(n + 1) of a dictionary frequency. A ranking takes it of a thousand
@@ -165,7 +171,9 @@ struct KeySpans {
     unsigned low_shift = 0;
     unsigned low_width = 0;
 
-    [[gnu::always_inline]] std::uint64_t key(const PackedRecord& p) const {
+    // The key of anything with the two halves, `high` and `low`.
+    template <class Halves>
+    [[gnu::always_inline]] std::uint64_t key(const Halves& p) const {
         const std::uint64_t low = bits_at(p.low, low_shift, low_width);
         if (low_width == 64) return low;
         return bits_at(p.high, high_shift, high_width) << low_width | low;
@@ -173,12 +181,13 @@ struct KeySpans {
 };
 
 // The spans of `records`, or none when together they are wider than 64 bits.
-std::optional<KeySpans> key_spans(std::span<const PackedRecord> records) {
+template <class Halves>
+std::optional<KeySpans> key_spans(std::span<const Halves> records) {
     std::uint64_t high_and = ~std::uint64_t{0};
     std::uint64_t high_or = 0;
     std::uint64_t low_and = ~std::uint64_t{0};
     std::uint64_t low_or = 0;
-    for (const PackedRecord& p : records) {
+    for (const Halves& p : records) {
         high_and &= p.high;
         high_or |= p.high;
         low_and &= p.low;
@@ -688,16 +697,38 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     std::vector<std::size_t> preselected;
     if (const std::size_t keep = preselect ? first_selection(places.size(), limit) : places.size();
         keep < places.size()) {
-        std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
-        keys.reserve(places.size());
-        for (std::size_t k = 0; k < places.size(); ++k) {
+        const std::size_t n = places.size();
+        thread_local std::vector<engine::query::EntrySortKey> entry_keys;
+        if (entry_keys.size() < n) entry_keys.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
             const PhoneticCandidate& r = records[places[k]];
-            keys.emplace_back(entry_sort_key_of(r, chars_of(r.hit.word)), k);
+            entry_keys[k] = entry_sort_key_of(r, chars_of(r.hit.word));
         }
-        std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
-                         EntryKeyFirst{});
-        std::vector<bool> kept(places.size(), false);
-        for (std::size_t j = 0; j < keep; ++j) kept[keys[j].second] = true;
+        const std::span<const engine::query::EntrySortKey> entries(entry_keys.data(), n);
+        std::vector<bool> kept(n, false);
+        const auto place_bits = static_cast<unsigned>(std::bit_width(n - 1));
+        const std::optional<KeySpans> spans = key_spans(entries);
+        if (spans && spans->high_width + spans->low_width + place_bits <= 64) {
+            // A record's key bits that differ above its place counted from
+            // the end, in one integer: the earlier of equal keys is the
+            // larger, as EntryKeyFirst orders them, and one comparison of
+            // integers decides where two halves and a place took three.
+            thread_local std::vector<std::uint64_t> ranked;
+            if (ranked.size() < n) ranked.resize(n);
+            for (std::size_t k = 0; k < n; ++k) ranked[k] = spans->key(entries[k]) << place_bits | (n - 1 - k);
+            const auto first = ranked.begin();
+            std::nth_element(first, first + static_cast<std::ptrdiff_t>(keep - 1), first + static_cast<std::ptrdiff_t>(n),
+                             std::greater<>{});
+            const std::uint64_t place_mask = (std::uint64_t{1} << place_bits) - 1;
+            for (std::size_t j = 0; j < keep; ++j) kept[n - 1 - (ranked[j] & place_mask)] = true;
+        } else {
+            std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
+            keys.reserve(n);
+            for (std::size_t k = 0; k < n; ++k) keys.emplace_back(entries[k], k);
+            std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
+                             EntryKeyFirst{});
+            for (std::size_t j = 0; j < keep; ++j) kept[keys[j].second] = true;
+        }
         preselected.resize(keep);
         std::size_t at = 0;
         for (std::size_t k = 0; k < places.size(); ++k) {
@@ -713,10 +744,15 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     thread_local std::vector<std::optional<double>> known;
     const bool adjusted = context.scoring != nullptr && context.scoring->adjusts();
     if (context.scoring != nullptr) {
-        words.clear();
-        for (const std::size_t i : compared) words.push_back(records[i].hit.word);
-        known.resize(words.size());
-        context.scoring->context_scores(words, known);
+        // Grown only: the two lists of a ranking differ in size tenfold,
+        // and each resize would set every record it added.
+        const std::size_t m = compared.size();
+        if (words.size() < m) {
+            words.resize(m);
+            known.resize(m);
+        }
+        for (std::size_t k = 0; k < m; ++k) words[k] = records[compared[k]].hit.word;
+        context.scoring->context_scores(std::span(words).first(m), std::span(known).first(m));
     }
     // Inlined into the loop below, which takes it of every record: called,
     // its frame cost a sixth of it.
@@ -772,7 +808,7 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         std::sort(items.begin(), taken_end, before);
         for (std::size_t k = 0; k < taken; ++k) out[k] = items[k].index;
     };
-    if (const std::optional<KeySpans> spans = key_spans(best)) {
+    if (const std::optional<KeySpans> spans = key_spans(std::span<const PackedRecord>(best))) {
         const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
         const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
         for (std::size_t k = 0; k < best.size(); ++k) {
