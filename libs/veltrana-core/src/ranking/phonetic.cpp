@@ -916,18 +916,22 @@ private:
 
 }  // namespace
 
-std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> records,
-                                                std::span<const std::uint32_t> choices,
-                                                const Arrangement& arrangement) {
+namespace {
+
+// The display order of the `n` records `record_at(0)`, `record_at(1)`, …
+// whose choice scores are `choices`, as items of the thread's scratch,
+// valid until the next arrangement.
+template <class RecordAt>
+ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std::uint32_t> choices,
+                         const Arrangement& arrangement) {
     // The records stay where they are until they move out in their places:
     // the groups below shuffle only these.
-    const std::size_t n = records.size();
     thread_local std::vector<ArrangedItem> items;
     thread_local std::vector<ArrangedItem> held;
     items.clear();
     held.clear();
     items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) items.push_back({&records[i], i < choices.size() ? choices[i] : 0});
+    for (std::size_t i = 0; i < n; ++i) items.push_back({record_at(i), i < choices.size() ? choices[i] : 0});
     const std::uint64_t whole = arrangement.max_covered;
     const std::uint64_t complete = arrangement.complete_covered;
     const bool multi_syllable = arrangement.first_length < whole;
@@ -1058,12 +1062,28 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
     put(short_secondary.begin(), short_secondary.end());
     put(near.at(near_kept), near.end());
     put(far.begin(), far.end());
-    bool in_place = order.size() == n;
-    for (std::size_t k = 0; in_place && k < n; ++k) in_place = order.begin()[k]->record == &records[k];
-    if (in_place) return records;
+    return order;
+}
+
+// The records of `order` moved out, in that order.
+std::vector<PhoneticCandidate> moved_in_order(const ItemGroup& order) {
     std::vector<PhoneticCandidate> out(order.size());
     for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::move(*order.begin()[k]->record);
     return out;
+}
+
+}  // namespace
+
+std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> records,
+                                                std::span<const std::uint32_t> choices,
+                                                const Arrangement& arrangement) {
+    const std::size_t n = records.size();
+    const ItemGroup order =
+        arranged_order(n, [&records](std::size_t i) { return &records[i]; }, choices, arrangement);
+    bool in_place = order.size() == n;
+    for (std::size_t k = 0; in_place && k < n; ++k) in_place = order.begin()[k]->record == &records[k];
+    if (in_place) return records;
+    return moved_in_order(order);
 }
 
 PhoneticArranger& phonetic_arranger() {
@@ -1143,8 +1163,16 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
     if (!all_zero) {
         for (std::size_t k = 0; k < kept_at.size(); ++k) scores[k] = choice[kept_at[k]];
     }
-    records = move_out(records, kept_at);
     const PhoneticArranger& arranger = phonetic_arranger();
+    using Plain = std::vector<PhoneticCandidate> (*)(std::vector<PhoneticCandidate>, std::span<const std::uint32_t>,
+                                                     const Arrangement&);
+    if (const Plain* plain = arranger.target<Plain>(); plain != nullptr && *plain == &arrange_phonetic) {
+        // Arranged where the kept records lie, so that they move once, not
+        // out of the list and then again into their display order.
+        return moved_in_order(arranged_order(
+            kept_at.size(), [&](std::size_t k) { return &records[kept_at[k]]; }, scores, arrangement));
+    }
+    records = move_out(records, kept_at);
     return arranger ? arranger(std::move(records), scores, arrangement) : records;
 }
 
