@@ -1148,13 +1148,30 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
         single_at = kept_places(records, first_places, choice, first_syllable_limit, context);
     }
     if (!single_at.empty()) {
+        // A short word's last two bytes' low six bits, twelve bits that tell
+        // most characters apart: the main list's characters are nearly all
+        // others than the first syllable's, and a mark not set needs no
+        // look-up of the word.
+        auto mark_of = [](std::string_view word) -> unsigned {
+            if (word.empty()) return 0;
+            const unsigned last = static_cast<unsigned char>(word.back()) & 0x3F;
+            return word.size() < 2 ? last : (static_cast<unsigned char>(word[word.size() - 2]) & 0x3F) << 6 | last;
+        };
+        std::array<std::uint64_t, 64> marks{};
         WordIndex single_words(single_at.size());
-        for (const std::size_t i : single_at) single_words.insert(records[i].hit.word, 0);
+        for (const std::size_t i : single_at) {
+            const std::string_view word = records[i].hit.word;
+            single_words.insert(word, 0);
+            const unsigned mark = mark_of(word);
+            marks[mark >> 6] |= std::uint64_t{1} << (mark & 63);
+        }
         // Only single characters are among them: a longer word is not looked
         // for, and a short one found is a single character itself.
         std::erase_if(kept_at, [&](std::size_t i) {
-            const PhoneticCandidate& r = records[i];
-            return r.hit.word.size() <= 4 && single_words.contains(r.hit.word);
+            const std::string_view word = records[i].hit.word;
+            if (word.size() > 4) return false;
+            const unsigned mark = mark_of(word);
+            return (marks[mark >> 6] >> (mark & 63) & 1) != 0 && single_words.contains(word);
         });
         kept_at.insert(kept_at.end(), single_at.begin(), single_at.end());
     }
