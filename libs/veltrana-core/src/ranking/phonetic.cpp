@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -65,10 +66,15 @@ bool is_single_char(const PhoneticCandidate& r) {
 // The slots a thread keeps its values in, made on its first ranking: in
 // thread-local storage itself they would be laid out, and written, in every
 // thread the process starts, ranking or not.
+// Apart, so that the common path below calls nothing.
 template <class Held>
-std::array<Held, 1024>& held_slots(std::unique_ptr<std::array<Held, 1024>>& slots) {
-    if (!slots) slots = std::make_unique<std::array<Held, 1024>>();
+[[gnu::noinline]] std::array<Held, 1024>& made_slots(std::unique_ptr<std::array<Held, 1024>>& slots) {
+    slots = std::make_unique<std::array<Held, 1024>>();
     return *slots;
+}
+template <class Held>
+[[gnu::always_inline]] inline std::array<Held, 1024>& held_slots(std::unique_ptr<std::array<Held, 1024>>& slots) {
+    return slots ? *slots : made_slots(slots);
 }
 
 // ln(n + 1) of a dictionary frequency. A ranking takes it of a thousand
@@ -165,7 +171,9 @@ struct KeySpans {
     unsigned low_shift = 0;
     unsigned low_width = 0;
 
-    [[gnu::always_inline]] std::uint64_t key(const PackedRecord& p) const {
+    // The key of anything with the two halves, `high` and `low`.
+    template <class Halves>
+    [[gnu::always_inline]] std::uint64_t key(const Halves& p) const {
         const std::uint64_t low = bits_at(p.low, low_shift, low_width);
         if (low_width == 64) return low;
         return bits_at(p.high, high_shift, high_width) << low_width | low;
@@ -173,12 +181,13 @@ struct KeySpans {
 };
 
 // The spans of `records`, or none when together they are wider than 64 bits.
-std::optional<KeySpans> key_spans(std::span<const PackedRecord> records) {
+template <class Halves>
+std::optional<KeySpans> key_spans(std::span<const Halves> records) {
     std::uint64_t high_and = ~std::uint64_t{0};
     std::uint64_t high_or = 0;
     std::uint64_t low_and = ~std::uint64_t{0};
     std::uint64_t low_or = 0;
-    for (const PackedRecord& p : records) {
+    for (const Halves& p : records) {
         high_and &= p.high;
         high_or |= p.high;
         low_and &= p.low;
@@ -688,16 +697,38 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     std::vector<std::size_t> preselected;
     if (const std::size_t keep = preselect ? first_selection(places.size(), limit) : places.size();
         keep < places.size()) {
-        std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
-        keys.reserve(places.size());
-        for (std::size_t k = 0; k < places.size(); ++k) {
+        const std::size_t n = places.size();
+        thread_local std::vector<engine::query::EntrySortKey> entry_keys;
+        if (entry_keys.size() < n) entry_keys.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
             const PhoneticCandidate& r = records[places[k]];
-            keys.emplace_back(entry_sort_key_of(r, chars_of(r.hit.word)), k);
+            entry_keys[k] = entry_sort_key_of(r, chars_of(r.hit.word));
         }
-        std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
-                         EntryKeyFirst{});
-        std::vector<bool> kept(places.size(), false);
-        for (std::size_t j = 0; j < keep; ++j) kept[keys[j].second] = true;
+        const std::span<const engine::query::EntrySortKey> entries(entry_keys.data(), n);
+        std::vector<bool> kept(n, false);
+        const auto place_bits = static_cast<unsigned>(std::bit_width(n - 1));
+        const std::optional<KeySpans> spans = key_spans(entries);
+        if (spans && spans->high_width + spans->low_width + place_bits <= 64) {
+            // A record's key bits that differ above its place counted from
+            // the end, in one integer: the earlier of equal keys is the
+            // larger, as EntryKeyFirst orders them, and one comparison of
+            // integers decides where two halves and a place took three.
+            thread_local std::vector<std::uint64_t> ranked;
+            if (ranked.size() < n) ranked.resize(n);
+            for (std::size_t k = 0; k < n; ++k) ranked[k] = spans->key(entries[k]) << place_bits | (n - 1 - k);
+            const auto first = ranked.begin();
+            std::nth_element(first, first + static_cast<std::ptrdiff_t>(keep - 1), first + static_cast<std::ptrdiff_t>(n),
+                             std::greater<>{});
+            const std::uint64_t place_mask = (std::uint64_t{1} << place_bits) - 1;
+            for (std::size_t j = 0; j < keep; ++j) kept[n - 1 - (ranked[j] & place_mask)] = true;
+        } else {
+            std::vector<std::pair<engine::query::EntrySortKey, std::size_t>> keys;
+            keys.reserve(n);
+            for (std::size_t k = 0; k < n; ++k) keys.emplace_back(entries[k], k);
+            std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep - 1), keys.end(),
+                             EntryKeyFirst{});
+            for (std::size_t j = 0; j < keep; ++j) kept[keys[j].second] = true;
+        }
         preselected.resize(keep);
         std::size_t at = 0;
         for (std::size_t k = 0; k < places.size(); ++k) {
@@ -713,10 +744,15 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     thread_local std::vector<std::optional<double>> known;
     const bool adjusted = context.scoring != nullptr && context.scoring->adjusts();
     if (context.scoring != nullptr) {
-        words.clear();
-        for (const std::size_t i : compared) words.push_back(records[i].hit.word);
-        known.resize(words.size());
-        context.scoring->context_scores(words, known);
+        // Grown only: the two lists of a ranking differ in size tenfold,
+        // and each resize would set every record it added.
+        const std::size_t m = compared.size();
+        if (words.size() < m) {
+            words.resize(m);
+            known.resize(m);
+        }
+        for (std::size_t k = 0; k < m; ++k) words[k] = records[compared[k]].hit.word;
+        context.scoring->context_scores(std::span(words).first(m), std::span(known).first(m));
     }
     // Inlined into the loop below, which takes it of every record: called,
     // its frame cost a sixth of it.
@@ -772,7 +808,7 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         std::sort(items.begin(), taken_end, before);
         for (std::size_t k = 0; k < taken; ++k) out[k] = items[k].index;
     };
-    if (const std::optional<KeySpans> spans = key_spans(best)) {
+    if (const std::optional<KeySpans> spans = key_spans(std::span<const PackedRecord>(best))) {
         const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
         const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
         for (std::size_t k = 0; k < best.size(); ++k) {
@@ -880,18 +916,22 @@ private:
 
 }  // namespace
 
-std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> records,
-                                                std::span<const std::uint32_t> choices,
-                                                const Arrangement& arrangement) {
+namespace {
+
+// The display order of the `n` records `record_at(0)`, `record_at(1)`, …
+// whose choice scores are `choices`, as items of the thread's scratch,
+// valid until the next arrangement.
+template <class RecordAt>
+ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std::uint32_t> choices,
+                         const Arrangement& arrangement) {
     // The records stay where they are until they move out in their places:
     // the groups below shuffle only these.
-    const std::size_t n = records.size();
     thread_local std::vector<ArrangedItem> items;
     thread_local std::vector<ArrangedItem> held;
     items.clear();
     held.clear();
     items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) items.push_back({&records[i], i < choices.size() ? choices[i] : 0});
+    for (std::size_t i = 0; i < n; ++i) items.push_back({record_at(i), i < choices.size() ? choices[i] : 0});
     const std::uint64_t whole = arrangement.max_covered;
     const std::uint64_t complete = arrangement.complete_covered;
     const bool multi_syllable = arrangement.first_length < whole;
@@ -1022,12 +1062,28 @@ std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> r
     put(short_secondary.begin(), short_secondary.end());
     put(near.at(near_kept), near.end());
     put(far.begin(), far.end());
-    bool in_place = order.size() == n;
-    for (std::size_t k = 0; in_place && k < n; ++k) in_place = order.begin()[k]->record == &records[k];
-    if (in_place) return records;
+    return order;
+}
+
+// The records of `order` moved out, in that order.
+std::vector<PhoneticCandidate> moved_in_order(const ItemGroup& order) {
     std::vector<PhoneticCandidate> out(order.size());
     for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::move(*order.begin()[k]->record);
     return out;
+}
+
+}  // namespace
+
+std::vector<PhoneticCandidate> arrange_phonetic(std::vector<PhoneticCandidate> records,
+                                                std::span<const std::uint32_t> choices,
+                                                const Arrangement& arrangement) {
+    const std::size_t n = records.size();
+    const ItemGroup order =
+        arranged_order(n, [&records](std::size_t i) { return &records[i]; }, choices, arrangement);
+    bool in_place = order.size() == n;
+    for (std::size_t k = 0; in_place && k < n; ++k) in_place = order.begin()[k]->record == &records[k];
+    if (in_place) return records;
+    return moved_in_order(order);
 }
 
 PhoneticArranger& phonetic_arranger() {
@@ -1092,13 +1148,30 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
         single_at = kept_places(records, first_places, choice, first_syllable_limit, context);
     }
     if (!single_at.empty()) {
+        // A short word's last two bytes' low six bits, twelve bits that tell
+        // most characters apart: the main list's characters are nearly all
+        // others than the first syllable's, and a mark not set needs no
+        // look-up of the word.
+        auto mark_of = [](std::string_view word) -> unsigned {
+            if (word.empty()) return 0;
+            const unsigned last = static_cast<unsigned char>(word.back()) & 0x3F;
+            return word.size() < 2 ? last : (static_cast<unsigned char>(word[word.size() - 2]) & 0x3F) << 6 | last;
+        };
+        std::array<std::uint64_t, 64> marks{};
         WordIndex single_words(single_at.size());
-        for (const std::size_t i : single_at) single_words.insert(records[i].hit.word, 0);
+        for (const std::size_t i : single_at) {
+            const std::string_view word = records[i].hit.word;
+            single_words.insert(word, 0);
+            const unsigned mark = mark_of(word);
+            marks[mark >> 6] |= std::uint64_t{1} << (mark & 63);
+        }
         // Only single characters are among them: a longer word is not looked
         // for, and a short one found is a single character itself.
         std::erase_if(kept_at, [&](std::size_t i) {
-            const PhoneticCandidate& r = records[i];
-            return r.hit.word.size() <= 4 && single_words.contains(r.hit.word);
+            const std::string_view word = records[i].hit.word;
+            if (word.size() > 4) return false;
+            const unsigned mark = mark_of(word);
+            return (marks[mark >> 6] >> (mark & 63) & 1) != 0 && single_words.contains(word);
         });
         kept_at.insert(kept_at.end(), single_at.begin(), single_at.end());
     }
@@ -1107,8 +1180,16 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
     if (!all_zero) {
         for (std::size_t k = 0; k < kept_at.size(); ++k) scores[k] = choice[kept_at[k]];
     }
-    records = move_out(records, kept_at);
     const PhoneticArranger& arranger = phonetic_arranger();
+    using Plain = std::vector<PhoneticCandidate> (*)(std::vector<PhoneticCandidate>, std::span<const std::uint32_t>,
+                                                     const Arrangement&);
+    if (const Plain* plain = arranger.target<Plain>(); plain != nullptr && *plain == &arrange_phonetic) {
+        // Arranged where the kept records lie, so that they move once, not
+        // out of the list and then again into their display order.
+        return moved_in_order(arranged_order(
+            kept_at.size(), [&](std::size_t k) { return &records[kept_at[k]]; }, scores, arrangement));
+    }
+    records = move_out(records, kept_at);
     return arranger ? arranger(std::move(records), scores, arrangement) : records;
 }
 
@@ -1249,47 +1330,6 @@ namespace veltrana::core::engine::query::phonetic {
 
 std::uint32_t learned_score(const ranking::ChoiceScorer& context, const PhoneticEntry& entry) {
     return context.score(entry);
-}
-
-std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_learned(std::vector<PhoneticEntry> entries,
-                                                                                const ranking::ChoiceScorer& context) {
-    std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
-    // Nearly all records are unchosen, often all of them: those before the
-    // first chosen one stay where they are.
-    std::size_t first = 0;
-    while (first < entries.size() && context.score(entries[first]) == 0) ++first;
-    if (first == entries.size()) {
-        parts.second = std::move(entries);
-        return parts;
-    }
-    parts.second.reserve(entries.size());
-    parts.second.insert(parts.second.end(), std::make_move_iterator(entries.begin()),
-                        std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(first)));
-    parts.first.push_back(std::move(entries[first]));
-    for (std::size_t i = first + 1; i < entries.size(); ++i) {
-        PhoneticEntry& e = entries[i];
-        (context.score(e) != 0 ? parts.first : parts.second).push_back(std::move(e));
-    }
-    return parts;
-}
-
-std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_first_characters(
-    std::vector<PhoneticEntry> entries, std::uint64_t length) {
-    // The few single characters move out; the others close up in place.
-    std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> parts;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        PhoneticEntry& e = entries[i];
-        if (e.covered == length && ranking::is_single_char(e)) {
-            parts.first.push_back(std::move(e));
-            continue;
-        }
-        if (kept != i) entries[kept] = std::move(e);
-        ++kept;
-    }
-    entries.resize(kept);
-    parts.second = std::move(entries);
-    return parts;
 }
 
 void arrange_entries(std::vector<PhoneticEntry>& entries, std::uint64_t whole, std::uint64_t complete,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <string>
@@ -64,6 +65,38 @@ TEST_F(Trimming, PreSelectionStartsAboveFourTimesTheLimit) {
         // Among the frequent ones the more frequent ranks first (their scores
         // are rounded to thousandths, so the counts lie far apart).
         EXPECT_EQ(list[k.chosen_first ? 1 : 0].hit.word, k.chosen_first ? "w399" : "w400");
+    }
+}
+
+// Among entries of equal sort keys the pre-selection keeps the earlier ones,
+// whether their keys differ in few bits or in more than one integer holds
+// beside the entries' places. Each later entry would rank above the earlier
+// ones (its reading's share of the polyphone is larger), so the first kept
+// is the last one the pre-selection let through.
+TEST_F(Trimming, PreSelectionKeepsTheEarlierOfEqualKeys) {
+    const ranking::PhoneticContext c = context();
+    const ranking::ChoiceScorer choices(c);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        std::vector<PhoneticEntry> list;
+        for (std::uint32_t i = 0; i <= 400; ++i) {
+            texts.push_back("w" + std::to_string(i));
+            list.push_back(record(texts.back(), "ni hao", 1000, 5));
+            list.back().hit.polyphone_total = 2000 + 10 * (400 - i);
+        }
+        // Use counts and frequencies set far apart widen the keys: the first
+        // entry leads by its uses.
+        if (wide) {
+            list.front().use_count = 3u << 22;
+            list.front().hit.frequency = 1001;
+        }
+        trim_and_rank(list, 100, c, choices);
+        ASSERT_EQ(list.size(), 100u);
+        EXPECT_EQ(list[wide ? 1 : 0].hit.word, "w199");
+        EXPECT_EQ(list.front().hit.word == "w0", wide);
+        EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const PhoneticEntry& e) {
+            return std::stoi(std::string(e.hit.word.substr(1))) >= 200;
+        }));
     }
 }
 

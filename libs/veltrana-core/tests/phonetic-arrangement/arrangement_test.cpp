@@ -1,5 +1,5 @@
 // The display order of the phonetic word list, the learned score and the
-// small splits the query takes around them.
+// small helpers the query takes around them.
 
 #include "../query-phonetic/fixtures.hpp"
 
@@ -94,29 +94,6 @@ TEST_F(Arrangement, LearnedScoreMapsTypedKeysToInputPositions) {
     const ranking::ChoiceScorer scorer(c);
     EXPECT_EQ(phonetic::learned_score(scorer, entries.make("你好", "ni hao", 6)), 2048u);
     EXPECT_EQ(phonetic::learned_score(scorer, entries.make("你好", "ni hao", 9)), 2048u);
-}
-
-TEST_F(Arrangement, SplitsKeepListOrder) {
-    scoring.counts.under_input[{"ni", "泥"}] = 1;
-    const ranking::PhoneticContext c = context("nihao");
-    const ranking::ChoiceScorer scorer(c);
-    std::vector<PhoneticEntry> list{entries.make("你", "ni", 2), entries.make("你们", "ni men", 2),
-                                    entries.make("泥", "ni", 3), entries.make("尼", "ni", 2)};
-
-    const auto [singles, rest] = phonetic::split_first_characters(list, 2);
-    EXPECT_EQ(words_of(singles), (Words{"你", "尼"}));
-    EXPECT_EQ(words_of(rest), (Words{"你们", "泥"}));
-
-    // 泥 covers 3 bytes: its choice under "ni" does not count.
-    const auto [none, all] = phonetic::split_learned(list, scorer);
-    EXPECT_TRUE(none.empty());
-    EXPECT_EQ(words_of(all), (Words{"你", "你们", "泥", "尼"}));
-
-    scoring.counts.under_input[{"ni", "尼"}] = 2;
-    scoring.counts.under_input[{"ni", "你们"}] = 1;
-    const auto [learned, others] = phonetic::split_learned(list, scorer);
-    EXPECT_EQ(words_of(learned), (Words{"你们", "尼"}));
-    EXPECT_EQ(words_of(others), (Words{"你", "泥"}));
 }
 
 TEST(AuxCodeOrder, FullLengthFirstThenLongerCodes) {

@@ -275,15 +275,6 @@ namespace veltrana::core::engine::query::phonetic {
 // means not learned.
 std::uint32_t learned_score(const ranking::ChoiceScorer& context, const PhoneticEntry& entry);
 
-// (learned entries, the others), each in list order.
-std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_learned(std::vector<PhoneticEntry> entries,
-                                                                                const ranking::ChoiceScorer& context);
-
-// (single characters covering exactly `length` typed bytes, the others), each
-// in list order.
-std::pair<std::vector<PhoneticEntry>, std::vector<PhoneticEntry>> split_first_characters(
-    std::vector<PhoneticEntry> entries, std::uint64_t length);
-
 // The display order of the entries (arrange_phonetic with the learned scores
 // of `context`). `whole` is the longest covered span of any reading,
 // `complete` the span of complete syllables, `first` the first syllable's
