@@ -53,6 +53,15 @@ neighbour_tags = re.compile(r'\((?:math|statistics|geometry|electronics|typograp
 # more, none lost.
 computer_usage = re.compile(r'\([^)]*\b(?:computers?|computing|database|browser|keyboard|printer|software|programming|'
                             r'spreadsheet|word processing|typesetting|operating system)\b[^)]*\)')
+# Measured and left out on the whole development set: a unigram of their
+# own for the tagged words the dictionary holds and the model lacks
+# (应用程序, 重命名: 171 of computing, 365 of the fields beside), at the
+# model's level for their dictionary counts and raised like the others,
+# fixed no line and broke one; they keep the engine's score for a word the
+# model does not know. Raising as the fields beside computing the words
+# whose English senses the installed manual pages use far more than
+# subtitles do (default, parameter, export: 423 words more) fixed a line,
+# broke one and lowered character accuracy.
 slang = re.compile(r'slang')
 taiwan_usage = re.compile(r'\(Tw\)|Taiwan')
 

@@ -17,7 +17,9 @@ over the sources s that know the word, where offset_s (the median of
 log10 P_ours - log10 P_s over the words of two characters or more both
 know) puts each source on our scale. Words of one character keep their
 scores: each lexicon cuts text into words of its own, so a character
-standing alone is counted differently in each. Words no other source
+standing alone is counted differently in each (drawn as well, by an offset
+of their own, they lost four lines of the development set, five broken and
+one fixed: 时 turned into 是, 宽 into 款). Words no other source
 knows keep theirs too, and so do the pairs and back-off weights.
 
   lm_mixed_unigrams.py NGRAMS OPEN_NGRAMS TABLE OUT

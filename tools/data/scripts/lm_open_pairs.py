@@ -50,6 +50,9 @@ min_gain = 0.5
 share = 0.3
 # log10; left out, these changed no line of the development set.
 same_as_guess = 0.05
+# The same lift for triples after one of our pairs, one word of context
+# further, found 68 that change a choice (most of the other model's triples
+# follow a pair ours never stored), and they changed no line.
 
 
 def read_model(path):

@@ -26,6 +26,10 @@ import sys
 
 from lm_trigram import read_unigrams
 
+# Set on the whole development set (top-1): a start weight of 0.4 or 0.3
+# lost a line and two, 0.7 eleven (news' sentence starts put 首任 before
+# 兽人 and 受到 before 收到); an end prior of 30 or 300 occurrences lost one
+# line and three.
 start_weight = 0.5
 end_prior = 100.0
 # "<s>" is never a word of a path; its own score only has to be a number.

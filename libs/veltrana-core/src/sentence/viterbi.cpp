@@ -36,6 +36,9 @@ Lattice::Column& Lattice::operator[](std::size_t position) {
 
 namespace {
 
+// A word's own score, its share of the dictionary's counts less this, stands
+// in for the model's where the model does not know the word. On the whole
+// development set 3 and 5 each broke a line and fixed none.
 constexpr double word_offset = 4.0;
 constexpr double marked_penalty = 2.0;
 constexpr double user_bonus_scale = 0.5;
