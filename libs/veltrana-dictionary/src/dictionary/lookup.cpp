@@ -493,8 +493,8 @@ private:
     }
 
     // Tests every record of a small range against this and the later
-    // positions directly. Out of line, as the walk of runs' scan.
-    [[gnu::noinline]] void scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
+    // positions directly.
+    void scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
         for (std::size_t t = lo; t < hi; ++t) {
             SyllableRange pieces(tail(key(t), start));
             auto piece = pieces.begin();

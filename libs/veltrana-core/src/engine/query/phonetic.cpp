@@ -170,14 +170,18 @@ bool lookable(const Rows& keys) {
 // Each dictionary in order, with whether only keys as long as the input
 // count: the main one finds longer words too. One without keys (the
 // supplement when the word list adds nothing) finds nothing and is skipped.
+// `each(place, dictionary, exact_length)`, `place` the dictionary's in the
+// engine's list.
 template <class Each>
 void for_each_dictionary(const Engine& engine, Each each) {
     bool main = true;
+    std::size_t place = 0;
     for (const DictionaryRef& ref : engine.dictionaries()) {
+        ++place;
         if (ref.dictionary == nullptr) continue;
         const bool exact_length = !main && ref.dictionary->exact_only();
         main = false;
-        if (ref.dictionary->key_count() != 0) each(*ref.dictionary, exact_length);
+        if (ref.dictionary->key_count() != 0) each(place - 1, *ref.dictionary, exact_length);
     }
 }
 
@@ -285,9 +289,8 @@ std::vector<DictionaryHit> lookup_rows(const Engine& engine, const Positions& po
     std::vector<DictionaryHit> hits;
     if (!lookable(positions)) return hits;
     PathWalks walks(engine, positions);
-    std::size_t place = 0;
-    for_each_dictionary(engine, [&](const Dictionary& dict, bool exact_length) {
-        walks.walk(place++, dict, [&](const dictionary::RunsFrontier* from, auto keep) {
+    for_each_dictionary(engine, [&](std::size_t place, const Dictionary& dict, bool exact_length) {
+        walks.walk(place, dict, [&](const dictionary::RunsFrontier* from, auto keep) {
             dict.lookup_into(positions, exact_length, hits, from, keep);
         });
     });
@@ -300,9 +303,8 @@ void lookup_rows_in_batches(const Engine& engine, const Positions& positions,
     std::vector<DictionaryHit> buffer;
     buffer.reserve(lookup_batch + 64);
     PathWalks walks(engine, positions);
-    std::size_t place = 0;
-    for_each_dictionary(engine, [&](const Dictionary& dict, bool exact_length) {
-        walks.walk(place++, dict, [&](const dictionary::RunsFrontier* from, auto keep) {
+    for_each_dictionary(engine, [&](std::size_t place, const Dictionary& dict, bool exact_length) {
+        walks.walk(place, dict, [&](const dictionary::RunsFrontier* from, auto keep) {
             dict.lookup_in_batches(positions, exact_length, lookup_batch, buffer, take, from, keep);
         });
     });
