@@ -228,9 +228,22 @@ void LeadingWordsCache::store(std::string key, List hits) {
     if (lists.emplace(std::move(key), std::move(hits)).second) bytes += held;
 }
 
+void PathFrontiers::store(std::string key, dictionary::RunsFrontier frontier) {
+    const std::size_t held = 4 * sizeof(void*) + sizeof(key) + key.capacity() + frontier.bytes();
+    if (frontiers.size() >= max_keys || bytes + held > max_bytes) {
+        frontiers.clear();
+        bytes = 0;
+    }
+    const auto [at, fresh] = frontiers.try_emplace(std::move(key));
+    if (!fresh) bytes -= std::min(bytes, 4 * sizeof(void*) + sizeof(at->first) + at->first.capacity() + at->second.bytes());
+    at->second = std::move(frontier);
+    bytes += held;
+}
+
 void Engine::empty_span_cache() const {
     span_cache.borrow()->clear();
     leading_words.borrow()->clear();
+    path_frontiers.borrow()->clear();
     prefix_lattices.borrow()->clear();
     context_scores.borrow()->clear();
 }
@@ -421,12 +434,14 @@ void Engine::release_composition_memory() const {
         auto leading = leading_words.borrow();
         released->leading_words = std::exchange(leading->lists, {});
         leading->clear();
+        path_frontiers.borrow()->clear();
         released->prefix_lattices = prefix_lattices.borrow()->take_entries();
         released->held = true;
         return;
     }
     span_cache.borrow()->clear();
     leading_words.borrow()->clear();
+    path_frontiers.borrow()->clear();
     prefix_lattices.borrow()->clear();
     (void)composition_heap.borrow()->release_if_grown();
 }

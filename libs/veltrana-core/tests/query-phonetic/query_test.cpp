@@ -185,6 +185,71 @@ TEST_F(PhoneticQuery, LeadingWordsAreTheSameWhateverTheCacheHolds) {
     }
 }
 
+// Typed letter by letter, a path's lookup goes on from where the previous
+// key's walk stood before its last row; whatever was kept, with a backspace
+// on the way and a dictionary put in place without a word to the frontiers'
+// cache, the list is the one a lookup from nothing gives.
+TEST_F(PhoneticQuery, ListsAreTheSameWhereTheLookupWentOnFromTheKeyBefore) {
+    // Every word of up to three of the syllables: the ranges of the leading
+    // syllables are too large to be scanned key by key.
+    const std::vector<std::string> syllables{"ni", "hao", "xi", "an", "xian", "zhong", "guo", "ren", "shi", "jie"};
+    auto dictionary_of = [&](std::uint32_t seed) {
+        std::string text;
+        std::uint32_t n = seed;
+        auto add = [&](std::size_t length, const std::string& reading) {
+            for (std::size_t i = 0; i < length; ++i) text += character(n++);
+            text += "\t" + reading + "\t" + std::to_string(1 + n % 89) + "\n";
+        };
+        for (std::size_t a = 0; a < syllables.size(); ++a) {
+            add(1, syllables[a]);
+            for (std::size_t b = 0; b < syllables.size(); ++b) {
+                const std::string two = syllables[a] + " " + syllables[b];
+                add(2, two);
+                for (std::size_t c = 0; c < syllables.size(); c += 1 + (a + b + seed) % 3) add(3, two + " " + syllables[c]);
+            }
+        }
+        auto d = dictionary::Dictionary::parse_text(text);
+        EXPECT_TRUE(d.ok());
+        return d.ok() ? std::move(*d) : dictionary::Dictionary();
+    };
+    engine.main_dictionary = dictionary_of(0);
+    auto shown = [](const engine::query::QueryResult& result) {
+        std::vector<std::pair<std::string, std::vector<std::string>>> out;
+        for (const Candidate& c : result.candidates) out.emplace_back(c.text, c.syllables.to_vector());
+        return out;
+    };
+    // '<' takes the last letter back.
+    const std::vector<std::string_view> typings{"nihaoxian", "zhongguorenshijie", "xianshix<jiean", "nihao<<haozh<xi"};
+    std::size_t kept_after = 0;
+    for (const std::string_view typing : typings) {
+        std::string text;
+        for (const char key : typing) {
+            if (key == '<') {
+                text.pop_back();
+            } else {
+                text.push_back(key);
+            }
+            auto resumed = run(text);
+            ASSERT_TRUE(resumed.ok()) << text;
+            kept_after += engine.path_frontiers.borrow()->frontiers.empty() ? 0 : 1;
+            // The same query with no frontier kept; those kept before come
+            // back for the next key.
+            auto kept = std::exchange(engine.path_frontiers.borrow()->frontiers, {});
+            auto fresh = run(text);
+            engine.path_frontiers.borrow()->frontiers = std::move(kept);
+            ASSERT_TRUE(fresh.ok()) << text;
+            EXPECT_GE(fresh->candidates.size(), 1u) << text;
+            EXPECT_EQ(shown(*resumed), shown(*fresh)) << typing << ": " << text;
+        }
+        if (typing == typings[1]) {
+            // The leading words' lists view the dictionary they came from.
+            engine.main_dictionary = dictionary_of(7);
+            engine.leading_words.borrow()->clear();
+        }
+    }
+    EXPECT_GE(kept_after, 20u);
+}
+
 TEST_F(PhoneticQuery, ChosenWordLeadsItsInput) {
     // 喜 outranks the more frequent 西; 先 reads xian, a completion of the
     // typed syllable, and stays behind the words read xi however often it

@@ -335,7 +335,8 @@ struct DictionaryEntry {
 // one character listed under at least two such keys.
 using PolyphoneTotals = TextMap<std::uint32_t>;
 
-// Where a walk of leading runs stood after its first `depth` positions: the
+// Where a walk of leading runs, or a lookup's walk (which goes as the walk of
+// its longest run does), stood after its first `depth` positions: the
 // ranges it would narrow further and the keys of small ranges that go on
 // after them, in the order it met them. Typing a syllable more leaves the
 // rows before it as they were, so the next walk over the same rows goes on
@@ -435,6 +436,19 @@ public:
     void lookup_in_batches(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                            std::size_t batch, std::vector<EntryRef>& buffer,
                            base::FunctionRef<void(std::span<const EntryRef>)> take) const;
+    // The same two walks going on from `from`, when given, instead of from
+    // the first position: `from` was kept by this dictionary over positions
+    // equal to the first from->depth of these, fewer than they are (one
+    // that cannot serve them is not used). keep[d - 1], when not null,
+    // receives the frontier after the first d positions, for d below their
+    // count, or one that overflowed.
+    void lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                     std::vector<EntryRef>& out, const RunsFrontier* from,
+                     std::span<RunsFrontier* const> keep) const;
+    void lookup_in_batches(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                           std::size_t batch, std::vector<EntryRef>& buffer,
+                           base::FunctionRef<void(std::span<const EntryRef>)> take, const RunsFrontier* from,
+                           std::span<RunsFrontier* const> keep) const;
     // The keys lookup_into would take its results from, in the same order:
     // key_entries(key, complete) of each appends what it would.
     void lookup_keys_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,

@@ -259,6 +259,27 @@ protected:
             t = std::max(shi, t + 1);
         }
     }
+    // Each step of `from`, which stood after from.depth positions, as the
+    // walk met it: `range(lo, hi, place)` with the buffer holding the key up
+    // to the range, or `scanned(t, piece, end)` for a scanned key whose next
+    // syllable, `piece`, matches the position after the frontier.
+    template <class Range, class Scanned>
+    void go_on_from(const RunsFrontier& from, Range range, Scanned scanned) {
+        const std::size_t k = from.depth;
+        for (const RunsFrontier::Step& step : from.steps) {
+            if (step.scanned) {
+                const std::string_view text = key(step.lo);
+                if (step.at > text.size()) continue;
+                SyllableRange pieces(text.substr(step.at));
+                auto piece = pieces.begin();
+                if (any_matches(k, *piece)) scanned(step.lo, piece, pieces.end());
+                continue;
+            }
+            buffer_.truncate(0);
+            buffer_.append(std::string_view(from.texts).substr(step.at, step.length));
+            range(step.lo, step.hi, Place{static_cast<Place::Level>(step.level), step.group});
+        }
+    }
     bool any_matches(std::size_t k, std::string_view piece) {
         ready(k);
         for (std::size_t i = 0; i < count(k); ++i) {
@@ -324,25 +345,118 @@ protected:
     KeyBuffer buffer_;
 };
 
+// The frontiers a walk keeps: keep[d - 1], when not null, the one after its
+// first d positions, whose steps are the ranges and keys the walk meets
+// there, in the order it meets them. Only the test whether a frontier is
+// kept at a depth is inlined into the walks: inlined whole, the steps' making
+// leaves the walks too large for the rest of them to stay inlined.
+class Keeping {
+public:
+    // Frontiers deeper than `reach` positions, which the walk never comes
+    // to, are left overflowed.
+    [[gnu::noinline]] void start(std::span<RunsFrontier* const> keep, std::size_t reach) {
+        keep_ = keep;
+        for (std::size_t d = 0; d < keep_.size(); ++d) {
+            if (keep_[d] == nullptr) continue;
+            *keep_[d] = RunsFrontier{};
+            keep_[d]->depth = d + 1;
+            keep_[d]->overflowed = d + 1 > reach;
+        }
+    }
+    RunsFrontier* kept(std::size_t depth) const {
+        if (depth == 0 || depth > keep_.size()) return nullptr;
+        RunsFrontier* frontier = keep_[depth - 1];
+        return frontier != nullptr && !frontier->overflowed ? frontier : nullptr;
+    }
+    // The range [lo, hi) at `place`, whose keys begin with `text`, which the
+    // walk narrows for the position after the first `depth`.
+    void note_range(std::size_t depth, std::size_t lo, std::size_t hi, Place place, std::string_view text) {
+        if (RunsFrontier* frontier = kept(depth); frontier != nullptr) add_range(*frontier, lo, hi, place, text);
+    }
+    // Key t of a scanned range, matching the first `depth` positions, whose
+    // next syllable begins at byte `at` of `key`.
+    void note_scanned(std::size_t depth, std::size_t t, std::string_view key, const char* at) {
+        if (RunsFrontier* frontier = kept(depth); frontier != nullptr) add_scanned(*frontier, t, at - key.data());
+    }
+
+private:
+    // Whether the steps of a frontier may take one more.
+    static bool has_room(RunsFrontier& frontier) {
+        if (frontier.steps.size() < RunsFrontier::max_steps) return true;
+        frontier.overflowed = true;
+        frontier.steps = {};
+        frontier.texts = {};
+        return false;
+    }
+    [[gnu::noinline]] static void add_range(RunsFrontier& frontier, std::size_t lo, std::size_t hi, Place place,
+                                            std::string_view text) {
+        if (!has_room(frontier)) return;
+        RunsFrontier::Step& step = frontier.steps.emplace_back();
+        step.lo = static_cast<std::uint32_t>(lo);
+        step.hi = static_cast<std::uint32_t>(hi);
+        step.at = static_cast<std::uint32_t>(frontier.texts.size());
+        step.length = static_cast<std::uint32_t>(text.size());
+        step.level = static_cast<std::uint8_t>(place.level);
+        step.group = static_cast<std::uint32_t>(place.group);
+        frontier.texts.append(text);
+    }
+    [[gnu::noinline]] static void add_scanned(RunsFrontier& frontier, std::size_t t, std::ptrdiff_t at) {
+        if (!has_room(frontier)) return;
+        RunsFrontier::Step& step = frontier.steps.emplace_back();
+        step.lo = static_cast<std::uint32_t>(t);
+        step.at = static_cast<std::uint32_t>(at);
+        step.scanned = true;
+    }
+
+    std::span<RunsFrontier* const> keep_;
+};
+
 // The lookup's walk; `emit(t, complete)` receives each key it finds, in the
 // order of the results.
 template <class Emit>
 class Lookup : Walk {
 public:
+    // Keeps the frontiers of `keep`, which lie before the last position.
     template <class Positions>
-    Lookup(const Dictionary& dict, const Table* table, const Positions& positions, bool exact_length, Emit emit)
-        : Walk(dict, table, positions), exact_length_(exact_length), emit_(emit) {}
+    Lookup(const Dictionary& dict, const Table* table, const Positions& positions, bool exact_length, Emit emit,
+           std::span<RunsFrontier* const> keep = {})
+        : Walk(dict, table, positions), exact_length_(exact_length), emit_(emit) {
+        keeping_.start(keep, walkable() ? size() - 1 : 0);
+    }
 
     void run() {
-        std::size_t m = size();
-        if (m == 0) return;
-        for (std::size_t k = 0; k < m; ++k) {
-            if (count(k) == 0) return;
-        }
-        position(0, 0, dict_.key_count(), whole_index());
+        if (walkable()) position(0, 0, dict_.key_count(), whole_index());
+    }
+
+    // The walk from where `from` stood, as run() would have gone on there:
+    // `from` was kept over positions equal to the first from.depth of these,
+    // fewer than they are.
+    void run_from(const RunsFrontier& from) {
+        const std::size_t k = from.depth;
+        if (k == 0 || k >= size() || !walkable()) return;
+        go_on_from(from, [&](std::size_t lo, std::size_t hi, Place place) { position(k, lo, hi, place); },
+                   [&](std::size_t t, SyllableRange::iterator piece, SyllableRange::iterator end) {
+                       follow(t, piece, end, k + 1);
+                   });
     }
 
 private:
+    // A position without alternatives finds nothing.
+    bool walkable() const {
+        if (size() == 0) return false;
+        for (std::size_t k = 0; k < size(); ++k) {
+            if (count(k) == 0) return false;
+        }
+        return true;
+    }
+
+    // Goes on to position k over [lo, hi), noting the range when a frontier
+    // is kept there. Out of line, as the walk of runs' is.
+    [[gnu::noinline]] void descend(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
+        keeping_.note_range(k, lo, hi, place, buffer_.view());
+        position(k, lo, hi, place);
+    }
+
     void position(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
         const bool last = k + 1 == size();
         for_each_alternative(k, lo, hi, place, [&](const Alternative& a, std::size_t start, std::size_t rlo,
@@ -359,14 +473,14 @@ private:
             } else if (a.exact) {
                 Place next;
                 auto [slo, shi] = after_exact(a, start, rlo, rhi, nodes, next);
-                if (slo < shi) position(k + 1, slo, shi, next);
+                if (slo < shi) descend(k + 1, slo, shi, next);
             } else if (!last || exact_length_) {
                 for_each_syllable(start, a, rlo, rhi, nodes,
                                   [&](std::size_t t, bool whole, std::size_t slo, std::size_t shi, Place next) {
                                       if (last) {
                                           if (whole) emit_(t, true);
                                       } else if (slo < shi) {
-                                          position(k + 1, slo, shi, next);
+                                          descend(k + 1, slo, shi, next);
                                       }
                                   });
             } else {
@@ -381,30 +495,39 @@ private:
     // Tests every record of a small range against this and the later
     // positions directly.
     void scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
-        const std::size_t m = size();
         for (std::size_t t = lo; t < hi; ++t) {
             SyllableRange pieces(tail(key(t), start));
             auto piece = pieces.begin();
-            if (!matches(a, *piece)) continue;
-            bool ok = true;
-            for (std::size_t j = k + 1; j < m && ok; ++j) {
-                if (++piece == pieces.end()) {
-                    ok = false;
-                    break;
+            if (matches(a, *piece)) follow(t, piece, pieces.end(), k + 1);
+        }
+    }
+    // Key t, whose syllables up to `piece` match the first `length`
+    // positions: emitted when its later syllables match the positions after
+    // them, and noted where a frontier is kept.
+    void follow(std::size_t t, SyllableRange::iterator piece, SyllableRange::iterator end, std::size_t length) {
+        const std::size_t m = size();
+        for (;;) {
+            auto next = piece;
+            ++next;
+            if (length == m) {
+                if (next == end) {
+                    emit_(t, true);
+                } else if (!exact_length_) {
+                    emit_(t, false);
                 }
-                ok = any_matches(j, *piece);
+                return;
             }
-            if (!ok) continue;
-            if (++piece == pieces.end()) {
-                emit_(t, true);
-            } else if (!exact_length_) {
-                emit_(t, false);
-            }
+            if (next == end) return;
+            if (keeping_.kept(length) != nullptr) keeping_.note_scanned(length, t, key(t), (*next).data());
+            if (!any_matches(length, *next)) return;
+            piece = next;
+            ++length;
         }
     }
 
     bool exact_length_;
     Emit emit_;
+    Keeping keeping_;
 };
 
 // The exact-length lookups of every leading run of the positions in one walk.
@@ -422,23 +545,18 @@ public:
     RunsLookup(const Dictionary& dict, const Table* table, const Positions& positions,
                std::span<std::vector<EntryRef>* const> outs, std::span<std::vector<KeyMatch>* const> keys,
                std::span<RunsFrontier* const> keep)
-        : Walk(dict, table, positions), outs_(outs), keys_(keys), keep_(keep) {
+        : Walk(dict, table, positions), outs_(outs), keys_(keys) {
         // A run over a position without alternatives finds nothing, and the
         // walk need not go deeper than the longest run asked for, or than
         // the deepest frontier kept.
         for (std::size_t k = 0; k < size(); ++k) {
             if (count(k) == 0) break;
             if (asked(k)) deepest_ = k + 1;
-            if (k < keep_.size() && keep_[k] != nullptr) visited_ = k + 1;
+            if (k < keep.size() && keep[k] != nullptr) visited_ = k + 1;
         }
         visited_ = std::max(visited_, deepest_);
-        for (std::size_t d = 0; d < keep_.size(); ++d) {
-            if (keep_[d] == nullptr) continue;
-            *keep_[d] = RunsFrontier{};
-            keep_[d]->depth = d + 1;
-            // A frontier past a position without alternatives is empty.
-            keep_[d]->overflowed = d + 1 > visited_;
-        }
+        // A frontier past a position without alternatives is empty.
+        keeping_.start(keep, visited_);
     }
 
     void run() {
@@ -449,19 +567,10 @@ public:
     void run_from(const RunsFrontier& from) {
         const std::size_t k = from.depth;
         if (k == 0 || k >= visited_) return;
-        for (const RunsFrontier::Step& step : from.steps) {
-            if (step.scanned) {
-                const std::string_view text = key(step.lo);
-                if (step.at > text.size()) continue;
-                SyllableRange pieces(text.substr(step.at));
-                auto piece = pieces.begin();
-                if (any_matches(k, *piece)) follow(step.lo, piece, pieces.end(), k + 1);
-                continue;
-            }
-            buffer_.truncate(0);
-            buffer_.append(std::string_view(from.texts).substr(step.at, step.length));
-            position(k, step.lo, step.hi, Place{static_cast<Place::Level>(step.level), step.group});
-        }
+        go_on_from(from, [&](std::size_t lo, std::size_t hi, Place place) { position(k, lo, hi, place); },
+                   [&](std::size_t t, SyllableRange::iterator piece, SyllableRange::iterator end) {
+                       follow(t, piece, end, k + 1);
+                   });
     }
 
 private:
@@ -476,44 +585,18 @@ private:
             keys_[length - 1]->push_back({static_cast<std::uint32_t>(t), true});
         }
     }
-    RunsFrontier* kept(std::size_t depth) const {
-        if (depth == 0 || depth > keep_.size()) return nullptr;
-        RunsFrontier* frontier = keep_[depth - 1];
-        return frontier != nullptr && !frontier->overflowed ? frontier : nullptr;
-    }
-    // Whether the steps of a frontier may take one more.
-    static bool has_room(RunsFrontier& frontier) {
-        if (frontier.steps.size() < RunsFrontier::max_steps) return true;
-        frontier.overflowed = true;
-        frontier.steps = {};
-        frontier.texts = {};
-        return false;
-    }
-    // A new step of the frontier kept after `depth` positions, or none when
-    // none is kept there or it has no room left.
-    RunsFrontier::Step* new_step(std::size_t depth) {
-        RunsFrontier* frontier = kept(depth);
-        return frontier != nullptr && has_room(*frontier) ? &frontier->steps.emplace_back() : nullptr;
-    }
 
     // Goes on to position k over [lo, hi), the buffer holding the key up to
-    // it, and notes the range when a frontier is kept there.
-    void descend(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
-        if (RunsFrontier::Step* step = new_step(k); step != nullptr) {
-            std::string& texts = keep_[k - 1]->texts;
-            step->lo = static_cast<std::uint32_t>(lo);
-            step->hi = static_cast<std::uint32_t>(hi);
-            step->at = static_cast<std::uint32_t>(texts.size());
-            step->length = static_cast<std::uint32_t>(buffer_.size());
-            step->level = static_cast<std::uint8_t>(place.level);
-            step->group = static_cast<std::uint32_t>(place.group);
-            texts.append(buffer_.view());
-        }
+    // it, and notes the range when a frontier is kept there. Out of line:
+    // inlined, it leaves the walk too large for the key reads and buffer
+    // appends to stay inlined.
+    [[gnu::noinline]] void descend(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
+        keeping_.note_range(k, lo, hi, place, buffer_.view());
         if (k < visited_) position(k, lo, hi, place);
     }
 
     void position(std::size_t k, std::size_t lo, std::size_t hi, Place place) {
-        const bool deeper = k + 1 < visited_ || kept(k + 1) != nullptr;
+        const bool deeper = k + 1 < visited_ || keeping_.kept(k + 1) != nullptr;
         for_each_alternative(k, lo, hi, place, [&](const Alternative& a, std::size_t start, std::size_t rlo,
                                                    std::size_t rhi, const Nodes& nodes) {
             if (rhi - rlo <= scan_limit) {
@@ -535,8 +618,10 @@ private:
     }
 
     // A key of a small range belongs to the run as long as it is, when its
-    // syllables after the first match the positions that follow.
-    void scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
+    // syllables after the first match the positions that follow. Out of
+    // line: inlined, it leaves the walk too large for its key reads to stay
+    // inlined.
+    [[gnu::noinline]] void scan(std::size_t k, std::size_t start, const SyllablePattern& a, std::size_t lo, std::size_t hi) {
         for (std::size_t t = lo; t < hi; ++t) {
             SyllableRange pieces(tail(key(t), start));
             auto piece = pieces.begin();
@@ -554,11 +639,7 @@ private:
                 if (wanted(length)) emit(length, t);
                 return;
             }
-            if (RunsFrontier::Step* step = new_step(length); step != nullptr) {
-                step->lo = static_cast<std::uint32_t>(t);
-                step->at = static_cast<std::uint32_t>((*next).data() - key(t).data());
-                step->scanned = true;
-            }
+            if (keeping_.kept(length) != nullptr) keeping_.note_scanned(length, t, key(t), (*next).data());
             if (length >= visited_ || !any_matches(length, *next)) return;
             piece = next;
             ++length;
@@ -567,7 +648,7 @@ private:
 
     std::span<std::vector<EntryRef>* const> outs_;
     std::span<std::vector<KeyMatch>* const> keys_;
-    std::span<RunsFrontier* const> keep_;
+    Keeping keeping_;
     std::size_t deepest_ = 0;
     // How many positions the walk goes through: deepest_, or deeper for a
     // frontier kept after them.
@@ -597,10 +678,18 @@ struct EntriesOut {
     }
 };
 
+// A frontier that cannot serve the positions (overflowed, or as deep as
+// they are) leaves the walk to start from the first position.
 template <class Positions>
 void run_lookup(const Dictionary& dict, const detail::SyllableLevels* levels, const Positions& positions,
-                bool exact_length, EntriesOut out) {
-    Lookup<EntriesOut>(dict, walk_table(levels), positions, exact_length, out).run();
+                bool exact_length, EntriesOut out, const RunsFrontier* from = nullptr,
+                std::span<RunsFrontier* const> keep = {}) {
+    Lookup<EntriesOut> walk(dict, walk_table(levels), positions, exact_length, out, keep);
+    if (from != nullptr && !from->overflowed && from->depth > 0 && from->depth < positions.size()) {
+        walk.run_from(*from);
+    } else {
+        walk.run();
+    }
 }
 
 }  // namespace
@@ -937,15 +1026,29 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::size_t f
 
 void Dictionary::lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                              std::vector<EntryRef>& out) const {
-    run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length, EntriesOut{*this, out});
+    lookup_into(positions, exact_length, out, nullptr, {});
+}
+
+void Dictionary::lookup_into(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                             std::vector<EntryRef>& out, const RunsFrontier* from,
+                             std::span<RunsFrontier* const> keep) const {
+    run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length, EntriesOut{*this, out}, from,
+               keep);
 }
 
 void Dictionary::lookup_in_batches(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
                                    std::size_t batch, std::vector<EntryRef>& buffer,
                                    base::FunctionRef<void(std::span<const EntryRef>)> take) const {
+    lookup_in_batches(positions, exact_length, batch, buffer, take, nullptr, {});
+}
+
+void Dictionary::lookup_in_batches(const std::vector<std::vector<SyllablePattern>>& positions, bool exact_length,
+                                   std::size_t batch, std::vector<EntryRef>& buffer,
+                                   base::FunctionRef<void(std::span<const EntryRef>)> take,
+                                   const RunsFrontier* from, std::span<RunsFrontier* const> keep) const {
     buffer.clear();
     run_lookup(*this, first_syllables_.get(), NestedLists{positions}, exact_length,
-               EntriesOut{*this, buffer, std::max<std::size_t>(batch, 1), &take});
+               EntriesOut{*this, buffer, std::max<std::size_t>(batch, 1), &take}, from, keep);
     if (!buffer.empty()) take(buffer);
     buffer.clear();
 }

@@ -232,32 +232,51 @@ TEST(Lookup, RunsAgreeWithOneLookupPerRun) {
     }
 }
 
+// The syllables of the frontier tests' dictionaries, and a random position
+// over them: up to three alternatives of their beginnings, exact or not,
+// now and then none.
+const std::vector<std::string> frontier_syllables = {"a", "ai", "an", "ba", "bai", "ban", "xi", "xian", "xiang", "lve"};
+
+std::vector<SyllablePattern> random_position(std::mt19937& rng) {
+    static const std::vector<std::string_view> inventory = {"a",  "ai", "an",   "b",   "ba", "x",
+                                                            "xi", "xia", "xian", "lue", "l",  "q"};
+    std::vector<SyllablePattern> alternatives(rng() % 16 == 0 ? 0 : 1 + rng() % 3);
+    for (auto& a : alternatives) a = {inventory[rng() % inventory.size()], rng() % 2 == 0};
+    return alternatives;
+}
+
+// Random positions a frontier is kept over after `depth` of them, and the
+// positions that go on from it: the same up to the frontier, and changed
+// after it, as the last syllable does while it is typed.
+struct FrontierCase {
+    Positions before;
+    std::size_t depth = 0;
+    Positions now;
+};
+
+FrontierCase random_frontier_case(std::mt19937& rng) {
+    FrontierCase c;
+    c.before.resize(2 + rng() % 4);
+    for (auto& position : c.before) position = random_position(rng);
+    c.depth = 1 + rng() % (c.before.size() - 1);
+    c.now.assign(c.before.begin(), c.before.begin() + static_cast<std::ptrdiff_t>(c.depth));
+    for (std::size_t k = c.now.size(); k < 1 + c.depth + rng() % 3; ++k) c.now.push_back(random_position(rng));
+    return c;
+}
+
 // A walk that goes on from the frontier an earlier walk kept after the same
 // leading positions finds for every longer run what one walk from the start
 // finds, order included, whatever the positions after the frontier were and
 // are; and the frontiers it keeps further on serve the same way.
 TEST(Lookup, RunsGoOnFromAKeptFrontier) {
     using veltrana::dictionary::RunsFrontier;
-    const std::vector<std::string> syllables = {"a", "ai", "an", "ba", "bai", "ban", "xi", "xian", "xiang", "lve"};
     const Dictionary small = combinations({"a", "an", "xi", "xian"}, 4);
-    const Dictionary large = combinations(syllables, 4);
-    const Dictionary no_singles = combinations(syllables, 4, 2);
-    const std::vector<std::string_view> inventory = {"a", "ai", "an", "b", "ba", "x", "xi", "xia", "xian", "lue", "l", "q"};
+    const Dictionary large = combinations(frontier_syllables, 4);
+    const Dictionary no_singles = combinations(frontier_syllables, 4, 2);
     std::mt19937 rng(31);
-    auto random_position = [&] {
-        std::vector<SyllablePattern> alternatives(rng() % 16 == 0 ? 0 : 1 + rng() % 3);
-        for (auto& a : alternatives) a = {inventory[rng() % inventory.size()], rng() % 2 == 0};
-        return alternatives;
-    };
     for (const Dictionary* d : {&small, &large, &no_singles}) {
         for (int round = 0; round < 300; ++round) {
-            Positions before(2 + rng() % 4);
-            for (auto& position : before) position = random_position();
-            const std::size_t depth = 1 + rng() % (before.size() - 1);
-            // The positions after the frontier change, as the last syllable
-            // does while it is typed.
-            Positions now(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(depth));
-            for (std::size_t k = now.size(); k < 1 + depth + rng() % 3; ++k) now.push_back(random_position());
+            const auto [before, depth, now] = random_frontier_case(rng);
 
             RunsFrontier kept;
             std::vector<RunsFrontier*> keep(before.size(), nullptr);
@@ -604,3 +623,48 @@ TEST(TextReadings, CombinesKeptReadings) {
 }
 
 }  // namespace
+
+// A lookup going on from a frontier kept over the same leading positions,
+// by an earlier lookup or by a walk of runs, finds what a lookup from the
+// start finds, order included, with or without longer keys; keeping a
+// frontier changes nothing a lookup finds, and the one a resumed lookup
+// keeps further on serves the same way.
+TEST(Lookup, WholeLookupsGoOnFromAKeptFrontier) {
+    using veltrana::dictionary::RunsFrontier;
+    const Dictionary large = combinations(frontier_syllables, 4);
+    const Dictionary no_singles = combinations(frontier_syllables, 4, 2);
+    std::mt19937 rng(47);
+    for (const Dictionary* d : {&large, &no_singles}) {
+        for (int round = 0; round < 400; ++round) {
+            const bool exact_length = rng() % 2 == 0;
+            const auto [before, depth, now] = random_frontier_case(rng);
+
+            RunsFrontier kept;
+            std::vector<RunsFrontier*> keep(depth, nullptr);
+            keep[depth - 1] = &kept;
+            if (rng() % 3 == 0) {
+                d->lookup_runs_into(before, {}, nullptr, keep);
+            } else {
+                std::vector<EntryRef> found;
+                d->lookup_into(before, exact_length, found, nullptr, keep);
+                ASSERT_EQ(found, d->lookup(before, exact_length)) << "round " << round;
+            }
+            ASSERT_EQ(kept.depth, depth);
+            if (kept.overflowed) continue;
+
+            RunsFrontier further;
+            std::vector<RunsFrontier*> keep_further(now.size() - 1, nullptr);
+            if (now.size() - 1 > depth) keep_further.back() = &further;
+            std::vector<EntryRef> resumed;
+            d->lookup_into(now, exact_length, resumed, &kept, keep_further);
+            const std::vector<EntryRef> fresh = d->lookup(now, exact_length);
+            EXPECT_EQ(resumed, fresh) << "round " << round << " depth " << depth;
+            if (now.size() - 1 <= depth || further.overflowed) continue;
+            std::vector<EntryRef> batched;
+            d->lookup_in_batches(now, exact_length, 3, resumed, [&](std::span<const EntryRef> hits) {
+                batched.insert(batched.end(), hits.begin(), hits.end());
+            }, &further, {});
+            EXPECT_EQ(batched, fresh) << "round " << round << " from " << now.size() - 1;
+        }
+    }
+}

@@ -197,6 +197,45 @@ struct LeadingWordsCache {
     std::size_t bytes = 0;
 };
 
+// What a cache of a dictionary's indexes found them in: its key and slot
+// counts and where its keys lie, so that a dictionary put in place without
+// forget_ground_data is not read with another's indexes.
+struct SeenDictionary {
+    std::size_t keys = 0;
+    std::size_t slots = 0;
+    const char* key_text = nullptr;
+
+    static SeenDictionary of(const dictionary::Dictionary& dict) {
+        return {dict.key_count(), dict.slot_count(), dict.key_count() == 0 ? nullptr : dict.key_at(0).data()};
+    }
+    friend bool operator==(const SeenDictionary&, const SeenDictionary&) = default;
+};
+
+// The dictionaries' whole-path lookups, where each walk stood before its
+// path's last row, by the dictionary's place in the engine's list and those
+// rows: the next letter changes the last row or adds one after it, and that
+// lookup goes on from there instead of narrowing the rows before again.
+struct PathFrontiers {
+    // A store clears a cache holding more frontiers than this, or whose
+    // frontiers take more heap than max_bytes.
+    static constexpr std::size_t max_keys = 255;
+    static constexpr std::size_t max_bytes = std::size_t{1} << 20;
+
+    void clear() {
+        frontiers.clear();
+        bytes = 0;
+        dictionaries.clear();
+    }
+    // Stores `frontier` under `key`, clearing the cache first when it is full.
+    void store(std::string key, dictionary::RunsFrontier frontier);
+
+    // What the frontiers of each place were walked in.
+    std::vector<SeenDictionary> dictionaries;
+    dictionary::TextMap<dictionary::RunsFrontier> frontiers;
+    // The heap the frontiers and keys take, roughly.
+    std::size_t bytes = 0;
+};
+
 // The contents of a composition's caches waiting to be freed
 // (Engine::free_released_composition_memory).
 struct ReleasedCompositionMemory {
@@ -262,16 +301,8 @@ struct LoneLetterCache {
     std::vector<std::uint64_t> counted;
     std::uint64_t counted_generation = 0;
 
-    // What the ranges were found in: the dictionary's key and slot counts
-    // and where its keys lie, so that a dictionary put in place without
-    // forget_ground_data is not read with another's indexes.
-    struct Seen {
-        std::size_t keys = 0;
-        std::size_t slots = 0;
-        const char* key_text = nullptr;
-
-        friend bool operator==(const Seen&, const Seen&) = default;
-    };
+    // What the ranges were found in.
+    using Seen = SeenDictionary;
     Seen dictionary;
     std::map<std::pair<std::size_t, std::size_t>, LoneLetterKeys> ranges;
 };
@@ -923,6 +954,7 @@ public:
     BorrowCell<sentence::span::SpanCache> span_cache;
     // Emptied with the span cache.
     BorrowCell<FreshOnCopy<LeadingWordsCache>> leading_words;
+    BorrowCell<FreshOnCopy<PathFrontiers>> path_frontiers;
     BorrowCell<FreshOnCopy<sentence::viterbi::PrefixLattices>> prefix_lattices;
     BorrowCell<FreshOnCopy<ContextScores>> context_scores;
     // Emptied with the ground data.

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numeric>
@@ -169,23 +170,129 @@ bool lookable(const Rows& keys) {
 // Each dictionary in order, with whether only keys as long as the input
 // count: the main one finds longer words too. One without keys (the
 // supplement when the word list adds nothing) finds nothing and is skipped.
+// `each(place, dictionary, exact_length)`, `place` the dictionary's in the
+// engine's list.
 template <class Each>
 void for_each_dictionary(const Engine& engine, Each each) {
     bool main = true;
+    std::size_t place = 0;
     for (const DictionaryRef& ref : engine.dictionaries()) {
+        ++place;
         if (ref.dictionary == nullptr) continue;
         const bool exact_length = !main && ref.dictionary->exact_only();
         main = false;
-        if (ref.dictionary->key_count() != 0) each(*ref.dictionary, exact_length);
+        if (ref.dictionary->key_count() != 0) each(place - 1, *ref.dictionary, exact_length);
     }
 }
+
+// The walks of one lookup of rows in each dictionary, `walk(from, keep)`:
+// each goes on from the frontier an earlier key's walk in the dictionary
+// kept before its last row, when the rows begin with the rows it was kept
+// over (all but the last one or two of them: the last letter changed the
+// last row or began one after it), and keeps the frontier before their own
+// last row for the next. The user's words and the contacts, which change
+// while typing, are walked from the start.
+class PathWalks {
+public:
+    PathWalks(const Engine& engine, const Positions& positions) : engine_(engine) {
+        const std::size_t m = positions.size();
+        if (m < 2) return;
+        // Keyed by the dictionary's place, then by each row's count of
+        // alternatives and each alternative's length, text and exactness.
+        std::size_t size = 1;
+        for (std::size_t k = 0; k + 1 < m; ++k) {
+            if (positions[k].size() > 255) return;
+            if (k + 2 == m && m >= 3) shorter_ = size;
+            size += 1;
+            for (const dictionary::SyllablePattern& p : positions[k]) {
+                if (p.syllable.size() > 255) return;
+                size += p.syllable.size() + 2;
+            }
+        }
+        // Written in place: the key of a long path grows to tens of bytes.
+        key_.resize(size);
+        char* out = key_.data();
+        *out++ = '\0';
+        for (std::size_t k = 0; k + 1 < m; ++k) {
+            *out++ = static_cast<char>(positions[k].size());
+            for (const dictionary::SyllablePattern& p : positions[k]) {
+                *out++ = static_cast<char>(p.syllable.size());
+                if (!p.syllable.empty()) std::memcpy(out, p.syllable.data(), p.syllable.size());
+                out += p.syllable.size();
+                *out++ = p.exact ? '=' : '<';
+            }
+        }
+        rows_ = m;
+    }
+
+    // Dictionary `place` of the engine's list.
+    template <class Walk>
+    void walk(std::size_t place, const Dictionary& dict, Walk walk) {
+        const UserDataStore& store = *engine_.user_data;
+        if (rows_ < 2 || place > 255 || &dict == store.user_word_list() ||
+            (engine_.contacts && &dict == &engine_.contacts->dictionary)) {
+            walk(nullptr, std::span<dictionary::RunsFrontier* const>());
+            return;
+        }
+        key_[0] = static_cast<char>(place);
+        const SeenDictionary seen = SeenDictionary::of(dict);
+        // Taken out of the cache while the walk runs: the walk's receiver
+        // may look up as it likes meanwhile.
+        decltype(PathFrontiers::frontiers)::node_type from;
+        {
+            auto cache = engine_.path_frontiers.borrow();
+            if (cache->dictionaries.size() <= place) cache->dictionaries.resize(place + 1);
+            // Another dictionary in this place: no frontier of the one
+            // before is kept (the others' may go with them).
+            if (cache->dictionaries[place] != seen) {
+                cache->frontiers.clear();
+                cache->bytes = 0;
+                cache->dictionaries[place] = seen;
+            }
+            auto at = cache->frontiers.find(std::string_view(key_));
+            if (at == cache->frontiers.end() && shorter_ != 0) {
+                at = cache->frontiers.find(std::string_view(key_).substr(0, shorter_));
+            }
+            if (at != cache->frontiers.end()) from = cache->frontiers.extract(at);
+        }
+        const dictionary::RunsFrontier* start = from && !from.mapped().overflowed ? &from.mapped() : nullptr;
+        const bool keeping = start == nullptr || start->depth < rows_ - 1;
+        dictionary::RunsFrontier kept;
+        if (start != nullptr && start->steps.empty()) {
+            // Nothing goes on past the frontier: the rows find nothing, and
+            // nothing goes on before their last row either.
+            kept.depth = rows_ - 1;
+        } else {
+            keep_.assign(keeping ? rows_ - 1 : 0, nullptr);
+            if (keeping) keep_.back() = &kept;
+            walk(start, std::span<dictionary::RunsFrontier* const>(keep_));
+        }
+        auto cache = engine_.path_frontiers.borrow();
+        if (cache->dictionaries[place] != seen) return;
+        if (from) cache->frontiers.insert(std::move(from));
+        if (keeping && !kept.overflowed) cache->store(key_, std::move(kept));
+    }
+
+private:
+    const Engine& engine_;
+    // The rows' count; 0 when no frontier serves them.
+    std::size_t rows_ = 0;
+    // The key of all rows but the last, and the length of its part before
+    // the row that precedes the last one (0 for none).
+    std::string key_;
+    std::size_t shorter_ = 0;
+    std::vector<dictionary::RunsFrontier*> keep_;
+};
 
 // The hits of rows already made into the dictionary's patterns.
 std::vector<DictionaryHit> lookup_rows(const Engine& engine, const Positions& positions) {
     std::vector<DictionaryHit> hits;
     if (!lookable(positions)) return hits;
-    for_each_dictionary(engine, [&](const Dictionary& dict, bool exact_length) {
-        dict.lookup_into(positions, exact_length, hits);
+    PathWalks walks(engine, positions);
+    for_each_dictionary(engine, [&](std::size_t place, const Dictionary& dict, bool exact_length) {
+        walks.walk(place, dict, [&](const dictionary::RunsFrontier* from, auto keep) {
+            dict.lookup_into(positions, exact_length, hits, from, keep);
+        });
     });
     return hits;
 }
@@ -195,8 +302,11 @@ void lookup_rows_in_batches(const Engine& engine, const Positions& positions,
     if (!lookable(positions)) return;
     std::vector<DictionaryHit> buffer;
     buffer.reserve(lookup_batch + 64);
-    for_each_dictionary(engine, [&](const Dictionary& dict, bool exact_length) {
-        dict.lookup_in_batches(positions, exact_length, lookup_batch, buffer, take);
+    PathWalks walks(engine, positions);
+    for_each_dictionary(engine, [&](std::size_t place, const Dictionary& dict, bool exact_length) {
+        walks.walk(place, dict, [&](const dictionary::RunsFrontier* from, auto keep) {
+            dict.lookup_in_batches(positions, exact_length, lookup_batch, buffer, take, from, keep);
+        });
     });
 }
 
@@ -1063,8 +1173,7 @@ KeyKinds key_kinds(const Dictionary& dict, std::size_t lo, std::size_t hi, std::
 // the range's first lone letter.
 LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range) {
     const Dictionary& dict = *range.dictionary;
-    const LoneLetterCache::Seen seen{dict.key_count(), dict.slot_count(),
-                                     dict.key_count() == 0 ? nullptr : dict.key_at(0).data()};
+    const LoneLetterCache::Seen seen = SeenDictionary::of(dict);
     if (cache.dictionary != seen ||
         (cache.ranges.size() >= LoneLetterCache::max_ranges && !cache.ranges.contains({range.lo, range.hi}))) {
         cache.clear();
