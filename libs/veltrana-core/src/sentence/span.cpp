@@ -27,6 +27,7 @@ using detail::Patterns;
 using detail::KeyCosts;
 using detail::KeyHead;
 using detail::RankedMatch;
+using detail::ChosenKey;
 using detail::WeightedMatch;
 
 bool is_ambiguous(std::span<const SyllableRow> rows) {
@@ -223,31 +224,65 @@ void select_words(const std::vector<WeightedMatch>& weighted, std::size_t max, s
     }
 }
 
-std::vector<SpanWord> words_of(const std::vector<WeightedMatch>& weighted, std::span<const std::uint32_t> chosen) {
-    std::vector<SpanWord> out;
-    out.reserve(chosen.size());
+// A list and the readings its words view, in one block that the list's
+// pointer keeps alive.
+struct HeldList {
+    std::vector<std::string> readings;
+    std::vector<SpanWord> words;
+};
+
+SpanWords words_of(const std::vector<WeightedMatch>& weighted, std::span<const std::uint32_t> chosen,
+                   std::vector<ChosenKey>& keys, std::vector<std::uint32_t>& key_of) {
+    // The words of a list come from a handful of keys: each key's reading
+    // is written once, after the readings are sized for all of them, so
+    // that the words' views stay put. The matches of a key view one place
+    // of its dictionary, which tells them apart without reading the keys.
+    keys.clear();
+    key_of.clear();
+    std::size_t readings = 0;
+    auto same_key = [](std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); };
     for (std::uint32_t i : chosen) {
-        const WeightedMatch& w = weighted[i];
+        const dictionary::EntryRef& match = *weighted[i].match;
+        std::uint32_t k = 0;
+        while (k < keys.size() && !same_key(keys[k].match->key, match.key)) ++k;
+        if (k == keys.size()) {
+            const auto size = static_cast<std::size_t>(std::count(match.key.begin(), match.key.end(), ' ')) + 1;
+            keys.push_back({&match, readings, size});
+            readings += size;
+        }
+        key_of.push_back(k);
+    }
+    auto held = std::make_shared<HeldList>();
+    held->readings.reserve(readings);
+    for (const ChosenKey& key : keys) {
+        for (std::string_view syllable : key.match->syllables()) held->readings.emplace_back(syllable);
+    }
+    std::vector<SpanWord>& out = held->words;
+    out.reserve(chosen.size());
+    for (std::size_t c = 0; c < chosen.size(); ++c) {
+        const WeightedMatch& w = weighted[chosen[c]];
         const dictionary::EntryRef& match = *w.match;
+        const ChosenKey& key = keys[key_of[c]];
         SpanWord& word = out.emplace_back();
         // Appended to the fresh text: assigning a temporary copies it twice.
         word.text.append(match.word);
-        word.syllables = reading_of(match);
+        word.syllables = std::span<const std::string>(held->readings).subspan(key.at, key.size);
         word.cost = w.cost;
         word.tone_penalty = w.tone_penalty;
         word.reading_penalty = reading_penalty(match.frequency, match.polyphone_total);
         word.count = match.frequency;
         word.marked = match.exact_only;
     }
-    return out;
+    return SpanWords(held, &held->words);
 }
 
 // A span's list from each dictionary's matches, in the dictionaries' order.
-// `weighted`, `order` and `chosen` are scratch, passed in so that a run of
-// spans reuses their storage.
-std::vector<SpanWord> span_words(const Weighing& how, std::span<const std::vector<dictionary::EntryRef>* const> found,
-                                 std::size_t max, std::vector<WeightedMatch>& weighted,
-                                 std::vector<RankedMatch>& order, std::vector<std::uint32_t>& chosen) {
+// `weighted`, `order`, `chosen`, `keys` and `key_of` are scratch, passed in
+// so that a run of spans reuses their storage.
+SpanWords span_words(const Weighing& how, std::span<const std::vector<dictionary::EntryRef>* const> found,
+                     std::size_t max, std::vector<WeightedMatch>& weighted, std::vector<RankedMatch>& order,
+                     std::vector<std::uint32_t>& chosen, std::vector<ChosenKey>& keys,
+                     std::vector<std::uint32_t>& key_of) {
     std::size_t total = 0;
     for (const auto* matches : found) total += matches->size();
     weighted.clear();
@@ -255,12 +290,14 @@ std::vector<SpanWord> span_words(const Weighing& how, std::span<const std::vecto
     std::uint32_t place = 0;
     for (const auto* matches : found) weigh(how, *matches, place, weighted);
     select_words(weighted, max, order, chosen);
-    return words_of(weighted, chosen);
+    return words_of(weighted, chosen, keys, key_of);
 }
 
-std::vector<SpanWord> collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
-                              std::optional<std::span<const ToneMark>> tones, std::size_t max, bool with_costs) {
-    if (rows.empty() || max == 0 || has_empty_row(rows)) return {};
+SpanWords no_words() { return std::make_shared<const std::vector<SpanWord>>(); }
+
+SpanWords collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
+                  std::optional<std::span<const ToneMark>> tones, std::size_t max, bool with_costs) {
+    if (rows.empty() || max == 0 || has_empty_row(rows)) return no_words();
     const Patterns patterns = patterns_of(rows);
     std::vector<std::vector<dictionary::EntryRef>> matches(context.dictionaries.size());
     std::vector<const std::vector<dictionary::EntryRef>*> found;
@@ -271,10 +308,12 @@ std::vector<SpanWord> collect(const SearchContext& context, std::span<const Syll
     std::vector<WeightedMatch> weighted;
     std::vector<RankedMatch> order;
     std::vector<std::uint32_t> chosen;
+    std::vector<ChosenKey> keys;
+    std::vector<std::uint32_t> key_of;
     KeyCosts key_costs;
     key_costs.reset(context, start);
     return span_words(Weighing(context, rows, start, tones, with_costs, key_costs), found, max, weighted, order,
-                      chosen);
+                      chosen, keys, key_of);
 }
 
 }  // namespace
@@ -400,21 +439,19 @@ std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span
     return key;
 }
 
-std::vector<SpanWord> collect_words(const SearchContext& context, std::span<const SyllableRow> rows,
-                                    std::size_t start, std::optional<std::span<const ToneMark>> tones,
-                                    std::size_t max) {
+SpanWords collect_words(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
+                        std::optional<std::span<const ToneMark>> tones, std::size_t max) {
     return collect(context, rows, start, tones, max, true);
 }
 
-std::vector<SpanWord> collect_words_nine_key(const SearchContext& context, std::span<const SyllableRow> rows,
-                                             std::size_t start, std::optional<std::span<const ToneMark>> tones,
-                                             std::size_t max) {
+SpanWords collect_words_nine_key(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
+                                 std::optional<std::span<const ToneMark>> tones, std::size_t max) {
     return collect(context, rows, start, tones, max, false);
 }
 
 SpanWords SpanCache::get_or_compute(const std::string& key, const SpanRequest& span) {
     if (auto it = lists_.find(key); it != lists_.end()) return it->second;
-    if (span.rows.empty()) return store(key, {});
+    if (span.rows.empty()) return store(key, no_words());
     std::vector<SpanWords> out(1);
     const std::size_t only[] = {0};
     compute_run(std::span<const std::string>(&key, 1), std::span<const SpanRequest>(&span, 1), only, out);
@@ -433,20 +470,24 @@ constexpr std::size_t map_node_bytes = 2 * sizeof(void*) + sizeof(std::string) +
 
 std::size_t held_bytes(const std::string& key, const std::vector<SpanWord>& words) {
     std::size_t bytes = map_node_bytes + string_heap(key) + 2 * sizeof(void*) + sizeof(words) +
-                        words.capacity() * sizeof(SpanWord);
+                        sizeof(std::vector<std::string>) + words.capacity() * sizeof(SpanWord);
+    // The readings counted so far lie before `counted`.
+    const std::string* counted = nullptr;
     for (const SpanWord& word : words) {
-        bytes += string_heap(word.text) + word.syllables.capacity() * sizeof(std::string);
+        bytes += string_heap(word.text);
+        if (word.syllables.empty() || (counted != nullptr && word.syllables.data() < counted)) continue;
+        bytes += word.syllables.size() * sizeof(std::string);
         for (const std::string& syllable : word.syllables) bytes += string_heap(syllable);
+        counted = word.syllables.data() + word.syllables.size();
     }
     return bytes;
 }
 
-SpanWords SpanCache::store(const std::string& key, std::vector<SpanWord> words) {
-    const std::size_t bytes = held_bytes(key, words);
+SpanWords SpanCache::store(const std::string& key, SpanWords words) {
+    const std::size_t bytes = held_bytes(key, *words);
     if (lists_.size() > max_cached_keys || bytes_ + bytes > max_cached_bytes) clear();
-    auto list = std::make_shared<const std::vector<SpanWord>>(std::move(words));
-    if (lists_.emplace(key, list).second) bytes_ += bytes;
-    return list;
+    if (lists_.emplace(key, words).second) bytes_ += bytes;
+    return words;
 }
 
 std::vector<SpanWords> SpanCache::get_or_compute_run(std::span<const std::string> keys,
@@ -465,7 +506,7 @@ void SpanCache::get_or_compute_run_into(std::span<const std::string> keys, std::
         if (auto it = lists_.find(keys[i]); it != lists_.end()) {
             out[i] = it->second;
         } else if (ends_dead(keys[i], spans[i])) {
-            out[i] = store(keys[i], {});
+            out[i] = store(keys[i], no_words());
         } else {
             missing.push_back(i);
         }
@@ -677,7 +718,8 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         if (!by_keys) {
             for (std::size_t d = 0; d < dictionaries; ++d) found_[d] = &runs_[d * n + length - 1];
             const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key, key_costs_);
-            out[i] = store(keys[i], span_words(how, found_, span.limit + window_extra, weighted_, order_, chosen_));
+            out[i] = store(keys[i], span_words(how, found_, span.limit + window_extra, weighted_, order_, chosen_,
+                                               chosen_keys_, key_of_));
             continue;
         }
         heads_.clear();
@@ -697,7 +739,7 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
     }
 }
 
-std::vector<SpanWord> SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {
+SpanWords SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {
     const SearchContext& context = span.context;
     const std::size_t max = span.limit + window_extra;
     const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key, key_costs_);
@@ -761,7 +803,7 @@ std::vector<SpanWord> SpanCache::run_words(const SpanRequest& span, std::uint32_
         }
         if (whole) break;
     }
-    return words_of(weighted_, chosen_);
+    return words_of(weighted_, chosen_, chosen_keys_, key_of_);
 }
 
 }  // namespace veltrana::core::sentence::span

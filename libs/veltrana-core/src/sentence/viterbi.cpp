@@ -466,7 +466,7 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
             node.text = p.word->text;
             // The node keeps the word's list alive, as the lattice outlives
             // the span cache's hold on it.
-            node.syllables = SharedSyllables(held[p.list], &p.word->syllables);
+            node.syllables = {held[p.list], p.word->syllables};
             std::optional<double> pair;
             if (numbering.model != nullptr) {
                 const std::optional<std::uint32_t> word =
@@ -489,7 +489,8 @@ void settle(Lattice& lattice, std::size_t position, std::vector<PendingNode>& pe
             node.lm_score += pair.value_or(node.word_score);
         } else {
             node.text = *p.raw_text;
-            node.syllables = std::make_shared<const std::vector<std::string>>(1, *p.raw_text);
+            auto own = std::make_shared<const std::vector<std::string>>(1, *p.raw_text);
+            node.syllables = {own, *own};
             node.raw = true;
             if (numbering.model != nullptr) {
                 const std::optional<std::uint32_t> word = memos.numbers.find(*numbering.model, node.text);
@@ -963,7 +964,7 @@ Sentence backtrack(const Lattice& lattice, std::size_t position, std::size_t ind
     while (position > 0 && index < lattice[position].size()) {
         const LatticeNode& node = lattice[position][index];
         sentence.segments.push_back(
-            {node.text, node.syllables ? *node.syllables : std::vector<std::string>{}, node.raw});
+            {node.text, std::vector<std::string>(node.syllables.list.begin(), node.syllables.list.end()), node.raw});
         // Every word starts before it ends; anything else would loop.
         if (node.start >= position) break;
         position = node.start;

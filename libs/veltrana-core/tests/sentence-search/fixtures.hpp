@@ -110,7 +110,8 @@ inline viterbi::LatticeNode lattice_node(std::string text, std::size_t start, do
                                          std::size_t predecessor = 0) {
     viterbi::LatticeNode n;
     n.text = std::move(text);
-    n.syllables = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"x"});
+    auto reading = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"x"});
+    n.syllables = {reading, *reading};
     n.start = start;
     n.score = score;
     n.lm_score = score;

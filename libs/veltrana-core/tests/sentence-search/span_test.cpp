@@ -14,9 +14,9 @@ using span::SpanWord;
 using viterbi::SearchContext;
 using viterbi::ToneMark;
 
-std::vector<std::string> words_of(const std::vector<SpanWord>& list) {
+std::vector<std::string> words_of(const span::SpanWords& list) {
     std::vector<std::string> out;
-    for (const auto& w : list) out.push_back(w.text);
+    for (const auto& w : *list) out.push_back(w.text);
     return out;
 }
 
@@ -56,7 +56,7 @@ TEST(CollectWords, OrdersByWeightAndSkipsUnseenWords) {
     context.ngram_blend.model = &ngram;
     EXPECT_EQ(words_of(span::collect_words(context, rows, 0, std::nullopt, 10)),
               (std::vector<std::string>{"泥", "你", "尼"}));
-    EXPECT_EQ(span::collect_words(context, rows, 0, std::nullopt, 1).size(), 1u);
+    EXPECT_EQ(span::collect_words(context, rows, 0, std::nullopt, 1)->size(), 1u);
 }
 
 TEST(CollectWords, FieldsOfASpanWord) {
@@ -64,8 +64,9 @@ TEST(CollectWords, FieldsOfASpanWord) {
     SearchContext context;
     context.dictionaries = {&dict};
     const auto list = span::collect_words(context, rows_of({"ni", "h\u2026"}), 0, std::nullopt, 5);
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0], (SpanWord{"你好", {"ni", "hao"}, 0.0, 0.0, 0.0, 30, false}));
+    ASSERT_EQ(list->size(), 1u);
+    const std::vector<std::string> reading{"ni", "hao"};
+    EXPECT_EQ((*list)[0], (SpanWord{"你好", reading, 0.0, 0.0, 0.0, 30, false}));
 }
 
 TEST(CollectWords, AlternativeCostsOnlyWhenSomePositionIsAmbiguous) {
@@ -75,16 +76,19 @@ TEST(CollectWords, AlternativeCostsOnlyWhenSomePositionIsAmbiguous) {
     context.source_rows = {{{{"si", 0.0}, {"shi", 1.5}}, true}};
     // One alternative: no cost even though the source row charges one.
     const auto alone = span::collect_words(context, rows_of({"shi"}), 0, std::nullopt, 5);
-    ASSERT_EQ(alone.size(), 1u);
-    EXPECT_EQ(alone[0].cost, 0.0);
+    ASSERT_EQ(alone->size(), 1u);
+    EXPECT_EQ((*alone)[0].cost, 0.0);
     const auto both = span::collect_words(context, rows_of({"si|shi"}), 0, std::nullopt, 5);
     ASSERT_EQ(words_of(both), (std::vector<std::string>{"四", "是"}));
-    EXPECT_EQ(both[0].cost, 0.0);
-    EXPECT_EQ(both[1].cost, 1.5);
+    EXPECT_EQ((*both)[0].cost, 0.0);
+    EXPECT_EQ((*both)[1].cost, 1.5);
+    // Each word reads its own key.
+    EXPECT_TRUE(std::ranges::equal((*both)[0].syllables, std::vector<std::string>{"si"}));
+    EXPECT_TRUE(std::ranges::equal((*both)[1].syllables, std::vector<std::string>{"shi"}));
     // The nine-key lists never carry costs.
     const auto nine = span::collect_words_nine_key(context, rows_of({"si|shi"}), 0, std::nullopt, 5);
-    ASSERT_EQ(nine.size(), 2u);
-    EXPECT_EQ(nine[1].cost, 0.0);
+    ASSERT_EQ(nine->size(), 2u);
+    EXPECT_EQ((*nine)[1].cost, 0.0);
 }
 
 TEST(CollectWords, EqualTextsCollapseOnlyWhenAdjacent) {
@@ -109,10 +113,10 @@ TEST(CollectWords, ReadingPenaltyAndMarkedDictionary) {
     context.dictionaries = {&dict, &marked};
     const auto list = span::collect_words(context, rows_of({"hang"}), 0, std::nullopt, 5);
     ASSERT_EQ(words_of(list), (std::vector<std::string>{"行", "杭"}));
-    EXPECT_DOUBLE_EQ(list[0].reading_penalty, -std::log(21.0 / 121.0));
-    EXPECT_FALSE(list[0].marked);
-    EXPECT_TRUE(list[1].marked);
-    EXPECT_EQ(list[1].reading_penalty, 0.0);
+    EXPECT_DOUBLE_EQ((*list)[0].reading_penalty, -std::log(21.0 / 121.0));
+    EXPECT_FALSE((*list)[0].marked);
+    EXPECT_TRUE((*list)[1].marked);
+    EXPECT_EQ((*list)[1].reading_penalty, 0.0);
 }
 
 TEST(ToneMismatch, ScoresPerCharacter) {
@@ -199,6 +203,10 @@ TEST(SpanCache, AMissKeepsLimitPlusTwentyFourWordsAndAHitReusesTheList) {
     // A hit returns the stored list whatever the request says.
     EXPECT_EQ(cache.get_or_compute("ni", {context, rows, 0, std::nullopt, 20, false}), list);
     EXPECT_EQ(cache.get_or_compute("other", {context, rows, 0, std::nullopt, 20, false})->size(), 40u);
+    // A held list keeps its words' readings after the cache lets it go.
+    cache.clear();
+    ASSERT_EQ(list->back().syllables.size(), 1u);
+    EXPECT_EQ(list->back().syllables[0], "ni");
 }
 
 // Spans asked for together share one dictionary walk; each must get the
@@ -237,7 +245,7 @@ TEST(SpanCache, SpansAskedTogetherGetTheListsTheyGetAlone) {
                 const std::size_t max = r.limit + span::window_extra;
                 const auto alone = nine_key ? span::collect_words_nine_key(context, r.rows, 0, r.tones, max)
                                             : span::collect_words(context, r.rows, 0, r.tones, max);
-                EXPECT_EQ(*lists[i], alone) << "length " << i + 1 << " nine-key " << nine_key << " toned " << toned;
+                EXPECT_EQ(*lists[i], *alone) << "length " << i + 1 << " nine-key " << nine_key << " toned " << toned;
                 EXPECT_EQ(cache.get_or_compute(keys[i], r), lists[i]);
             }
         }
@@ -272,9 +280,9 @@ TEST(SpanCache, SpansPastLeadingRowsThatNoKeyGoesOnFromGetTheListsAWalkGives) {
                                                     std::span<const span::SpanRequest>(&request, 1));
         ASSERT_EQ(lists.size(), 1u);
         const auto alone = span::collect_words(context, rows, 0, std::nullopt, 6 + span::window_extra);
-        EXPECT_EQ(*lists[0], alone) << key;
+        EXPECT_EQ(*lists[0], *alone) << key;
         EXPECT_TRUE(cache.contains(key)) << key;
-        if (!alone.empty()) ++non_empty;
+        if (!alone->empty()) ++non_empty;
     }
     EXPECT_EQ(non_empty, 6u);
 }
@@ -303,7 +311,7 @@ TEST(SpanCache, SpansTypedOnInOtherDictionariesGetTheListsAWalkGives) {
         const auto lists = cache.get_or_compute_run(std::span<const std::string>(&key, 1),
                                                     std::span<const span::SpanRequest>(&request, 1));
         ASSERT_EQ(lists.size(), 1u);
-        EXPECT_EQ(*lists[0], span::collect_words(*context, rows, 0, std::nullopt, 6 + span::window_extra)) << key;
+        EXPECT_EQ(*lists[0], *span::collect_words(*context, rows, 0, std::nullopt, 6 + span::window_extra)) << key;
     }
 }
 
@@ -346,15 +354,16 @@ TEST(SpanCache, ListsFromTheHeadsOfLongRunsAreTheWholeRunsLists) {
                 const std::string key = span::cache_key(rows);
                 const auto list = cache.get_or_compute(key, {heads, rows, 0, std::nullopt, limit, false});
                 const auto all = span::collect_words(whole, rows, 0, std::nullopt, limit + span::window_extra);
-                EXPECT_EQ(*list, all) << c.what << " " << key << " limit " << limit;
+                EXPECT_EQ(*list, *all) << c.what << " " << key << " limit " << limit;
             }
         }
     }
 }
 
 std::vector<SpanWord> numbered(std::size_t n) {
+    static const std::vector<std::string> reading{"x"};
     std::vector<SpanWord> out;
-    for (std::size_t i = 0; i < n; ++i) out.push_back({std::to_string(i), {"x"}, 0, 0, 0, 1, false});
+    for (std::size_t i = 0; i < n; ++i) out.push_back({std::to_string(i), reading, 0, 0, 0, 1, false});
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "veltrana-dictionary/dictionary.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,10 +28,12 @@ using viterbi::SearchContext;
 using viterbi::SyllableRow;
 using viterbi::ToneMark;
 
-// One word a span offers.
+// One word a span offers. It is read through its list (SpanWords): the
+// syllables view readings the list holds, one copy for all the words of a
+// key, since a list of strings per word was a heap block each.
 struct SpanWord {
     std::string text;
-    std::vector<std::string> syllables;
+    std::span<const std::string> syllables;
     // Summed costs of the syllable alternatives the reading used.
     double cost = 0.0;
     // ln 2 times the tone-mismatch score against the typed tones.
@@ -41,9 +44,14 @@ struct SpanWord {
     std::uint32_t count = 0;
     bool marked = false;
 
-    friend bool operator==(const SpanWord&, const SpanWord&) = default;
+    friend bool operator==(const SpanWord& a, const SpanWord& b) {
+        return a.text == b.text && std::ranges::equal(a.syllables, b.syllables) && a.cost == b.cost &&
+               a.tone_penalty == b.tone_penalty && a.reading_penalty == b.reading_penalty && a.count == b.count &&
+               a.marked == b.marked;
+    }
 };
 
+// A list of span words, which also keeps alive the readings they view.
 using SpanWords = std::shared_ptr<const std::vector<SpanWord>>;
 
 // What a cache miss needs to compute a span's list.
@@ -86,6 +94,14 @@ struct RankedMatch {
     std::uint64_t key = 0;
     std::uint32_t place = 0;
     std::uint32_t index = 0;
+};
+
+// A key the words of a list read, and where its syllables go among the
+// list's readings.
+struct ChosenKey {
+    const dictionary::EntryRef* match = nullptr;
+    std::size_t at = 0;
+    std::size_t size = 0;
 };
 
 // A key a span matches, whose run of slots is read a head at a time: the
@@ -145,7 +161,8 @@ private:
 inline constexpr std::size_t max_cached_bytes = std::size_t{3} << 20;
 
 // The heap a stored list and its key take, roughly: the vectors' and the
-// strings' buffers and a map node.
+// strings' buffers and a map node. Readings count once for the words that
+// view them, as a list lays them out in the order its words first use them.
 std::size_t held_bytes(const std::string& key, const std::vector<SpanWord>& words);
 
 class SpanCache {
@@ -179,13 +196,13 @@ public:
     bool contains(const std::string& key) const { return lists_.find(key) != lists_.end(); }
 
 private:
-    SpanWords store(const std::string& key, std::vector<SpanWord> words);
+    SpanWords store(const std::string& key, SpanWords words);
     // Computes and stores the lists of spans[i] for i in `missing`, which
     // are leading runs of one row sequence, in one dictionary walk.
     void compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans,
                      std::span<const std::size_t> missing, std::vector<SpanWords>& out);
     // The list of `span` from the keys in heads_, which have `total` slots.
-    std::vector<SpanWord> run_words(const SpanRequest& span, std::uint32_t total);
+    SpanWords run_words(const SpanRequest& span, std::uint32_t total);
 
     // A span that goes on from leading rows no dictionary key goes on from
     // is empty whatever its last rows are, so it needs no walk. Typing
@@ -241,6 +258,9 @@ private:
     std::vector<std::vector<dictionary::KeyMatch>*> outs_;
     std::vector<detail::WeightedMatch> weighted_;
     std::vector<detail::RankedMatch> order_;
+    // The keys the chosen words read, and each word's among them.
+    std::vector<detail::ChosenKey> chosen_keys_;
+    std::vector<std::uint32_t> key_of_;
     std::unordered_map<std::string, KeptFrontiers, KeyHash, std::equal_to<>> frontiers_;
     std::size_t frontier_bytes_ = 0;
     // Scratch of a walk that keeps frontiers, kept with the storage as entries_ is.
@@ -276,13 +296,11 @@ void cache_key_into(std::span<const SyllableRow> rows, std::optional<std::span<c
                     std::string& out);
 
 // The span's words from every dictionary, best weight first, at most `max`.
-std::vector<SpanWord> collect_words(const SearchContext& context, std::span<const SyllableRow> rows,
-                                    std::size_t start, std::optional<std::span<const ToneMark>> tones,
-                                    std::size_t max);
+SpanWords collect_words(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
+                        std::optional<std::span<const ToneMark>> tones, std::size_t max);
 // The same without alternative costs, for nine-key input.
-std::vector<SpanWord> collect_words_nine_key(const SearchContext& context, std::span<const SyllableRow> rows,
-                                             std::size_t start, std::optional<std::span<const ToneMark>> tones,
-                                             std::size_t max);
+SpanWords collect_words_nine_key(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
+                                 std::optional<std::span<const ToneMark>> tones, std::size_t max);
 
 // The tone-mismatch score of a word against typed tones: per character 0 when
 // the tone fits its main reading, 1 for a weak misfit, 16 for a tone its

@@ -27,8 +27,11 @@ class PrefixLattices;
 
 // A word's syllables, shared: the nodes of earlier keystrokes' lattices are
 // copied into the next ones, and a list of their own for each was most of
-// what a keystroke allocated there.
-using SharedSyllables = std::shared_ptr<const std::vector<std::string>>;
+// what a keystroke allocated there. They view what `owner` keeps alive.
+struct SharedSyllables {
+    std::shared_ptr<const void> owner;
+    std::span<const std::string> list;
+};
 
 struct LatticeNode {
     // Empty for the start node.
