@@ -414,7 +414,8 @@ void ContextScores::clear() {
     count_ = 0;
 }
 
-void Engine::release_composition_memory() const {
+void Engine::release_composition_memory(CompositionEnd end) const {
+    if (end == CompositionEnd::Dropped) return;
     auto released = released_composition.borrow();
     if (release_after_reply && !released->held) {
         released->spans = span_cache.borrow()->take_contents();

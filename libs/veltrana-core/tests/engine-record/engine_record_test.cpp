@@ -1,5 +1,6 @@
 #include "veltrana-core/engine/engine.hpp"
 
+#include "veltrana-base/text/utf8.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 #include "veltrana-lm/trigram/writer.hpp"
 #include "veltrana-testing/scratch.hpp"
@@ -8,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -215,6 +219,78 @@ TEST(EngineRecord, ReleaseAfterReplyEmptiesAtOnceAndFreesLater) {
     EXPECT_FALSE(e.released_composition.borrow()->held);
     EXPECT_TRUE(e.released_composition.borrow()->spans.lists.empty());
     EXPECT_TRUE(e.released_composition.borrow()->prefix_lattices.empty());
+}
+
+// Words of one and two of a few syllables, each its own characters: enough
+// distinct spans over many compositions to fill the caches past their bounds.
+constexpr std::string_view some_syllables[] = {"ni", "hao", "zhong", "guo", "wo", "men", "shi", "de",
+                                               "zai", "you", "ta", "ren", "da", "xiao", "shang", "xia",
+                                               "lai", "qu", "dian", "hua", "jia", "xue", "sheng", "huo"};
+
+std::string many_words() {
+    std::string text;
+    char32_t next = 0x4E00;
+    auto word = [&](std::size_t chars) {
+        std::string out;
+        for (std::size_t i = 0; i < chars; ++i) veltrana::base::text::append_utf8(out, next++);
+        return out;
+    };
+    std::uint32_t frequency = 90000;
+    for (const std::string_view a : some_syllables) {
+        text += word(1) + "\t" + std::string(a) + "\t" + std::to_string(frequency -= 7) + "\n";
+        for (const std::string_view b : some_syllables) {
+            text += word(2) + "\t" + std::string(a) + " " + std::string(b) + "\t" + std::to_string(frequency -= 3) +
+                    "\n";
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> texts_of(const std::optional<query::QueryResult>& result) {
+    std::vector<std::string> out;
+    if (result) {
+        for (const Candidate& c : result->candidates) out.push_back(c.text);
+    }
+    return out;
+}
+
+// A dropped composition leaves its caches to the next: the next one's pages
+// are a fresh engine's, and over many compositions the caches stay within
+// their bounds, emptied when full as within one.
+TEST(EngineRecord, DroppedCompositionsKeepTheirCachesBoundedAndThePagesFresh) {
+    const std::string words = many_words();
+    Engine kept = Engine::create(dict(words));
+    std::uint32_t seed = 12345;
+    auto pick = [&](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>(seed >> 16) % n;
+    };
+    std::size_t most_lists = 0;
+    bool emptied_when_full = false;
+    for (int line = 0; line < 240; ++line) {
+        std::string input;
+        for (std::size_t i = 0, n = 3 + pick(5); i < n; ++i) input += some_syllables[pick(std::size(some_syllables))];
+        // Sometimes a letter of the next syllable, as a line is while typed.
+        if (pick(3) == 0) input += some_syllables[pick(std::size(some_syllables))].front();
+        kept.type_text(input);
+        const std::vector<std::string> page = texts_of(kept.query());
+        if (line % 40 == 0) {
+            Engine fresh_engine = Engine::create(dict(words));
+            fresh_engine.type_text(input);
+            EXPECT_EQ(page, texts_of(fresh_engine.query())) << input;
+        }
+        kept.reset_composition();
+        const std::size_t lists = kept.span_cache.borrow()->size();
+        if (lists < most_lists) emptied_when_full = true;
+        most_lists = std::max(most_lists, lists);
+        EXPECT_GT(lists, 0u);
+        EXPECT_LE(lists, sentence::span::max_cached_keys + 1);
+        EXPECT_LE(kept.span_cache.borrow()->bytes(), sentence::span::max_cached_bytes);
+        EXPECT_LE(kept.leading_words.borrow()->lists.size(), LeadingWordsCache::max_keys);
+        EXPECT_LE(kept.leading_words.borrow()->bytes, LeadingWordsCache::max_bytes);
+        EXPECT_LE(kept.prefix_lattices.borrow()->size(), sentence::viterbi::PrefixLattices::capacity);
+    }
+    EXPECT_TRUE(emptied_when_full) << "the span lists never reached their bound: " << most_lists;
 }
 
 TEST(EngineRecord, ContextScoresAskTheModelOncePerWordAndContext) {
