@@ -186,8 +186,8 @@ TEST(EngineRecord, WithUserDataEmptiesTheSpanCache) {
     EXPECT_EQ(e.span_cache.borrow()->size(), 0u);
 }
 
-// A host that frees after its reply finds the caches empty at once, and at
-// most one composition's contents waiting.
+// A host that frees after its reply finds the caches empty at once, at most
+// one composition's contents waiting, freed over a few replies.
 TEST(EngineRecord, ReleaseAfterReplyEmptiesAtOnceAndFreesLater) {
     Engine e = fresh();
     e.release_after_reply = true;
@@ -219,6 +219,16 @@ TEST(EngineRecord, ReleaseAfterReplyEmptiesAtOnceAndFreesLater) {
     EXPECT_FALSE(e.released_composition.borrow()->held);
     EXPECT_TRUE(e.released_composition.borrow()->spans.lists.empty());
     EXPECT_TRUE(e.released_composition.borrow()->prefix_lattices.empty());
+
+    // They go a few hundred lists after each reply.
+    const std::size_t count = Engine::released_lists_per_reply + 10;
+    for (std::size_t i = 0; i < count; ++i) e.span_cache.borrow()->get_or_compute("ni" + std::to_string(i), request);
+    e.release_composition_memory();
+    e.free_released_composition_memory();
+    EXPECT_TRUE(e.released_composition.borrow()->held);
+    EXPECT_EQ(e.released_composition.borrow()->spans.lists.size(), 10u);
+    e.free_released_composition_memory();
+    EXPECT_FALSE(e.released_composition.borrow()->held);
 }
 
 // Words of one and two of a few syllables, each its own characters: enough
@@ -255,8 +265,8 @@ std::vector<std::string> texts_of(const std::optional<query::QueryResult>& resul
 }
 
 // A dropped composition leaves its caches to the next: the next one's pages
-// are a fresh engine's, and over many compositions the caches stay within
-// their bounds, emptied when full as within one.
+// are a fresh engine's, and over many compositions each cache is emptied
+// once past half its bound, so that the next line finds room.
 TEST(EngineRecord, DroppedCompositionsKeepTheirCachesBoundedAndThePagesFresh) {
     const std::string words = many_words();
     Engine kept = Engine::create(dict(words));
@@ -266,6 +276,7 @@ TEST(EngineRecord, DroppedCompositionsKeepTheirCachesBoundedAndThePagesFresh) {
         return static_cast<std::size_t>(seed >> 16) % n;
     };
     std::size_t most_lists = 0;
+    bool left_some = false;
     bool emptied_when_full = false;
     for (int line = 0; line < 240; ++line) {
         std::string input;
@@ -279,18 +290,21 @@ TEST(EngineRecord, DroppedCompositionsKeepTheirCachesBoundedAndThePagesFresh) {
             fresh_engine.type_text(input);
             EXPECT_EQ(page, texts_of(fresh_engine.query())) << input;
         }
+        const std::size_t before = kept.span_cache.borrow()->size();
+        most_lists = std::max(most_lists, before);
         kept.reset_composition();
         const std::size_t lists = kept.span_cache.borrow()->size();
-        if (lists < most_lists) emptied_when_full = true;
-        most_lists = std::max(most_lists, lists);
-        EXPECT_GT(lists, 0u);
-        EXPECT_LE(lists, sentence::span::max_cached_keys + 1);
-        EXPECT_LE(kept.span_cache.borrow()->bytes(), sentence::span::max_cached_bytes);
-        EXPECT_LE(kept.leading_words.borrow()->lists.size(), LeadingWordsCache::max_keys);
-        EXPECT_LE(kept.leading_words.borrow()->bytes, LeadingWordsCache::max_bytes);
+        if (lists > 0) left_some = true;
+        if (lists < before) emptied_when_full = true;
+        // Each cache left to the next composition has room for a line.
+        EXPECT_LE(lists, sentence::span::max_cached_keys / 2);
+        EXPECT_LE(kept.span_cache.borrow()->bytes(), sentence::span::max_cached_bytes / 2);
+        EXPECT_LE(kept.leading_words.borrow()->lists.size(), LeadingWordsCache::max_keys / 2);
+        EXPECT_LE(kept.leading_words.borrow()->bytes, LeadingWordsCache::max_bytes / 2);
         EXPECT_LE(kept.prefix_lattices.borrow()->size(), sentence::viterbi::PrefixLattices::capacity);
     }
-    EXPECT_TRUE(emptied_when_full) << "the span lists never reached their bound: " << most_lists;
+    EXPECT_TRUE(left_some);
+    EXPECT_TRUE(emptied_when_full) << "the span lists never passed half their bound: " << most_lists;
 }
 
 TEST(EngineRecord, ContextScoresAskTheModelOncePerWordAndContext) {

@@ -201,6 +201,8 @@ struct LeadingWordsCache {
 // (Engine::free_released_composition_memory).
 struct ReleasedCompositionMemory {
     void clear() { *this = ReleasedCompositionMemory{}; }
+    // Frees up to `count` lists or lattices; true once nothing is left.
+    bool free_some(std::size_t count);
 
     sentence::span::SpanCache::Contents spans;
     dictionary::TextMap<LeadingWordsCache::List> leading_words;
@@ -483,8 +485,8 @@ public:
     // composition_heap_growth it is given back to the system. A line's own
     // few megabytes stay with the allocator: given back at every line, the
     // next line's first letter paid for faulting them in again several times
-    // over its own work. A dropped one leaves them for the next composition:
-    // they stay as bounded as within one, the next line's first letter finds
+    // over its own work. A dropped one leaves them to the next composition,
+    // each while under half its bound: the next line's first letter finds
     // the lists of the letters lines begin with, and nothing is freed while
     // it waits.
     void release_composition_memory(CompositionEnd end = CompositionEnd::Committed) const;
@@ -493,7 +495,10 @@ public:
     // answers the key first calls this once its reply is out (the key that
     // commits spent most of its time freeing them). One composition's
     // contents at most wait; a second release before this frees them at once.
+    // A few hundred lists go each time: a key that comes at once after the
+    // reply waits for no more than those.
     void free_released_composition_memory() const;
+    static constexpr std::size_t released_lists_per_reply = 256;
     // Whenever a dictionary, word list or model of the ground data changed:
     // every cache named at its setters.
     void forget_ground_data() const;
