@@ -325,7 +325,7 @@ void Engine::reset_composition() {
     typing_time = std::chrono::nanoseconds{0};
     deleted_in_composition = false;
     pages = 0;
-    release_composition_memory();
+    release_composition_memory(CompositionEnd::Dropped);
 }
 
 // ---- Automatic space and the host's edits ----

@@ -427,28 +427,74 @@ void ContextScores::clear() {
     count_ = 0;
 }
 
-void Engine::release_composition_memory() const {
+void Engine::release_composition_memory(CompositionEnd end) const {
+    // A dropped composition's caches stay while they leave a line room: one
+    // found full while the next line is typed is emptied at one of its keys,
+    // which then looks up every span of the line again.
+    const bool dropped = end == CompositionEnd::Dropped;
+    const auto goes = [dropped](std::size_t bytes, std::size_t max_bytes, std::size_t keys, std::size_t max_keys) {
+        return !dropped || bytes > max_bytes / 2 || keys > max_keys / 2;
+    };
+    bool spans_go = false;
+    {
+        auto spans = span_cache.borrow();
+        spans_go = goes(spans->bytes(), sentence::span::max_cached_bytes, spans->size(), sentence::span::max_cached_keys);
+    }
+    bool leading_go = false;
+    {
+        auto leading = leading_words.borrow();
+        leading_go = goes(leading->bytes, LeadingWordsCache::max_bytes, leading->lists.size(), LeadingWordsCache::max_keys);
+    }
+    bool frontiers_go = false;
+    {
+        auto frontiers = path_frontiers.borrow();
+        frontiers_go = goes(frontiers->bytes, PathFrontiers::max_bytes, frontiers->frontiers.size(), PathFrontiers::max_keys);
+    }
+    const bool lattices_go = !dropped;
+    if (!spans_go && !leading_go && !frontiers_go && !lattices_go) return;
     auto released = released_composition.borrow();
     if (release_after_reply && !released->held) {
-        released->spans = span_cache.borrow()->take_contents();
-        auto leading = leading_words.borrow();
-        released->leading_words = std::exchange(leading->lists, {});
-        leading->clear();
-        path_frontiers.borrow()->clear();
-        released->prefix_lattices = prefix_lattices.borrow()->take_entries();
+        if (spans_go) released->spans = span_cache.borrow()->take_contents();
+        if (leading_go) {
+            auto leading = leading_words.borrow();
+            released->leading_words = std::exchange(leading->lists, {});
+            leading->clear();
+        }
+        if (frontiers_go) path_frontiers.borrow()->clear();
+        if (lattices_go) released->prefix_lattices = prefix_lattices.borrow()->take_entries();
         released->held = true;
         return;
     }
-    span_cache.borrow()->clear();
-    leading_words.borrow()->clear();
-    path_frontiers.borrow()->clear();
-    prefix_lattices.borrow()->clear();
+    if (spans_go) span_cache.borrow()->clear();
+    if (leading_go) leading_words.borrow()->clear();
+    if (frontiers_go) path_frontiers.borrow()->clear();
+    if (lattices_go) prefix_lattices.borrow()->clear();
     (void)composition_heap.borrow()->release_if_grown();
+}
+
+namespace {
+
+// Erases up to `count` entries of `map`, lowering `count` by as many.
+template <class Map>
+void erase_some(Map& map, std::size_t& count) {
+    for (; count > 0 && !map.empty(); --count) map.erase(map.begin());
+}
+
+}  // namespace
+
+bool ReleasedCompositionMemory::free_some(std::size_t count) {
+    erase_some(spans.lists, count);
+    erase_some(leading_words, count);
+    erase_some(spans.frontiers, count);
+    erase_some(spans.extendable, count);
+    for (; count > 0 && !prefix_lattices.empty(); --count) prefix_lattices.pop_back();
+    return spans.lists.empty() && leading_words.empty() && spans.frontiers.empty() && prefix_lattices.empty() &&
+           spans.extendable.empty();
 }
 
 void Engine::free_released_composition_memory() const {
     auto released = released_composition.borrow();
-    if (!released->held) return;
+    if (!released->held || !released->free_some(released_lists_per_reply)) return;
     released->clear();
     (void)composition_heap.borrow()->release_if_grown();
 }

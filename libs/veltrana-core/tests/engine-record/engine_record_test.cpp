@@ -1,5 +1,6 @@
 #include "veltrana-core/engine/engine.hpp"
 
+#include "veltrana-base/text/utf8.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 #include "veltrana-lm/trigram/writer.hpp"
 #include "veltrana-testing/scratch.hpp"
@@ -8,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -182,8 +186,8 @@ TEST(EngineRecord, WithUserDataEmptiesTheSpanCache) {
     EXPECT_EQ(e.span_cache.borrow()->size(), 0u);
 }
 
-// A host that frees after its reply finds the caches empty at once, and at
-// most one composition's contents waiting.
+// A host that frees after its reply finds the caches empty at once, at most
+// one composition's contents waiting, freed over a few replies.
 TEST(EngineRecord, ReleaseAfterReplyEmptiesAtOnceAndFreesLater) {
     Engine e = fresh();
     e.release_after_reply = true;
@@ -215,6 +219,94 @@ TEST(EngineRecord, ReleaseAfterReplyEmptiesAtOnceAndFreesLater) {
     EXPECT_FALSE(e.released_composition.borrow()->held);
     EXPECT_TRUE(e.released_composition.borrow()->spans.lists.empty());
     EXPECT_TRUE(e.released_composition.borrow()->prefix_lattices.empty());
+
+    // They go a few hundred lists after each reply.
+    const std::size_t count = Engine::released_lists_per_reply + 10;
+    for (std::size_t i = 0; i < count; ++i) e.span_cache.borrow()->get_or_compute("ni" + std::to_string(i), request);
+    e.release_composition_memory();
+    e.free_released_composition_memory();
+    EXPECT_TRUE(e.released_composition.borrow()->held);
+    EXPECT_EQ(e.released_composition.borrow()->spans.lists.size(), 10u);
+    e.free_released_composition_memory();
+    EXPECT_FALSE(e.released_composition.borrow()->held);
+}
+
+// Words of one and two of a few syllables, each its own characters: enough
+// distinct spans over many compositions to fill the caches past their bounds.
+constexpr std::string_view some_syllables[] = {"ni", "hao", "zhong", "guo", "wo", "men", "shi", "de",
+                                               "zai", "you", "ta", "ren", "da", "xiao", "shang", "xia",
+                                               "lai", "qu", "dian", "hua", "jia", "xue", "sheng", "huo"};
+
+std::string many_words() {
+    std::string text;
+    char32_t next = 0x4E00;
+    auto word = [&](std::size_t chars) {
+        std::string out;
+        for (std::size_t i = 0; i < chars; ++i) veltrana::base::text::append_utf8(out, next++);
+        return out;
+    };
+    std::uint32_t frequency = 90000;
+    for (const std::string_view a : some_syllables) {
+        text += word(1) + "\t" + std::string(a) + "\t" + std::to_string(frequency -= 7) + "\n";
+        for (const std::string_view b : some_syllables) {
+            text += word(2) + "\t" + std::string(a) + " " + std::string(b) + "\t" + std::to_string(frequency -= 3) +
+                    "\n";
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> texts_of(const std::optional<query::QueryResult>& result) {
+    std::vector<std::string> out;
+    if (result) {
+        for (const Candidate& c : result->candidates) out.push_back(c.text);
+    }
+    return out;
+}
+
+// A dropped composition leaves its caches to the next: the next one's pages
+// are a fresh engine's, and over many compositions each cache is emptied
+// once past half its bound, so that the next line finds room.
+TEST(EngineRecord, DroppedCompositionsKeepTheirCachesBoundedAndThePagesFresh) {
+    const std::string words = many_words();
+    Engine kept = Engine::create(dict(words));
+    std::uint32_t seed = 12345;
+    auto pick = [&](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>(seed >> 16) % n;
+    };
+    std::size_t most_lists = 0;
+    bool left_some = false;
+    bool emptied_when_full = false;
+    for (int line = 0; line < 240; ++line) {
+        std::string input;
+        for (std::size_t i = 0, n = 3 + pick(5); i < n; ++i) input += some_syllables[pick(std::size(some_syllables))];
+        // Sometimes a letter of the next syllable, as a line is while typed.
+        if (pick(3) == 0) input += some_syllables[pick(std::size(some_syllables))].front();
+        kept.type_text(input);
+        const std::vector<std::string> page = texts_of(kept.query());
+        if (line % 40 == 0) {
+            Engine fresh_engine = Engine::create(dict(words));
+            fresh_engine.type_text(input);
+            EXPECT_EQ(page, texts_of(fresh_engine.query())) << input;
+        }
+        const std::size_t before = kept.span_cache.borrow()->size();
+        most_lists = std::max(most_lists, before);
+        kept.reset_composition();
+        const std::size_t lists = kept.span_cache.borrow()->size();
+        if (lists > 0) left_some = true;
+        if (lists < before) emptied_when_full = true;
+        // Each cache left to the next composition has room for a line.
+        EXPECT_LE(lists, sentence::span::max_cached_keys / 2);
+        EXPECT_LE(kept.span_cache.borrow()->bytes(), sentence::span::max_cached_bytes / 2);
+        EXPECT_LE(kept.leading_words.borrow()->lists.size(), LeadingWordsCache::max_keys / 2);
+        EXPECT_LE(kept.leading_words.borrow()->bytes, LeadingWordsCache::max_bytes / 2);
+        EXPECT_LE(kept.path_frontiers.borrow()->frontiers.size(), PathFrontiers::max_keys / 2);
+        EXPECT_LE(kept.path_frontiers.borrow()->bytes, PathFrontiers::max_bytes / 2);
+        EXPECT_LE(kept.prefix_lattices.borrow()->size(), sentence::viterbi::PrefixLattices::capacity);
+    }
+    EXPECT_TRUE(left_some);
+    EXPECT_TRUE(emptied_when_full) << "the span lists never passed half their bound: " << most_lists;
 }
 
 TEST(EngineRecord, ContextScoresAskTheModelOncePerWordAndContext) {

@@ -164,7 +164,7 @@ public:
     // ---- composed.cpp: the composed result and its frames ----
     void recompose();
     // Frees the result the last recompose replaced, and what the engine's
-    // caches held for a composition that ended meanwhile.
+    // caches held for a composition committed meanwhile.
     void release_retired() {
         retired = ComposedResult{};
         engine.free_released_composition_memory();

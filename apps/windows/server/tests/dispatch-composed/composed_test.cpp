@@ -302,17 +302,39 @@ TEST(Recompose, KeepsTheReplacedResultUntilReleased) {
     EXPECT_FALSE(rig.state.retired.query);
 }
 
-// The engine's caches of an ended composition wait for the reply too.
-TEST(Recompose, ReleasesTheEndedCompositionsCachesAfterTheReply) {
+// The engine's caches of a committed composition wait for the reply too;
+// an escaped one leaves them to the next, whose pages are a fresh engine's.
+TEST(Recompose, ReleasesTheCommittedCompositionsCachesAfterTheReply) {
     DispatchRig rig;
     rig.state.engine.type_text("nihao");
     rig.state.recompose();
     ASSERT_GT(rig.state.engine.span_cache.borrow()->size(), 0u);
-    rig.state.engine.reset_composition();
+    EXPECT_EQ(rig.state.engine.commit_raw(), "nihao");
     EXPECT_EQ(rig.state.engine.span_cache.borrow()->size(), 0u);
     EXPECT_TRUE(rig.state.engine.released_composition.borrow()->held);
     rig.state.release_retired();
     EXPECT_FALSE(rig.state.engine.released_composition.borrow()->held);
+}
+
+TEST(Recompose, AnEscapedCompositionLeavesItsCachesToTheNext) {
+    DispatchRig rig;
+    rig.state.engine.type_text("nihao");
+    rig.state.recompose();
+    rig.state.engine.reset_composition();
+    rig.state.recompose();
+    EXPECT_GT(rig.state.engine.span_cache.borrow()->size(), 0u);
+    EXPECT_FALSE(rig.state.engine.released_composition.borrow()->held);
+    rig.state.release_retired();
+    rig.state.engine.type_text("ni");
+    rig.state.recompose();
+    DispatchRig fresh;
+    fresh.state.engine.type_text("ni");
+    fresh.state.recompose();
+    ASSERT_GT(fresh.state.slot_count(), 0u);
+    ASSERT_EQ(rig.state.slot_count(), fresh.state.slot_count());
+    for (std::uint64_t i = 0; i < fresh.state.slot_count(); ++i) {
+        EXPECT_EQ(rig.state.candidate_at(i)->text, fresh.state.candidate_at(i)->text) << i;
+    }
 }
 
 TEST(Recompose, SlotsOfEachVariant) {

@@ -240,6 +240,8 @@ struct PathFrontiers {
 // (Engine::free_released_composition_memory).
 struct ReleasedCompositionMemory {
     void clear() { *this = ReleasedCompositionMemory{}; }
+    // Frees up to `count` lists or lattices; true once nothing is left.
+    bool free_some(std::size_t count);
 
     sentence::span::SpanCache::Contents spans;
     dictionary::TextMap<LeadingWordsCache::List> leading_words;
@@ -501,20 +503,33 @@ public:
     // A new composition begins: the mode cache and the other
     // per-composition state go.
     void begin_composition() const;
-    // A composition ended: the word lists and lattices kept while typing it
-    // go, and once the free heap has grown by more than
-    // composition_heap_growth it is given back to the system, so an engine
-    // between compositions holds little more than its data. A line's own few
-    // megabytes stay with the allocator: given back at every line, the next
-    // line's first letter paid for faulting them in again several times over
-    // its own work.
-    void release_composition_memory() const;
-    // With release_after_reply set, the caches are emptied as above but
-    // their contents are only handed over, and freed here: a host that
-    // answers the key first calls this once its reply is out (an Escape
-    // spent most of its time freeing them). One composition's contents at
-    // most wait; a second release before this frees the caches at once.
+    // How a composition ended, for what its caches leave behind.
+    enum class CompositionEnd {
+        // With a commit, which may have learned what the lists hold.
+        Committed,
+        // Dropped (Escape): nothing learned or configured changed, or what
+        // did emptied the caches when it did.
+        Dropped,
+    };
+    // A committed composition ended: the word lists and lattices kept while
+    // typing it go, and once the free heap has grown by more than
+    // composition_heap_growth it is given back to the system. A line's own
+    // few megabytes stay with the allocator: given back at every line, the
+    // next line's first letter paid for faulting them in again several times
+    // over its own work. A dropped one leaves them to the next composition,
+    // each while under half its bound: the next line's first letter finds
+    // the lists of the letters lines begin with, and nothing is freed while
+    // it waits.
+    void release_composition_memory(CompositionEnd end = CompositionEnd::Committed) const;
+    // With release_after_reply set, a commit's caches are emptied as above
+    // but their contents only handed over, and freed here: a host that
+    // answers the key first calls this once its reply is out (the key that
+    // commits spent most of its time freeing them). One composition's
+    // contents at most wait; a second release before this frees them at once.
+    // A few hundred lists go each time: a key that comes at once after the
+    // reply waits for no more than those.
     void free_released_composition_memory() const;
+    static constexpr std::size_t released_lists_per_reply = 256;
     // Whenever a dictionary, word list or model of the ground data changed:
     // every cache named at its setters.
     void forget_ground_data() const;
