@@ -79,10 +79,8 @@ struct CacheSize {
 };
 
 // Walks the spans the search asks for and sums, roughly, what the cache holds
-// for them: the records, the strings' heap buffers beyond the small-string
-// buffer, the map nodes and the shared blocks.
+// for them, as the cache itself counts it against its bound.
 CacheSize measure(const Fixture& f, std::span<const viterbi::SyllableRow> rows, span::SpanCache& cache) {
-    auto heap = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : std::size_t{0}; };
     CacheSize size;
     const auto context = f.context();
     for (std::size_t s = 0; s < rows.size(); ++s) {
@@ -92,12 +90,7 @@ CacheSize measure(const Fixture& f, std::span<const viterbi::SyllableRow> rows, 
             if (!cache.contains(key)) continue;
             const span::SpanRequest request{context, span_rows, s, std::nullopt, context.span_word_limit, false};
             const auto list = cache.get_or_compute(key, request);
-            size.bytes += sizeof(std::string) + heap(key) + sizeof(span::SpanWords) + 32 +  // map node
-                          sizeof(std::vector<span::SpanWord>) + 16;                          // shared block
-            for (const auto& w : *list) {
-                size.bytes += sizeof(span::SpanWord) + heap(w.text) + w.syllables.capacity() * sizeof(std::string);
-                for (const auto& syllable : w.syllables) size.bytes += heap(syllable);
-            }
+            size.bytes += span::held_bytes(key, *list);
         }
     }
     size.keys = cache.size();
