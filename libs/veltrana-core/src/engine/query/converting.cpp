@@ -85,14 +85,14 @@ void add_engine_typo_alternatives(const Engine& engine, SyllableAlternatives& al
                                   std::span<const Spelling> spellings, bool typo) {
     if (!typo_alternatives_apply(spellings, typo, engine.spelling_correction, shuangpin_active(engine))) return;
     const UserDataStore& store = *engine.user_data;
-    const TypoCosts costs{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap};
-    if (!store.has_typos()) {
-        add_typo_alternatives(alternatives, spellings, [](std::string_view, std::string_view) { return 0u; }, costs);
-        return;
-    }
+    // A store without any slip is not asked about each variant.
+    const bool any_typo = store.has_typos();
     add_typo_alternatives(
         alternatives, spellings,
-        [&](std::string_view typed, std::string_view intended) { return store.typo_count(typed, intended); }, costs);
+        [&](std::string_view typed, std::string_view intended) {
+            return any_typo ? store.typo_count(typed, intended) : 0u;
+        },
+        TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap});
 }
 
 // The rows a search reads depend only on each row's first spelling, which
