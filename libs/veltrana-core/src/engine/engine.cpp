@@ -221,21 +221,28 @@ bool Engine::phrase_in_dictionaries(std::string_view text, std::span<const std::
     return false;
 }
 
+namespace {
+
+// The heap a text-keyed map's node and its key take, roughly.
+std::size_t text_node_bytes(const std::string& key) { return 4 * sizeof(void*) + sizeof(key) + key.capacity(); }
+
+}  // namespace
+
 void LeadingWordsCache::store(std::string key, List hits) {
-    const std::size_t held = 4 * sizeof(void*) + sizeof(key) + key.capacity() + sizeof(hits) +
-                             sizeof(*hits) + hits->capacity() * sizeof(dictionary::EntryRef);
+    const std::size_t held =
+        text_node_bytes(key) + sizeof(hits) + sizeof(*hits) + hits->capacity() * sizeof(dictionary::EntryRef);
     if (lists.size() >= max_keys || bytes + held > max_bytes) clear();
     if (lists.emplace(std::move(key), std::move(hits)).second) bytes += held;
 }
 
 void PathFrontiers::store(std::string key, dictionary::RunsFrontier frontier) {
-    const std::size_t held = 4 * sizeof(void*) + sizeof(key) + key.capacity() + frontier.bytes();
+    const std::size_t held = text_node_bytes(key) + frontier.bytes();
     if (frontiers.size() >= max_keys || bytes + held > max_bytes) {
         frontiers.clear();
         bytes = 0;
     }
     const auto [at, fresh] = frontiers.try_emplace(std::move(key));
-    if (!fresh) bytes -= std::min(bytes, 4 * sizeof(void*) + sizeof(at->first) + at->first.capacity() + at->second.bytes());
+    if (!fresh) bytes -= std::min(bytes, text_node_bytes(at->first) + at->second.bytes());
     at->second = std::move(frontier);
     bytes += held;
 }
