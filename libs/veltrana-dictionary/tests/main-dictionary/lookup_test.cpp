@@ -622,8 +622,6 @@ TEST(TextReadings, CombinesKeptReadings) {
     EXPECT_TRUE(text_readings("甲", ReadingWeights{}).empty());
 }
 
-}  // namespace
-
 // A lookup going on from a frontier kept over the same leading positions,
 // by an earlier lookup or by a walk of runs, finds what a lookup from the
 // start finds, order included, with or without longer keys; keeping a
@@ -668,3 +666,5 @@ TEST(Lookup, WholeLookupsGoOnFromAKeptFrontier) {
         }
     }
 }
+
+}  // namespace
