@@ -170,11 +170,13 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
             const bool rare = is_rare(rest.substr(0, e.length));
             const char code = static_cast<char>(e.length | (e.complete ? complete_bit : 0));
             for (const CompactPath& path : bucket) {
-                CompactPath extended = path;
-                extended.code += code;
-                if (!e.complete) ++extended.incomplete;
-                if (rare) ++extended.rare;
-                target.push_back(std::move(extended));
+                // Sized once: a copy and then one more byte would allocate
+                // twice for a path past the string's inline buffer.
+                CompactPath& extended = target.emplace_back();
+                extended.code.reserve(path.code.size() + 1);
+                extended.code.append(path.code).push_back(code);
+                extended.incomplete = static_cast<std::uint16_t>(path.incomplete + (e.complete ? 0 : 1));
+                extended.rare = static_cast<std::uint16_t>(path.rare + (rare ? 1 : 0));
             }
         }
         // Nothing reads this position again; long inputs would otherwise
@@ -242,6 +244,12 @@ base::Result<std::vector<SyllablePath>, PinyinParseError> parse_uncached(std::st
         start = stop + 1;
     }
     if (pieces.empty()) return base::err(PinyinParseError::not_syllabic());
+    // A piece's paths come ranked, distinct and at most 8 already.
+    if (pieces.size() == 1) {
+        std::vector<SyllablePath> paths = parse_piece(pieces.front(), true);
+        if (paths.empty()) return base::err(PinyinParseError::not_syllabic());
+        return paths;
+    }
     std::vector<SyllablePath> result(1);
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         std::vector<SyllablePath> paths = parse_piece(pieces[k], k + 1 == pieces.size());
