@@ -45,43 +45,48 @@ struct CompactPath {
     std::string code;
     std::uint16_t incomplete = 0;
     std::uint16_t rare = 0;
-
-    friend bool operator==(const CompactPath& a, const CompactPath& b) { return a.code == b.code; }
 };
 
 constexpr unsigned char complete_bit = 0x80;
 
-// The same order as rank_less over the texts.
-bool compact_less(const CompactPath& a, const CompactPath& b) {
-    if (a.code.size() != b.code.size()) return a.code.size() < b.code.size();
-    if (a.incomplete != b.incomplete) return a.incomplete < b.incomplete;
-    if (a.rare != b.rare) return a.rare < b.rare;
-    for (std::size_t i = 0; i < a.code.size(); ++i) {
-        unsigned la = static_cast<unsigned char>(a.code[i]) & ~complete_bit;
-        unsigned lb = static_cast<unsigned char>(b.code[i]) & ~complete_bit;
+// Whether `path` with one more syllable of code `code`, and the counts it
+// then has, ranks before `other`, in the order of rank_less over the texts,
+// without building the path.
+bool extended_less(const CompactPath& path, char code, std::uint16_t incomplete, std::uint16_t rare,
+                   const CompactPath& other) {
+    const std::size_t size = path.code.size() + 1;
+    if (size != other.code.size()) return size < other.code.size();
+    if (incomplete != other.incomplete) return incomplete < other.incomplete;
+    if (rare != other.rare) return rare < other.rare;
+    for (std::size_t i = 0; i < path.code.size(); ++i) {
+        unsigned la = static_cast<unsigned char>(path.code[i]) & ~complete_bit;
+        unsigned lb = static_cast<unsigned char>(other.code[i]) & ~complete_bit;
         if (la != lb) return la < lb;
     }
-    return false;
+    return (static_cast<unsigned char>(code) & ~complete_bit) <
+           (static_cast<unsigned char>(other.code.back()) & ~complete_bit);
 }
 
-// A bucket holds a few dozen paths at most: inserting each in turn keeps
-// equals in order as a stable sort does, without its scratch buffer.
-constexpr std::size_t inserted_sort_limit = 32;
-
-void prune_compact(std::vector<CompactPath>& paths) {
-    if (paths.size() <= inserted_sort_limit) {
-        for (std::size_t i = 1; i < paths.size(); ++i) {
-            if (!compact_less(paths[i], paths[i - 1])) continue;
-            CompactPath moving = std::move(paths[i]);
-            std::size_t at = i;
-            for (; at > 0 && compact_less(moving, paths[at - 1]); --at) paths[at] = std::move(paths[at - 1]);
-            paths[at] = std::move(moving);
-        }
-    } else {
-        std::stable_sort(paths.begin(), paths.end(), compact_less);
-    }
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    if (paths.size() > max_paths) paths.resize(max_paths);
+// A position keeps its best max_paths paths in rank order as they arrive:
+// each goes after those it does not rank before, as a stable sort puts it,
+// and one ranked past the last kept is never built. (No path arrives twice:
+// a path reaches a position by one route, so there are no equals to drop.)
+// False when the path is not kept.
+bool add_extended(std::vector<CompactPath>& target, const CompactPath& path, char code, std::uint16_t incomplete,
+                  std::uint16_t rare) {
+    std::size_t at = target.size();
+    while (at > 0 && extended_less(path, code, incomplete, rare, target[at - 1])) --at;
+    if (at == max_paths) return false;
+    if (target.size() == max_paths) target.pop_back();
+    if (target.capacity() < max_paths) target.reserve(max_paths);
+    CompactPath& extended = *target.emplace(target.begin() + static_cast<std::ptrdiff_t>(at));
+    // Sized once: a copy and then one more byte would allocate twice for a
+    // path past the string's inline buffer.
+    extended.code.reserve(path.code.size() + 1);
+    extended.code.append(path.code).push_back(code);
+    extended.incomplete = incomplete;
+    extended.rare = rare;
+    return true;
 }
 
 SyllablePath expand_compact(const CompactPath& compact, std::string_view piece) {
@@ -108,7 +113,7 @@ struct PieceState {
     std::string prefix;
     bool last_piece = false;
     std::size_t at = 0;
-    // The unpruned buckets of positions `at` to `at` + resume_margin - 1.
+    // The paths kept so far at positions `at` to `at` + resume_margin - 1.
     std::vector<std::vector<CompactPath>> buckets;
 };
 
@@ -148,7 +153,6 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
         }
         auto& bucket = buckets[i];
         if (bucket.empty()) continue;
-        prune_compact(bucket);
         std::string_view rest = piece.substr(i);
         ends.clear();
         trie::PrefixEnds walk = trie.prefix_ends(rest);
@@ -169,21 +173,18 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
             auto& target = buckets[i + e.length];
             const bool rare = is_rare(rest.substr(0, e.length));
             const char code = static_cast<char>(e.length | (e.complete ? complete_bit : 0));
+            // The same syllable after each path keeps their order: once one
+            // is not kept, none after it is.
             for (const CompactPath& path : bucket) {
-                // Sized once: a copy and then one more byte would allocate
-                // twice for a path past the string's inline buffer.
-                CompactPath& extended = target.emplace_back();
-                extended.code.reserve(path.code.size() + 1);
-                extended.code.append(path.code).push_back(code);
-                extended.incomplete = static_cast<std::uint16_t>(path.incomplete + (e.complete ? 0 : 1));
-                extended.rare = static_cast<std::uint16_t>(path.rare + (rare ? 1 : 0));
+                const auto incomplete = static_cast<std::uint16_t>(path.incomplete + (e.complete ? 0 : 1));
+                const auto rare_count = static_cast<std::uint16_t>(path.rare + (rare ? 1 : 0));
+                if (!add_extended(target, path, code, incomplete, rare_count)) break;
             }
         }
         // Nothing reads this position again; long inputs would otherwise
         // keep every bucket alive.
         std::vector<CompactPath>().swap(bucket);
     }
-    prune_compact(buckets[n]);
     std::vector<SyllablePath> out;
     out.reserve(buckets[n].size());
     for (const CompactPath& compact : buckets[n]) out.push_back(expand_compact(compact, piece));
