@@ -32,6 +32,16 @@ bool rank_less(const SyllablePath& a, const SyllablePath& b) {
     return false;
 }
 
+// An initial is a letter or two: compared in place, the 23 of them at every
+// position of a parse cost no library call each.
+bool starts_with_short(std::string_view text, std::string_view prefix) {
+    if (prefix.size() > text.size()) return false;
+    for (std::size_t k = 0; k < prefix.size(); ++k) {
+        if (text[k] != prefix[k]) return false;
+    }
+    return true;
+}
+
 struct End {
     std::size_t length;
     bool complete;
@@ -162,7 +172,9 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
                 [&](const End& e) { return e.length == length && e.complete == complete; });
         };
         for (std::string_view initial : initials) {
-            if (rest.starts_with(initial) && !collected(initial.size(), true)) ends.push_back({initial.size(), false});
+            if (starts_with_short(rest, initial) && !collected(initial.size(), true)) {
+                ends.push_back({initial.size(), false});
+            }
         }
         // The walk continues only over a rest of at most 6 letters, so an
         // unfinished tail fits the compact form too.
