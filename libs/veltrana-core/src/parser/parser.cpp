@@ -133,8 +133,9 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
     const std::size_t n = piece.size();
     std::vector<std::vector<CompactPath>> buckets(n + 1);
     // A few states per thread: one keystroke parses the typed text, the head
-    // before an English tail and corrected variants.
-    thread_local std::array<PieceState, 4> states;
+    // before an English tail and corrected variants. The head is the typed
+    // text of a few keystrokes before, whose state is still kept with eight.
+    thread_local std::array<PieceState, 8> states;
     thread_local std::size_t oldest = 0;
     std::size_t start = 0;
     const PieceState* resumed = nullptr;
@@ -283,12 +284,13 @@ base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::stri
     // English tail check, the query itself, the sentence placement), with
     // the head before an English tail and corrected variants in between;
     // the parse depends on the text alone, so the last few are kept per
-    // thread, the oldest replaced first.
+    // thread, the oldest replaced first: eight, which still hold a head
+    // typed as the whole text a few keystrokes before.
     struct Kept {
         std::string text;
         std::optional<base::Result<std::vector<SyllablePath>, PinyinParseError>> parsed;
     };
-    constexpr std::size_t kept_count = 4;
+    constexpr std::size_t kept_count = 8;
     thread_local std::array<Kept, kept_count> kept;
     thread_local std::size_t oldest = 0;
     for (const Kept& k : kept) {
