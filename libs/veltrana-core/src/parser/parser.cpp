@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -32,15 +33,31 @@ bool rank_less(const SyllablePath& a, const SyllablePath& b) {
     return false;
 }
 
-// An initial is a letter or two: compared in place, the 23 of them at every
-// position of a parse cost no library call each.
-bool starts_with_short(std::string_view text, std::string_view prefix) {
-    if (prefix.size() > text.size()) return false;
-    for (std::size_t k = 0; k < prefix.size(); ++k) {
-        if (text[k] != prefix[k]) return false;
+// The initials that begin with each letter, in their order in `initials`
+// (zh before z): a parse asks at every position which of them the rest
+// begins with, and most letters begin one or none.
+struct InitialsByLetter {
+    std::array<std::vector<std::string_view>, 26> lists;
+
+    static const InitialsByLetter& shared() {
+        static const InitialsByLetter table = [] {
+            InitialsByLetter t;
+            for (std::string_view initial : initials) {
+                if (!initial.empty() && initial[0] >= 'a' && initial[0] <= 'z') {
+                    t.lists[static_cast<std::size_t>(initial[0] - 'a')].push_back(initial);
+                }
+            }
+            return t;
+        }();
+        return table;
     }
-    return true;
-}
+
+    // The initials `rest` (not empty) may begin with.
+    std::span<const std::string_view> starting(std::string_view rest) const {
+        if (rest[0] < 'a' || rest[0] > 'z') return {};
+        return lists[static_cast<std::size_t>(rest[0] - 'a')];
+    }
+};
 
 struct End {
     std::size_t length;
@@ -130,6 +147,7 @@ struct PieceState {
 // Steps 5 to 8 of the parse: the paths of one apostrophe-free piece.
 std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
     const auto& trie = trie::SyllableTrie::shared();
+    const InitialsByLetter& by_letter = InitialsByLetter::shared();
     const std::size_t n = piece.size();
     std::vector<std::vector<CompactPath>> buckets(n + 1);
     // A few states per thread: one keystroke parses the typed text, the head
@@ -172,10 +190,8 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
             return std::any_of(ends.begin(), ends.end(),
                 [&](const End& e) { return e.length == length && e.complete == complete; });
         };
-        for (std::string_view initial : initials) {
-            if (starts_with_short(rest, initial) && !collected(initial.size(), true)) {
-                ends.push_back({initial.size(), false});
-            }
+        for (std::string_view initial : by_letter.starting(rest)) {
+            if (rest.starts_with(initial) && !collected(initial.size(), true)) ends.push_back({initial.size(), false});
         }
         // The walk continues only over a rest of at most 6 letters, so an
         // unfinished tail fits the compact form too.
