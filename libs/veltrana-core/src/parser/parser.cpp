@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "veltrana-base/text/trim.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -32,6 +33,32 @@ bool rank_less(const SyllablePath& a, const SyllablePath& b) {
     return false;
 }
 
+// The initials that begin with each letter, in their order in `initials`
+// (zh before z): a parse asks at every position which of them the rest
+// begins with, and most letters begin one or none.
+struct InitialsByLetter {
+    std::array<std::vector<std::string_view>, 26> lists;
+
+    static const InitialsByLetter& shared() {
+        static const InitialsByLetter table = [] {
+            InitialsByLetter t;
+            for (std::string_view initial : initials) {
+                if (!initial.empty() && initial[0] >= 'a' && initial[0] <= 'z') {
+                    t.lists[static_cast<std::size_t>(initial[0] - 'a')].push_back(initial);
+                }
+            }
+            return t;
+        }();
+        return table;
+    }
+
+    // The initials `rest` (not empty) may begin with.
+    std::span<const std::string_view> starting(std::string_view rest) const {
+        if (rest[0] < 'a' || rest[0] > 'z') return {};
+        return lists[static_cast<std::size_t>(rest[0] - 'a')];
+    }
+};
+
 struct End {
     std::size_t length;
     bool complete;
@@ -45,43 +72,48 @@ struct CompactPath {
     std::string code;
     std::uint16_t incomplete = 0;
     std::uint16_t rare = 0;
-
-    friend bool operator==(const CompactPath& a, const CompactPath& b) { return a.code == b.code; }
 };
 
 constexpr unsigned char complete_bit = 0x80;
 
-// The same order as rank_less over the texts.
-bool compact_less(const CompactPath& a, const CompactPath& b) {
-    if (a.code.size() != b.code.size()) return a.code.size() < b.code.size();
-    if (a.incomplete != b.incomplete) return a.incomplete < b.incomplete;
-    if (a.rare != b.rare) return a.rare < b.rare;
-    for (std::size_t i = 0; i < a.code.size(); ++i) {
-        unsigned la = static_cast<unsigned char>(a.code[i]) & ~complete_bit;
-        unsigned lb = static_cast<unsigned char>(b.code[i]) & ~complete_bit;
+// Whether `path` with one more syllable of code `code`, and the counts it
+// then has, ranks before `other`, in the order of rank_less over the texts,
+// without building the path.
+bool extended_less(const CompactPath& path, char code, std::uint16_t incomplete, std::uint16_t rare,
+                   const CompactPath& other) {
+    const std::size_t size = path.code.size() + 1;
+    if (size != other.code.size()) return size < other.code.size();
+    if (incomplete != other.incomplete) return incomplete < other.incomplete;
+    if (rare != other.rare) return rare < other.rare;
+    for (std::size_t i = 0; i < path.code.size(); ++i) {
+        unsigned la = static_cast<unsigned char>(path.code[i]) & ~complete_bit;
+        unsigned lb = static_cast<unsigned char>(other.code[i]) & ~complete_bit;
         if (la != lb) return la < lb;
     }
-    return false;
+    return (static_cast<unsigned char>(code) & ~complete_bit) <
+           (static_cast<unsigned char>(other.code.back()) & ~complete_bit);
 }
 
-// A bucket holds a few dozen paths at most: inserting each in turn keeps
-// equals in order as a stable sort does, without its scratch buffer.
-constexpr std::size_t inserted_sort_limit = 32;
-
-void prune_compact(std::vector<CompactPath>& paths) {
-    if (paths.size() <= inserted_sort_limit) {
-        for (std::size_t i = 1; i < paths.size(); ++i) {
-            if (!compact_less(paths[i], paths[i - 1])) continue;
-            CompactPath moving = std::move(paths[i]);
-            std::size_t at = i;
-            for (; at > 0 && compact_less(moving, paths[at - 1]); --at) paths[at] = std::move(paths[at - 1]);
-            paths[at] = std::move(moving);
-        }
-    } else {
-        std::stable_sort(paths.begin(), paths.end(), compact_less);
-    }
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    if (paths.size() > max_paths) paths.resize(max_paths);
+// A position keeps its best max_paths paths in rank order as they arrive:
+// each goes after those it does not rank before, as a stable sort puts it,
+// and one ranked past the last kept is never built. (No path arrives twice:
+// a path reaches a position by one route, so there are no equals to drop.)
+// False when the path is not kept.
+bool add_extended(std::vector<CompactPath>& target, const CompactPath& path, char code, std::uint16_t incomplete,
+                  std::uint16_t rare) {
+    std::size_t at = target.size();
+    while (at > 0 && extended_less(path, code, incomplete, rare, target[at - 1])) --at;
+    if (at == max_paths) return false;
+    if (target.size() == max_paths) target.pop_back();
+    if (target.capacity() < max_paths) target.reserve(max_paths);
+    CompactPath& extended = *target.emplace(target.begin() + static_cast<std::ptrdiff_t>(at));
+    // Sized once: a copy and then one more byte would allocate twice for a
+    // path past the string's inline buffer.
+    extended.code.reserve(path.code.size() + 1);
+    extended.code.append(path.code).push_back(code);
+    extended.incomplete = incomplete;
+    extended.rare = rare;
+    return true;
 }
 
 SyllablePath expand_compact(const CompactPath& compact, std::string_view piece) {
@@ -108,18 +140,20 @@ struct PieceState {
     std::string prefix;
     bool last_piece = false;
     std::size_t at = 0;
-    // The unpruned buckets of positions `at` to `at` + resume_margin - 1.
+    // The paths kept so far at positions `at` to `at` + resume_margin - 1.
     std::vector<std::vector<CompactPath>> buckets;
 };
 
 // Steps 5 to 8 of the parse: the paths of one apostrophe-free piece.
 std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
     const auto& trie = trie::SyllableTrie::shared();
+    const InitialsByLetter& by_letter = InitialsByLetter::shared();
     const std::size_t n = piece.size();
     std::vector<std::vector<CompactPath>> buckets(n + 1);
     // A few states per thread: one keystroke parses the typed text, the head
-    // before an English tail and corrected variants.
-    thread_local std::array<PieceState, 4> states;
+    // before an English tail and corrected variants. The head is the typed
+    // text of a few keystrokes before, whose state is still kept with eight.
+    thread_local std::array<PieceState, 8> states;
     thread_local std::size_t oldest = 0;
     std::size_t start = 0;
     const PieceState* resumed = nullptr;
@@ -148,7 +182,6 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
         }
         auto& bucket = buckets[i];
         if (bucket.empty()) continue;
-        prune_compact(bucket);
         std::string_view rest = piece.substr(i);
         ends.clear();
         trie::PrefixEnds walk = trie.prefix_ends(rest);
@@ -157,7 +190,7 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
             return std::any_of(ends.begin(), ends.end(),
                 [&](const End& e) { return e.length == length && e.complete == complete; });
         };
-        for (std::string_view initial : initials) {
+        for (std::string_view initial : by_letter.starting(rest)) {
             if (rest.starts_with(initial) && !collected(initial.size(), true)) ends.push_back({initial.size(), false});
         }
         // The walk continues only over a rest of at most 6 letters, so an
@@ -169,19 +202,18 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
             auto& target = buckets[i + e.length];
             const bool rare = is_rare(rest.substr(0, e.length));
             const char code = static_cast<char>(e.length | (e.complete ? complete_bit : 0));
+            // The same syllable after each path keeps their order: once one
+            // is not kept, none after it is.
             for (const CompactPath& path : bucket) {
-                CompactPath extended = path;
-                extended.code += code;
-                if (!e.complete) ++extended.incomplete;
-                if (rare) ++extended.rare;
-                target.push_back(std::move(extended));
+                const auto incomplete = static_cast<std::uint16_t>(path.incomplete + (e.complete ? 0 : 1));
+                const auto rare_count = static_cast<std::uint16_t>(path.rare + (rare ? 1 : 0));
+                if (!add_extended(target, path, code, incomplete, rare_count)) break;
             }
         }
         // Nothing reads this position again; long inputs would otherwise
         // keep every bucket alive.
         std::vector<CompactPath>().swap(bucket);
     }
-    prune_compact(buckets[n]);
     std::vector<SyllablePath> out;
     out.reserve(buckets[n].size());
     for (const CompactPath& compact : buckets[n]) out.push_back(expand_compact(compact, piece));
@@ -242,6 +274,12 @@ base::Result<std::vector<SyllablePath>, PinyinParseError> parse_uncached(std::st
         start = stop + 1;
     }
     if (pieces.empty()) return base::err(PinyinParseError::not_syllabic());
+    // A piece's paths come ranked, distinct and at most 8 already.
+    if (pieces.size() == 1) {
+        std::vector<SyllablePath> paths = parse_piece(pieces.front(), true);
+        if (paths.empty()) return base::err(PinyinParseError::not_syllabic());
+        return paths;
+    }
     std::vector<SyllablePath> result(1);
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         std::vector<SyllablePath> paths = parse_piece(pieces[k], k + 1 == pieces.size());
@@ -262,12 +300,13 @@ base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::stri
     // English tail check, the query itself, the sentence placement), with
     // the head before an English tail and corrected variants in between;
     // the parse depends on the text alone, so the last few are kept per
-    // thread, the oldest replaced first.
+    // thread, the oldest replaced first: eight, which still hold a head
+    // typed as the whole text a few keystrokes before.
     struct Kept {
         std::string text;
         std::optional<base::Result<std::vector<SyllablePath>, PinyinParseError>> parsed;
     };
-    constexpr std::size_t kept_count = 4;
+    constexpr std::size_t kept_count = 8;
     thread_local std::array<Kept, kept_count> kept;
     thread_local std::size_t oldest = 0;
     for (const Kept& k : kept) {

@@ -43,6 +43,9 @@ std::optional<TailMatch> tail_after_syllables(std::string_view typed, const Tail
                                               std::size_t tail_length) {
     const std::size_t head_length = typed.size() - tail_length;
     const std::string_view tail = typed.substr(head_length);
+    // Asked first: a short tail of whole syllables (de, shi) ends most
+    // pinyin, and the word lists need not be searched for it.
+    if (tail_length <= 3 && parser::is_fully_syllabic(tail)) return std::nullopt;
 
     std::optional<std::string_view> word;
     for (const english::WordList* list : context.sources) {
@@ -54,7 +57,6 @@ std::optional<TailMatch> tail_after_syllables(std::string_view typed, const Tail
     if (tail_length == 2 && !has_ascii_capital(*word) && !(context.personal && context.personal->word_text(tail))) {
         return std::nullopt;
     }
-    if (tail_length <= 3 && parser::is_fully_syllabic(tail)) return std::nullopt;
 
     return TailMatch{std::string(*word), head_length, log_prob_of(context.builtin, tail), context.whole_parses};
 }
