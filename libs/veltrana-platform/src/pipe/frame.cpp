@@ -40,6 +40,12 @@ base::Result<void, FrameError> write_all(ByteStream& stream, std::span<const cha
     return {};
 }
 
+// The little-endian length of a body of `size` bytes, at most max_frame_size.
+void put_prefix(char* at, std::size_t size) {
+    const auto length = static_cast<std::uint32_t>(size);
+    for (std::size_t i = 0; i < frame_prefix_size; ++i) at[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+}
+
 }  // namespace
 
 base::Result<std::optional<std::string>, FrameError> read_frame_body(ByteStream& stream) {
@@ -76,11 +82,20 @@ base::Result<std::optional<std::string>, FrameError> read_frame_body(ByteStream&
 
 base::Result<void, FrameError> write_frame_body(ByteStream& stream, std::string_view body) {
     if (body.size() > max_frame_size) return base::err(FrameError(FrameError::TooLarge{body.size()}));
-    const auto size = static_cast<std::uint32_t>(body.size());
-    std::array<char, 4> prefix{};
-    for (std::size_t i = 0; i < prefix.size(); ++i) prefix[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    std::array<char, frame_prefix_size> prefix{};
+    put_prefix(prefix.data(), body.size());
     if (auto st = write_all(stream, prefix); !st) return st;
     return write_all(stream, body);
+}
+
+base::Result<void, FrameError> write_prefixed_frame(ByteStream& stream, std::string& framed) {
+    if (framed.size() < frame_prefix_size) {
+        return base::err(FrameError(FrameError::Io{IoError::other("no room for the frame prefix")}));
+    }
+    const std::size_t size = framed.size() - frame_prefix_size;
+    if (size > max_frame_size) return base::err(FrameError(FrameError::TooLarge{size}));
+    put_prefix(framed.data(), size);
+    return write_all(stream, framed);
 }
 
 }  // namespace veltrana::platform::pipe

@@ -99,8 +99,8 @@ TEST(PipeFrames, ShiftAKeyFrameIsExactBytes) {
     ASSERT_EQ(shift_a_body.size(), 186u);
     EXPECT_EQ(out.written.substr(0, 4), std::string("\xBA\x00\x00\x00", 4));
     EXPECT_EQ(out.written.substr(4), shift_a_body);
-    // Prefix and body go out as separate writes.
-    EXPECT_GE(out.writes, 2);
+    // Prefix and body go out in one write: the reader wakes once.
+    EXPECT_EQ(out.writes, 1);
 
     ScriptedStream in({out.written});
     auto read = read_client(in);
@@ -114,7 +114,7 @@ TEST(PipeFrames, ShiftAKeyFrameIsExactBytes) {
     ASSERT_TRUE(vpipe::write_frame(again, shift_a(), buffer));
     ASSERT_TRUE(vpipe::write_frame(again, shift_a(), buffer));
     EXPECT_EQ(again.written, out.written + out.written);
-    EXPECT_EQ(buffer, shift_a_body);
+    EXPECT_EQ(buffer, framed(shift_a_body));
 }
 
 TEST(PipeFrames, PrefixIsLittleEndian) {

@@ -79,13 +79,23 @@ base::Result<std::optional<M>, FrameError> read_frame(ByteStream& stream) {
     return std::optional<M>(std::move(*message));
 }
 
+// The bytes of a frame's length prefix.
+inline constexpr std::size_t frame_prefix_size = 4;
+
+// Writes `framed`, frame_prefix_size bytes kept for the prefix and then the
+// body, with the prefix filled in, in one write where the stream takes it
+// all: a reader waiting for the frame wakes once, not once for the prefix
+// and again for the body. A body above max_frame_size is TooLarge and
+// nothing is written.
+base::Result<void, FrameError> write_prefixed_frame(ByteStream& stream, std::string& framed);
+
 // The same with the body written into `buffer`, which a connection keeps
 // from frame to frame: its bytes are then allocated once, not per frame.
 template <class M>
 base::Result<void, FrameError> write_frame(ByteStream& stream, const M& message, std::string& buffer) {
-    buffer.clear();
+    buffer.assign(frame_prefix_size, '\0');
     MessageCodec<M>::encode(message, buffer);
-    return write_frame_body(stream, buffer);
+    return write_prefixed_frame(stream, buffer);
 }
 
 template <class M>
