@@ -430,9 +430,19 @@ using SharedHits = LeadingWordsCache::List;
 // already looked up.
 std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions& positions,
                                            std::span<const std::size_t> lengths) {
-    // The key of a run of m rows is the first ends[m] bytes of `key`.
-    std::string key(1, engine.main_dictionary.base_disabled() ? 'D' : 'E');
-    std::vector<std::size_t> ends(1, key.size());
+    // The key of a run of m rows is the first ends[m] bytes of `key`, sized
+    // before it is written: grown as it is, it would move several times.
+    std::size_t size = 1;
+    for (const std::vector<dictionary::SyllablePattern>& row : positions) {
+        size += 1;
+        for (const dictionary::SyllablePattern& p : row) size += p.syllable.size() + 1;
+    }
+    std::string key;
+    key.reserve(size);
+    key += engine.main_dictionary.base_disabled() ? 'D' : 'E';
+    std::vector<std::size_t> ends;
+    ends.reserve(positions.size() + 1);
+    ends.push_back(key.size());
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         for (const dictionary::SyllablePattern& p : row) {
             key += p.syllable;
