@@ -107,6 +107,7 @@ void Engine::forget_ground_data() const {
     typing_cache.borrow()->clear();
     last_query.borrow()->reset();
     lone_letters.borrow()->clear();
+    counted_runs.borrow()->clear();
 }
 
 void Engine::set_main_dictionary(Dictionary main) {

@@ -7,6 +7,8 @@
 #include "veltrana-dictionary/dictionary.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,6 +77,19 @@ public:
     bool has_use_counts() const override {
         return std::any_of(counts.uses.begin(), counts.uses.end(), [](const auto& use) { return use.second != 0; });
     }
+    std::optional<std::uint32_t> use_count_bound() const override {
+        if (!bounds_counts) return std::nullopt;
+        std::uint32_t most = 0;
+        for (const auto& use : counts.uses) most = std::max(most, use.second);
+        return most;
+    }
+    // Of the counts themselves: any change of them changes it.
+    std::optional<std::uint64_t> use_count_generation() const override {
+        if (!bounds_counts) return std::nullopt;
+        std::string all;
+        for (const auto& [word, uses] : counts.uses) all += word + '\t' + std::to_string(uses) + '\n';
+        return std::hash<std::string>{}(all);
+    }
     bool visit_counted_words(base::FunctionRef<void(std::string_view)> visit) const override {
         if (!tells_counted_words) return false;
         for (const auto& use : counts.uses) visit(use.first);
@@ -94,6 +109,8 @@ public:
     std::optional<dictionary::Dictionary> words;
     // Whether the store tells which words it counted.
     bool tells_counted_words = true;
+    // Whether it bounds its use counts and tells when they rise.
+    bool bounds_counts = false;
 };
 
 }  // namespace veltrana::core::test

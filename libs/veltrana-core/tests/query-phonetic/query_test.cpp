@@ -527,11 +527,16 @@ TEST_F(PhoneticQuery, TwoReadingListsAreTheSameWithOnlyTheRunsThatCanReachThem) 
         bool extra;
         // A word the list of zh must hold, if any.
         std::string_view held;
+        // The store bounds its counts, and a word of one syllable (of zan)
+        // is counted too.
+        bool bounded = false;
     };
     const std::vector<Case> cases{
         {"nothing learned", 14000, 0, 0, 0, false, false, ""},
         {"user words", 14000, 0, 0, 0, true, false, "龣"},
         {"learned", 14000, 5, 0, 0, false, false, ""},
+        {"learned, bounded", 14000, 5, 0, 0, false, false, "", true},
+        {"learned, bounded, user words", 14000, 5, 0, 0, true, false, "龣", true},
         {"chosen under zh", 14000, 0, 2, 0, false, false, ""},
         {"chosen under z", 14000, 0, 0, 3, false, false, ""},
         {"extra dictionary", 14000, 0, 0, 0, true, true, ""},
@@ -555,6 +560,8 @@ TEST_F(PhoneticQuery, TwoReadingListsAreTheSameWithOnlyTheRunsThatCanReachThem) 
         if (c.pair_uses != 0) counts->uses[rare_pair] = c.pair_uses;
         if (c.pair_chosen != 0) counts->under_input[{"zh", rare_pair}] = c.pair_chosen;
         if (c.z_chosen != 0) counts->under_input[{"z", "乙"}] = c.z_chosen;
+        if (c.bounded) counts->uses[character(4)] = 2;
+        scripted->bounds_counts = c.bounded;
         scripted->words.reset();
         if (c.user_words) {
             auto words = dictionary::Dictionary::parse_text("龣\tzhi\t1\n龣龣\tze he\t50\n龣龤\tsha hu\t2\n");

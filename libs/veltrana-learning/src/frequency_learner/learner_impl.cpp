@@ -5,6 +5,7 @@
 #include "veltrana-base/clock/clock.hpp"
 #include "veltrana-base/log/log.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -121,11 +122,20 @@ void FrequencyLearner::record_choice(std::string_view text) {
     it->second.count = saturating_inc(it->second.count);
     it->second.last_day = std::max(it->second.last_day, today_);
     choice_count_bound_ = std::max(choice_count_bound_, it->second.count);
+    next_choice_count_generation();
     frequencies_changed_ = true;
     VLOG_DEBUG("veltrana_learning::frequency_learner::learner_impl", "记录用户选择", log::field("text", text));
 }
 
+// Drawn from one counter for all learners: a learner put in another's place
+// never repeats the generation the other last had.
+void FrequencyLearner::next_choice_count_generation() {
+    static std::atomic<std::uint64_t> next{1};
+    choice_count_generation_ = next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void FrequencyLearner::rebuild_counted() {
+    next_choice_count_generation();
     counted_.rebuild(frequencies_);
     choice_count_bound_ = 0;
     for (const auto& entry : frequencies_) choice_count_bound_ = std::max(choice_count_bound_, entry.second.count);

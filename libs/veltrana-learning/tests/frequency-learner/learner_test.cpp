@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,25 @@ TEST_F(LearnerTest, NoChoiceCountPassesTheBound) {
     for (const std::string_view word : {"你好", "多", "少"}) {
         EXPECT_LE(learner.choice_count(word), learner.choice_count_bound()) << word;
     }
+}
+
+// What a query found of the counts holds while the generation stands: every
+// way a count can rise gives a new one, and no other learner has it.
+TEST_F(LearnerTest, EveryRiseOfACountGivesANewGeneration) {
+    FrequencyLearner learner;
+    FrequencyLearner other;
+    std::set<std::uint64_t> seen{learner.choice_count_generation()};
+    auto fresh = [&](const char* how) {
+        EXPECT_TRUE(seen.insert(learner.choice_count_generation()).second) << how;
+    };
+    learner.record_choice("你好");
+    fresh("a new word");
+    learner.record_choice("你好");
+    fresh("a word chosen again");
+    EXPECT_EQ(learner.load_frequencies("多\t40\n", day0), 0u);
+    fresh("a load");
+    other.record_choice("你好");
+    EXPECT_TRUE(seen.insert(other.choice_count_generation()).second);
 }
 
 TEST_F(LearnerTest, InputChoicesRecordUnderInputAndReading) {

@@ -78,6 +78,10 @@ public:
     // At least use_count of any word, when the store can tell: a query then
     // knows that no learned count lifts a word past that many uses.
     virtual std::optional<std::uint32_t> use_count_bound() const { return std::nullopt; }
+    // Changes whenever some use_count may have risen, when the store can
+    // tell: what a query found of the counts under one value holds while it
+    // stands (counts that only fall leave it).
+    virtual std::optional<std::uint64_t> use_count_generation() const { return std::nullopt; }
     // Visits every word use_count may answer more than 0 for (others too,
     // perhaps), so that a query can find the few learned words among tens of
     // thousands without asking for each; false, having visited nothing, when

@@ -309,6 +309,23 @@ struct LoneLetterCache {
     std::map<std::pair<std::size_t, std::size_t>, LoneLetterKeys> ranges;
 };
 
+// Which of the main dictionary's key runs hold a word with a use count, by
+// key index, as far as queries asked, under one generation of the store's
+// counts: a run of none waits unbuilt under the best key its slots give, as
+// without counts; one of some under the key the largest count could give.
+struct CountedRuns {
+    void clear() {
+        looked.clear();
+        counted.clear();
+        generation.reset();
+    }
+    std::optional<std::uint64_t> generation;
+    SeenDictionary dictionary;
+    // One bit per key: its run was looked at; it holds a counted word.
+    std::vector<std::uint64_t> looked;
+    std::vector<std::uint64_t> counted;
+};
+
 // The language model's scores of words after the committed context: the
 // ranking asks for about a thousand words per keystroke, nearly all of which
 // the keystroke before asked for too. The model and the context the scores
@@ -974,6 +991,7 @@ public:
     BorrowCell<FreshOnCopy<ContextScores>> context_scores;
     // Emptied with the ground data.
     BorrowCell<FreshOnCopy<LoneLetterCache>> lone_letters;
+    BorrowCell<FreshOnCopy<CountedRuns>> counted_runs;
     BorrowCell<std::optional<CorrectionCacheEntry>> correction_cache;
     BorrowCell<ModeCache> mode_cache;
     // Kept per composition.

@@ -430,9 +430,19 @@ using SharedHits = LeadingWordsCache::List;
 // already looked up.
 std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions& positions,
                                            std::span<const std::size_t> lengths) {
-    // The key of a run of m rows is the first ends[m] bytes of `key`.
-    std::string key(1, engine.main_dictionary.base_disabled() ? 'D' : 'E');
-    std::vector<std::size_t> ends(1, key.size());
+    // The key of a run of m rows is the first ends[m] bytes of `key`, sized
+    // before it is written: grown as it is, it would move several times.
+    std::size_t size = 1;
+    for (const std::vector<dictionary::SyllablePattern>& row : positions) {
+        size += 1;
+        for (const dictionary::SyllablePattern& p : row) size += p.syllable.size() + 1;
+    }
+    std::string key;
+    key.reserve(size);
+    key += engine.main_dictionary.base_disabled() ? 'D' : 'E';
+    std::vector<std::size_t> ends;
+    ends.reserve(positions.size() + 1);
+    ends.push_back(key.size());
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         for (const dictionary::SyllablePattern& p : row) {
             key += p.syllable;
@@ -590,23 +600,25 @@ public:
     // set as given), come here now; their keys are at most `bound`, and
     // nobody chose any of them. They are built only if the list takes some
     // of them: when it is taken whole, or when `bound` is not below the
-    // records it keeps otherwise.
+    // records it keeps otherwise. With `counts`, each record's use count is
+    // asked of it when built.
     void defer(const Dictionary& dictionary, std::size_t key, bool complete, bool last_exact, std::size_t count,
-               std::uint32_t model, EntrySortKey bound) {
+               std::uint32_t model, EntrySortKey bound, const UserDataStore* counts = nullptr) {
         if (count == 0 || beneath(bound)) return;
         start_arrivals();
         deferred_.push_back({&dictionary, static_cast<std::uint32_t>(key), model, arrived_, count, bound, complete,
-                             last_exact});
+                             last_exact, no_list, counts});
     }
     // The records of `fetch`'s hits, none of them complete, each `model`
     // with the hit put in, come here now, their keys at most `bound`, and
     // nobody chose any of them. Fetched only if the list can take some of
-    // them or needs to know how many they are.
-    void defer_list(std::function<std::vector<DictionaryHit>()> fetch, std::uint32_t model, EntrySortKey bound) {
+    // them or needs to know how many they are. With `counts` as for defer().
+    void defer_list(std::function<std::vector<DictionaryHit>()> fetch, std::uint32_t model, EntrySortKey bound,
+                    const UserDataStore* counts = nullptr) {
         start_arrivals();
         lists_.push_back({std::move(fetch), std::nullopt});
         deferred_.push_back({nullptr, 0, model, arrived_, 0, bound, false, models_[model].last_exact,
-                             static_cast<std::uint32_t>(lists_.size() - 1)});
+                             static_cast<std::uint32_t>(lists_.size() - 1), counts});
     }
     // The fields a deferred run's records share; its index for defer().
     std::uint32_t add_model(PhoneticCandidate model) {
@@ -824,6 +836,7 @@ private:
             record.hit = hit;
             record.hit.complete = run.list != no_list ? false : hit.complete;
             record.last_exact = run.last_exact;
+            if (run.counts != nullptr) record.use_count = run.counts->use_count(hit.word);
         }
     }
 
@@ -1009,6 +1022,8 @@ private:
         // For a list's records instead of a key's, its index in lists_; its
         // records are none of them complete.
         std::uint32_t list = no_list;
+        // Where its records' use counts come from; none for records of none.
+        const UserDataStore* counts = nullptr;
     };
     static constexpr std::uint32_t no_list = std::numeric_limits<std::uint32_t>::max();
     // A deferred list of records whose hits come from `fetch`, asked once.
@@ -1366,6 +1381,38 @@ bool has_mark(std::span<const std::uint64_t> counted, std::uint16_t m) {
     return (counted[m >> 6] >> (m & 63) & 1) != 0;
 }
 
+// Readies `runs` for the store's present counts; false when the store cannot
+// tell when they rise.
+bool ready_counted_runs(const Engine& engine, CountedRuns& runs) {
+    const std::optional<std::uint64_t> generation = engine.user_data->use_count_generation();
+    if (!generation) return false;
+    const SeenDictionary seen = SeenDictionary::of(engine.main_dictionary);
+    if (runs.generation != generation || runs.dictionary != seen) {
+        runs.generation = generation;
+        runs.dictionary = seen;
+        const std::size_t words = (engine.main_dictionary.key_count() + 63) / 64;
+        runs.looked.assign(words, 0);
+        runs.counted.assign(words, 0);
+    }
+    return true;
+}
+
+// Whether the main dictionary's run of `key` holds a word with a use count,
+// of ready `runs`; its words are asked for only the first time.
+bool holds_counted(const Engine& engine, CountedRuns& runs, std::size_t key, std::vector<DictionaryHit>& found) {
+    const std::size_t at = key >> 6;
+    const std::uint64_t bit = std::uint64_t{1} << (key & 63);
+    if ((runs.looked[at] & bit) != 0) return (runs.counted[at] & bit) != 0;
+    found.clear();
+    engine.main_dictionary.key_entries(key, true, found);
+    const UserDataStore& store = *engine.user_data;
+    const bool counted =
+        std::any_of(found.begin(), found.end(), [&](const DictionaryHit& hit) { return store.use_count(hit.word) != 0; });
+    runs.looked[at] |= bit;
+    if (counted) runs.counted[at] |= bit;
+    return counted;
+}
+
 // The (key index, slot index) of the range's longer slots whose words have a
 // use count, ascending, given the range's slot marks and the counted marks
 // of the cache's current generation.
@@ -1703,9 +1750,14 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // dictionary's runs wait there, each under the best key its slots can
     // give, while every record of a run differs from the others only by its
     // slot (its word's frequency and length), and are built only if some of
-    // them can be kept. Runs the user may have chosen from or learned are
-    // built as they come.
+    // them can be kept. Runs the user may have chosen from are built as they
+    // come; a run holding a word with a use count waits under the key the
+    // largest count could give it.
     const Dictionary& main = engine.main_dictionary;
+    // The largest use count, 0 without any; none when the store cannot tell
+    // it or when its counts rise, and nothing waits then.
+    std::optional<std::uint32_t> count_bound = any_counted ? engine.user_data->use_count_bound() : 0;
+    if (any_counted && !engine.user_data->use_count_generation()) count_bound.reset();
     // Out of line: inlined, it would leave look_up_path too large for the
     // building of its records to stay inlined.
     // False, with nothing added, for a list too short to drop anything,
@@ -1736,18 +1788,21 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         for (const ranking::UserWord& w : state.user_words) user_readings.insert(w.reading);
         for (const ranking::UserWord& w : state.bounded->user_words()) user_readings.insert(w.reading);
         // The key of a run's best record by whether it is complete and its
-        // last syllable exact, for frequency 0 and the word left empty (no
-        // word ranks above one of no characters); the least it can be, with
-        // a word too long to be told from longer ones.
-        std::optional<EntrySortKey> unweighted[2][2][2];
+        // last syllable exact, for frequency 0, no use count unless `counted`
+        // and the word left empty (no word ranks above one of no
+        // characters); the least it can be, with a word too long to be told
+        // from longer ones.
+        std::optional<EntrySortKey> unweighted[2][2][2][2];
         static const std::string longest(255, 'x');
-        auto key_of = [&](bool complete, bool last_exact, bool least, std::uint32_t frequency) {
-            std::optional<EntrySortKey>& key = unweighted[complete][last_exact][least];
+        auto key_of = [&](bool complete, bool last_exact, bool least, std::uint32_t frequency,
+                          bool counted = false) {
+            std::optional<EntrySortKey>& key = unweighted[complete][last_exact][least][counted];
             if (!key) {
                 PhoneticCandidate best = model;
                 best.hit.complete = complete;
                 best.last_exact = last_exact;
                 if (least) best.hit.word = longest;
+                if (counted) best.use_count = *count_bound;
                 key = entry_sort_key(best);
             }
             return with_frequency(*key, frequency);
@@ -1755,7 +1810,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         // Once the list is sure to be long and holds enough records above
         // the best this path's keys can give, their runs are not looked for.
         if (user_readings.empty() &&
-            state.bounded->beneath(key_of(true, true, false, std::numeric_limits<std::uint32_t>::max()))) {
+            state.bounded->beneath(key_of(true, true, false, std::numeric_limits<std::uint32_t>::max(), true))) {
             add_other_dictionaries();
             return true;
         }
@@ -1803,11 +1858,13 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 of_kind[false][false] = kinds.longer_slots - of_kind[false][true];
                 const std::uint32_t model_index = state.bounded->add_model(model);
                 state.bounded->defer_records(kinds.longer_slots + kinds.one_syllable_slots);
-                EntrySortKey ceiling[2][2];
+                EntrySortKey ceiling[2][2][2];
                 for (const bool complete : {false, true}) {
                     for (const bool last_exact : {false, true}) {
-                        ceiling[complete][last_exact] =
-                            key_of(complete, last_exact, false, std::numeric_limits<std::uint32_t>::max());
+                        for (const bool counted : {false, true}) {
+                            ceiling[complete][last_exact][counted] =
+                                key_of(complete, last_exact, false, std::numeric_limits<std::uint32_t>::max(), counted);
+                        }
                         if (of_kind[complete][last_exact] == 0) continue;
                         state.bounded->count_least(key_of(complete, last_exact, true, 0),
                                                    of_kind[complete][last_exact]);
@@ -1817,7 +1874,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     for (const bool complete : {false, true}) {
                         for (const bool last_exact : {false, true}) {
                             if (of_kind[complete][last_exact] != 0 &&
-                                !state.bounded->beneath(ceiling[complete][last_exact])) {
+                                !state.bounded->beneath(ceiling[complete][last_exact][any_counted])) {
                                 return false;
                             }
                         }
@@ -1825,15 +1882,26 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     return true;
                 };
                 if (!all_beneath()) {
+                    std::optional<decltype(engine.counted_runs.borrow())> counted_runs;
+                    if (any_counted) {
+                        counted_runs.emplace(engine.counted_runs.borrow());
+                        ready_counted_runs(engine, **counted_runs);
+                    }
+                    std::vector<DictionaryHit> found;
                     std::size_t next = 0;
                     for (std::size_t t = r.lo; t < r.hi; ++t) {
                         const bool complete = next < kinds.one_syllable.size() && kinds.one_syllable[next] == t;
                         next += complete ? 1 : 0;
                         const bool last_exact = t >= exact_lo && t < exact_hi;
-                        if (state.bounded->beneath(ceiling[complete][last_exact])) continue;
+                        if (state.bounded->beneath(ceiling[complete][last_exact][any_counted])) continue;
+                        const bool counted = counted_runs && holds_counted(engine, **counted_runs, t, found);
+                        if (any_counted && !counted && state.bounded->beneath(ceiling[complete][last_exact][false])) {
+                            continue;
+                        }
                         const dictionary::KeyRun run = main.run_at(t);
                         state.bounded->defer(main, t, complete, last_exact, run.count, model_index,
-                                             key_of(complete, last_exact, false, main.best_frequency(run)));
+                                             key_of(complete, last_exact, false, main.best_frequency(run), counted),
+                                             counted ? engine.user_data.get() : nullptr);
                     }
                 }
                 add_other_dictionaries();
@@ -1852,9 +1920,16 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         // user word's reading and is built now; the deferred records of each
         // kind of key.
         constexpr std::uint8_t built_now = 2;
+        constexpr std::uint8_t counted_run = 4;
         std::vector<std::uint8_t> kinds(matches.size(), 0);
         std::size_t of_kind[2][2] = {};
         std::size_t deferred = 0;
+        std::vector<DictionaryHit> found;
+        std::optional<decltype(engine.counted_runs.borrow())> counted_runs;
+        if (any_counted) {
+            counted_runs.emplace(engine.counted_runs.borrow());
+            ready_counted_runs(engine, **counted_runs);
+        }
         for (std::size_t i = 0; i < matches.size(); ++i) {
             const dictionary::KeyMatch& m = matches[i];
             if (m.complete && !inferior && !user_readings.empty() && user_readings.contains(main.key_at(m.key))) {
@@ -1868,7 +1943,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                              (same_text(reading[last], spellings[last].first) ||
                               is_among(reading[last], last_alternatives));
             }
-            kinds[i] = last_exact ? 1 : 0;
+            kinds[i] = (last_exact ? 1 : 0) |
+                       (counted_runs && holds_counted(engine, **counted_runs, m.key, found) ? counted_run : 0);
             of_kind[m.complete][last_exact] += runs[i].count;
             deferred += runs[i].count;
         }
@@ -1877,15 +1953,18 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         // ones out without reading their slots.
         state.bounded->defer_records(deferred);
         EntrySortKey ceiling[2][2];
+        EntrySortKey counted_ceiling[2][2];
         for (const bool complete : {false, true}) {
             for (const bool last_exact : {false, true}) {
                 ceiling[complete][last_exact] =
                     key_of(complete, last_exact, false, std::numeric_limits<std::uint32_t>::max());
+                counted_ceiling[complete][last_exact] =
+                    key_of(complete, last_exact, false, std::numeric_limits<std::uint32_t>::max(), true);
                 if (of_kind[complete][last_exact] == 0) continue;
                 state.bounded->count_least(key_of(complete, last_exact, true, 0), of_kind[complete][last_exact]);
             }
         }
-        std::vector<DictionaryHit> found;
+        counted_runs.reset();
         for (std::size_t i = 0; i < matches.size(); ++i) {
             const dictionary::KeyMatch& m = matches[i];
             if (kinds[i] == built_now) {
@@ -1894,17 +1973,22 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 for (const DictionaryHit& hit : found) state.add(record_of(hit));
                 continue;
             }
-            const bool last_exact = kinds[i] != 0;
-            if (state.bounded->beneath(ceiling[m.complete][last_exact])) continue;
+            const bool last_exact = (kinds[i] & 1) != 0;
+            const bool counted = (kinds[i] & counted_run) != 0;
+            if (state.bounded->beneath(counted ? counted_ceiling[m.complete][last_exact]
+                                               : ceiling[m.complete][last_exact])) {
+                continue;
+            }
             state.bounded->defer(main, m.key, m.complete, last_exact, runs[i].count, model_index,
-                                 key_of(m.complete, last_exact, false, main.best_frequency(runs[i])));
+                                 key_of(m.complete, last_exact, false, main.best_frequency(runs[i]), counted),
+                                 counted ? engine.user_data.get() : nullptr);
         }
         add_other_dictionaries();
         return true;
     };
     if (!selected && state.bounded != nullptr && state.bounded->can_defer() && !any_alternative &&
-        !state.any_tone && !main.base_disabled() && !engine.user_data->has_use_counts() &&
-        none_chosen_under(state, covered) && defer_main_runs()) {
+        !state.any_tone && !main.base_disabled() && count_bound && none_chosen_under(state, covered) &&
+        defer_main_runs()) {
     } else if (!selected && state.bounded != nullptr) {
         // The bounded list keeps a few hundred of what may be tens of
         // thousands: they come in batches, never all at once.
@@ -1939,8 +2023,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // one list, as its runs above do: they differ only by their slots.
     auto prefix_covered_of = [&](std::size_t m) { return state.covered(index, spelling_bytes(spellings, m), m); };
     std::vector<bool> deferred(lengths.size(), false);
-    if (state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone &&
-        !engine.user_data->has_use_counts()) {
+    if (state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone && count_bound) {
         for (std::size_t li = 0; li < lengths.size(); ++li) {
             deferred[li] = state.bounded->is_long(0) && none_chosen_under(state, prefix_covered_of(lengths[li]));
         }
@@ -1955,6 +2038,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         model.hit.exact_only = engine.main_dictionary.exact_only();
         PhoneticCandidate best = model;
         best.hit.frequency = std::numeric_limits<std::uint32_t>::max();
+        best.use_count = *count_bound;
         const std::uint32_t model_index = state.bounded->add_model(std::move(model));
         // The list may be fetched after this path's syllables are gone: it
         // keeps its own copy of their texts.
@@ -1973,7 +2057,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 const std::size_t length[] = {m};
                 return std::vector<DictionaryHit>(*main_leading_words(engine, rows, length).front());
             },
-            model_index, entry_sort_key(best));
+            model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
     std::vector<std::size_t> walked;
     for (std::size_t li = 0; li < lengths.size(); ++li) {

@@ -105,6 +105,9 @@ public:
     // At least choice_count of any word: a decayed count is never above the
     // count itself.
     std::uint32_t choice_count_bound() const { return choice_count_bound_; }
+    // Changes whenever some choice_count may have risen; no two learners of
+    // the process share a value.
+    std::uint64_t choice_count_generation() const { return choice_count_generation_; }
     void record_input_choice(std::string_view input, std::string_view reading, std::string_view text);
     std::uint32_t input_choice_count(std::string_view input, std::string_view text) const;
     // Whether input_choice_count can answer anything but 0.
@@ -245,6 +248,8 @@ private:
     // The largest count frequencies_ held since it was last loaded or
     // merged; an undone choice leaves it, which keeps it a bound.
     std::uint32_t choice_count_bound_ = 0;
+    std::uint64_t choice_count_generation_ = 0;
+    void next_choice_count_generation();
     TextMap<TextMap<std::uint32_t>> input_choices_;
     std::size_t input_choice_pairs_ = 0;
     TextMap<TextMap<WordUse>> typos_;

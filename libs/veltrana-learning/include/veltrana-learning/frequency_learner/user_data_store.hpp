@@ -21,6 +21,7 @@ public:
     std::uint32_t use_count(std::string_view word) const override { return learner_.choice_count(word); }
     bool has_use_counts() const override { return learner_.has_choice_counts(); }
     std::optional<std::uint32_t> use_count_bound() const override { return learner_.choice_count_bound(); }
+    std::optional<std::uint64_t> use_count_generation() const override { return learner_.choice_count_generation(); }
     bool visit_counted_words(base::FunctionRef<void(std::string_view)> visit) const override {
         for (const auto& entry : learner_.frequencies()) visit(entry.first);
         return true;
