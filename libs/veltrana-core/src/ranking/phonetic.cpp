@@ -146,13 +146,17 @@ static_assert(std::is_trivially_default_constructible_v<PackedRecord>);
 
 // A packed record's order in one integer: its two halves with the bits
 // that are the same in every record of a selection left out.
+// Sixteen bytes, so that the sort moves two thirds of what it moved with
+// the whole word prefix and place apart.
 struct KeyedRecord {
     std::uint64_t key;
-    std::uint64_t word_prefix;
-    // The packed record's place among the selection's.
-    std::size_t index;
+    // The word's first six bytes (as in a packed record's prefix) above the
+    // packed record's place among the selection's, in the low 16 bits.
+    std::uint64_t prefix_and_place;
 };
 static_assert(std::is_trivially_default_constructible_v<KeyedRecord>);
+constexpr unsigned keyed_place_bits = 16;
+constexpr std::uint64_t keyed_place_mask = (std::uint64_t{1} << keyed_place_bits) - 1;
 
 // The `width` bits of `v` from bit `shift` up.
 [[gnu::always_inline]] inline std::uint64_t bits_at(std::uint64_t v, unsigned shift, unsigned width) {
@@ -687,13 +691,13 @@ std::vector<std::size_t> select_by_comparison(const std::vector<PhoneticCandidat
     return out;
 }
 
-// Unequal prefixes order the words as their texts do: a zero byte pads
-// only where the shorter word has ended. Equal prefixes leave it to the
-// texts (a word longer than eight bytes, or one holding zero bytes). The
-// words are those of the records at places `a` and `b`.
-[[gnu::always_inline]] inline bool same_words_before(const std::vector<PhoneticCandidate>& records,
-                                                    std::uint64_t a_prefix, std::size_t a, std::uint64_t b_prefix,
-                                                    std::size_t b) {
+// Unequal prefixes (a word's first bytes, the first highest, padded with
+// zero bytes) order the words as their texts do: a zero byte pads only
+// where the shorter word has ended. Equal prefixes leave it to the texts (a
+// word longer than its prefix, or one holding zero bytes). The words are
+// those of the records at places `a` and `b`.
+[[gnu::always_inline]] inline bool words_before(const std::vector<PhoneticCandidate>& records, std::uint64_t a_prefix,
+                                               std::size_t a, std::uint64_t b_prefix, std::size_t b) {
     if (a_prefix != b_prefix) return a_prefix < b_prefix;
     return records[a].hit.word < records[b].hit.word;
 }
@@ -703,7 +707,7 @@ std::vector<std::size_t> select_by_comparison(const std::vector<PhoneticCandidat
                                                 const PackedRecord& b) {
     if (a.high != b.high) return a.high > b.high;
     if (a.low != b.low) return a.low > b.low;
-    return same_words_before(records, a.word_prefix, a.index, b.word_prefix, b.index);
+    return words_before(records, a.word_prefix, a.index, b.word_prefix, b.index);
 }
 
 // Whether `a` packs above `b`, word texts aside.
@@ -854,22 +858,24 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
             for (std::size_t k = 0; k < taken; ++k) (*taken_records)[k] = packed_of(items[k]);
         }
     };
-    if (const std::optional<KeySpans> spans = key_spans(std::span<const PackedRecord>(best))) {
-        // A keyed record's index is its packed record's place in `best`.
+    const std::optional<KeySpans> spans = key_spans(std::span<const PackedRecord>(best));
+    if (spans && best.size() <= keyed_place_mask + 1) {
         const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
         const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
         for (std::size_t k = 0; k < best.size(); ++k) {
-            keyed[k] = KeyedRecord{spans->key(best[k]), best[k].word_prefix, k};
+            keyed[k] = KeyedRecord{spans->key(best[k]), (best[k].word_prefix & ~keyed_place_mask) | k};
         }
+        auto packed_of = [&best](const KeyedRecord& k) -> const PackedRecord& {
+            return best[k.prefix_and_place & keyed_place_mask];
+        };
         take(
             keyed,
             [&](const KeyedRecord& a, const KeyedRecord& b) {
                 if (a.key != b.key) return a.key > b.key;
-                return same_words_before(records, a.word_prefix, best[a.index].index, b.word_prefix,
-                                         best[b.index].index);
+                return words_before(records, a.prefix_and_place >> keyed_place_bits, packed_of(a).index,
+                                    b.prefix_and_place >> keyed_place_bits, packed_of(b).index);
             },
-            [&](const KeyedRecord& k) { return best[k.index].index; },
-            [&](const KeyedRecord& k) { return best[k.index]; });
+            [&](const KeyedRecord& k) { return packed_of(k).index; }, packed_of);
         return out;
     }
     take(
