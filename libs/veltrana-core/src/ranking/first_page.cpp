@@ -5,6 +5,7 @@
 
 #include "veltrana-base/text/utf8.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -76,15 +77,22 @@ void first_page(std::vector<Candidate>& candidates, bool enabled, std::string_vi
     // The removed words go behind the run of single characters.
     std::size_t at = *first;
     while (at < candidates.size() && is_single_character(candidates[at])) ++at;
-    std::vector<Candidate> out;
-    out.reserve(candidates.size());
-    for (std::size_t i : kept) out.push_back(std::move(candidates[i]));
-    for (std::size_t i = *first; i < at; ++i) out.push_back(std::move(candidates[i]));
+    // Only the candidates before the run's end change places, and of those
+    // only from the first one that moves: the several hundred behind the
+    // run stay where they are.
+    std::vector<std::size_t> order;
+    order.reserve(at);
+    order.insert(order.end(), kept.begin(), kept.end());
+    for (std::size_t i = *first; i < at; ++i) order.push_back(i);
     for (auto group = removed.rbegin(); group != removed.rend(); ++group) {
-        for (std::size_t i : *group) out.push_back(std::move(candidates[i]));
+        order.insert(order.end(), group->begin(), group->end());
     }
-    for (std::size_t i = at; i < candidates.size(); ++i) out.push_back(std::move(candidates[i]));
-    candidates = std::move(out);
+    std::size_t from = 0;
+    while (from < order.size() && order[from] == from) ++from;
+    std::vector<Candidate> moved;
+    moved.reserve(order.size() - from);
+    for (std::size_t k = from; k < order.size(); ++k) moved.push_back(std::move(candidates[order[k]]));
+    std::move(moved.begin(), moved.end(), candidates.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 void first_page(std::vector<Candidate>& candidates, bool enabled, std::string_view input, engine::Engine& engine) {

@@ -146,12 +146,17 @@ static_assert(std::is_trivially_default_constructible_v<PackedRecord>);
 
 // A packed record's order in one integer: its two halves with the bits
 // that are the same in every record of a selection left out.
+// Sixteen bytes, so that the sort moves two thirds of what it moved with
+// the whole word prefix and place apart.
 struct KeyedRecord {
     std::uint64_t key;
-    std::uint64_t word_prefix;
-    std::size_t index;
+    // The word's first six bytes (as in a packed record's prefix) above the
+    // packed record's place among the selection's, in the low 16 bits.
+    std::uint64_t prefix_and_place;
 };
 static_assert(std::is_trivially_default_constructible_v<KeyedRecord>);
+constexpr unsigned keyed_place_bits = 16;
+constexpr std::uint64_t keyed_place_mask = (std::uint64_t{1} << keyed_place_bits) - 1;
 
 // The `width` bits of `v` from bit `shift` up.
 [[gnu::always_inline]] inline std::uint64_t bits_at(std::uint64_t v, unsigned shift, unsigned width) {
@@ -365,13 +370,17 @@ public:
             }
         }
     }
-    bool contains(std::string_view word) const {
+    bool contains(std::string_view word) const { return find(word).has_value(); }
+    // The number stored under the word, when it is held.
+    std::optional<std::size_t> find(std::string_view word) const {
         const std::size_t hash = word_hash(word);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.entry == 0) return false;
-            if (slot.tag == tag_of(hash) && entries_[slot.entry - 1].word() == word) return true;
+            if (slot.entry == 0) return std::nullopt;
+            if (slot.tag == tag_of(hash) && entries_[slot.entry - 1].word() == word) {
+                return entries_[slot.entry - 1].value;
+            }
         }
     }
 
@@ -682,13 +691,105 @@ std::vector<std::size_t> select_by_comparison(const std::vector<PhoneticCandidat
     return out;
 }
 
+// Unequal prefixes (a word's first bytes, the first highest, padded with
+// zero bytes) order the words as their texts do: a zero byte pads only
+// where the shorter word has ended. Equal prefixes leave it to the texts (a
+// word longer than its prefix, or one holding zero bytes). The words are
+// those of the records at places `a` and `b`.
+[[gnu::always_inline]] inline bool words_before(const std::vector<PhoneticCandidate>& records, std::uint64_t a_prefix,
+                                               std::size_t a, std::uint64_t b_prefix, std::size_t b) {
+    if (a_prefix != b_prefix) return a_prefix < b_prefix;
+    return records[a].hit.word < records[b].hit.word;
+}
+
+// The order of the selections' packed records, the best first.
+[[gnu::always_inline]] inline bool packed_before(const std::vector<PhoneticCandidate>& records, const PackedRecord& a,
+                                                const PackedRecord& b) {
+    if (a.high != b.high) return a.high > b.high;
+    if (a.low != b.low) return a.low > b.low;
+    return words_before(records, a.word_prefix, a.index, b.word_prefix, b.index);
+}
+
+// Whether `a` packs above `b`, word texts aside.
+[[gnu::always_inline]] inline bool packs_above(const PackedRecord& a, const PackedRecord& b) {
+    return a.high > b.high || (a.high == b.high && a.low > b.low);
+}
+
+// Each word's best packed record among the records at `compared` (in list
+// order), put into `best` (room for all of them) in the order the words
+// first come, and the number of words; `index_of` holds each word's place
+// in `best`. None when a record's fields do not pack: `sorted` then holds
+// every record's sort record, by place in `compared`.
+template <class ChoiceOf>
+std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& records,
+                                        std::span<const std::size_t> compared, const PhoneticContext& context,
+                                        ChoiceOf choice_of, WordIndex& index_of, PackedRecord* best,
+                                        std::vector<SortRecord>& sorted) {
+    // The model's scores of the compared words, asked all at once, by place
+    // in `compared`, in buffers the thread keeps: a ranking asks for
+    // hundreds, twice on every key, and every one is written before it is
+    // read.
+    thread_local std::vector<std::string_view> words;
+    thread_local std::vector<std::optional<double>> known;
+    const bool adjusted = context.scoring != nullptr && context.scoring->adjusts();
+    if (context.scoring != nullptr) {
+        // Grown only: the two lists of a ranking differ in size tenfold,
+        // and each resize would set every record it added.
+        const std::size_t m = compared.size();
+        if (words.size() < m) {
+            words.resize(m);
+            known.resize(m);
+        }
+        for (std::size_t k = 0; k < m; ++k) words[k] = records[compared[k]].hit.word;
+        context.scoring->context_scores(std::span(words).first(m), std::span(known).first(m));
+    }
+    // Inlined into the loop below, which takes it of every record: called,
+    // its frame cost a sixth of it.
+    auto sort_record_at = [&](std::size_t place) __attribute__((always_inline)) {
+        const PhoneticCandidate& r = records[compared[place]];
+        const double l =
+            context.scoring != nullptr
+                ? log_probability_from(r, known[place], *context.scoring, context.total, adjusted)
+                : 0.0;
+        return sort_record_of(r, choice_of(r, compared[place]), score_from(r, l), chars_of(r.hit.word));
+    };
+    // Only the first record of a word in the order is taken, and that is the
+    // word's best one by the packed integers (the earliest in the list among
+    // equals, as the stable sort kept them): the others go before the sort,
+    // which then sees each word once, so no two records compare equal and
+    // neither a stable sort nor more than the first `limit` are needed.
+    std::size_t bests = 0;
+    for (std::size_t place = 0; place < compared.size(); ++place) {
+        const std::size_t i = compared[place];
+        const SortRecord s = sort_record_at(place);
+        const std::optional<std::uint64_t> high = pack_high(s);
+        const std::optional<std::uint64_t> low = pack_low(s);
+        if (!high || !low) {
+            sorted.reserve(compared.size());
+            for (std::size_t c = 0; c < compared.size(); ++c) sorted.push_back(sort_record_at(c));
+            return std::nullopt;
+        }
+        const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
+        const auto [at, added] = index_of.insert(s.word, p.word_prefix, bests);
+        if (added) {
+            best[bests++] = p;
+        } else if (packs_above(p, best[at])) {
+            best[at] = p;
+        }
+    }
+    return bests;
+}
+
 // The places of select_best_by's winners among the records at `places` (in
 // list order) alone, best first; the records stay as they are.
 // Without `preselect` every record is compared, however many there are.
+// `taken_records`, if given, receives the winners' packed records in the
+// same order, or is left empty when the records did not pack.
 template <class ChoiceOf>
 std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& records,
                                        std::span<const std::size_t> places, std::size_t limit,
-                                       const PhoneticContext& context, ChoiceOf choice_of, bool preselect = true) {
+                                       const PhoneticContext& context, ChoiceOf choice_of, bool preselect = true,
+                                       std::vector<PackedRecord>* taken_records = nullptr) {
     if (limit == 0) return {};
     // The places of the records compared, in list order, so that equal sort
     // records still compare in the order they came. Records stay where they
@@ -736,95 +837,50 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         }
         compared = preselected;
     }
-    // The model's scores of the compared words, asked all at once, by place
-    // in `compared`, in buffers the thread keeps: a ranking asks for
-    // hundreds, twice on every key, and every one is written before it is
-    // read.
-    thread_local std::vector<std::string_view> words;
-    thread_local std::vector<std::optional<double>> known;
-    const bool adjusted = context.scoring != nullptr && context.scoring->adjusts();
-    if (context.scoring != nullptr) {
-        // Grown only: the two lists of a ranking differ in size tenfold,
-        // and each resize would set every record it added.
-        const std::size_t m = compared.size();
-        if (words.size() < m) {
-            words.resize(m);
-            known.resize(m);
-        }
-        for (std::size_t k = 0; k < m; ++k) words[k] = records[compared[k]].hit.word;
-        context.scoring->context_scores(std::span(words).first(m), std::span(known).first(m));
-    }
-    // Inlined into the loop below, which takes it of every record: called,
-    // its frame cost a sixth of it.
-    auto sort_record_at = [&](std::size_t place) __attribute__((always_inline)) {
-        const PhoneticCandidate& r = records[compared[place]];
-        const double l =
-            context.scoring != nullptr
-                ? log_probability_from(r, known[place], *context.scoring, context.total, adjusted)
-                : 0.0;
-        return sort_record_of(r, choice_of(r, compared[place]), score_from(r, l), chars_of(r.hit.word));
-    };
-    // Only the first record of a word in the order is taken, and that is the
-    // word's best one by the packed integers (the earliest in the list among
-    // equals, as the stable sort kept them): the others go before the sort,
-    // which then sees each word once, so no two records compare equal and
-    // neither a stable sort nor more than the first `limit` are needed.
     const std::unique_ptr<PackedRecord[]> best_room(new PackedRecord[compared.size()]);
-    std::size_t bests = 0;
     WordIndex index_of(compared.size());
-    for (std::size_t place = 0; place < compared.size(); ++place) {
-        const std::size_t i = compared[place];
-        const SortRecord s = sort_record_at(place);
-        const std::optional<std::uint64_t> high = pack_high(s);
-        const std::optional<std::uint64_t> low = pack_low(s);
-        if (!high || !low) {
-            std::vector<SortRecord> sorted;
-            sorted.reserve(compared.size());
-            for (std::size_t c = 0; c < compared.size(); ++c) sorted.push_back(sort_record_at(c));
-            return select_by_comparison(records, compared, sorted, limit);
-        }
-        const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
-        const auto [at, added] = index_of.insert(s.word, p.word_prefix, bests);
-        PackedRecord* const best = best_room.get();
-        if (added) {
-            best[bests++] = p;
-        } else if (p.high > best[at].high || (p.high == best[at].high && p.low > best[at].low)) {
-            best[at] = p;
-        }
-    }
-    // Unequal prefixes order the words as their texts do: a zero byte pads
-    // only where the shorter word has ended. Equal prefixes leave it to the
-    // texts (a word longer than eight bytes, or one holding zero bytes).
-    auto same_key_before = [&records](const auto& a, const auto& b) {
-        if (a.word_prefix != b.word_prefix) return a.word_prefix < b.word_prefix;
-        return records[a.index].hit.word < records[b.index].hit.word;
-    };
-    const std::span<PackedRecord> best(best_room.get(), bests);
+    std::vector<SortRecord> sorted;
+    const std::optional<std::size_t> bests =
+        packed_bests(records, compared, context, choice_of, index_of, best_room.get(), sorted);
+    if (!bests) return select_by_comparison(records, compared, sorted, limit);
+    const std::span<PackedRecord> best(best_room.get(), *bests);
     const std::size_t taken = std::min(limit, best.size());
     std::vector<std::size_t> out(taken);
-    auto take = [&](auto& items, auto before) {
+    if (taken_records != nullptr) taken_records->resize(taken);
+    // `place_of` gives an item's place in the records, `packed_of` its
+    // packed record.
+    auto take = [&](auto& items, auto before, auto place_of, auto packed_of) {
         const auto taken_end = items.begin() + static_cast<std::ptrdiff_t>(taken);
         if (taken < items.size()) std::nth_element(items.begin(), taken_end, items.end(), before);
         std::sort(items.begin(), taken_end, before);
-        for (std::size_t k = 0; k < taken; ++k) out[k] = items[k].index;
+        for (std::size_t k = 0; k < taken; ++k) out[k] = place_of(items[k]);
+        if (taken_records != nullptr) {
+            for (std::size_t k = 0; k < taken; ++k) (*taken_records)[k] = packed_of(items[k]);
+        }
     };
-    if (const std::optional<KeySpans> spans = key_spans(std::span<const PackedRecord>(best))) {
+    const std::optional<KeySpans> spans = key_spans(std::span<const PackedRecord>(best));
+    if (spans && best.size() <= keyed_place_mask + 1) {
         const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
         const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
         for (std::size_t k = 0; k < best.size(); ++k) {
-            keyed[k] = KeyedRecord{spans->key(best[k]), best[k].word_prefix, best[k].index};
+            keyed[k] = KeyedRecord{spans->key(best[k]), (best[k].word_prefix & ~keyed_place_mask) | k};
         }
-        take(keyed, [&same_key_before](const KeyedRecord& a, const KeyedRecord& b) {
-            if (a.key != b.key) return a.key > b.key;
-            return same_key_before(a, b);
-        });
+        auto packed_of = [&best](const KeyedRecord& k) -> const PackedRecord& {
+            return best[k.prefix_and_place & keyed_place_mask];
+        };
+        take(
+            keyed,
+            [&](const KeyedRecord& a, const KeyedRecord& b) {
+                if (a.key != b.key) return a.key > b.key;
+                return words_before(records, a.prefix_and_place >> keyed_place_bits, packed_of(a).index,
+                                    b.prefix_and_place >> keyed_place_bits, packed_of(b).index);
+            },
+            [&](const KeyedRecord& k) { return packed_of(k).index; }, packed_of);
         return out;
     }
-    take(best, [&same_key_before](const PackedRecord& a, const PackedRecord& b) {
-        if (a.high != b.high) return a.high > b.high;
-        if (a.low != b.low) return a.low > b.low;
-        return same_key_before(a, b);
-    });
+    take(
+        best, [&records](const PackedRecord& a, const PackedRecord& b) { return packed_before(records, a, b); },
+        [](const PackedRecord& p) { return p.index; }, [](const PackedRecord& p) { return p; });
     return out;
 }
 
@@ -843,6 +899,49 @@ std::vector<PhoneticCandidate> select_among(std::vector<PhoneticCandidate>& reco
                                             std::span<const std::size_t> places, std::size_t limit,
                                             const PhoneticContext& context, ChoiceOf choice_of, bool preselect = true) {
     return move_out(records, select_places(records, places, limit, context, choice_of, preselect));
+}
+
+// What comparing the winners nobody chose, `kept` (packed, best first),
+// together with the chosen records at `chosen` (in list order) gives: the
+// winners keep their order, so each word's best chosen record is merged
+// into it, where comparing them all again asked the model for every winner
+// a second time. None when a chosen record's fields do not pack.
+std::optional<std::vector<std::size_t>> merged_with_chosen(const std::vector<PhoneticCandidate>& records,
+                                                           std::span<const PackedRecord> kept,
+                                                           std::span<const std::size_t> chosen,
+                                                           std::span<const std::uint32_t> choice, std::size_t limit,
+                                                           const PhoneticContext& context) {
+    std::vector<PackedRecord> best(chosen.size());
+    WordIndex index_of(chosen.size());
+    std::vector<SortRecord> sorted;
+    const std::optional<std::size_t> bests =
+        packed_bests(records, chosen, context, KnownChoice{choice}, index_of, best.data(), sorted);
+    if (!bests) return std::nullopt;
+    best.resize(*bests);
+    // A word both lists hold stays with the better record, the winner's
+    // among equals: it came first.
+    std::vector<bool> beaten(best.size(), false);
+    std::vector<PackedRecord> winners;
+    winners.reserve(kept.size());
+    for (const PackedRecord& k : kept) {
+        if (const std::optional<std::size_t> at = index_of.find(records[k.index].hit.word)) {
+            if (packs_above(best[*at], k)) continue;
+            beaten[*at] = true;
+        }
+        winners.push_back(k);
+    }
+    std::size_t left = 0;
+    for (std::size_t c = 0; c < best.size(); ++c) {
+        if (!beaten[c]) best[left++] = best[c];
+    }
+    best.resize(left);
+    auto before = [&records](const PackedRecord& a, const PackedRecord& b) { return packed_before(records, a, b); };
+    std::sort(best.begin(), best.end(), before);
+    std::vector<PackedRecord> order(winners.size() + best.size());
+    std::merge(winners.begin(), winners.end(), best.begin(), best.end(), order.begin(), before);
+    std::vector<std::size_t> out(std::min(limit, order.size()));
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = order[k].index;
+    return out;
 }
 
 // The places keep_best keeps of the records at `places` (in list order),
@@ -864,10 +963,18 @@ std::vector<std::size_t> kept_places(std::vector<PhoneticCandidate>& records, st
             unchosen_buffer[unchosen++] = i;
         }
     }
-    std::vector<std::size_t> kept = select_places(
-        records, std::span<const std::size_t>(unchosen_buffer.get(), unchosen), limit, context, NoChoice{});
+    std::vector<PackedRecord> kept_records;
+    std::vector<std::size_t> kept =
+        select_places(records, std::span<const std::size_t>(unchosen_buffer.get(), unchosen), limit, context,
+                      NoChoice{}, true, chosen.empty() ? nullptr : &kept_records);
     if (chosen.empty()) return kept;
     for (const std::size_t i : chosen) records[i].hit.exact_only = false;
+    if (kept_records.size() == kept.size()) {
+        if (std::optional<std::vector<std::size_t>> merged =
+                merged_with_chosen(records, kept_records, chosen, choice, limit, context)) {
+            return std::move(*merged);
+        }
+    }
     kept.insert(kept.end(), chosen.begin(), chosen.end());
     // Every one compared, none cut first by the entry sort key: that key
     // counts how often a word was used, not how often it was chosen under
@@ -1065,11 +1172,39 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
     return order;
 }
 
+// The records of items in a row, in their order: a list made of these is
+// built in one pass, where one made at its size first set every record and
+// then assigned it.
+class ItemRecords {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PhoneticCandidate;
+    using difference_type = std::ptrdiff_t;
+    using pointer = PhoneticCandidate*;
+    using reference = PhoneticCandidate&;
+
+    ItemRecords() = default;
+    explicit ItemRecords(ArrangedItem* const* at) : at_(at) {}
+    reference operator*() const { return *(*at_)->record; }
+    ItemRecords& operator++() {
+        ++at_;
+        return *this;
+    }
+    ItemRecords operator++(int) {
+        const ItemRecords before = *this;
+        ++at_;
+        return before;
+    }
+    friend bool operator==(const ItemRecords&, const ItemRecords&) = default;
+
+private:
+    ArrangedItem* const* at_ = nullptr;
+};
+
 // The records of `order` moved out, in that order.
 std::vector<PhoneticCandidate> moved_in_order(const ItemGroup& order) {
-    std::vector<PhoneticCandidate> out(order.size());
-    for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::move(*order.begin()[k]->record);
-    return out;
+    return std::vector<PhoneticCandidate>(std::make_move_iterator(ItemRecords(order.begin())),
+                                          std::make_move_iterator(ItemRecords(order.end())));
 }
 
 }  // namespace

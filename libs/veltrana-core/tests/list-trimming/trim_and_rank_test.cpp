@@ -162,6 +162,37 @@ TEST_F(Trimming, LearnedEntriesJoinTheKeptOnes) {
     EXPECT_FALSE(kept.front().hit.exact_only);
 }
 
+// A word reached both by a record nobody chose and by a chosen one is
+// offered once, ranked by the better of the two.
+TEST_F(Trimming, AWordBothKeptAndChosenKeepsItsBetterRecord) {
+    const ranking::PhoneticContext c = context();
+    const ranking::ChoiceScorer choices(c);
+    struct Case {
+        std::uint64_t unchosen_covered;
+        std::uint64_t chosen_covered;
+        Words expected;
+    };
+    const Case cases[] = {
+        // The chosen record covers more: it leads, the other is gone.
+        {2, 5, {"泥豪", "w4", "w3", "w2", "w1"}},
+        // The unchosen one covers more: it keeps its place behind the others.
+        {5, 2, {"w4", "w3", "w2", "w1", "泥豪"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.unchosen_covered);
+        scoring.counts.under_input.clear();
+        std::vector<PhoneticEntry> list;
+        for (std::size_t i = 1; i <= 4; ++i) {
+            texts.push_back("w" + std::to_string(i));
+            list.push_back(record(texts.back(), "ni hao", 100 * static_cast<std::uint32_t>(i), 5));
+        }
+        list.push_back(record("泥豪", "ni hao", 50, k.unchosen_covered));
+        list.push_back(record("泥豪", "ni hao", 1, k.chosen_covered));
+        scoring.counts.under_input[{std::string("nihao").substr(0, k.chosen_covered), "泥豪"}] = 1;
+        EXPECT_EQ(words_of(engine::query::phonetic::keep_best(list, 10, c, choices)), k.expected);
+    }
+}
+
 // However many records were chosen, none is cut by the sort key before its
 // choices count: the word chosen most under this input but rare elsewhere
 // leads, where a pre-selection of the 2 × L most frequent would drop it.
