@@ -662,6 +662,9 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     const CharMatchScorer& char_match = run.nine_key ? no_hints : context.char_match;
     const std::span<const ToneMark> tone_marks =
         run.nine_key ? std::span<const ToneMark>() : std::span<const ToneMark>(context.tone_marks);
+    // Without a tone the key of a span is the key of the span a row shorter
+    // and that row.
+    const bool toned = std::any_of(tone_marks.begin(), tone_marks.end(), [](const ToneMark& t) { return t.present; });
 
     const BorrowedBuffers borrowed;
     BuildBuffers& buffers = *borrowed;
@@ -736,7 +739,12 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                                                               : context.span_word_limit;
             requests.push_back({context, span_rows, s, tones, limit, run.nine_key});
             if (key_count == keys.size()) keys.emplace_back();
-            span::cache_key_into(span_rows, tones, keys[key_count++]);
+            if (e > first_end && !toned) {
+                span::longer_cache_key_into(keys[key_count - 1], rows[e - 1], keys[key_count]);
+            } else {
+                span::cache_key_into(span_rows, tones, keys[key_count]);
+            }
+            ++key_count;
         }
         std::vector<span::SpanWords>& lists = buffers.lists;
         cache.get_or_compute_run_into(std::span<const std::string>(keys).first(key_count), requests, lists);
@@ -1048,9 +1056,11 @@ std::size_t searched_length(std::span<const std::pair<std::string, bool>> fronts
 namespace {
 
 std::uint64_t row_hash(const SyllableRow& row) {
+    // Byte by byte: the texts are a few letters each, and a call to the
+    // library's string hash for each of them cost more than the rest.
     std::uint64_t h = 0xcbf29ce484222325ull ^ row.size();
     for (const SyllableAlternative& alternative : row) {
-        h = (h ^ std::hash<std::string_view>{}(alternative.text)) * 0x100000001b3ull;
+        for (const char c : alternative.text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
         h = (h ^ (alternative.complete ? 0x9E3779B97F4A7C15ull : 0x7F4A7C159E3779B9ull)) * 0x100000001b3ull;
     }
     return h;
@@ -1096,12 +1106,21 @@ std::size_t shared_rows(const PrefixLattices::Entry& entry, std::span<const Syll
 
 std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattices::longest_prefix(
     const Stamp& stamp, std::span<const SyllableRow> rows) const {
+    thread_local std::vector<std::uint64_t> hashes;
+    row_hashes_into(rows, hashes);
+    return longest_prefix(stamp, rows, hashes);
+}
+
+void PrefixLattices::hash_rows(std::span<const SyllableRow> rows, std::vector<std::uint64_t>& hashes) {
+    row_hashes_into(rows, hashes);
+}
+
+std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattices::longest_prefix(
+    const Stamp& stamp, std::span<const SyllableRow> rows, std::span<const std::uint64_t> hashes) const {
     // Rows whose hashes differ differ, so an entry shares at most as many
     // rows as it shares hashes. The best entry by hashes is then checked row
     // by row; should a collision make it share fewer, every entry is
     // compared row by row as if there were no hashes.
-    thread_local std::vector<std::uint64_t> hashes;
-    row_hashes_into(rows, hashes);
     std::optional<std::pair<const Entry*, std::size_t>> best;
     std::size_t best_shared = 0;
     for (const Entry& entry : entries_) {
@@ -1147,7 +1166,7 @@ void PrefixLattices::renew(const Entry* entry) {
 }
 
 void PrefixLattices::keep(Entry entry) {
-    row_hashes_into(entry.rows, entry.row_hashes);
+    if (entry.row_hashes.size() != entry.rows.size()) row_hashes_into(entry.rows, entry.row_hashes);
     std::erase_if(entries_, [&](const Entry& e) {
         return e.stamp == entry.stamp && e.row_hashes == entry.row_hashes && e.rows == entry.rows;
     });
@@ -1175,7 +1194,9 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
     const std::span<const SyllableRow> searched = rows.first(n);
     Start start;
     start.first_found = &entry.first_found;
-    if (const auto found = prefixes->longest_prefix(entry.stamp, searched)) {
+    // Hashed once for the search and for keeping the entry.
+    PrefixLattices::hash_rows(searched, entry.row_hashes);
+    if (const auto found = prefixes->longest_prefix(entry.stamp, searched, entry.row_hashes)) {
         // The same rows, every position settled: building would copy that
         // lattice node by node. It is shared instead and kept as the latest.
         if (found->second == n && found->first->rows.size() == n) {

@@ -97,9 +97,7 @@ struct PlainSyllables {
 };
 
 // `a` already normalised; keys are canonical once a dictionary is loaded.
-bool matches(const SyllablePattern& a, std::string_view piece) {
-    return a.exact ? piece == a.syllable : piece.starts_with(a.syllable);
-}
+bool matches(const SyllablePattern& a, std::string_view piece) { return pinyin::canonical_match(a.syllable, a.exact, piece); }
 
 // The key from byte `at` on; empty for a key shorter than that, which only an
 // index out of order (not checked when opening) can put in a prefix range.

@@ -294,6 +294,10 @@ std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span
 // for every span of every position.
 void cache_key_into(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones,
                     std::string& out);
+// cache_key of some rows and then `row`, from `before`, the rows' cache_key
+// (without tones), written over `out`: the spans from a position are asked
+// for together, each one row longer than the one before.
+void longer_cache_key_into(const std::string& before, const SyllableRow& row, std::string& out);
 
 // The span's words from every dictionary, best weight first, at most `max`.
 SpanWords collect_words(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,

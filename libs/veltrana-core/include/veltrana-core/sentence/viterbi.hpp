@@ -173,7 +173,7 @@ public:
         // words (a position without one gets a raw-syllable node); none_found
         // for none, 0 for a position the lattice never reached.
         std::vector<std::size_t> first_found;
-        // One hash per row, set by keep(): the store is searched with every
+        // One hash per row, set by keep() if not given: the store is searched with every
         // lattice a keystroke builds, and comparing the rows' texts with
         // every entry's took as long as the positions it spared.
         std::vector<std::uint64_t> row_hashes;
@@ -190,6 +190,13 @@ public:
     // be taken from it; none when no position can.
     std::optional<std::pair<const Entry*, std::size_t>> longest_prefix(const Stamp& stamp,
                                                                        std::span<const SyllableRow> rows) const;
+    // The same for rows whose hashes hash_rows gave.
+    std::optional<std::pair<const Entry*, std::size_t>> longest_prefix(const Stamp& stamp,
+                                                                       std::span<const SyllableRow> rows,
+                                                                       std::span<const std::uint64_t> hashes) const;
+    // The rows' hashes as an entry keeps them.
+    static void hash_rows(std::span<const SyllableRow> rows, std::vector<std::uint64_t>& hashes);
+    // Keeps the entry, hashing its rows unless it holds one hash per row.
     void keep(Entry entry);
     // Makes a kept entry the latest, as keeping a copy of it would.
     void renew(const Entry* entry);
