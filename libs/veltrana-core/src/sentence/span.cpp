@@ -388,24 +388,23 @@ std::uint8_t tone_mismatch(std::string_view text, std::span<const std::string> s
 
 namespace {
 
-// Writes the rows' key after the first `kept` bytes of `key`, which hold
-// the key of the rows before them, if `joined`.
-void rows_key_after(std::span<const SyllableRow> rows, std::size_t kept, bool joined, std::string& key) {
-    constexpr std::string_view unfinished = "\u2026";
+constexpr std::string_view unfinished = "\u2026";
+
+// The size of one row's part of a key.
+std::size_t row_key_size(const SyllableRow& row) {
+    std::size_t size = row.empty() ? 0 : row.size() - 1;
+    for (const auto& alternative : row) size += alternative.text.size() + (alternative.complete ? 0 : unfinished.size());
+    return size;
+}
+
+void rows_key_into(std::span<const SyllableRow> rows, std::string& key) {
     // Built for every span of every lattice, whose rows hold the typo
     // readings too: measured first and written in place, not appended a
     // piece at a time.
-    joined = joined && !rows.empty();
-    std::size_t size = kept + (joined ? 1 : 0) + (rows.empty() ? 0 : rows.size() - 1);
-    for (const SyllableRow& row : rows) {
-        if (!row.empty()) size += row.size() - 1;
-        for (const auto& alternative : row) {
-            size += alternative.text.size() + (alternative.complete ? 0 : unfinished.size());
-        }
-    }
+    std::size_t size = rows.empty() ? 0 : rows.size() - 1;
+    for (const SyllableRow& row : rows) size += row_key_size(row);
     key.resize(size);
-    char* out = key.data() + kept;
-    if (joined) *out++ = ' ';
+    char* out = key.data();
     auto put = [&out](std::string_view text) {
         std::memcpy(out, text.data(), text.size());
         out += text.size();
@@ -419,8 +418,6 @@ void rows_key_after(std::span<const SyllableRow> rows, std::size_t kept, bool jo
         }
     }
 }
-
-void rows_key_into(std::span<const SyllableRow> rows, std::string& key) { rows_key_after(rows, 0, false, key); }
 
 }  // namespace
 
@@ -442,9 +439,22 @@ void cache_key_into(std::span<const SyllableRow> rows, std::optional<std::span<c
     }
 }
 
-void longer_cache_key_into(const std::string& before, const SyllableRow& row, std::string& out) {
-    out.assign(before);
-    rows_key_after(std::span<const SyllableRow>(&row, 1), before.size(), true, out);
+void RowsKeys::assign(std::span<const SyllableRow> rows, std::size_t first) {
+    first_ = first;
+    rows_key_into(rows, text_);
+    starts_.clear();
+    std::size_t at = 0;
+    for (const SyllableRow& row : rows) {
+        starts_.push_back(at);
+        at += row_key_size(row) + 1;
+    }
+    starts_.push_back(at);
+}
+
+std::string_view RowsKeys::of(std::size_t begin, std::size_t end) const {
+    if (end <= begin) return {};
+    const std::size_t from = starts_[begin - first_];
+    return std::string_view(text_).substr(from, starts_[end - first_] - 1 - from);
 }
 
 std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones) {

@@ -570,6 +570,7 @@ struct BuildBuffers {
     std::vector<span::kept::KeptWord> kept;
     std::vector<span::SpanRequest> requests;
     std::vector<std::string> keys;
+    span::RowsKeys row_keys;
     std::vector<std::string_view> texts;
     // model_scores[j × count + i]: the main model's score of word first + i
     // after node j.
@@ -662,8 +663,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     const CharMatchScorer& char_match = run.nine_key ? no_hints : context.char_match;
     const std::span<const ToneMark> tone_marks =
         run.nine_key ? std::span<const ToneMark>() : std::span<const ToneMark>(context.tone_marks);
-    // Without a tone the key of a span is the key of the span a row shorter
-    // and that row.
+    // Without a tone every span's key is a part of the rows' key.
     const bool toned = std::any_of(tone_marks.begin(), tone_marks.end(), [](const ToneMark& t) { return t.present; });
 
     const BorrowedBuffers borrowed;
@@ -704,7 +704,9 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     // A taken position is settled, and its words that end at or before
     // `from` are in the lattice already: only those a span reaches past
     // `from` from are visited again.
-    for (std::size_t s = from >= max_span ? from - max_span + 1 : 0; s < n; ++s) {
+    const std::size_t first_visited = from >= max_span ? from - max_span + 1 : 0;
+    if (!toned && first_visited < n) buffers.row_keys.assign(rows.subspan(first_visited, n - first_visited), first_visited);
+    for (std::size_t s = first_visited; s < n; ++s) {
         const bool taken = s < from;
         // Position `from` is taken whole too: every word ending there
         // starts before it.
@@ -739,10 +741,10 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                                                               : context.span_word_limit;
             requests.push_back({context, span_rows, s, tones, limit, run.nine_key});
             if (key_count == keys.size()) keys.emplace_back();
-            if (e > first_end && !toned) {
-                span::longer_cache_key_into(keys[key_count - 1], rows[e - 1], keys[key_count]);
-            } else {
+            if (toned) {
                 span::cache_key_into(span_rows, tones, keys[key_count]);
+            } else {
+                keys[key_count].assign(buffers.row_keys.of(s, e));
             }
             ++key_count;
         }
@@ -1123,7 +1125,8 @@ std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattic
     // compared row by row as if there were no hashes.
     std::optional<std::pair<const Entry*, std::size_t>> best;
     std::size_t best_shared = 0;
-    for (const Entry& entry : entries_) {
+    for (const auto& held : entries_) {
+        const Entry& entry = *held;
         if (entry.stamp != stamp) continue;
         std::size_t shared = 0;
         if (entry.row_hashes.size() == entry.rows.size()) {
@@ -1144,7 +1147,8 @@ std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattic
     }
     if (!best || shared_rows(*best->first, rows) == best_shared) return best;
     best.reset();
-    for (const Entry& entry : entries_) {
+    for (const auto& held : entries_) {
+        const Entry& entry = *held;
         if (entry.stamp != stamp) continue;
         const std::size_t p = settled_prefix(entry, shared_rows(entry, rows));
         if (p > 0 && (!best || p > best->second)) best = {&entry, p};
@@ -1161,17 +1165,17 @@ PrefixLattices::Stamp PrefixLattices::stamp_of(const SearchContext& context, std
 }
 
 void PrefixLattices::renew(const Entry* entry) {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return &e == entry; });
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.get() == entry; });
     if (it != entries_.end()) std::rotate(it, it + 1, entries_.end());
 }
 
 void PrefixLattices::keep(Entry entry) {
     if (entry.row_hashes.size() != entry.rows.size()) row_hashes_into(entry.rows, entry.row_hashes);
-    std::erase_if(entries_, [&](const Entry& e) {
-        return e.stamp == entry.stamp && e.row_hashes == entry.row_hashes && e.rows == entry.rows;
+    std::erase_if(entries_, [&](const auto& e) {
+        return e->stamp == entry.stamp && e->row_hashes == entry.row_hashes && e->rows == entry.rows;
     });
     if (entries_.size() >= capacity) entries_.erase(entries_.begin());
-    entries_.push_back(std::move(entry));
+    entries_.push_back(std::make_unique<Entry>(std::move(entry)));
 }
 
 SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,

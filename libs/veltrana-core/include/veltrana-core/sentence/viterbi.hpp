@@ -182,7 +182,13 @@ public:
 
     void clear() { entries_.clear(); }
     // What clear() frees, handed over instead.
-    std::vector<Entry> take_entries() { return std::exchange(entries_, {}); }
+    std::vector<Entry> take_entries() {
+        std::vector<Entry> out;
+        out.reserve(entries_.size());
+        for (auto& entry : entries_) out.push_back(std::move(*entry));
+        entries_.clear();
+        return out;
+    }
     std::size_t size() const { return entries_.size(); }
 
     // The kept lattice that shares the most leading positions with `rows`
@@ -202,7 +208,9 @@ public:
     void renew(const Entry* entry);
 
 private:
-    std::vector<Entry> entries_;
+    // Oldest first. Held apart: keeping one entry moved all the others
+    // down a place, and moving an entry costs hundreds of instructions.
+    std::vector<std::unique_ptr<Entry>> entries_;
 };
 
 // `prefixes`, when given, is read for a start and given the new lattice.
