@@ -7,6 +7,7 @@
 #include "veltrana-core/sentence/splice.hpp"
 
 #include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-format/hash/index.hpp"
 #include "veltrana-lm/language_model.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 
@@ -188,7 +189,9 @@ public:
 
     std::optional<std::uint32_t> find(const lm::trigram::TrigramModel& model, std::string_view text) {
         if (text.size() > max_text) return model.find_word(text);
-        const std::size_t h = std::hash<std::string_view>{}(text);
+        // Inline: a word is a few characters, and the library's string hash
+        // is a call that cost as much as the rest of a hit.
+        const std::uint64_t h = format::hash::hash(text);
         Slot& slot = slots_[(h * 0x9E3779B97F4A7C15ull) >> (64 - bits)];
         if (slot.size == text.size() && std::memcmp(slot.text.data(), text.data(), text.size()) == 0) {
             return slot.known ? std::optional<std::uint32_t>(slot.number) : std::nullopt;
