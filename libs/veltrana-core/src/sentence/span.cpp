@@ -62,6 +62,12 @@ private:
     double last_factor_ = 1.0;
 };
 
+// Out of line, so that the weight of a word, which every match of a span
+// asks for, stays small enough to be inlined.
+[[gnu::noinline]] double tone_penalty_of(const dictionary::EntryRef& match, std::span<const ToneMark> tones) {
+    return ln2 * static_cast<double>(tone_mismatch(match.word, reading_of(match), tones));
+}
+
 // query::word_weight_by_syllables (with the alternatives' cost) and
 // query::word_weight (nine-key, without): none when neither the user nor
 // the dictionary ever saw the word.
@@ -78,10 +84,7 @@ std::optional<WeightedMatch> word_weight(const SearchContext& context, const dic
     WeightedMatch out;
     out.match = &match;
     if (cost) out.cost = *cost;
-    if (tones && !tones->empty()) {
-        const auto reading = reading_of(match);
-        out.tone_penalty = ln2 * static_cast<double>(tone_mismatch(match.word, reading, *tones));
-    }
+    if (tones && !tones->empty()) out.tone_penalty = tone_penalty_of(match, *tones);
     const double m = match.exact_only ? marked_penalty : 0.0;
     const double penalty = out.cost + out.tone_penalty + m;
     out.weight = factor(penalty) * static_cast<double>(d + e + 1) * static_cast<double>(std::max<std::uint64_t>(f, 1));
@@ -339,7 +342,7 @@ double KeyCosts::of(const dictionary::EntryRef& match) {
         }
         const std::string_view have = pinyin::normalize_syllable(syllable);
         for (const Alternative& alternative : rows_[p]) {
-            if (alternative.prefix ? have.starts_with(alternative.text) : have == alternative.text) {
+            if (pinyin::canonical_match(alternative.text, !alternative.prefix, have)) {
                 cost += alternative.cost;
                 break;
             }
@@ -385,18 +388,21 @@ std::uint8_t tone_mismatch(std::string_view text, std::span<const std::string> s
 
 namespace {
 
+constexpr std::string_view unfinished = "\u2026";
+
+// The size of one row's part of a key.
+std::size_t row_key_size(const SyllableRow& row) {
+    std::size_t size = row.empty() ? 0 : row.size() - 1;
+    for (const auto& alternative : row) size += alternative.text.size() + (alternative.complete ? 0 : unfinished.size());
+    return size;
+}
+
 void rows_key_into(std::span<const SyllableRow> rows, std::string& key) {
-    constexpr std::string_view unfinished = "\u2026";
     // Built for every span of every lattice, whose rows hold the typo
     // readings too: measured first and written in place, not appended a
     // piece at a time.
     std::size_t size = rows.empty() ? 0 : rows.size() - 1;
-    for (const SyllableRow& row : rows) {
-        if (!row.empty()) size += row.size() - 1;
-        for (const auto& alternative : row) {
-            size += alternative.text.size() + (alternative.complete ? 0 : unfinished.size());
-        }
-    }
+    for (const SyllableRow& row : rows) size += row_key_size(row);
     key.resize(size);
     char* out = key.data();
     auto put = [&out](std::string_view text) {
@@ -431,6 +437,24 @@ void cache_key_into(std::span<const SyllableRow> rows, std::optional<std::span<c
         const ToneMark mark = (*tones)[i];
         key += mark.present ? std::to_string(mark.tone) : std::string("0");
     }
+}
+
+void RowsKeys::assign(std::span<const SyllableRow> rows, std::size_t first) {
+    first_ = first;
+    rows_key_into(rows, text_);
+    starts_.clear();
+    std::size_t at = 0;
+    for (const SyllableRow& row : rows) {
+        starts_.push_back(at);
+        at += row_key_size(row) + 1;
+    }
+    starts_.push_back(at);
+}
+
+std::string_view RowsKeys::of(std::size_t begin, std::size_t end) const {
+    if (end <= begin) return {};
+    const std::size_t from = starts_[begin - first_];
+    return std::string_view(text_).substr(from, starts_[end - first_] - 1 - from);
 }
 
 std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones) {

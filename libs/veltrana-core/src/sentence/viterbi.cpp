@@ -7,6 +7,7 @@
 #include "veltrana-core/sentence/splice.hpp"
 
 #include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-format/hash/index.hpp"
 #include "veltrana-lm/language_model.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 
@@ -188,7 +189,9 @@ public:
 
     std::optional<std::uint32_t> find(const lm::trigram::TrigramModel& model, std::string_view text) {
         if (text.size() > max_text) return model.find_word(text);
-        const std::size_t h = std::hash<std::string_view>{}(text);
+        // Inline: a word is a few characters, and the library's string hash
+        // is a call that cost as much as the rest of a hit.
+        const std::uint64_t h = format::hash::hash(text);
         Slot& slot = slots_[(h * 0x9E3779B97F4A7C15ull) >> (64 - bits)];
         if (slot.size == text.size() && std::memcmp(slot.text.data(), text.data(), text.size()) == 0) {
             return slot.known ? std::optional<std::uint32_t>(slot.number) : std::nullopt;
@@ -570,6 +573,7 @@ struct BuildBuffers {
     std::vector<span::kept::KeptWord> kept;
     std::vector<span::SpanRequest> requests;
     std::vector<std::string> keys;
+    span::RowsKeys row_keys;
     std::vector<std::string_view> texts;
     // model_scores[j × count + i]: the main model's score of word first + i
     // after node j.
@@ -662,6 +666,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     const CharMatchScorer& char_match = run.nine_key ? no_hints : context.char_match;
     const std::span<const ToneMark> tone_marks =
         run.nine_key ? std::span<const ToneMark>() : std::span<const ToneMark>(context.tone_marks);
+    // Without a tone every span's key is a part of the rows' key.
+    const bool toned = std::any_of(tone_marks.begin(), tone_marks.end(), [](const ToneMark& t) { return t.present; });
 
     const BorrowedBuffers borrowed;
     BuildBuffers& buffers = *borrowed;
@@ -701,7 +707,9 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     // A taken position is settled, and its words that end at or before
     // `from` are in the lattice already: only those a span reaches past
     // `from` from are visited again.
-    for (std::size_t s = from >= max_span ? from - max_span + 1 : 0; s < n; ++s) {
+    const std::size_t first_visited = from >= max_span ? from - max_span + 1 : 0;
+    if (!toned && first_visited < n) buffers.row_keys.assign(rows.subspan(first_visited, n - first_visited), first_visited);
+    for (std::size_t s = first_visited; s < n; ++s) {
         const bool taken = s < from;
         // Position `from` is taken whole too: every word ending there
         // starts before it.
@@ -736,7 +744,12 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                                                               : context.span_word_limit;
             requests.push_back({context, span_rows, s, tones, limit, run.nine_key});
             if (key_count == keys.size()) keys.emplace_back();
-            span::cache_key_into(span_rows, tones, keys[key_count++]);
+            if (toned) {
+                span::cache_key_into(span_rows, tones, keys[key_count]);
+            } else {
+                keys[key_count].assign(buffers.row_keys.of(s, e));
+            }
+            ++key_count;
         }
         std::vector<span::SpanWords>& lists = buffers.lists;
         cache.get_or_compute_run_into(std::span<const std::string>(keys).first(key_count), requests, lists);
@@ -1048,9 +1061,11 @@ std::size_t searched_length(std::span<const std::pair<std::string, bool>> fronts
 namespace {
 
 std::uint64_t row_hash(const SyllableRow& row) {
+    // Byte by byte: the texts are a few letters each, and a call to the
+    // library's string hash for each of them cost more than the rest.
     std::uint64_t h = 0xcbf29ce484222325ull ^ row.size();
     for (const SyllableAlternative& alternative : row) {
-        h = (h ^ std::hash<std::string_view>{}(alternative.text)) * 0x100000001b3ull;
+        for (const char c : alternative.text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
         h = (h ^ (alternative.complete ? 0x9E3779B97F4A7C15ull : 0x7F4A7C159E3779B9ull)) * 0x100000001b3ull;
     }
     return h;
@@ -1096,15 +1111,25 @@ std::size_t shared_rows(const PrefixLattices::Entry& entry, std::span<const Syll
 
 std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattices::longest_prefix(
     const Stamp& stamp, std::span<const SyllableRow> rows) const {
+    thread_local std::vector<std::uint64_t> hashes;
+    row_hashes_into(rows, hashes);
+    return longest_prefix(stamp, rows, hashes);
+}
+
+void PrefixLattices::hash_rows(std::span<const SyllableRow> rows, std::vector<std::uint64_t>& hashes) {
+    row_hashes_into(rows, hashes);
+}
+
+std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattices::longest_prefix(
+    const Stamp& stamp, std::span<const SyllableRow> rows, std::span<const std::uint64_t> hashes) const {
     // Rows whose hashes differ differ, so an entry shares at most as many
     // rows as it shares hashes. The best entry by hashes is then checked row
     // by row; should a collision make it share fewer, every entry is
     // compared row by row as if there were no hashes.
-    thread_local std::vector<std::uint64_t> hashes;
-    row_hashes_into(rows, hashes);
     std::optional<std::pair<const Entry*, std::size_t>> best;
     std::size_t best_shared = 0;
-    for (const Entry& entry : entries_) {
+    for (const auto& held : entries_) {
+        const Entry& entry = *held;
         if (entry.stamp != stamp) continue;
         std::size_t shared = 0;
         if (entry.row_hashes.size() == entry.rows.size()) {
@@ -1125,7 +1150,8 @@ std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattic
     }
     if (!best || shared_rows(*best->first, rows) == best_shared) return best;
     best.reset();
-    for (const Entry& entry : entries_) {
+    for (const auto& held : entries_) {
+        const Entry& entry = *held;
         if (entry.stamp != stamp) continue;
         const std::size_t p = settled_prefix(entry, shared_rows(entry, rows));
         if (p > 0 && (!best || p > best->second)) best = {&entry, p};
@@ -1142,17 +1168,17 @@ PrefixLattices::Stamp PrefixLattices::stamp_of(const SearchContext& context, std
 }
 
 void PrefixLattices::renew(const Entry* entry) {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return &e == entry; });
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.get() == entry; });
     if (it != entries_.end()) std::rotate(it, it + 1, entries_.end());
 }
 
 void PrefixLattices::keep(Entry entry) {
-    row_hashes_into(entry.rows, entry.row_hashes);
-    std::erase_if(entries_, [&](const Entry& e) {
-        return e.stamp == entry.stamp && e.row_hashes == entry.row_hashes && e.rows == entry.rows;
+    if (entry.row_hashes.size() != entry.rows.size()) row_hashes_into(entry.rows, entry.row_hashes);
+    std::erase_if(entries_, [&](const auto& e) {
+        return e->stamp == entry.stamp && e->row_hashes == entry.row_hashes && e->rows == entry.rows;
     });
     if (entries_.size() >= capacity) entries_.erase(entries_.begin());
-    entries_.push_back(std::move(entry));
+    entries_.push_back(std::make_unique<Entry>(std::move(entry)));
 }
 
 SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
@@ -1175,7 +1201,9 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
     const std::span<const SyllableRow> searched = rows.first(n);
     Start start;
     start.first_found = &entry.first_found;
-    if (const auto found = prefixes->longest_prefix(entry.stamp, searched)) {
+    // Hashed once for the search and for keeping the entry.
+    PrefixLattices::hash_rows(searched, entry.row_hashes);
+    if (const auto found = prefixes->longest_prefix(entry.stamp, searched, entry.row_hashes)) {
         // The same rows, every position settled: building would copy that
         // lattice node by node. It is shared instead and kept as the latest.
         if (found->second == n && found->first->rows.size() == n) {

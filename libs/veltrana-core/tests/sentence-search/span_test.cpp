@@ -38,6 +38,19 @@ TEST(SpanKey, PositionsAlternativesIncompleteAndTones) {
     EXPECT_EQ(span::cache_key(rows, std::nullopt), "ni h\u2026");
 }
 
+TEST(SpanKey, EveryRunOfRowsIsPartOfTheirKey) {
+    auto rows = rows_of({"zhi|zi", "h\u2026", "shi|si|xi\u2026", "a"});
+    rows.insert(rows.begin() + 2, SyllableRow{});
+    const std::span<const SyllableRow> all(rows);
+    span::RowsKeys keys;
+    keys.assign(all.subspan(1), 1);
+    for (std::size_t begin = 1; begin <= rows.size(); ++begin) {
+        for (std::size_t end = begin; end <= rows.size(); ++end) {
+            EXPECT_EQ(keys.of(begin, end), span::cache_key(all.subspan(begin, end - begin))) << begin << ' ' << end;
+        }
+    }
+}
+
 TEST(CollectWords, OrdersByWeightAndSkipsUnseenWords) {
     auto dict = dictionary_of("你\tni\t50\n泥\tni\t200\n尼\tni\t0\n");
     SearchContext context;

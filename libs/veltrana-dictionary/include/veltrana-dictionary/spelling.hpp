@@ -4,6 +4,7 @@
 // files spell lüe as lue; syllables are therefore compared only after each
 // side has been brought to the canonical form.
 
+#include <cstddef>
 #include <string_view>
 
 namespace veltrana::dictionary::pinyin {
@@ -27,6 +28,17 @@ struct SyllableMatcher {
 // Prefix: the canonical candidate begins with the canonical matcher syllable
 // (so it is at least as long).
 bool syllable_eq(const SyllableMatcher& matcher, std::string_view candidate);
+
+// Whether `have` is `want` (exact) or begins with it, both canonical already.
+// Inline and byte by byte: syllables are a few letters, fewer than a call to
+// the library's compare costs, and the walks test every key of a range.
+inline bool canonical_match(std::string_view want, bool exact, std::string_view have) {
+    if (exact ? have.size() != want.size() : have.size() < want.size()) return false;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (have[i] != want[i]) return false;
+    }
+    return true;
+}
 
 }  // namespace veltrana::dictionary::pinyin
 // ready

@@ -97,13 +97,45 @@ struct PlainSyllables {
 };
 
 // `a` already normalised; keys are canonical once a dictionary is loaded.
-bool matches(const SyllablePattern& a, std::string_view piece) {
-    return a.exact ? piece == a.syllable : piece.starts_with(a.syllable);
-}
+bool matches(const SyllablePattern& a, std::string_view piece) { return pinyin::canonical_match(a.syllable, a.exact, piece); }
 
 // The key from byte `at` on; empty for a key shorter than that, which only an
 // index out of order (not checked when opening) can put in a prefix range.
 std::string_view tail(std::string_view key, std::size_t at) { return at <= key.size() ? key.substr(at) : std::string_view(); }
+
+// Elements set up in place, inline while they are few: a walk is set up
+// for every lookup of every keystroke, and allocating its positions and
+// their alternatives cost about as much as many a short walk itself.
+template <class T, std::size_t N>
+class SmallArray {
+    static_assert(std::is_trivially_destructible_v<T>);
+
+public:
+    SmallArray() = default;
+    SmallArray(const SmallArray&) = delete;
+    SmallArray& operator=(const SmallArray&) = delete;
+
+    // n value-initialised elements, the previous ones dropped.
+    void assign(std::size_t n) {
+        if (n > N) {
+            heap_ = std::make_unique<T[]>(n);
+            data_ = heap_.get();
+        } else if (n > 0) {
+            T* first = reinterpret_cast<T*>(inline_.data());
+            std::uninitialized_value_construct_n(first, n);
+            data_ = std::launder(first);
+        } else {
+            data_ = nullptr;
+        }
+    }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    alignas(T) std::array<std::byte, N * sizeof(T)> inline_;
+    std::unique_ptr<T[]> heap_;
+    T* data_ = nullptr;
+};
 
 // One alternative of a position, normalised, with the syllable ids it
 // covers when the position is one the syllable table indexes.
@@ -154,17 +186,18 @@ protected:
         : dict_(dict), table_(table), fetch_(&fetch_from<Positions>), buffer_(6 * positions.size()) {
         static_assert(sizeof(Positions) <= sizeof(source_) && std::is_trivially_destructible_v<Positions>);
         ::new (static_cast<void*>(source_.data())) Positions(positions);
-        first_.reserve(positions.size() + 1);
+        positions_ = positions.size();
+        first_.assign(positions_ + 1);
         std::size_t total = 0;
-        for (std::size_t k = 0; k < positions.size(); ++k) {
-            first_.push_back(total);
+        for (std::size_t k = 0; k < positions_; ++k) {
+            first_[k] = total;
             total += positions.count(k);
         }
-        first_.push_back(total);
-        patterns_.resize(total);
+        first_[positions_] = total;
+        patterns_.assign(total);
     }
 
-    std::size_t size() const { return first_.size() - 1; }
+    std::size_t size() const { return positions_; }
     std::size_t count(std::size_t k) const { return first_[k + 1] - first_[k]; }
     // Position k's alternatives are read only after ready(k).
     const Alternative& at(std::size_t k, std::size_t i) const { return patterns_[first_[k] + i]; }
@@ -337,9 +370,11 @@ private:
     const Table* table_;
     alignas(std::max_align_t) std::array<std::byte, 24> source_{};
     SyllablePattern (*fetch_)(const std::byte*, std::size_t, std::size_t);
-    std::vector<Alternative> patterns_;
+    // Inline for the longest span with a few alternatives a position.
+    SmallArray<Alternative, 48> patterns_;
     // patterns_[first_[k], first_[k + 1]): the alternatives of position k.
-    std::vector<std::size_t> first_;
+    SmallArray<std::size_t, 17> first_;
+    std::size_t positions_ = 0;
 
 protected:
     KeyBuffer buffer_;

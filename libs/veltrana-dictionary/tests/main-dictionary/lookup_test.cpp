@@ -108,6 +108,21 @@ TEST(Lookup, OtherForms) {
     EXPECT_EQ(d.lookup(nested, false), d.lookup_slices(slices, false));
 }
 
+// More positions and more alternatives than a walk holds inline.
+TEST(Lookup, ManyPositionsAndAlternatives) {
+    std::string text = std::string(xi_text) + "长\t";
+    std::string key;
+    for (int i = 0; i < 20; ++i) {
+        text += i == 0 ? "xi1" : " xi1";
+        key += i == 0 ? "xi" : " xi";
+    }
+    auto d = parsed(text + "\t3\n");
+    EXPECT_THAT(shown(d.lookup(Positions(20, {{"xi", true}}), true)), ElementsAre(key + "/长/c"));
+    std::vector<SyllablePattern> many(60, {"q", true});
+    many.back() = {"xi", true};
+    EXPECT_THAT(shown(d.lookup({many}, true)), ElementsAre("xi/西/c", "xi/系/c"));
+}
+
 TEST(PrefixRange, IsByBytes) {
     auto d = parsed(xi_text);
     EXPECT_EQ(d.prefix_range("xi", 0, d.key_count()), std::make_pair(std::size_t{0}, std::size_t{3}));

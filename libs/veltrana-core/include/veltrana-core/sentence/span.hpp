@@ -294,6 +294,23 @@ std::string cache_key(std::span<const SyllableRow> rows, std::optional<std::span
 // for every span of every position.
 void cache_key_into(std::span<const SyllableRow> rows, std::optional<std::span<const ToneMark>> tones,
                     std::string& out);
+// The cache_key (without tones) of every run of some rows: rows' keys are
+// their positions' parts joined by spaces, so the key of each run is one
+// part of the key of all of them. A lattice asks for every span from each
+// position, and writing each one's key afresh took longer than finding it.
+class RowsKeys {
+public:
+    // The rows are the composition's from position `first` on.
+    void assign(std::span<const SyllableRow> rows, std::size_t first);
+    // The key of the composition's rows [begin, end), inside the assigned ones.
+    std::string_view of(std::size_t begin, std::size_t end) const;
+
+private:
+    std::string text_;
+    // Where each row's part begins, and one more past the end.
+    std::vector<std::size_t> starts_;
+    std::size_t first_ = 0;
+};
 
 // The span's words from every dictionary, best weight first, at most `max`.
 SpanWords collect_words(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,

@@ -173,7 +173,7 @@ public:
         // words (a position without one gets a raw-syllable node); none_found
         // for none, 0 for a position the lattice never reached.
         std::vector<std::size_t> first_found;
-        // One hash per row, set by keep(): the store is searched with every
+        // One hash per row, set by keep() if not given: the store is searched with every
         // lattice a keystroke builds, and comparing the rows' texts with
         // every entry's took as long as the positions it spared.
         std::vector<std::uint64_t> row_hashes;
@@ -182,7 +182,13 @@ public:
 
     void clear() { entries_.clear(); }
     // What clear() frees, handed over instead.
-    std::vector<Entry> take_entries() { return std::exchange(entries_, {}); }
+    std::vector<Entry> take_entries() {
+        std::vector<Entry> out;
+        out.reserve(entries_.size());
+        for (auto& entry : entries_) out.push_back(std::move(*entry));
+        entries_.clear();
+        return out;
+    }
     std::size_t size() const { return entries_.size(); }
 
     // The kept lattice that shares the most leading positions with `rows`
@@ -190,12 +196,21 @@ public:
     // be taken from it; none when no position can.
     std::optional<std::pair<const Entry*, std::size_t>> longest_prefix(const Stamp& stamp,
                                                                        std::span<const SyllableRow> rows) const;
+    // The same for rows whose hashes hash_rows gave.
+    std::optional<std::pair<const Entry*, std::size_t>> longest_prefix(const Stamp& stamp,
+                                                                       std::span<const SyllableRow> rows,
+                                                                       std::span<const std::uint64_t> hashes) const;
+    // The rows' hashes as an entry keeps them.
+    static void hash_rows(std::span<const SyllableRow> rows, std::vector<std::uint64_t>& hashes);
+    // Keeps the entry, hashing its rows unless it holds one hash per row.
     void keep(Entry entry);
     // Makes a kept entry the latest, as keeping a copy of it would.
     void renew(const Entry* entry);
 
 private:
-    std::vector<Entry> entries_;
+    // Oldest first. Held apart: keeping one entry moved all the others
+    // down a place, and moving an entry costs hundreds of instructions.
+    std::vector<std::unique_ptr<Entry>> entries_;
 };
 
 // `prefixes`, when given, is read for a start and given the new lattice.
