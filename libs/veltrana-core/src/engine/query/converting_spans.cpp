@@ -353,11 +353,19 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
         if (offset == 1) std::swap(candidates[english], candidates[english + 1]);
         ++at;
     }
-    // One insertion of the whole run: placed one by one, each sentence would
-    // shift the several hundred words behind it again.
+    // One placing of the whole run: placed one by one, each sentence would
+    // shift the several hundred words behind it again. The words are moved
+    // into a list of their own rather than shifted inside theirs: a move into
+    // empty room costs less than an assignment over a moved-from word.
     if (merged.empty()) return;
-    candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(merged.begin()),
-                      std::make_move_iterator(merged.end()));
+    std::vector<Candidate> placed;
+    // The room the list had for what later steps add stays.
+    placed.reserve(std::max(candidates.capacity(), candidates.size() + merged.size()));
+    const auto split = candidates.begin() + static_cast<std::ptrdiff_t>(at);
+    placed.insert(placed.end(), std::make_move_iterator(candidates.begin()), std::make_move_iterator(split));
+    placed.insert(placed.end(), std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
+    placed.insert(placed.end(), std::make_move_iterator(split), std::make_move_iterator(candidates.end()));
+    candidates = std::move(placed);
 }
 
 }  // namespace veltrana::core::engine::query::converting
