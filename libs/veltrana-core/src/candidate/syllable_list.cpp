@@ -38,9 +38,10 @@ void SyllableList::assign_spaced(std::string_view key) {
     }
     // Every syllable is shorter than the key: each takes one length byte in
     // place of the space before it, so the list is the key shifted by one.
-    // Keys are short: a plain loop beats calls to memchr and memcpy.
-    bytes_.resize(n + 1);
-    char* out = bytes_.data();
+    // Keys are short: a plain loop beats calls to memchr and memcpy. It
+    // writes every byte, so it fills a buffer of its own, copied in once,
+    // rather than the list cleared to its new size first.
+    char out[long_mark];
     std::size_t head = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (key[i] == ' ') {
@@ -51,6 +52,7 @@ void SyllableList::assign_spaced(std::string_view key) {
         }
     }
     out[head] = static_cast<char>(n - head);
+    bytes_.assign(out, n + 1);
 }
 
 std::size_t SyllableList::size() const {

@@ -165,6 +165,25 @@ TEST(ConvertWithSpans, AUserWordChosenAsOftenStaysAbove) {
     }
 }
 
+// With no sentence and a model that generates, the first word leads what the
+// conversion places; a user word behind it chosen as often still goes above.
+TEST(ConvertWithSpans, AUserWordChosenAsOftenGoesAboveALeadingWord) {
+    auto f = make_engine();
+    f.engine.rescore_worker = RescoreWorker{};
+    f.engine.rescore_can_generate = true;
+    f.store->user_words = dictionary("拟好\tni hao\t1\n");
+    for (auto [user_count, word_count, expected] :
+         {std::tuple{2u, 1u, Texts{"nihao", "拟好", "你好", "你"}}, {1u, 1u, Texts{"nihao", "拟好", "你好", "你"}},
+          {1u, 2u, Texts{"nihao", "你好", "拟好", "你"}}}) {
+        f.store->under_input[{"nihao", "拟好"}] = user_count;
+        f.store->under_input[{"nihao", "你好"}] = word_count;
+        std::vector<Candidate> list{word("nihao", {}, CandidateKind::English), word("你好", {"ni", "hao"}),
+                                    word("拟好", {"ni", "hao"}), word("你", {"ni"})};
+        with_spans(f, list, "nihao", false);
+        EXPECT_EQ(texts(list), expected) << user_count << " " << word_count;
+    }
+}
+
 TEST(ConvertWithSpans, AnExactEnglishWordAsksForOneSentence) {
     auto f = make_engine();
     std::vector<Candidate> list;

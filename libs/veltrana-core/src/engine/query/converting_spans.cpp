@@ -302,14 +302,17 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
     const std::size_t english = english_head(candidates);
     Generation generated = generation_for(engine, text, *path, typo, !sentences.empty());
 
+    // With no sentence to lead, the first word that is not English leads the
+    // run. It stays where it stands rather than being taken out and put back,
+    // each of which would move every word behind it.
     std::vector<Candidate> merged;
+    bool word_leads = false;
     if (!generated.first) {
         if (!sentences.empty()) {
             merged.push_back(std::move(sentences.front()));
             sentences.erase(sentences.begin());
         } else if (english < candidates.size()) {
-            merged.push_back(std::move(candidates[english]));
-            candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(english));
+            word_leads = true;
         }
     }
     for (auto& g : generated.candidates) {
@@ -322,30 +325,47 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
         }
     }
     for (auto& sentence : sentences) merged.push_back(std::move(sentence));
+    auto is_whole = [](const Candidate& c) {
+        return c.kind == CandidateKind::Sentence || c.kind == CandidateKind::Generated;
+    };
     if (!generated.candidates.empty()) {
-        std::size_t whole = 0;
-        std::erase_if(merged, [&](const Candidate& c) {
-            if (c.kind != CandidateKind::Sentence && c.kind != CandidateKind::Generated) return false;
-            return ++whole > 3;
-        });
+        std::size_t whole = word_leads && is_whole(candidates[english]) ? 1 : 0;
+        std::erase_if(merged, [&](const Candidate& c) { return is_whole(c) && ++whole > 3; });
     }
 
     const std::string input = text::strip_apostrophes(text);
     const UserDataStore& store = *engine.user_data;
-    const std::uint32_t first_count = merged.empty() ? 0 : store.count_under_input(input, merged.front().text);
+    const Candidate* leader = word_leads ? &candidates[english] : merged.empty() ? nullptr : &merged.front();
+    const std::uint32_t first_count = leader == nullptr ? 0 : store.count_under_input(input, leader->text);
+    // The word that may stay above the run: the first that is not English,
+    // or behind a leading word the next one.
+    const std::size_t above = english + (word_leads ? 1 : 0);
     std::size_t offset = 0;
-    if (english < candidates.size()) {
-        const Candidate& word = candidates[english];
+    if (above < candidates.size()) {
+        const Candidate& word = candidates[above];
         if (word.kind == CandidateKind::Chinese && !word.syllables.empty() && word.syllables.size() == path->size() &&
             user_table_has_word(engine, word) && store.count_under_input(input, word.text) >= first_count) {
             offset = 1;
         }
     }
-    // One insertion of the whole run: placed one by one, each sentence would
-    // shift the several hundred words behind it again.
-    const std::size_t at = std::min(english + offset, candidates.size());
-    candidates.insert(candidates.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(merged.begin()),
-                      std::make_move_iterator(merged.end()));
+    std::size_t at = std::min(english + offset, candidates.size());
+    if (word_leads) {
+        if (offset == 1) std::swap(candidates[english], candidates[english + 1]);
+        ++at;
+    }
+    // One placing of the whole run: placed one by one, each sentence would
+    // shift the several hundred words behind it again. The words are moved
+    // into a list of their own rather than shifted inside theirs: a move into
+    // empty room costs less than an assignment over a moved-from word.
+    if (merged.empty()) return;
+    std::vector<Candidate> placed;
+    // The room the list had for what later steps add stays.
+    placed.reserve(std::max(candidates.capacity(), candidates.size() + merged.size()));
+    const auto split = candidates.begin() + static_cast<std::ptrdiff_t>(at);
+    placed.insert(placed.end(), std::make_move_iterator(candidates.begin()), std::make_move_iterator(split));
+    placed.insert(placed.end(), std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
+    placed.insert(placed.end(), std::make_move_iterator(split), std::make_move_iterator(candidates.end()));
+    candidates = std::move(placed);
 }
 
 }  // namespace veltrana::core::engine::query::converting
