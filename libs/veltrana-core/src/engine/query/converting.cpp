@@ -249,7 +249,8 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
 
 std::optional<ConvertedSentence> best_sentence_for_text(Engine& engine, std::string_view text,
                                                         bool keep_unfinished) {
-    auto parsed = parser::parse_pinyin(text);
+    const auto kept = parser::parse_pinyin_shared(text);
+    const parser::PinyinParse& parsed = *kept;
     if (!parsed.ok()) return std::nullopt;
     // Choosing the path already converted the chosen one; without unfinished
     // syllables the conversion below reads that lattice again.
