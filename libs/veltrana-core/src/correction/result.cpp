@@ -122,15 +122,15 @@ namespace edit {
 
 std::optional<Correction> parse_variant(std::string_view word, const Edit& edit) {
     const parser::SyllablePath* chosen = nullptr;
-    std::vector<parser::SyllablePath> paths;
+    // Holds the parse `chosen` points into.
+    std::shared_ptr<const parser::PinyinParse> parsed;
     if (edit.op.kind == EditKind::Transpose) {
         // Most swaps leave letters no syllables can take: the parse is
         // spared for them.
         if (!parser::may_split_into_syllables(edit.text)) return std::nullopt;
-        auto parsed = parser::parse_pinyin(edit.text);
-        if (!parsed.ok()) return std::nullopt;
-        paths = std::move(*parsed);
-        for (const auto& path : paths) {
+        parsed = parser::parse_pinyin_shared(edit.text);
+        if (!parsed->ok()) return std::nullopt;
+        for (const auto& path : **parsed) {
             std::size_t incomplete = static_cast<std::size_t>(
                 std::count_if(path.begin(), path.end(), [](const parser::Syllable& s) { return !s.complete; }));
             bool only_last = incomplete == 1 && path.size() >= 2 && !path.back().complete;
@@ -141,9 +141,9 @@ std::optional<Correction> parse_variant(std::string_view word, const Edit& edit)
         }
     } else {
         if (!parser::is_fully_syllabic(edit.text)) return std::nullopt;
-        auto parsed = parser::parse_pinyin(edit.text);
-        if (!parsed.ok()) return std::nullopt;
-        paths = std::move(*parsed);
+        parsed = parser::parse_pinyin_shared(edit.text);
+        if (!parsed->ok()) return std::nullopt;
+        const auto& paths = **parsed;
         auto found = std::find_if(paths.begin(), paths.end(), all_complete);
         if (found != paths.end()) chosen = &*found;
     }

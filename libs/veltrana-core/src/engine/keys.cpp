@@ -41,8 +41,8 @@ std::string nine_key_display(const Engine& e, std::string_view text) {
 
 std::string full_pinyin_display(std::string_view text) {
     if (text.empty()) return {};
-    auto whole = parser::parse_pinyin(text);
-    if (whole.ok()) return query::result::joined_parse_text(*whole, "");
+    const auto whole = parser::parse_pinyin_shared(text);
+    if (whole->ok()) return query::result::joined_parse_text(**whole, "");
     if (text.size() > 1) {
         if (auto prefix = parser::parse_longest_prefix(text); prefix && !prefix->paths.empty()) {
             return query::result::joined_parse_text(prefix->paths, text.substr(text.size() - prefix->left_over));

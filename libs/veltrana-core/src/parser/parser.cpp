@@ -258,7 +258,7 @@ void prune_paths(std::vector<SyllablePath>& paths) {
 
 namespace {
 
-base::Result<std::vector<SyllablePath>, PinyinParseError> parse_uncached(std::string_view text) {
+PinyinParse parse_uncached(std::string_view text) {
     std::string_view trimmed = base::text::trim(text);
     if (trimmed.empty()) return base::err(PinyinParseError::empty());
     std::size_t position = 0;
@@ -295,30 +295,33 @@ base::Result<std::vector<SyllablePath>, PinyinParseError> parse_uncached(std::st
 
 }  // namespace
 
-base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::string_view text) {
+std::shared_ptr<const PinyinParse> parse_pinyin_shared(std::string_view text) {
     // One keystroke's query parses the same typed text several times (the
     // English tail check, the query itself, the sentence placement), with
     // the head before an English tail and corrected variants in between;
     // the parse depends on the text alone, so the last few are kept per
     // thread, the oldest replaced first: eight, which still hold a head
-    // typed as the whole text a few keystrokes before.
+    // typed as the whole text a few keystrokes before. A slot replaced while
+    // a caller still reads its parse leaves that parse to the caller.
     struct Kept {
         std::string text;
-        std::optional<base::Result<std::vector<SyllablePath>, PinyinParseError>> parsed;
+        std::shared_ptr<const PinyinParse> parsed;
     };
     constexpr std::size_t kept_count = 8;
     thread_local std::array<Kept, kept_count> kept;
     thread_local std::size_t oldest = 0;
     for (const Kept& k : kept) {
-        if (k.parsed && k.text == text) return *k.parsed;
+        if (k.parsed && k.text == text) return k.parsed;
     }
-    auto parsed = parse_uncached(text);
+    auto parsed = std::make_shared<const PinyinParse>(parse_uncached(text));
     Kept& slot = kept[oldest];
     oldest = (oldest + 1) % kept_count;
     slot.text.assign(text);
     slot.parsed = parsed;
     return parsed;
 }
+
+PinyinParse parse_pinyin(std::string_view text) { return *parse_pinyin_shared(text); }
 
 namespace {
 

@@ -51,7 +51,8 @@ void add_result(std::vector<Segmentation>& results, Segmentation s) {
 // The best full-pinyin path whose only unfinished syllable, if any, is the
 // last, laid over the typed characters; none when the keys do not read so.
 std::optional<Segmentation> full_pinyin_reading(std::string_view keys) {
-    auto parsed = parser::parse_pinyin(keys);
+    const auto kept = parser::parse_pinyin_shared(keys);
+    const parser::PinyinParse& parsed = *kept;
     if (!parsed.ok()) return std::nullopt;
     const parser::SyllablePath* chosen = nullptr;
     for (const auto& path : *parsed) {

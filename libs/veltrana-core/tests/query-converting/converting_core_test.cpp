@@ -126,6 +126,31 @@ TEST(SyllableAlternatives, TypoVariantTheRowHeldKeepsOneCopyAtTheSmallerPenalty)
     }
 }
 
+TEST(SyllableAlternatives, RowsBuiltWithTheirTypoVariantsMatchVariantsAddedAfter) {
+    const auto count = [](std::string_view typed, std::string_view intended) {
+        return typed == "zhi" && intended.size() == 2 ? 7u : 0u;
+    };
+    const TypoSource typos{count, TypoCosts{}};
+    veltrana::core::fuzzy::FuzzyRules plain;
+    veltrana::core::fuzzy::FuzzyRules fuzzy;
+    fuzzy.z_zh = true;
+    fuzzy.in_ing = true;
+    for (const auto& rules : {plain, fuzzy}) {
+        for (const auto& s : {spellings({{"zhi", true}, {"hao", true}, {"x", false}}), spellings({{"xing", true}}),
+                              spellings({{"zz", true}, {"zhi", false}})}) {
+            auto after = SyllableAlternatives::from_spellings(s, rules);
+            add_typo_alternatives(after, s, count, TypoCosts{});
+            const auto built = SyllableAlternatives::from_spellings(s, rules, &typos);
+            ASSERT_EQ(built.rows.size(), after.rows.size());
+            for (std::size_t i = 0; i < built.rows.size(); ++i) {
+                EXPECT_EQ(pairs(built.rows[i]), pairs(after.rows[i])) << s[i].first;
+                EXPECT_EQ(built.rows[i].complete, after.rows[i].complete);
+            }
+            EXPECT_EQ(built.changed, after.changed) << s.front().first;
+        }
+    }
+}
+
 // Positions 0..n-1 with the given reference values.
 veltrana::core::engine::choice::CharDistribution distribution(std::vector<float> references) {
     veltrana::core::engine::choice::CharDistribution out;

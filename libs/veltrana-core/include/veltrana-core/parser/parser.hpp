@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,8 +51,13 @@ struct PinyinParseError {
 // At most this many paths survive at each position and in the result.
 inline constexpr std::size_t max_paths = 8;
 
+using PinyinParse = base::Result<std::vector<SyllablePath>, PinyinParseError>;
+
 // 1 to 8 paths, best first.
-base::Result<std::vector<SyllablePath>, PinyinParseError> parse_pinyin(std::string_view text);
+PinyinParse parse_pinyin(std::string_view text);
+// The same parse without a copy, for callers that only read it: the parse
+// stays valid while the pointer is held, whatever is parsed after it.
+std::shared_ptr<const PinyinParse> parse_pinyin_shared(std::string_view text);
 
 // The order of paths: fewer syllables, then fewer incomplete ones, then
 // fewer of the rare biang and fiao, then shorter earlier syllables.

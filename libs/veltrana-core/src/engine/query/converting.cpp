@@ -81,20 +81,6 @@ bool has_marked_word(const ConvertedSentence& sentence) {
 
 namespace {
 
-void add_engine_typo_alternatives(const Engine& engine, SyllableAlternatives& alternatives,
-                                  std::span<const Spelling> spellings, bool typo) {
-    if (!typo_alternatives_apply(spellings, typo, engine.spelling_correction, shuangpin_active(engine))) return;
-    const UserDataStore& store = *engine.user_data;
-    // A store without any slip is not asked about each variant.
-    const bool any_typo = store.has_typos();
-    add_typo_alternatives(
-        alternatives, spellings,
-        [&](std::string_view typed, std::string_view intended) {
-            return any_typo ? store.typo_count(typed, intended) : 0u;
-        },
-        TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap});
-}
-
 // The rows a search reads depend only on each row's first spelling, which
 // is the typed one: fuzzy and typo readings come after it.
 std::size_t searched_spellings(std::span<const Spelling> spellings, bool keep_unfinished) {
@@ -104,9 +90,17 @@ std::size_t searched_spellings(std::span<const Spelling> spellings, bool keep_un
 }  // namespace
 
 SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const Spelling> spellings, bool typo) {
-    auto alternatives = SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules);
-    add_engine_typo_alternatives(engine, alternatives, spellings, typo);
-    return alternatives;
+    if (!typo_alternatives_apply(spellings, typo, engine.spelling_correction, shuangpin_active(engine))) {
+        return SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules);
+    }
+    const UserDataStore& store = *engine.user_data;
+    // A store without any slip is not asked about each variant.
+    const bool any_typo = store.has_typos();
+    const auto count = [&](std::string_view typed, std::string_view intended) {
+        return any_typo ? store.typo_count(typed, intended) : 0u;
+    };
+    const TypoSource typos{count, TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap}};
+    return SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules, &typos);
 }
 
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
@@ -249,7 +243,8 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
 
 std::optional<ConvertedSentence> best_sentence_for_text(Engine& engine, std::string_view text,
                                                         bool keep_unfinished) {
-    auto parsed = parser::parse_pinyin(text);
+    const auto kept = parser::parse_pinyin_shared(text);
+    const parser::PinyinParse& parsed = *kept;
     if (!parsed.ok()) return std::nullopt;
     // Choosing the path already converted the chosen one; without unfinished
     // syllables the conversion below reads that lattice again.

@@ -10,32 +10,6 @@
 
 namespace veltrana::core::engine::query::converting {
 
-SyllableAlternatives SyllableAlternatives::from_spellings(std::span<const Spelling> spellings,
-                                                          const fuzzy::FuzzyRules& rules) {
-    SyllableAlternatives out;
-    out.rows.reserve(spellings.size());
-    // Without fuzzy rules every spelling stands for itself alone: the
-    // common case, built without a list of one per syllable.
-    const bool fuzzy = fuzzy::any_enabled(rules);
-    for (const auto& [text, complete] : spellings) {
-        sentence::viterbi::SourceRow row;
-        row.complete = complete;
-        if (!fuzzy) {
-            row.alternatives.push_back({text, 0.0});
-            out.rows.push_back(std::move(row));
-            continue;
-        }
-        auto expanded = fuzzy::expand_syllable(rules, text, complete);
-        row.alternatives.reserve(expanded.size());
-        for (std::size_t i = 0; i < expanded.size(); ++i) {
-            row.alternatives.push_back({std::move(expanded[i]), i == 0 ? 0.0 : fuzzy_alternative_penalty});
-        }
-        if (row.alternatives.size() >= 2) out.changed = true;
-        out.rows.push_back(std::move(row));
-    }
-    return out;
-}
-
 namespace {
 
 // Adds (text, penalty) to a row's alternatives, of which only the first
@@ -54,7 +28,56 @@ void add_alternative(std::vector<sentence::viterbi::SourceAlternative>& alternat
     }
 }
 
+// Adds the table's variants of `text` to its row at their base penalty
+// less the bonus for a slip the user made before.
+void add_typo_variants(std::vector<sentence::viterbi::SourceAlternative>& row, std::string_view text,
+                       const correction::typo::TypoRow& variants, const TypoSource& typos) {
+    // The table's variants of a syllable differ from it and from one
+    // another, so only the readings the row held before can repeat one.
+    const std::size_t held = row.size();
+    for (const auto& variant : variants) {
+        const std::uint32_t count = typos.count(text, variant.text);
+        // Most slips were never made before: ln 1 is 0.
+        const double bonus = std::min(count == 0 ? 0.0 : std::log(count + 1.0), typos.costs.bonus_cap);
+        auto kind = static_cast<std::size_t>(variant.kind);
+        double base = kind < typos.costs.by_kind.size() ? typos.costs.by_kind[kind] : typos.costs.by_kind.back();
+        add_alternative(row, held, variant.text, base - bonus);
+    }
+}
+
 }  // namespace
+
+SyllableAlternatives SyllableAlternatives::from_spellings(std::span<const Spelling> spellings,
+                                                          const fuzzy::FuzzyRules& rules, const TypoSource* typos) {
+    SyllableAlternatives out;
+    out.rows.reserve(spellings.size());
+    // Without fuzzy rules every spelling stands for itself alone: the
+    // common case, built without a list of one per syllable.
+    const bool fuzzy = fuzzy::any_enabled(rules);
+    for (const auto& [text, complete] : spellings) {
+        sentence::viterbi::SourceRow& row = out.rows.emplace_back();
+        row.complete = complete;
+        // Each row is sized once for all its readings.
+        const correction::typo::TypoRow variants =
+            typos != nullptr && complete ? correction::typo::table_lookup(text) : correction::typo::TypoRow();
+        if (!fuzzy) {
+            row.alternatives.reserve(1 + variants.size());
+            row.alternatives.push_back({text, 0.0});
+        } else {
+            auto expanded = fuzzy::expand_syllable(rules, text, complete);
+            row.alternatives.reserve(expanded.size() + variants.size());
+            for (std::size_t i = 0; i < expanded.size(); ++i) {
+                row.alternatives.push_back({std::move(expanded[i]), i == 0 ? 0.0 : fuzzy_alternative_penalty});
+            }
+            if (row.alternatives.size() >= 2) out.changed = true;
+        }
+        if (!variants.empty()) {
+            add_typo_variants(row.alternatives, text, variants, *typos);
+            out.changed = true;
+        }
+    }
+    return out;
+}
 
 void SyllableAlternatives::add(std::size_t row, std::string_view text, double penalty) {
     if (row >= rows.size() || !rows[row].complete) return;
@@ -87,6 +110,7 @@ bool typo_alternatives_apply(std::span<const Spelling> spellings, bool typo, boo
 
 void add_typo_alternatives(SyllableAlternatives& alternatives, std::span<const Spelling> spellings,
                            TypoCount typo_count, const TypoCosts& costs) {
+    const TypoSource typos{typo_count, costs};
     const std::size_t rows = std::min(spellings.size(), alternatives.rows.size());
     for (std::size_t j = 0; j < rows; ++j) {
         const auto& [text, complete] = spellings[j];
@@ -94,18 +118,8 @@ void add_typo_alternatives(SyllableAlternatives& alternatives, std::span<const S
         const correction::typo::TypoRow variants = correction::typo::table_lookup(text);
         if (variants.empty()) continue;
         auto& row = alternatives.rows[j].alternatives;
-        // The table's variants of a syllable differ from it and from one
-        // another, so only the readings the row held before can repeat one.
-        const std::size_t held = row.size();
-        row.reserve(held + variants.size());
-        for (const auto& variant : variants) {
-            const std::uint32_t count = typo_count(text, variant.text);
-            // Most slips were never made before: ln 1 is 0.
-            const double bonus = std::min(count == 0 ? 0.0 : std::log(count + 1.0), costs.bonus_cap);
-            auto kind = static_cast<std::size_t>(variant.kind);
-            double base = kind < costs.by_kind.size() ? costs.by_kind[kind] : costs.by_kind.back();
-            add_alternative(row, held, variant.text, base - bonus);
-        }
+        row.reserve(row.size() + variants.size());
+        add_typo_variants(row, text, variants, typos);
         alternatives.changed = true;
     }
 }

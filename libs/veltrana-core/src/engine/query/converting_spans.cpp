@@ -284,9 +284,9 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
             insert_at(candidates, 0, std::move(mixed));
         }
         if (tail->whole_parses) {
-            auto whole = parser::parse_pinyin(text);
-            if (whole.ok()) {
-                if (auto whole_path = choose_path(engine, *whole, typo)) {
+            const auto whole = parser::parse_pinyin_shared(text);
+            if (whole->ok()) {
+                if (auto whole_path = choose_path(engine, **whole, typo)) {
                     auto reading = convert_span(engine, candidates, *whole_path, typo, false);
                     if (!reading.empty()) {
                         insert_at(candidates, candidates.empty() ? 0 : 1, std::move(reading.front()));

@@ -90,7 +90,8 @@ std::optional<TailMatch> split(std::string_view input, const SplitSettings& sett
         if (syllabic_heads[input.size() - k]) match = tail_after_syllables(input, context, k);
     }
     if (!match) return std::nullopt;
-    auto parsed = parser::parse_pinyin(input);
+    const auto kept = parser::parse_pinyin_shared(input);
+    const parser::PinyinParse& parsed = *kept;
     match->whole_parses = parsed.ok();
     const bool sound = parsed.ok() && !parsed->empty() && is_sound(parsed->front());
     if (!sound) {

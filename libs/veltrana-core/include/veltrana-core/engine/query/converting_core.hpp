@@ -38,6 +38,22 @@ inline constexpr std::size_t rescored_sentence_count = 6;
 inline constexpr std::size_t sentence_alternatives = 3;
 inline constexpr std::size_t ranked_sentence_alternatives = 16;
 
+// How often the user typed `typed` meaning `intended` (decayed).
+using TypoCount = base::FunctionRef<std::uint32_t(std::string_view typed, std::string_view intended)>;
+
+// The engine's base penalty of a typo variant by its kind (0 to 3) and the
+// cap of the bonus for a slip the user made before.
+struct TypoCosts {
+    std::array<double, 4> by_kind{5.0, 5.0, 5.5, 5.5};
+    double bonus_cap = 3.0;
+};
+
+// The typo variants rows take after their fuzzy ones, and what they cost.
+struct TypoSource {
+    TypoCount count;
+    TypoCosts costs;
+};
+
 // The spellings the sentence search may read at each syllable, with their
 // costs: per row the typed spelling first (cost 0), then its fuzzy and typo
 // alternatives, and the syllable's complete flag.
@@ -46,8 +62,11 @@ struct SyllableAlternatives {
     // Some row holds two or more alternatives.
     bool changed = false;
 
-    // Each spelling expanded with the fuzzy rules.
-    static SyllableAlternatives from_spellings(std::span<const Spelling> spellings, const fuzzy::FuzzyRules& rules);
+    // Each spelling expanded with the fuzzy rules; with `typos`, each
+    // complete row then takes its typo variants as add_typo_alternatives
+    // would add them, built in one pass.
+    static SyllableAlternatives from_spellings(std::span<const Spelling> spellings, const fuzzy::FuzzyRules& rules,
+                                               const TypoSource* typos = nullptr);
 
     // Adds (text, penalty) to a complete row; a repeated text keeps the
     // smaller penalty. Nothing happens past the last row or on an incomplete
@@ -64,16 +83,6 @@ struct SyllableAlternatives {
 // incomplete syllable before the last.
 bool typo_alternatives_apply(std::span<const Spelling> spellings, bool typo, bool spelling_correction,
                              bool shuangpin);
-
-// How often the user typed `typed` meaning `intended` (decayed).
-using TypoCount = base::FunctionRef<std::uint32_t(std::string_view typed, std::string_view intended)>;
-
-// The engine's base penalty of a typo variant by its kind (0 to 3) and the
-// cap of the bonus for a slip the user made before.
-struct TypoCosts {
-    std::array<double, 4> by_kind{5.0, 5.0, 5.5, 5.5};
-    double bonus_cap = 3.0;
-};
 
 // Adds, to every complete row, the built-in typo variants of its spelling at
 // their base penalty less min(ln(count + 1), bonus cap).
