@@ -146,10 +146,20 @@ TEST_F(Namespaces, ResponderRewritesLastAddressAndRefusesStrangers) {
 }
 
 TEST_F(Namespaces, CutLinkLosesNothing) {
-    start(1);
-    start(2);
+    // The pictures travel in one round, the one cut below. An earlier round
+    // carrying some of them could give the progress seen and end before the
+    // cut lands; the cut would then meet a round that had not begun receiving,
+    // and such a round ends without TransferFailed. Discovery starts rounds of
+    // its own, so it is off here.
+    for (int host : {1, 2}) {
+        node(host).config().discovery = false;
+        start(host);
+    }
+    // Pairing starts a round of its own. Once the text it carries is on B,
+    // that round has sent its list, so no picture recorded later can join it.
+    node(1).record_text("text from A", wall_now_ms());
     pair(1, 2);
-    EXPECT_TRUE(eventually([&] { return node(1).handle().paired_devices()[0].state == ContactState::Connected; }));
+    ASSERT_TRUE(eventually([&] { return node(2).has_text("text from A"); }));
     // Enough pictures that the round is still running when the link goes.
     constexpr int pictures = 12;
     for (int i = 0; i < pictures; ++i) {
