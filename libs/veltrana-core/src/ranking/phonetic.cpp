@@ -1172,39 +1172,14 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
     return order;
 }
 
-// The records of items in a row, in their order: a list made of these is
-// built in one pass, where one made at its size first set every record and
-// then assigned it.
-class ItemRecords {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = PhoneticCandidate;
-    using difference_type = std::ptrdiff_t;
-    using pointer = PhoneticCandidate*;
-    using reference = PhoneticCandidate&;
-
-    ItemRecords() = default;
-    explicit ItemRecords(ArrangedItem* const* at) : at_(at) {}
-    reference operator*() const { return *(*at_)->record; }
-    ItemRecords& operator++() {
-        ++at_;
-        return *this;
-    }
-    ItemRecords operator++(int) {
-        const ItemRecords before = *this;
-        ++at_;
-        return before;
-    }
-    friend bool operator==(const ItemRecords&, const ItemRecords&) = default;
-
-private:
-    ArrangedItem* const* at_ = nullptr;
-};
-
 // The records of `order` moved out, in that order.
 std::vector<PhoneticCandidate> moved_in_order(const ItemGroup& order) {
-    return std::vector<PhoneticCandidate>(std::make_move_iterator(ItemRecords(order.begin())),
-                                          std::make_move_iterator(ItemRecords(order.end())));
+    // Reserved and moved into, not made at its size and assigned: that set
+    // every record first.
+    std::vector<PhoneticCandidate> out;
+    out.reserve(order.size());
+    for (ArrangedItem* const item : order) out.push_back(std::move(*item->record));
+    return out;
 }
 
 }  // namespace
