@@ -538,10 +538,13 @@ TEST_F(HostInAListedTerminal, EnglishModeOffersCandidatesThere) {
     const Tmux& tmux = this->tmux();
     ASSERT_EQ(tmux.tmux({"send-keys", "-t", "host", "F2"}).status, 0);
     ASSERT_TRUE(tmux.wait_for("  English  ", 30s)) << tmux.screen();
+    // Letters typed in English mode before the engine answers are typed as
+    // they are: the test types once it is connected.
+    ASSERT_TRUE(tmux.wait_for("engine connected", engine_patience)) << tmux.screen() << service_log();
     ASSERT_TRUE(tmux.send("hel"));
     // The letters are composed (underlined), as English candidates need.
     EXPECT_TRUE(tmux.wait_until([&] { return tmux.styled_screen().find("\x1b[4mhel") != std::string::npos; }, 30s))
-        << tmux.styled_screen();
+        << tmux.styled_screen() << service_log();
 }
 
 // The engine stopped (SIGSTOP): one deadline is missed, and then the keys go
