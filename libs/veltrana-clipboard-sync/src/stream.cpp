@@ -27,6 +27,10 @@ timeval to_timeval(std::chrono::milliseconds ms) {
 
 Error io_text(std::string text) { return Error::io(platform::IoError::other(std::move(text))); }
 
+// The stream blocks with the time-outs of `set_timeouts`: a call that ends
+// with "try again" ran out of time, and is reported so.
+Error transfer_error(int code) { return Error::io_errno(code == EAGAIN || code == EWOULDBLOCK ? ETIMEDOUT : code); }
+
 }  // namespace
 
 SocketAddress SocketAddress::v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint16_t port) {
@@ -136,7 +140,7 @@ Status Stream::write_all(std::string_view bytes) {
         const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return base::err(Error::io_errno(errno));
+            return base::err(transfer_error(errno));
         }
         if (n == 0) return base::err(io_text("write zero"));
         done += static_cast<std::size_t>(n);
@@ -150,7 +154,7 @@ Status Stream::read_exact(char* out, std::size_t size) {
         const ssize_t n = ::recv(fd_, out + done, size - done, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return base::err(Error::io_errno(errno));
+            return base::err(transfer_error(errno));
         }
         if (n == 0) return base::err(io_text("unexpected end of file"));
         done += static_cast<std::size_t>(n);

@@ -108,6 +108,17 @@ std::vector<std::size_t> frames_of(std::size_t size) {
     return lengths;
 }
 
+// A peer that sends nothing within the time-out is reported as such, not as
+// a call to try again.
+TEST(Channel, ASilentPeerTimesOut) {
+    auto [a, b] = sync_test::stream_pair();
+    ASSERT_TRUE(a.set_timeouts(std::chrono::milliseconds(50), std::chrono::milliseconds(50)));
+    char byte = 0;
+    const auto read = a.read_exact(&byte, 1);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().to_string().find("timed out"), std::string::npos) << read.error().to_string();
+}
+
 TEST(Channel, Framing) {
     struct Case {
         std::size_t size;
