@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -28,6 +29,21 @@ inline bool run_tool(std::vector<std::string> args, std::string* output = nullpt
     return out.status == 0;
 }
 
+// Namespaces left by a run that was killed before it could delete them:
+// named after a process that is gone.
+inline void delete_orphaned_namespaces() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/netns", ec)) {
+        const std::string ns = entry.path().filename().string();
+        const auto dash = ns.find('-');
+        if (!ns.starts_with("vts") || dash == std::string::npos || dash == 3) continue;
+        const std::string pid = ns.substr(3, dash - 3);
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (std::filesystem::exists("/proc/" + pid, ec)) continue;
+        run_tool({ip_tool, "netns", "del", ns});
+    }
+}
+
 class Lan {
 public:
     // Hosts get 10.253.<subnet>.1, .2, ...
@@ -36,6 +52,7 @@ public:
             why_ = "ip is not installed";
             return;
         }
+        delete_orphaned_namespaces();
         const std::string sw = name("sw");
         if (!add_ns(sw) || !exec(sw, {ip_tool, "link", "add", "br0", "type", "bridge", "mcast_snooping", "0"}) ||
             !exec(sw, {ip_tool, "link", "set", "br0", "up"})) {
