@@ -52,9 +52,19 @@ bool is_fuzzy(const PhoneticCandidate& r) { return r.fuzzy_penalty > 0.0; }
 }
 
 // The word's length in characters. Inlined, as one_plain_character: the
-// ranking takes it of every record, nearly all of them one character.
+// ranking takes it of every record.
 [[gnu::always_inline]] inline std::size_t chars_of(std::string_view word) {
-    return one_plain_character(word) ? 1 : base::text::count_scalars(word);
+    if (one_plain_character(word)) return 1;
+    // Words of two to four such characters, about half of a short reading's
+    // records, are told apart the same way: counting them was a call apiece.
+    if (word.size() % 3 == 0 && word.size() <= 12) {
+        bool plain = true;
+        for (std::size_t at = 0; plain && at < word.size(); at += 3) {
+            plain = one_plain_character(std::string_view(word.data() + at, 3));
+        }
+        if (plain) return word.size() / 3;
+    }
+    return base::text::count_scalars(word);
 }
 
 // No scalar takes more than four bytes: longer words are not decoded.

@@ -156,6 +156,21 @@ TEST_F(Ranking, EqualRecordsRankByTheirWords) {
     EXPECT_EQ(words_of(ranking::select_best(records, 100, c, choices)), sorted);
 }
 
+// Records equal in everything else rank by their words' characters, not
+// their bytes: plain three-byte characters, ASCII, four-byte characters and
+// a byte that is no character mixed in words of the same byte lengths.
+TEST_F(Ranking, FewerCharactersRankFirstWhateverTheirBytes) {
+    const PhoneticContext c = context("nihao");
+    const ChoiceScorer choices(c);
+    const std::vector<std::string> words = {"你abcdef", "你好吗ab", "你好吗呢", "😀😀a",
+                                            "你好吗", "好a", "你好", "你\xff好"};
+    std::vector<PhoneticCandidate> records;
+    for (const std::string& w : words) records.push_back(record(w, "ni hao", 10, 5));
+    EXPECT_EQ(words_of(ranking::select_best(records, 100, c, choices)),
+              (std::vector<std::string>{"你好", "好a", "你好吗", "你\xff好", "😀😀a",
+                                        "你好吗呢", "你好吗ab", "你abcdef"}));
+}
+
 TEST_F(Ranking, PreselectionOnlyAboveFourTimesTheLimit) {
     const PhoneticContext c = context("nihao");
     const ChoiceScorer choices(c);
