@@ -1,5 +1,6 @@
 #include "veltrana-core/engine/engine.hpp"
 
+#include "veltrana-base/text/same_bytes.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 
 #include <algorithm>
@@ -280,39 +281,22 @@ std::size_t home_slot(const char* data, std::size_t size, std::size_t mask) {
     return static_cast<std::size_t>(h >> 32) & mask;
 }
 
-// Whether the `n` bytes at a and b agree. The words are a few bytes long:
-// two overlapping loads from each compare them in a handful of instructions
-// where a call of memcmp costs several times as many.
-[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t n) {
-    auto load8 = [](const char* p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    };
-    auto load4 = [](const char* p) {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
-    if (n > 16) return std::memcmp(a, b, n) == 0;
-    if (n >= 8) return ((load8(a) ^ load8(b)) | (load8(a + n - 8) ^ load8(b + n - 8))) == 0;
-    if (n >= 4) return ((load4(a) ^ load4(b)) | (load4(a + n - 4) ^ load4(b + n - 4))) == 0;
-    // Its first, middle and last bytes are all of a shorter text.
-    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-}
-
 }  // namespace
 
-[[gnu::always_inline]] inline ContextScores::Slot& ContextScores::slot_for(std::string_view word) {
-    const std::size_t mask = slots_.size() - 1;
+[[gnu::always_inline]] inline ContextScores::Slot& ContextScores::slot_in(Slot* slots, std::size_t mask,
+                                                                         const char* texts, std::string_view word) {
     for (std::size_t at = home_slot(word.data(), word.size(), mask);; at = (at + 1) & mask) {
-        Slot& slot = slots_[at];
+        Slot& slot = slots[at];
         // The slot's text lies inside texts_: no bounds to check.
         if (!slot.used || (slot.data == word.data() && slot.text_size == word.size() &&
-                           same_bytes(texts_.data() + slot.text_at, word.data(), word.size()))) {
+                           base::text::same_bytes(texts + slot.text_at, word.data(), word.size()))) {
             return slot;
         }
     }
+}
+
+[[gnu::always_inline]] inline ContextScores::Slot& ContextScores::slot_for(std::string_view word) {
+    return slot_in(slots_.data(), slots_.size() - 1, texts_.data(), word);
 }
 
 void ContextScores::take_context(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
@@ -341,6 +325,12 @@ std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::
                                            std::optional<std::string_view> prev, std::string_view word,
                                            std::uint64_t& ticket) {
     take_context(model, prev2, prev, ticket);
+    return held_or_asked(model, prev2, prev, word);
+}
+
+std::optional<double> ContextScores::held_or_asked(const lm::LanguageModel& model,
+                                                   std::optional<std::string_view> prev2,
+                                                   std::optional<std::string_view> prev, std::string_view word) {
     // Nearly every word was asked before: the table changes only on a miss.
     if (!slots_.empty() && word.size() <= max_bytes) {
         const Slot& slot = slot_for(word);
@@ -354,17 +344,31 @@ void ContextScores::scores_into(const lm::LanguageModel& model, std::optional<st
                                 std::span<std::optional<double>> scores, std::uint64_t& ticket) {
     take_context(model, prev2, prev, ticket);
     const std::size_t n = std::min(words.size(), scores.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view word = words[i];
-        if (!slots_.empty() && word.size() <= max_bytes) {
-            const Slot& slot = slot_for(word);
-            if (slot.used) {
-                scores[i] = slot.has_score ? std::optional<double>(slot.score) : std::nullopt;
-                continue;
-            }
-        }
-        scores[i] = ask_and_hold(model, prev2, prev, word);
+    // The held words first, in a loop that changes nothing, so that the
+    // table's place and size stay in registers; the few others after it,
+    // asked as one by one (a word twice among them is held by then). A
+    // word the model scores is scored alike in either order. The list of
+    // misses is the thread's, kept from call to call.
+    thread_local std::vector<std::size_t> misses;
+    misses.clear();
+    if (slots_.empty()) {
+        for (std::size_t i = 0; i < n; ++i) scores[i] = held_or_asked(model, prev2, prev, words[i]);
+        return;
     }
+    // A text longer than max_bytes matches no slot (none holds one): it
+    // is a miss, and ask_and_hold does not hold it.
+    Slot* const slots = slots_.data();
+    const std::size_t mask = slots_.size() - 1;
+    const char* const texts = texts_.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Slot& slot = slot_in(slots, mask, texts, words[i]);
+        if (slot.used) {
+            scores[i] = slot.has_score ? std::optional<double>(slot.score) : std::nullopt;
+        } else {
+            misses.push_back(i);
+        }
+    }
+    for (const std::size_t i : misses) scores[i] = held_or_asked(model, prev2, prev, words[i]);
 }
 
 std::optional<double> ContextScores::ask_and_hold(const lm::LanguageModel& model,

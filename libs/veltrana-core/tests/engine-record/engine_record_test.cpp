@@ -376,25 +376,29 @@ TEST(EngineRecord, ContextScoresAskTheModelOncePerWordAndContext) {
     EXPECT_EQ(model.asked, (std::vector<std::string>{"我>你", "^>你", "我>你", "我>你", "他>>你"}));
 }
 
+// A model scoring a word by its length in bytes, none for one starting
+// with 无, that lists the words it was asked.
+class LengthModel final : public veltrana::lm::LanguageModel {
+public:
+    std::optional<double> pair_score(std::optional<std::string_view>, std::string_view word) const override {
+        asked.push_back(std::string(word));
+        if (word.starts_with("无")) return std::nullopt;
+        return -static_cast<double>(word.size());
+    }
+    std::optional<double> triple_score(std::optional<std::string_view>, std::optional<std::string_view>,
+                                       std::string_view word) const override {
+        return pair_score(std::nullopt, word);
+    }
+    std::vector<std::string> successors(std::string_view, std::size_t) const override { return {}; }
+    bool is_empty() const override { return false; }
+    mutable std::vector<std::string> asked;
+};
+
 // Ranking asks for thousands of words under one context; the table starts
 // again rather than grow past its byte bound, and every answer stays the
 // model's.
 TEST(EngineRecord, ContextScoresStayWithinTheirByteBound) {
-    class Length final : public veltrana::lm::LanguageModel {
-    public:
-        std::optional<double> pair_score(std::optional<std::string_view>, std::string_view word) const override {
-            ++asked;
-            return -static_cast<double>(word.size());
-        }
-        std::optional<double> triple_score(std::optional<std::string_view>, std::optional<std::string_view>,
-                                           std::string_view word) const override {
-            return pair_score(std::nullopt, word);
-        }
-        std::vector<std::string> successors(std::string_view, std::size_t) const override { return {}; }
-        bool is_empty() const override { return false; }
-        mutable std::size_t asked = 0;
-    };
-    Length model;
+    LengthModel model;
     ContextScores scores;
     std::vector<std::string> words;
     for (int i = 0; i < 60000; ++i) words.push_back("词" + std::to_string(i));
@@ -403,16 +407,47 @@ TEST(EngineRecord, ContextScoresStayWithinTheirByteBound) {
         ASSERT_EQ(scores.score(model, std::nullopt, "我", w), -static_cast<double>(w.size()));
         most = std::max(most, scores.bytes());
     }
-    EXPECT_EQ(model.asked, words.size());
+    EXPECT_EQ(model.asked.size(), words.size());
     EXPECT_LE(most, 2 * ContextScores::max_bytes);
     EXPECT_GT(scores.size(), 0u);
     EXPECT_LT(scores.size(), 32768u);
     // The last words are still held.
-    const std::size_t asked = model.asked;
+    const std::size_t asked = model.asked.size();
     scores.score(model, std::nullopt, "我", words.back());
-    EXPECT_EQ(model.asked, asked);
+    EXPECT_EQ(model.asked.size(), asked);
     scores.clear();
     EXPECT_EQ(scores.bytes(), 0u);
+}
+
+// A batch gives what asking its words one by one gives, held words and
+// misses mixed, a miss twice in the batch asked of the model once, and a
+// batch past the table's bound still right in every answer.
+TEST(EngineRecord, ContextScoresOfABatchAreItsWordsScores) {
+    LengthModel model;
+    ContextScores scores;
+    const std::vector<std::string> texts = {"你", "无", "好", "你好", "无人", "好"};
+    std::uint64_t ticket = 0;
+    EXPECT_EQ(scores.score(model, std::nullopt, "我", texts[0], ticket), -3.0);
+    EXPECT_EQ(scores.score(model, std::nullopt, "我", texts[1], ticket), std::nullopt);
+    std::vector<std::string_view> batch(texts.begin(), texts.end());
+    batch.push_back(texts[4]);
+    std::vector<std::optional<double>> out(batch.size());
+    scores.scores_into(model, std::nullopt, "我", batch, out, ticket);
+    EXPECT_EQ(out, (std::vector<std::optional<double>>{-3.0, std::nullopt, -3.0, -6.0, std::nullopt, -3.0,
+                                                       std::nullopt}));
+    EXPECT_EQ(model.asked, (std::vector<std::string>{"你", "无", "好", "你好", "无人", "好"}));
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 70000; ++i) many.push_back((i % 7 == 0 ? "无" : "词") + std::to_string(i % 40000));
+    std::vector<std::string_view> views(many.begin(), many.end());
+    out.assign(views.size(), 0.0);
+    scores.scores_into(model, std::nullopt, "我", views, out, ticket);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const std::optional<double> expected =
+            views[i].starts_with("无") ? std::nullopt : std::optional<double>(-static_cast<double>(views[i].size()));
+        ASSERT_EQ(out[i], expected) << views[i];
+    }
+    EXPECT_LE(scores.bytes(), 2 * ContextScores::max_bytes);
 }
 
 // With a trigram model the table scores its misses by the model's word

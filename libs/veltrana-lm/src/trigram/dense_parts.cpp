@@ -284,15 +284,33 @@ std::optional<std::uint32_t> PackedTargets::find_in(const Descriptors& descripto
     // The bit of the entry after i.
     std::uint64_t bit = block.first_bit + (i - begin) * block.width;
     if (i != begin) value = block.stored(stream, i - begin);
-    for (;;) {
-        if (value >= target) {
-            if (value > target) return std::nullopt;
-            return static_cast<std::uint32_t>(i);
-        }
-        if (++i == end) return std::nullopt;
-        value += (load_u64(stream + bit / 8) >> (bit % 8) & mask) + 1;
-        bit += block.width;
+    // The index of the entry `value` is when it reaches the target, none
+    // when it passes it.
+    const auto reached = [&](std::uint64_t at) -> std::optional<std::uint32_t> {
+        if (value > target) return std::nullopt;
+        return static_cast<std::uint32_t>(at);
+    };
+    if (value >= target) return reached(i);
+    // Two entries from each 8-byte load, which holds 57 bits from any start
+    // and an entry of a sound file is at most 24 bits wide (a damaged
+    // file's wider ones read short): the load and its position were most
+    // of a step's cost. The second lies in the bytes of the first, which
+    // fits() bounds.
+    const unsigned width = block.width;
+    while (i + 2 < end) {
+        const std::uint64_t window = load_u64(stream + bit / 8) >> (bit % 8);
+        value += (window & mask) + 1;
+        if (value >= target) return reached(i + 1);
+        value += (window >> width & mask) + 1;
+        if (value >= target) return reached(i + 2);
+        i += 2;
+        bit += 2 * width;
     }
+    if (i + 1 < end) {
+        value += (load_u64(stream + bit / 8) >> (bit % 8) & mask) + 1;
+        if (value >= target) return reached(i + 1);
+    }
+    return std::nullopt;
 }
 
 }  // namespace veltrana::lm::trigram

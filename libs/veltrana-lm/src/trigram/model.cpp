@@ -9,6 +9,7 @@
 #include "trigram/dense_parts.hpp"
 
 #include "veltrana-base/log/log.hpp"
+#include "veltrana-base/text/same_bytes.hpp"
 #include "veltrana-format/hash/index.hpp"
 
 #include <array>
@@ -359,6 +360,7 @@ Result<TrigramModel, LmLoadError> TrigramModel::map_packed(TrigramModel model, b
     model.compact_ = true;
     model.dense_ = true;
     model.packed_ = true;
+    model.packed_id_bits_ = packed_id_bits(n.v);
     model.context_count_ = static_cast<std::uint32_t>(n.c);
     Places& at = model.at_;
     at.text = layout.text();
@@ -416,7 +418,9 @@ std::int16_t TrigramModel::table_value(ScoreTable table, std::uint32_t packed) c
     return read_i16(at_.score_tables + 2 * (compact_codes * static_cast<std::uint64_t>(table) + code));
 }
 
-std::string_view TrigramModel::word(std::uint32_t index) const {
+// Inlined into the word look-ups, where a call per candidate slot cost a
+// fifth of a look-up.
+[[gnu::always_inline]] inline std::string_view TrigramModel::word_text(std::uint32_t index) const {
     std::uint64_t begin = at_.text;
     std::uint64_t end = at_.text;
     if (packed_) {
@@ -431,6 +435,8 @@ std::string_view TrigramModel::word(std::uint32_t index) const {
     if (begin > end || end > file_.size()) return {};
     return file_.text().substr(begin, end - begin);
 }
+
+std::string_view TrigramModel::word(std::uint32_t index) const { return word_text(index); }
 
 double TrigramModel::word_score(std::uint32_t index) const {
     return read_i16(at_.unigram_scores + 2 * std::uint64_t{index}) * score_step;
@@ -501,7 +507,7 @@ std::optional<std::uint32_t> TrigramModel::find_word_packed(std::string_view tex
     const std::uint64_t slots = at_.word_index_slots;
     const std::uint64_t mask = slots - 1;
     const std::uint64_t h = format::hash::hash(text);
-    const unsigned id_bits = packed_id_bits(vocab_size_);
+    const unsigned id_bits = packed_id_bits_;
     const std::uint32_t id_mask = (std::uint32_t{1} << id_bits) - 1;
     const std::uint32_t tag = packed_tag(h, id_bits);
     const std::byte* index = file_.data() + at_.word_index;
@@ -511,7 +517,7 @@ std::optional<std::uint32_t> TrigramModel::find_word_packed(std::string_view tex
         if (entry == packed_empty_slot) return std::nullopt;
         if ((entry & ~id_mask) != tag) continue;
         const std::uint32_t id = entry & id_mask;
-        if (id < vocab_size_ && word(id) == text) return id;
+        if (id < vocab_size_ && base::text::same_text(word_text(id), text)) return id;
     }
     return std::nullopt;
 }

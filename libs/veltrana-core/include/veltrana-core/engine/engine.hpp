@@ -379,6 +379,9 @@ private:
     static_assert(max_bytes < (std::size_t{1} << 30));
     // The word's slot, or the free one where it would go; slots_ not empty.
     Slot& slot_for(std::string_view word);
+    // The same in a table at `slots` of mask + 1 slots whose texts are at
+    // `texts`.
+    static Slot& slot_in(Slot* slots, std::size_t mask, const char* texts, std::string_view word);
     // Takes the context the words are asked under, emptying the table when
     // it is another.
     void take_context(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
@@ -387,6 +390,9 @@ private:
     // held from now on.
     std::optional<double> ask_and_hold(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
                                        std::optional<std::string_view> prev, std::string_view word);
+    // The held score of a word, or ask_and_hold's: the context taken.
+    std::optional<double> held_or_asked(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                                        std::optional<std::string_view> prev, std::string_view word);
     void grow();
     void empty_slots();
 

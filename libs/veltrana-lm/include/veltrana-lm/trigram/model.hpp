@@ -228,6 +228,8 @@ private:
     std::optional<std::uint32_t> find_word_indexed(std::string_view word) const;
     std::optional<std::uint32_t> find_word_tagged(std::string_view word) const;
     std::optional<std::uint32_t> find_word_packed(std::string_view word) const;
+    // word(), for the look-ups that compare it.
+    std::string_view word_text(std::uint32_t index) const;
     // score() with the (older, previous) bigram already looked up:
     // `context_bigram` is its index, none without an older word or when the pair is unknown.
     double score_after(std::optional<std::uint32_t> previous, std::optional<std::uint32_t> context_bigram,
@@ -248,6 +250,8 @@ private:
     bool dense_ = false;
     // The dense form with its run boundaries packed too.
     bool packed_ = false;
+    // packed_id_bits of the vocabulary, found once.
+    unsigned packed_id_bits_ = 0;
     Places at_;
     PackedOffsets word_offsets_;
     PackedOffsets bigram_offsets_;
