@@ -717,11 +717,21 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithoutTheLongerWords) {
 // every record kept gives, however many records the lookup keeps, for a
 // letter with more such words than the selection takes, one with fewer and
 // one with too few words to drop any, asked again after each; also once
-// the user chose a word under other letters.
+// the user chose a word under other letters. A second dictionary's longer
+// words vie with the main one's, a few above its best and most below.
 TEST_F(PhoneticQuery, LoneLetterListsAreTheSameInTheKeptOrder) {
     auto big = dictionary::Dictionary::parse_text(three_letters(97));
     ASSERT_TRUE(big.ok());
     engine.main_dictionary = std::move(*big);
+    std::string extra_text;
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        const std::string frequency = std::to_string(i % 50 == 0 ? 200 : 1 + (i * 13) % 97);
+        extra_text += character(i + 15000) + character(i + 16000) + "\tda ba\t" + frequency + "\n";
+        extra_text += character(i + 17000) + character(i + 18000) + "\tbo bi\t" + frequency + "\n";
+    }
+    auto extra = dictionary::Dictionary::parse_text(extra_text);
+    ASSERT_TRUE(extra.ok());
+    engine.extra_dictionaries.push_back(std::move(*extra));
     counts->uses.clear();
     counts->under_input.clear();
     scripted->words.reset();

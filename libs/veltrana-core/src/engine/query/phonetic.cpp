@@ -1674,12 +1674,31 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     }
                     for (std::size_t t = r.lo; t < r.hi; ++t) {
                         if (one_syllable(r.dictionary->key_at(t))) continue;
+                        // Once `n` are kept, while no word has a use count, a
+                        // key's records differ in their keys only by frequency
+                        // and word length: a key (or slot) whose frequency
+                        // cannot lift even a word of no characters above the
+                        // worst kept, which came before it, is passed unread.
+                        const dictionary::KeyRun run = r.dictionary->run_at(t);
+                        std::optional<EntrySortKey> unworded;
+                        auto passes = [&](std::uint32_t frequency, const Arrival& at, const DictionaryHit& hit) {
+                            return !unworded || heap.size() < n ||
+                                   better(Ranked{with_frequency(*unworded, frequency), {at, hit}}, heap.front());
+                        };
+                        if (!any_counted && !state.any_tone && n != 0 && heap.size() == n && run.count != 0) {
+                            DictionaryHit bare;
+                            bare.key = r.dictionary->key_at(t);
+                            bare.exact_only = r.dictionary->exact_only();
+                            unworded = entry_sort_key(record_of(bare, true));
+                            if (!passes(r.dictionary->best_frequency(run), {d, t, run.first}, bare)) continue;
+                        }
                         slots.clear();
                         r.dictionary->key_entries(t, false, slots);
                         if (slots.empty()) continue;
-                        const std::size_t first = r.dictionary->run_at(t).first;
+                        const std::size_t first = run.first;
                         PhoneticCandidate probe = record_of(slots.front());
                         for (std::size_t i = 0; i < slots.size(); ++i) {
+                            if (!passes(slots[i].frequency, {d, t, first + i}, slots[i])) continue;
                             probe.hit = slots[i];
                             probe.use_count = engine.user_data->use_count(slots[i].word);
                             offer(entry_sort_key(probe), {d, t, first + i}, slots[i]);
