@@ -60,12 +60,8 @@ constexpr std::size_t one_read_bytes = 2048;
 
 struct Glossary::Stored {
     Stored(base::file::PositionalReader reader, SectionRange text_range, SectionRange entry_range,
-           SectionRange sense_range, SectionRange slot_range, std::span<const std::uint32_t> slot_entries)
-        : file(std::move(reader)), text(text_range), entries(entry_range), senses(sense_range), slots(slot_range),
-          taken((slot_entries.size() + 63) / 64) {
-        for (std::size_t i = 0; i < slot_entries.size(); ++i) {
-            if (slot_entries[i] != format::hash::empty_slot) taken[i / 64] |= std::uint64_t{1} << (i % 64);
-        }
+           SectionRange sense_range, SectionRange slot_range)
+        : file(std::move(reader)), text(text_range), entries(entry_range), senses(sense_range), slots(slot_range) {
         recent_by_word.reserve(glossary::remembered_words);
     }
 
@@ -82,6 +78,23 @@ struct Glossary::Stored {
 
     bool slot_taken(std::uint64_t slot) const {
         return slot / 64 < taken.size() && (taken[slot / 64] >> (slot % 64) & 1) != 0;
+    }
+
+    // Fills `taken` from the file, a block of slots at a time: the slots are
+    // read once and not kept, mapped or not.
+    bool note_taken_slots() {
+        const std::uint64_t count = slot_count();
+        taken.assign(static_cast<std::size_t>((count + 63) / 64), 0);
+        std::vector<std::uint32_t> block(4096);
+        for (std::uint64_t first = 0; first < count; first += block.size()) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), count - first));
+            if (!read_records(slots, first, std::span<std::uint32_t>(block.data(), n))) return false;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t slot = first + i;
+                if (block[i] != format::hash::empty_slot) taken[slot / 64] |= std::uint64_t{1} << (slot % 64);
+            }
+        }
+        return true;
     }
 
     // A word looked up lately, with what it gave.
@@ -312,9 +325,10 @@ base::Result<Glossary, GlossaryError> Glossary::open_mapped(Language language, c
 
     Glossary out(language);
     // The mapping goes with the container: lookups read the file.
-    out.stored_ = std::make_shared<const Stored>(std::move(*file), *container->find(text_tag),
-                                                 *container->find(entries_tag), *container->find(senses_tag),
-                                                 *container->find(hash_tag), slots->records());
+    auto stored = std::make_shared<Stored>(std::move(*file), *container->find(text_tag), *container->find(entries_tag),
+                                           *container->find(senses_tag), *container->find(hash_tag));
+    if (!stored->note_taken_slots()) return base::err(GlossaryError::io(path.string() + " could not be read"));
+    out.stored_ = std::move(stored);
     return out;
 }
 
