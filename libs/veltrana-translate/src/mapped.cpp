@@ -18,7 +18,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <list>
 #include <mutex>
+#include <span>
+#include <unordered_map>
 #include <utility>
 
 namespace veltrana::translate {
@@ -49,9 +53,6 @@ std::optional<std::string_view> span_of(std::string_view arena, std::uint32_t of
     return arena.substr(offset, length);
 }
 
-// The words looked up lately with what they gave: the same candidates are
-// shown again key after key, and each is read from the file once.
-constexpr std::size_t recent_words = 64;
 // Senses whose texts lie this close together are read in one go.
 constexpr std::size_t one_read_bytes = 2048;
 
@@ -60,27 +61,56 @@ constexpr std::size_t one_read_bytes = 2048;
 struct Glossary::Stored {
     Stored(base::file::PositionalReader reader, SectionRange text_range, SectionRange entry_range,
            SectionRange sense_range, SectionRange slot_range)
-        : file(std::move(reader)), text(text_range), entries(entry_range), senses(sense_range), slots(slot_range) {}
+        : file(std::move(reader)), text(text_range), entries(entry_range), senses(sense_range), slots(slot_range) {
+        recent_by_word.reserve(glossary::remembered_words);
+    }
 
     base::file::PositionalReader file;
     SectionRange text;
     SectionRange entries;
     SectionRange senses;
     SectionRange slots;
+    // One bit per slot of the hash index, set where the slot holds an entry:
+    // most words looked up are in no glossary, and a probe path that starts
+    // or goes on at an empty slot ends without a read. A bit per slot is a
+    // few tens of kilobytes where the slots themselves are a megabyte.
+    std::vector<std::uint64_t> taken;
 
-    // A word looked up lately, with when it was last asked for. The least
-    // lately asked gives its place to a new word, in place: the list is
-    // never shifted or reordered, which for whole translations cost more
-    // than most look-ups.
+    bool slot_taken(std::uint64_t slot) const {
+        return slot / 64 < taken.size() && (taken[slot / 64] >> (slot % 64) & 1) != 0;
+    }
+
+    // Fills `taken` from the file, a block of slots at a time: the slots are
+    // read once and not kept, mapped or not.
+    bool note_taken_slots() {
+        const std::uint64_t count = slot_count();
+        taken.assign(static_cast<std::size_t>((count + 63) / 64), 0);
+        std::vector<std::uint32_t> block(4096);
+        for (std::uint64_t first = 0; first < count; first += block.size()) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), count - first));
+            if (!read_records(slots, first, std::span<std::uint32_t>(block.data(), n))) return false;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t slot = first + i;
+                if (block[i] != format::hash::empty_slot) taken[slot / 64] |= std::uint64_t{1} << (slot % 64);
+            }
+        }
+        return true;
+    }
+
+    // A word looked up lately, with what it gave.
     struct Remembered {
         std::string word;
         std::optional<Translation> translation;
-        std::uint64_t asked = 0;
     };
+    using RecentList = std::list<Remembered>;
 
     mutable std::mutex mutex;
-    mutable std::vector<Remembered> recent;
-    mutable std::uint64_t asked = 0;
+    // The most lately asked first. The least lately asked gives its node to
+    // a new word, so that no translation is moved and no node allocated once
+    // the list is full.
+    mutable RecentList recent;
+    // Each remembered word's node, by the word the node holds.
+    mutable std::unordered_map<std::string_view, RecentList::iterator> recent_by_word;
 
     std::uint64_t entry_count() const { return entries.length / sizeof(EntryRecord); }
     std::uint64_t sense_count() const { return senses.length / sizeof(SenseRecord); }
@@ -114,6 +144,7 @@ struct Glossary::Stored {
         std::string candidate;
         for (std::uint64_t probes = 0; probes < count; ++probes) {
             if (at == have) {
+                if (!slot_taken(p)) return std::nullopt;
                 // A block never runs past the table's end, so it is read
                 // anew where the probe path wraps to slot 0.
                 have = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), count - p));
@@ -212,21 +243,22 @@ struct Glossary::Stored {
 
     std::optional<Translation> lookup(Language language, std::string_view word) const {
         std::lock_guard lock(mutex);
-        ++asked;
-        auto it = std::find_if(recent.begin(), recent.end(), [&](const Remembered& r) { return r.word == word; });
-        if (it == recent.end()) {
-            std::optional<Translation> found = read(language, word);
-            if (recent.size() < recent_words) {
-                recent.push_back(Remembered{std::string(word), std::move(found), asked});
-                return recent.back().translation;
-            }
-            it = std::min_element(recent.begin(), recent.end(),
-                                  [](const Remembered& a, const Remembered& b) { return a.asked < b.asked; });
-            it->word.assign(word);
-            it->translation = std::move(found);
+        if (const auto found = recent_by_word.find(word); found != recent_by_word.end()) {
+            recent.splice(recent.begin(), recent, found->second);
+            return found->second->translation;
         }
-        it->asked = asked;
-        return it->translation;
+        std::optional<Translation> translation = read(language, word);
+        if (recent.size() < glossary::remembered_words) {
+            recent.push_front(Remembered{std::string(word), std::move(translation)});
+        } else {
+            // The key views the word it is about to lose.
+            recent_by_word.erase(recent.back().word);
+            recent.splice(recent.begin(), recent, std::prev(recent.end()));
+            recent.front().word.assign(word);
+            recent.front().translation = std::move(translation);
+        }
+        recent_by_word.emplace(recent.front().word, recent.begin());
+        return recent.front().translation;
     }
 };
 
@@ -293,9 +325,10 @@ base::Result<Glossary, GlossaryError> Glossary::open_mapped(Language language, c
 
     Glossary out(language);
     // The mapping goes with the container: lookups read the file.
-    out.stored_ = std::make_shared<const Stored>(std::move(*file), *container->find(text_tag),
-                                                 *container->find(entries_tag), *container->find(senses_tag),
-                                                 *container->find(hash_tag));
+    auto stored = std::make_shared<Stored>(std::move(*file), *container->find(text_tag), *container->find(entries_tag),
+                                           *container->find(senses_tag), *container->find(hash_tag));
+    if (!stored->note_taken_slots()) return base::err(GlossaryError::io(path.string() + " could not be read"));
+    out.stored_ = std::move(stored);
     return out;
 }
 

@@ -60,6 +60,12 @@ namespace glossary {
 // At most this many senses are kept per word.
 inline constexpr std::size_t max_senses = 2;
 
+// How many words a container glossary remembers with what they gave: the
+// same candidates are shown again key after key and line after line, and
+// each is read from the file once while it stays among these. Nearly every
+// other word is new whatever the bound, so the bound stays small.
+inline constexpr std::size_t remembered_words = 128;
+
 // "zh", "en", "ja", "es", "vi", "de".
 std::string_view language_code(Language language);
 

@@ -235,9 +235,9 @@ TEST(MappedGlossary, TheWordAskedForLeastLatelyIsForgottenFirst) {
     ASSERT_TRUE(g->lookup("走る"));
     ASSERT_TRUE(g->lookup("apple"));
     ASSERT_TRUE(g->lookup("blank"));
-    // 61 more words fill the 64 places; then "走る" is asked again and one
-    // more word comes, which takes the place of "apple", not of "走る".
-    for (int i = 0; i < 61; ++i) EXPECT_FALSE(g->lookup("w" + std::to_string(i)));
+    // More words fill the places; then "走る" is asked again and one more
+    // word comes, which takes the place of "apple", not of "走る".
+    for (std::size_t i = 3; i < glossary::remembered_words; ++i) EXPECT_FALSE(g->lookup("w" + std::to_string(i)));
     ASSERT_TRUE(g->lookup("走る"));
     EXPECT_FALSE(g->lookup("one more"));
     fs::resize_file(path, 100);

@@ -125,6 +125,7 @@ void DispatchState::set_vietnamese_glossary(std::optional<VietnameseGlossary> gl
 }
 
 void DispatchState::set_candidate_ui(std::unique_ptr<ui::CandidateUi> handle) {
+    candidate_windows = handle != nullptr;
     if (!handle) handle = std::make_unique<ui::NullCandidateUi>();
     handle->apply_appearance(appearance_of(options));
     candidate_ui = std::move(handle);

@@ -259,6 +259,9 @@ public:
     rescore::ModelSettings model_settings;
     std::map<std::uint64_t, SessionInfo> sessions;
     std::unique_ptr<ui::CandidateUi> candidate_ui = std::make_unique<ui::NullCandidateUi>();
+    // Whether candidate_ui draws anything: without a display the engine
+    // still answers every key, and the view a window would get is not built.
+    bool candidate_windows = false;
     std::unique_ptr<ui::StatusUi> status_ui = std::make_unique<ui::NullStatusUi>();
     std::map<std::string, AppMode> app_modes;
     std::uint64_t selection_counter = 0;

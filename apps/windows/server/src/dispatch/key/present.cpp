@@ -41,6 +41,12 @@ void DispatchState::present(const protocol::Frame& frame) {
         }
         return;
     }
+    if (!candidate_windows) {
+        // The host draws the reply's frame: what it shows is seen all the
+        // same, and noting it again adds nothing.
+        note_shown_translations(frame);
+        return;
+    }
     ui::CandidatesView view;
     view.frame = frame;
     view.scheme_labels = scheme_labels();
