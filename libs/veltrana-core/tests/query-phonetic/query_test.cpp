@@ -815,10 +815,16 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithLearnedWords) {
     ASSERT_TRUE(big.ok());
     engine.main_dictionary = std::move(*big);
 
-    // The rarer half of d's longer words, by frequency.
+    // The rarer half of d's longer words, by frequency, and of both
+    // letters' words of one syllable.
     std::vector<std::string> rare_longer_d;
+    std::vector<std::string> rare_shorter_b;
+    std::vector<std::string> rare_shorter_d;
     for (std::uint32_t i = 0; i < 3000; ++i) {
-        if ((i * 37) % 97 < 48) rare_longer_d.push_back(longer_d[i]);
+        if ((i * 37) % 97 >= 48) continue;
+        rare_longer_d.push_back(longer_d[i]);
+        rare_shorter_b.push_back(character(i));
+        if (i % 10 == 0) rare_shorter_d.push_back(character(i + 9000));
     }
     struct Case {
         std::string label;
@@ -835,19 +841,32 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithLearnedWords) {
         bool chosen_under_letter;
         bool user_word;
         bool store_tells;
+        // The first `shorter_learned` of the rarer words of one syllable of
+        // the typed letter learned too, counts cycling as the others'.
+        std::size_t shorter_learned;
     };
     const std::vector<Case> cases{
-        {"nothing learned", "d", 0, 1, 0, false, false, false, false, true},
-        {"one rare word under two readings", "d", 0, 1, 4, false, false, false, false, true},
-        {"a few rare words", "d", 12, 5, 0, false, false, false, false, true},
-        {"a few, equal counts", "d", 12, 1, 2, false, false, false, false, true},
-        {"another letter's words", "d", 3, 2, 0, true, false, false, false, true},
-        {"counts worn down", "d", 0, 1, 0, false, true, false, false, true},
-        {"more than the selection takes", "d", 900, 7, 3, true, true, false, false, true},
-        {"chosen under the letter", "d", 12, 5, 1, false, false, true, false, true},
-        {"a user word", "d", 12, 5, 0, false, false, false, true, true},
-        {"the store cannot tell", "d", 12, 5, 2, false, false, false, false, false},
-        {"many words of one syllable", "b", 40, 3, 0, true, false, false, false, true},
+        {"nothing learned", "d", 0, 1, 0, false, false, false, false, true, 0},
+        {"one rare word under two readings", "d", 0, 1, 4, false, false, false, false, true, 0},
+        {"a few rare words", "d", 12, 5, 0, false, false, false, false, true, 0},
+        {"a few, equal counts", "d", 12, 1, 2, false, false, false, false, true, 0},
+        {"another letter's words", "d", 3, 2, 0, true, false, false, false, true, 0},
+        {"counts worn down", "d", 0, 1, 0, false, true, false, false, true, 0},
+        {"more than the selection takes", "d", 900, 7, 3, true, true, false, false, true, 0},
+        {"chosen under the letter", "d", 12, 5, 1, false, false, true, false, true, 0},
+        {"a user word", "d", 12, 5, 0, false, false, false, true, true, 0},
+        {"the store cannot tell", "d", 12, 5, 2, false, false, false, false, false, 0},
+        {"many words of one syllable", "b", 40, 3, 0, true, false, false, false, true, 0},
+        // Learned words of one syllable rise above the others of the
+        // letter's own order: a few, more than the first selection takes,
+        // for a letter with fewer such words than it takes, with worn counts
+        // beside them, and when the store cannot tell.
+        {"a few of one syllable", "b", 0, 4, 0, false, false, false, false, true, 20},
+        {"a few of one syllable, equal counts", "b", 0, 1, 0, true, false, false, false, true, 20},
+        {"more of one syllable than the selection takes", "b", 0, 6, 0, false, false, false, false, true, 1200},
+        {"of one syllable and longer", "d", 12, 5, 0, false, false, false, false, true, 30},
+        {"of one syllable, counts worn down", "b", 0, 3, 0, false, true, false, false, true, 20},
+        {"of one syllable, the store cannot tell", "b", 0, 3, 0, false, false, false, false, false, 20},
     };
     ASSERT_GT(rare_longer_d.size(), 900u);
     // First with the letter's kept keys made afresh for each case, then
@@ -861,7 +880,12 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithLearnedWords) {
             for (std::size_t i = 0; i < c.learned; ++i) counts->uses[rare_longer_d[i]] = 1 + i % c.cycle;
             if (c.rare_uses != 0) counts->uses[rare_d] = c.rare_uses;
             if (c.other_letter) counts->uses[longer_b[5]] = 9;
+            const std::vector<std::string>& shorter = c.typed == "b" ? rare_shorter_b : rare_shorter_d;
+            for (std::size_t i = 0; i < std::min(c.shorter_learned, shorter.size()); ++i) {
+                counts->uses[shorter[i]] = 1 + i % c.cycle;
+            }
             if (c.worn) {
+                if (c.shorter_learned != 0) counts->uses[shorter[c.shorter_learned]] = 0;
                 counts->uses[rare_longer_d[c.learned]] = 0;
                 counts->uses[longer_d[1]] = 0;
             }

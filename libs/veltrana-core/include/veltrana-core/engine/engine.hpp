@@ -279,10 +279,10 @@ struct LoneLetterKeys {
     std::size_t first_slot = 0;
     std::vector<std::uint16_t> slot_marks;
     bool marks_made = false;
-    // The longer slots (key index, slot index) whose mark is among the
-    // counted marks of generation `marked_under` of the cache, ascending:
-    // those of the learned words and a few others, asked for their counts
-    // instead of every mark being tested on every first letter.
+    // The slots (key index, slot index) whose mark is among the counted
+    // marks of generation `marked_under` of the cache, ascending: those of
+    // the learned words and a few others, asked for their counts instead
+    // of every mark being tested on every first letter.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> marked;
     std::uint64_t marked_under = 0;
 };

@@ -1413,33 +1413,42 @@ bool holds_counted(const Engine& engine, CountedRuns& runs, std::size_t key, std
     return counted;
 }
 
-// The (key index, slot index) of the range's longer slots whose words have a
-// use count, ascending, given the range's slot marks and the counted marks
-// of the cache's current generation.
-void learned_longer_slots(const UserDataStore& store, const LetterKeys& range, LoneLetterKeys& keys,
-                          const LoneLetterCache& cache,
-                          std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+// The range's slots (key index, slot index) whose marks are among the
+// counted marks of the cache's current generation, ascending, found once
+// per generation from the range's slot marks.
+const std::vector<std::pair<std::uint32_t, std::uint32_t>>& marked_slots(const LetterKeys& range,
+                                                                         LoneLetterKeys& keys,
+                                                                         const LoneLetterCache& cache) {
+    if (keys.marked_under == cache.counted_generation) return keys.marked;
     const Dictionary& dict = *range.dictionary;
-    if (keys.marked_under != cache.counted_generation) {
-        keys.marked.clear();
-        const std::vector<std::uint16_t>& marks = keys.slot_marks;
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            if (!has_mark(cache.counted, marks[i])) continue;
-            const std::size_t s = keys.first_slot + i;
-            // The key whose run holds the slot: the last one beginning at or
-            // before it (the runs follow each other).
-            std::size_t lo = range.lo;
-            std::size_t hi = range.hi;
-            while (hi - lo > 1) {
-                const std::size_t mid = lo + (hi - lo) / 2;
-                (dict.run_at(mid).first <= s ? lo : hi) = mid;
-            }
-            if (one_syllable(dict.key_at(lo))) continue;
-            keys.marked.emplace_back(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(s));
+    keys.marked.clear();
+    const std::vector<std::uint16_t>& marks = keys.slot_marks;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (!has_mark(cache.counted, marks[i])) continue;
+        const std::size_t s = keys.first_slot + i;
+        // The key whose run holds the slot: the last one beginning at or
+        // before it (the runs follow each other).
+        std::size_t lo = range.lo;
+        std::size_t hi = range.hi;
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            (dict.run_at(mid).first <= s ? lo : hi) = mid;
         }
-        keys.marked_under = cache.counted_generation;
+        keys.marked.emplace_back(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(s));
     }
-    for (const auto& at : keys.marked) {
+    keys.marked_under = cache.counted_generation;
+    return keys.marked;
+}
+
+// The (key index, slot index) of the range's slots whose words have a use
+// count, ascending: those of more than one syllable when `longer`, else
+// those of one. Given the range's slot marks.
+void learned_slots(const UserDataStore& store, const LetterKeys& range, LoneLetterKeys& keys,
+                   const LoneLetterCache& cache, bool longer,
+                   std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+    const Dictionary& dict = *range.dictionary;
+    for (const auto& at : marked_slots(range, keys, cache)) {
+        if (one_syllable(dict.key_at(at.first)) == longer) continue;
         if (store.use_count(dict.word_text(dict.slot_at(at.second))) != 0) out.push_back(at);
     }
 }
@@ -1582,6 +1591,13 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             // selects them before they are built.
             const bool unlearned = cached != nullptr && !store.has_use_counts() && !state.any_tone &&
                                    state.user_words.empty() && state.bounded->user_words().empty();
+            // With use counts whose words the marks tell: the slots of none
+            // are as without counts, and each learned one ranks above them
+            // all (a use count weighs above any frequency), so the cached
+            // order still selects, among the learned ones and its own best.
+            const bool learned_static = cached != nullptr && marks != nullptr && !state.any_tone &&
+                                        state.user_words.empty() && state.bounded->user_words().empty();
+            const bool static_shorter = unlearned || learned_static;
             std::vector<ArrivedRecord> shorter;
             std::vector<DictionaryHit> found;
             std::size_t longer = 0;
@@ -1597,7 +1613,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             for (std::size_t d = 0; d < ranges.size(); ++d) {
                 const LetterKeys& r = ranges[d];
                 if (d == 0 && cached != nullptr) {
-                    if (!unlearned) {
+                    if (!static_shorter) {
                         for (const std::uint32_t t : cached->one_syllable) add_shorter(shorter, d, t);
                     }
                     if (r.longer) longer = std::min(cap, longer + cached->longer_slots);
@@ -1617,7 +1633,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             std::vector<std::pair<std::uint32_t, std::uint32_t>> learned;
             bool learned_known = !store.has_use_counts();
             if (!learned_known && marks != nullptr && !state.any_tone && ranges.front().longer) {
-                learned_longer_slots(store, ranges.front(), *cached, *cache, learned);
+                learned_slots(store, ranges.front(), *cached, *cache, true, learned);
                 learned_known = true;
             }
             const bool in_static_order = cached != nullptr && !state.any_tone && learned_known;
@@ -1717,8 +1733,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 }
                 return out;
             };
-            if (unlearned && shorter.empty()) {
+            if (static_shorter && shorter.empty()) {
                 const Dictionary& dict = *ranges.front().dictionary;
+                // The slots of the learned words of one syllable.
+                std::vector<std::uint32_t> learned_shorter;
+                if (learned_static) {
+                    std::vector<std::pair<std::uint32_t, std::uint32_t>> at;
+                    learned_slots(store, ranges.front(), *cached, *cache, false, at);
+                    for (const auto& [t, slot] : at) learned_shorter.push_back(slot);
+                }
                 // What the typed letters give every record alike.
                 std::string made_under = std::to_string(covered) + ' ' + std::to_string(abbreviations) +
                                          (inferior ? " i" : " -") + (dict.exact_only() ? "e" : "-") +
@@ -1731,32 +1754,63 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         for (const std::uint32_t t : cached->one_syllable) add_shorter(out, 0, t);
                         return out;
                     }
-                    const std::vector<std::uint32_t>& taken =
-                        shorter_taken(dict, *cached, made_under, n, [&](const DictionaryHit& hit) {
+                    const std::vector<std::uint32_t>* taken =
+                        &shorter_taken(dict, *cached, made_under, n, [&](const DictionaryHit& hit) {
                             return entry_sort_key(record_of(hit, true));
                         });
+                    // A slot of the `n` best is learned or among the `n`
+                    // best without counts: any other has `n` of those above.
+                    std::vector<std::uint32_t> with_learned;
+                    if (!learned_shorter.empty()) {
+                        std::set_union(taken->begin(), taken->end(), learned_shorter.begin(), learned_shorter.end(),
+                                       std::back_inserter(with_learned));
+                        taken = &with_learned;
+                    }
+                    auto is_learned = [&](std::uint32_t s) {
+                        return !learned_shorter.empty() &&
+                               std::binary_search(learned_shorter.begin(), learned_shorter.end(), s);
+                    };
                     // The taken slots of a key's run are read in one piece,
                     // from the first of them to the last.
                     for (const std::uint32_t t : cached->one_syllable) {
                         const dictionary::KeyRun run = dict.run_at(t);
-                        const auto begin = std::lower_bound(taken.begin(), taken.end(), run.first);
-                        const auto end = std::lower_bound(begin, taken.end(), run.first + run.count);
+                        const auto begin = std::lower_bound(taken->begin(), taken->end(), run.first);
+                        const auto end = std::lower_bound(begin, taken->end(), run.first + run.count);
                         if (begin == end) continue;
                         const std::uint32_t from = *begin;
                         found.clear();
                         dict.key_entries(t, true, from - run.first, *(end - 1) - from + 1, found);
                         for (auto it = begin; it != end; ++it) {
                             const std::size_t at = *it - from;
-                            if (at < found.size()) out.push_back({{0, t, *it}, record_of(found[at], true)});
+                            if (at < found.size()) {
+                                out.push_back({{0, t, *it}, record_of(found[at], !is_learned(*it))});
+                            }
                         }
                     }
+                    if (out.size() <= n) return out;
+                    // The `n` best of those, the earlier first among equals,
+                    // kept in the order they came.
+                    std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
+                    ranked.reserve(out.size());
+                    for (std::size_t i = 0; i < out.size(); ++i) ranked.emplace_back(entry_sort_key(out[i].record), i);
+                    if (n != 0) {
+                        std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(n - 1),
+                                         ranked.end(), ranking::EntryKeyFirst{});
+                    }
+                    std::vector<bool> kept(out.size(), false);
+                    for (std::size_t j = 0; j < n; ++j) kept[ranked[j].second] = true;
+                    std::size_t to = 0;
+                    for (std::size_t i = 0; i < out.size(); ++i) {
+                        if (kept[i]) out[to++] = std::move(out[i]);
+                    }
+                    out.resize(to);
                     return out;
                 };
                 const std::size_t count = cached->one_syllable_slots;
                 selected = state.bounded->add_selected_unchosen(count, dict.exact_only() ? 0 : count, longer,
                                                                 main_shorter, best_longer);
             }
-            if (!selected && unlearned) {
+            if (!selected && static_shorter) {
                 std::vector<ArrivedRecord> all;
                 for (const std::uint32_t t : cached->one_syllable) add_shorter(all, 0, t);
                 all.insert(all.end(), std::make_move_iterator(shorter.begin()), std::make_move_iterator(shorter.end()));
