@@ -23,6 +23,7 @@
 #include "veltrana-base/algorithm/best_n.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -2535,13 +2536,18 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
 
         // 11. Extras.
         if (c.fill_extras) c.fill_extras(engine, candidates, text);
-        if (engine.emoji_table) extra_candidates(candidates, *engine.emoji_table, CandidateKind::Emoji, 2, engine.emoji_count);
+        std::array<ExtraTable, 3> extra_tables;
+        std::size_t extra_table_count = 0;
+        if (engine.emoji_table) {
+            extra_tables[extra_table_count++] = {&*engine.emoji_table, CandidateKind::Emoji, 2, engine.emoji_count};
+        }
         if (engine.kaomoji_table != nullptr) {
-            extra_candidates(candidates, *engine.kaomoji_table, CandidateKind::Kaomoji, 1, engine.kaomoji_count);
+            extra_tables[extra_table_count++] = {engine.kaomoji_table, CandidateKind::Kaomoji, 1, engine.kaomoji_count};
         }
         if (engine.symbol_table != nullptr) {
-            extra_candidates(candidates, *engine.symbol_table, CandidateKind::Symbol, 2, engine.symbol_count);
+            extra_tables[extra_table_count++] = {engine.symbol_table, CandidateKind::Symbol, 2, engine.symbol_count};
         }
+        extra_candidates(candidates, std::span<const ExtraTable>(extra_tables.data(), extra_table_count));
         if (c.now) query::seams().add_time_words(candidates, c.now());
         result.rank_time = Clock::now() - rank_start;
     }
