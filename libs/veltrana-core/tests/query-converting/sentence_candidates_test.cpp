@@ -1,5 +1,7 @@
 #include "support.hpp"
 
+#include "veltrana-core/engine/query/pending_words.hpp"
+
 #include "veltrana-dictionary/word_list.hpp"
 
 namespace converting_test {
@@ -272,6 +274,94 @@ TEST(ConvertWithSpans, ShortOrUnplainTextsNeverAskForGeneration) {
         std::vector<Candidate> list;
         with_spans(f, list, typed);
         EXPECT_EQ(f.engine.rescore_cache.borrow()->generation_request(), std::nullopt) << typed;
+    }
+}
+
+}  // namespace
+}  // namespace converting_test
+
+namespace converting_test {
+namespace {
+
+using veltrana::core::engine::query::PendingWords;
+using veltrana::core::engine::query::PhoneticCandidate;
+
+// Runs `step` (list, pending words; the texts it returns) on the whole list,
+// then on the list with its Chinese words from each place on still pending:
+// every split gives the same list and the same texts.
+template <class Step>
+void expect_same_with_pending(const std::vector<Candidate>& list, Step step) {
+    std::vector<Candidate> whole = list;
+    const Texts whole_out = step(whole, nullptr);
+    std::vector<std::string> keys;
+    for (const Candidate& c : list) {
+        std::string key;
+        for (std::string_view syllable : c.syllables) key += std::string(key.empty() ? "" : " ") + std::string(syllable);
+        keys.push_back(std::move(key));
+    }
+    std::vector<PhoneticCandidate> records(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        records[i].hit.word = list[i].text;
+        records[i].hit.key = keys[i];
+    }
+    std::size_t first_chinese = 0;
+    while (first_chinese < list.size() && list[first_chinese].kind != CandidateKind::Chinese) ++first_chinese;
+    for (std::size_t made = first_chinese; made <= list.size(); ++made) {
+        std::vector<Candidate> head(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(made));
+        PendingWords pending(std::span<const PhoneticCandidate>(records).subspan(made),
+                             [](std::vector<Candidate>& out, const PhoneticCandidate& r) {
+                                 Candidate& c = out.emplace_back();
+                                 c.text = std::string(r.hit.word);
+                                 c.syllables = veltrana::core::SyllableList::from_spaced(r.hit.key);
+                             });
+        EXPECT_EQ(step(head, &pending), whole_out) << made;
+        pending.finish(head);
+        EXPECT_EQ(texts(head), texts(whole)) << made;
+    }
+}
+
+TEST(PendingWords, SentenceStepsSeeThePendingWordsAsPartOfTheList) {
+    constexpr std::string_view with_word = "我\two\t1000\n们\tmen\t1000\n我们\two men\t1\n";
+    constexpr std::string_view unigrams = "<s>\t100\n我\t100\n们\t100\n";
+    constexpr std::string_view pairs = "<s>\t我\t100\n我\t们\t100\n";
+    auto we = make_engine({.words = with_word, .unigrams = unigrams, .pairs = pairs});
+    auto plain = make_engine();
+    plain.store->typos[{"hai", "hao"}] = 19;
+    struct Case {
+        Fixture* f;
+        std::vector<Candidate> list;
+        SyllablePath path;
+        bool typo;
+    };
+    const std::vector<Case> cases = {
+        // A word that a sentence replaces, or that keeps it out.
+        {&we, {word("我", {"wo"}), word("们", {"men"}), word("我们", {"wo", "man"})}, path({{"wo", true}, {"men", true}}), false},
+        {&we, {word("我", {"wo"}), word("我们", {"wo", "men"})}, path({{"wo", true}, {"men", true}}), false},
+        // A word that covers a lone trailing initial.
+        {&plain, {word("你", {"ni"}), word("你好马", {"ni", "hao", "ma"})}, path({{"ni", true}, {"hao", true}, {"m", false}}), false},
+        // The corrected sentence goes behind the first word.
+        {&plain, {word("nihai", {}, CandidateKind::English), word("你还", {"ni", "hai"}), word("你", {"ni"})},
+         path({{"ni", true}, {"hai", true}}), true},
+    };
+    for (const Case& c : cases) {
+        expect_same_with_pending(c.list, [&](std::vector<Candidate>& list, PendingWords* pending) {
+            return texts(converting::convert_span(c.f->engine, list, c.path, c.typo, true, pending));
+        });
+    }
+    auto f = make_engine();
+    const std::vector<Candidate> lists[] = {
+        {word("nihaoma", {}, CandidateKind::English), word("你", {"ni"}), word("你好", {"ni", "hao"})},
+        {word("你", {"ni"}), word("你好吗", {"ni", "hao", "ma"}), word("你好", {"ni", "hao"})},
+    };
+    for (const auto& list : lists) {
+        expect_same_with_pending(list, [&](std::vector<Candidate>& l, PendingWords* pending) {
+            f.engine.composition = {};
+            type(f.engine, "nihaoma");
+            auto parsed = veltrana::core::parser::parse_pinyin("nihaoma");
+            EXPECT_TRUE(parsed.ok());
+            converting::convert_with_spans(f.engine, l, *parsed, true, std::nullopt, false, pending);
+            return Texts{};
+        });
     }
 }
 

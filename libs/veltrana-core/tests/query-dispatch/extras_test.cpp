@@ -39,6 +39,30 @@ TEST(Extras, ASecondTableGoesBehindTheFirstTablesExtrasOfTheSameWord) {
     EXPECT_EQ(texts_of(list), (Texts{"开心", "😀", "☺", "凯欣"}));
 }
 
+TEST(Extras, TablesTakenTogetherPlaceAsTakenOneAfterAnother) {
+    const auto emoji = table("开心\t😀\n开心\t😄\nhappy\t😊\n凯欣\t😀\n");
+    const auto kaomoji = table("开心\t(^_^)\nhappy\t(^o^)\n");
+    const auto symbol = table("开心\t☺\n凯欣\t★\n凯欣\t☺\n");
+    std::vector<Candidate> apart = {make("开心"), make("happy", CandidateKind::English), make("凯欣"), make("☺")};
+    std::vector<Candidate> together = apart;
+    extra_candidates(apart, emoji, CandidateKind::Emoji, 2, 2);
+    extra_candidates(apart, kaomoji, CandidateKind::Kaomoji, 1, 5);
+    extra_candidates(apart, symbol, CandidateKind::Symbol, 2, 1);
+    const ExtraTable tables[] = {{&emoji, CandidateKind::Emoji, 2, 2},
+                                 {&kaomoji, CandidateKind::Kaomoji, 1, 5},
+                                 {&symbol, CandidateKind::Symbol, 2, 1}};
+    extra_candidates(together, tables);
+    EXPECT_EQ(texts_of(together), texts_of(apart));
+    // A Chinese word's extras go behind its English neighbours, an English
+    // word's right behind it; a listed text is not offered again.
+    EXPECT_EQ(texts_of(together), (Texts{"开心", "happy", "(^o^)", "😀", "😄", "(^_^)", "凯欣", "★", "☺"}));
+    ASSERT_EQ(together.size(), apart.size());
+    for (std::size_t i = 0; i < apart.size(); ++i) {
+        EXPECT_EQ(together[i].kind, apart[i].kind) << i;
+        EXPECT_EQ(together[i].reading, apart[i].reading) << i;
+    }
+}
+
 TEST(Extras, EachWordsExtrasFollowItAndNoneRepeatsAListedOrAddedText) {
     const auto emoji = table("开心\t😀\n开心\t😄\n凯欣\t★\n凯欣\t😀\n");
     std::vector<Candidate> list = {make("开心"), make("凯欣"), make("😄")};

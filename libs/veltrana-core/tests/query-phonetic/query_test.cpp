@@ -297,7 +297,8 @@ TEST_F(PhoneticQuery, EnglishTailKeptOnlyWhenTheMixedReadingWins) {
     c.english_tail = [&](Engine&, std::string_view) { return std::optional(match); };
     std::optional<bool> handed_wins;
     c.convert_with_spans = [&](Engine&, std::vector<Candidate>&, std::span<const parser::SyllablePath>, bool,
-                               const std::optional<engine::query::TailMatch>& tail, bool wins) {
+                               const std::optional<engine::query::TailMatch>& tail, bool wins,
+                               engine::query::PendingWords*) {
         EXPECT_TRUE(tail.has_value());
         handed_wins = wins;
     };

@@ -5,10 +5,13 @@
 #include "veltrana-core/composition/text.hpp"
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/converting_rescoring.hpp"
+#include "veltrana-core/engine/query/pending_words.hpp"
 #include "veltrana-core/engine/query/result.hpp"
 #include "veltrana-core/text/script.hpp"
 
 #include "veltrana-base/text/utf8.hpp"
+
+#include "veltrana-dictionary/spelling.hpp"
 
 #include "engine/query/search_memo.hpp"
 
@@ -40,6 +43,36 @@ std::size_t english_head(const std::vector<Candidate>& list) {
 
 bool holds_text(std::span<const Candidate> list, std::string_view text) {
     return candidate::find_text(list, text).has_value();
+}
+
+bool holds_text(std::span<const Candidate> list, const PendingWords& pending, std::string_view text) {
+    return holds_text(list, text) || pending.holds_text(text);
+}
+
+// candidate::covers for a pending word, read from its key (syllables
+// joined by single spaces) without making it a candidate.
+bool key_covers(std::string_view key, std::span<const parser::Syllable> typed) {
+    if (static_cast<std::size_t>(std::count(key.begin(), key.end(), ' ')) + 1 != typed.size()) return false;
+    std::size_t start = 0;
+    for (const parser::Syllable& syllable : typed) {
+        const std::size_t end = std::min(key.find(' ', start), key.size());
+        const dictionary::pinyin::SyllableMatcher matcher{
+            syllable.text, syllable.complete ? dictionary::pinyin::MatchMode::Exact : dictionary::pinyin::MatchMode::Prefix};
+        if (!dictionary::pinyin::syllable_eq(matcher, key.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Whether a candidate of the whole list satisfies `test`: the pending words
+// are made candidates only when none made so far does.
+template <class Test>
+bool any_candidate(std::vector<Candidate>& list, PendingWords& pending, Test test) {
+    if (std::any_of(list.begin(), list.end(), test)) return true;
+    if (pending.empty()) return false;
+    const std::size_t made = list.size();
+    pending.finish(list);
+    return std::any_of(list.begin() + static_cast<std::ptrdiff_t>(made), list.end(), test);
 }
 
 std::size_t char_count(std::string_view text) { return base::text::count_scalars(text); }
@@ -177,13 +210,16 @@ bool is_known_word(const Engine& engine, std::string_view word, std::span<const 
 }
 
 std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& candidates,
-                                    const parser::SyllablePath& path, bool typo, bool alternatives) {
+                                    const parser::SyllablePath& path, bool typo, bool alternatives,
+                                    PendingWords* pending_words) {
     const std::size_t n = path.size();
     if (n < 2) return {};
+    PendingWords none;
+    PendingWords& pending = pending_words != nullptr ? *pending_words : none;
     if (!path.back().complete && path.back().text.size() == 1 &&
-        std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
-            return c.kind == CandidateKind::Chinese && candidate::covers(c, path);
-        })) {
+        (std::any_of(candidates.begin(), candidates.end(),
+                     [&](const Candidate& c) { return c.kind == CandidateKind::Chinese && candidate::covers(c, path); }) ||
+         pending.any_key([&](std::string_view, std::string_view key) { return key_covers(key, path); }))) {
         return {};
     }
 
@@ -206,7 +242,7 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
     auto sentences = convert_path(engine, path, main_typo, count);
     if (!sentences.empty() && sentences.front().cost_sum > 0) {
         const std::string typed = result::join_path_syllables(path, "");
-        const bool plain_word_fits = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+        const bool plain_word_fits = any_candidate(candidates, pending, [&](const Candidate& c) {
             if (c.kind != CandidateKind::Chinese) return false;
             std::string joined;
             for (std::string_view syllable : c.syllables) joined += syllable;
@@ -238,18 +274,28 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
             kind = CandidateKind::Chinese;
         }
         if (holds_text(out, sentence.text)) continue;
+        // The first word of that text, made or pending, stays when its
+        // reading is the sentence's and a dictionary has it.
+        auto same_word = [&](const SyllableList& syllables) {
+            return syllables == sentence.syllables && dictionary_has_word(engine, sentence.text, sentence.syllables);
+        };
         if (auto existing = candidate::find_text(candidates, sentence.text)) {
-            const Candidate& word = candidates[*existing];
-            if (word.syllables == sentence.syllables && dictionary_has_word(engine, word.text, sentence.syllables)) {
+            if (same_word(candidates[*existing].syllables)) {
                 if (i == 0) break;
                 continue;
             }
             candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(*existing));
+        } else if (auto waiting = pending.find_text(sentence.text)) {
+            if (same_word(SyllableList::from_spaced(pending.key(*waiting)))) {
+                if (i == 0) break;
+                continue;
+            }
+            pending.drop(*waiting);
         }
         out.push_back(sentence_candidate(engine, kind, sentence));
     }
 
-    if (corrected && !holds_text(candidates, corrected->text) && !holds_text(out, corrected->text)) {
+    if (corrected && !holds_text(candidates, pending, corrected->text) && !holds_text(out, corrected->text)) {
         engine.corrected_texts.borrow()->push_back(corrected->text);
         const CandidateKind kind =
             corrected->segments.size() >= 2 ? CandidateKind::Sentence : CandidateKind::Chinese;
@@ -258,7 +304,9 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
             out.insert(out.begin() + 1, std::move(typo_candidate));
             out.resize(std::min(out.size(), std::max<std::size_t>(count, 2)));
         } else {
-            insert_at(candidates, english_head(candidates) + 1, std::move(typo_candidate));
+            const std::size_t at = english_head(candidates) + 1;
+            pending.reach(candidates, at);
+            insert_at(candidates, at, std::move(typo_candidate));
         }
     }
     return out;
@@ -266,7 +314,9 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
 
 void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
                         std::span<const parser::SyllablePath> paths, bool typo, const std::optional<TailMatch>& tail,
-                        bool tail_wins) {
+                        bool tail_wins, PendingWords* pending_words) {
+    PendingWords none;
+    PendingWords& pending = pending_words != nullptr ? *pending_words : none;
     const SharedSearchMemo memo(engine);
     auto path = choose_path(engine, paths, typo);
     if (!path) return;
@@ -287,8 +337,9 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
             const auto whole = parser::parse_pinyin_shared(text);
             if (whole->ok()) {
                 if (auto whole_path = choose_path(engine, **whole, typo)) {
-                    auto reading = convert_span(engine, candidates, *whole_path, typo, false);
+                    auto reading = convert_span(engine, candidates, *whole_path, typo, false, &pending);
                     if (!reading.empty()) {
+                        pending.reach(candidates, 1);
                         insert_at(candidates, candidates.empty() ? 0 : 1, std::move(reading.front()));
                     }
                 }
@@ -298,8 +349,11 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
     }
 
     const bool exact_english = engine.english_in_chinese && !text.empty() && is_english_word(engine, text);
-    auto sentences = convert_span(engine, candidates, *path, typo, !exact_english);
+    auto sentences = convert_span(engine, candidates, *path, typo, !exact_english, &pending);
     const std::size_t english = english_head(candidates);
+    // Every place read or written below is within the two behind the
+    // English words.
+    pending.reach(candidates, english + 2);
     Generation generated = generation_for(engine, text, *path, typo, !sentences.empty());
 
     // With no sentence to lead, the first word that is not English leads the
@@ -316,7 +370,7 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
         }
     }
     for (auto& g : generated.candidates) {
-        if (holds_text(candidates, g.text) || holds_text(merged, g.text)) continue;
+        if (holds_text(candidates, pending, g.text) || holds_text(merged, g.text)) continue;
         if (auto same = candidate::find_text(sentences, g.text)) {
             merged.push_back(std::move(sentences[*same]));
             sentences.erase(sentences.begin() + static_cast<std::ptrdiff_t>(*same));

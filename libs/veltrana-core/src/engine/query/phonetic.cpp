@@ -8,6 +8,7 @@
 #include "veltrana-core/engine/query/converting.hpp"
 #include "veltrana-core/engine/query/converting_core.hpp"
 #include "veltrana-core/engine/query/nine_key.hpp"
+#include "veltrana-core/engine/query/pending_words.hpp"
 #include "veltrana-core/engine/query/query.hpp"
 #include "veltrana-core/engine/query/seams.hpp"
 #include "veltrana-core/english/extras.hpp"
@@ -22,6 +23,7 @@
 #include "veltrana-base/algorithm/best_n.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -2220,6 +2222,11 @@ std::optional<std::string> first_aux_code(const Engine& engine, std::string_view
     return std::nullopt;
 }
 
+// The ranked words made candidates before the sentence and English steps,
+// which read and place among the first few: enough that those steps rarely
+// need one more.
+constexpr std::size_t words_made_first = 8;
+
 // Built where it stays: a list holds several hundred words a keystroke, and a
 // candidate moved in leaves one more to destroy.
 void add_chinese_candidate(std::vector<Candidate>& candidates, const PhoneticCandidate& record,
@@ -2292,7 +2299,11 @@ Collaborators::Collaborators()
           if (!sentences.empty()) out = sentences.front().score;
           return out;
       }),
-      convert_with_spans(&converting::convert_with_spans),
+      convert_with_spans([](Engine& engine, std::vector<Candidate>& candidates,
+                            std::span<const parser::SyllablePath> paths, bool typo,
+                            const std::optional<TailMatch>& tail, bool tail_wins, PendingWords* pending) {
+          converting::convert_with_spans(engine, candidates, paths, typo, tail, tail_wins, pending);
+      }),
       english_words([](Engine& engine, std::vector<Candidate>& candidates, bool doubtful) {
           extras::english_words(engine, candidates, doubtful);
       }),
@@ -2553,21 +2564,36 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         // Room for the sentences, English words and extras added below too,
         // so that the list of several hundred words is not moved as it grows.
         candidates.reserve(ranked.size() + 32);
-        for (const PhoneticCandidate& r : ranked) {
-            add_chinese_candidate(candidates, r, show ? first_aux_code(engine, r.hit.word, "") : std::nullopt);
-        }
+        auto make = [&engine, show](std::vector<Candidate>& list, const PhoneticCandidate& r) {
+            add_chinese_candidate(list, r, show ? first_aux_code(engine, r.hit.word, "") : std::nullopt);
+        };
+        // The sentence and English steps work on the first words; the rest
+        // wait behind them until those steps are done.
+        const std::size_t made = std::min(ranked.size(), words_made_first);
+        for (std::size_t i = 0; i < made; ++i) make(candidates, ranked[i]);
+        PendingWords pending(std::span<const PhoneticCandidate>(ranked).subspan(made), make);
 
         // 9. Sentence and English words.
-        if (!readings.empty() && paths.front().size() >= 2 && paths.front().back().text.size() == 1 &&
-            has_exact_chinese(candidates, parser::syllable_spellings(paths.front()))) {
-            doubtful = false;
+        if (!readings.empty() && paths.front().size() >= 2 && paths.front().back().text.size() == 1) {
+            const std::vector<Spelling> spellings = parser::syllable_spellings(paths.front());
+            if (!has_exact_chinese(candidates, spellings)) {
+                const std::size_t before = candidates.size();
+                pending.finish(candidates);
+                if (has_exact_chinese(std::span<const Candidate>(candidates).subspan(before), spellings)) doubtful = false;
+            } else {
+                doubtful = false;
+            }
         }
         const std::optional<TailMatch> tail_word = correction ? std::nullopt : tail_match;
+        // The English words go in before or behind the first candidate.
         auto english = [&] {
+            pending.reach(candidates, 1);
             if (c.english_words) c.english_words(engine, candidates, doubtful);
         };
         auto sentence = [&] {
-            if (c.convert_with_spans) c.convert_with_spans(engine, candidates, paths, !correction, tail_word, tail_mode);
+            if (c.convert_with_spans) {
+                c.convert_with_spans(engine, candidates, paths, !correction, tail_word, tail_mode, &pending);
+            }
         };
         if (engine.chinese_first) {
             sentence();
@@ -2576,19 +2602,25 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
             english();
             sentence();
         }
+        pending.finish(candidates);
 
         // 10. English position.
         place_english(candidates, engine.english_min_position);
 
         // 11. Extras.
         if (c.fill_extras) c.fill_extras(engine, candidates, text);
-        if (engine.emoji_table) extra_candidates(candidates, *engine.emoji_table, CandidateKind::Emoji, 2, engine.emoji_count);
+        std::array<ExtraTable, 3> extra_tables;
+        std::size_t extra_table_count = 0;
+        if (engine.emoji_table) {
+            extra_tables[extra_table_count++] = {&*engine.emoji_table, CandidateKind::Emoji, 2, engine.emoji_count};
+        }
         if (engine.kaomoji_table != nullptr) {
-            extra_candidates(candidates, *engine.kaomoji_table, CandidateKind::Kaomoji, 1, engine.kaomoji_count);
+            extra_tables[extra_table_count++] = {engine.kaomoji_table, CandidateKind::Kaomoji, 1, engine.kaomoji_count};
         }
         if (engine.symbol_table != nullptr) {
-            extra_candidates(candidates, *engine.symbol_table, CandidateKind::Symbol, 2, engine.symbol_count);
+            extra_tables[extra_table_count++] = {engine.symbol_table, CandidateKind::Symbol, 2, engine.symbol_count};
         }
+        extra_candidates(candidates, std::span<const ExtraTable>(extra_tables.data(), extra_table_count));
         if (c.now) query::seams().add_time_words(candidates, c.now());
         result.rank_time = Clock::now() - rank_start;
     }

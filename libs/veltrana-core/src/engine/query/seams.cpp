@@ -41,11 +41,17 @@ std::string ascii_lower(std::string_view text) {
 
 void extra_candidates(std::vector<Candidate>& candidates, const emoji::Table& table, CandidateKind kind,
                       std::size_t per_candidate, std::size_t total) {
+    const ExtraTable one{&table, kind, per_candidate, total};
+    extra_candidates(candidates, std::span<const ExtraTable>(&one, 1));
+}
+
+void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraTable> tables) {
     // The list as it grows, by place: until the first extra the list itself;
     // then `order` tells each place's candidate, an index below `listed` one
     // of the list, a higher one an extra made here. The extras go into the
     // list once at the end: inserting each where it belongs moved every
-    // candidate behind it, several hundred a key.
+    // candidate behind it, several hundred a key, and so did a list rebuilt
+    // for each table.
     const std::size_t listed = candidates.size();
     std::vector<std::uint32_t> order;
     std::vector<Candidate> extras;
@@ -61,46 +67,51 @@ void extra_candidates(std::vector<Candidate>& candidates, const emoji::Table& ta
     auto same = [](const Candidate& c, std::string_view text) {
         return c.text.size() == text.size() && (text.empty() || (c.text[0] == text[0] && c.text == text));
     };
-    std::size_t lookups = 0;
-    for (std::size_t i = 0; i < size() && lookups < max_extra_lookups && extras.size() < total; ++i) {
-        const Candidate& looked_up = at_place(i);
-        if (!looks_up_extras(looked_up.kind)) {
-            continue;
-        }
-        ++lookups;
-        const bool english = looked_up.kind == CandidateKind::English;
-        const std::string name = english ? ascii_lower(looked_up.text) : looked_up.text;
-        std::size_t at = i + 1;
-        if (!english) {
-            while (at < size() && at_place(at).kind == CandidateKind::English) ++at;
-        }
-        while (at < size() && is_extra_kind(at_place(at).kind) && at_place(at).reading == name) ++at;
-        std::size_t here = 0;
-        for (std::string_view text : table.texts(name)) {
-            if (here == per_candidate || extras.size() == total) {
-                break;
-            }
-            auto has_text = [&](const Candidate& c) { return same(c, text); };
-            if (std::any_of(candidates.begin(), candidates.end(), has_text) ||
-                std::any_of(extras.begin(), extras.end(), has_text)) {
+    for (const ExtraTable& extra_table : tables) {
+        const std::size_t total = extra_table.total;
+        std::size_t added = 0;
+        std::size_t lookups = 0;
+        for (std::size_t i = 0; i < size() && lookups < max_extra_lookups && added < total; ++i) {
+            const Candidate& looked_up = at_place(i);
+            if (!looks_up_extras(looked_up.kind)) {
                 continue;
             }
-            Candidate extra;
-            extra.text = std::string(text);
-            extra.kind = kind;
-            extra.reading = name;
-            extra.syllables = at_place(i).syllables;
-            if (order.empty()) {
-                order.resize(listed);
-                std::iota(order.begin(), order.end(), std::uint32_t{0});
+            ++lookups;
+            const bool english = looked_up.kind == CandidateKind::English;
+            const std::string name = english ? ascii_lower(looked_up.text) : looked_up.text;
+            std::size_t at = i + 1;
+            if (!english) {
+                while (at < size() && at_place(at).kind == CandidateKind::English) ++at;
             }
-            order.insert(order.begin() + static_cast<std::ptrdiff_t>(at),
-                         static_cast<std::uint32_t>(listed + extras.size()));
-            extras.push_back(std::move(extra));
-            ++at;
-            ++here;
+            while (at < size() && is_extra_kind(at_place(at).kind) && at_place(at).reading == name) ++at;
+            std::size_t here = 0;
+            for (std::string_view text : extra_table.table->texts(name)) {
+                if (here == extra_table.per_candidate || added == total) {
+                    break;
+                }
+                auto has_text = [&](const Candidate& c) { return same(c, text); };
+                if (std::any_of(candidates.begin(), candidates.end(), has_text) ||
+                    std::any_of(extras.begin(), extras.end(), has_text)) {
+                    continue;
+                }
+                Candidate extra;
+                extra.text = std::string(text);
+                extra.kind = extra_table.kind;
+                extra.reading = name;
+                extra.syllables = at_place(i).syllables;
+                if (order.empty()) {
+                    order.resize(listed);
+                    std::iota(order.begin(), order.end(), std::uint32_t{0});
+                }
+                order.insert(order.begin() + static_cast<std::ptrdiff_t>(at),
+                             static_cast<std::uint32_t>(listed + extras.size()));
+                extras.push_back(std::move(extra));
+                ++at;
+                ++here;
+                ++added;
+            }
+            // What was inserted is of an extra kind, which the walk passes over.
         }
-        // What was inserted is of an extra kind, which the walk passes over.
     }
     if (extras.empty()) return;
     std::vector<Candidate> placed;

@@ -26,6 +26,10 @@ namespace veltrana::core::engine {
 class Engine;
 }
 
+namespace veltrana::core::engine::query {
+class PendingWords;
+}
+
 namespace veltrana::core::engine::query::converting {
 
 // A sentence of the search and one of its words. A word that is `raw` is the
@@ -76,16 +80,19 @@ bool dictionary_has_word(const Engine& engine, std::string_view word, std::span<
 bool is_known_word(const Engine& engine, std::string_view word, std::span<const std::string> syllables);
 
 // The sentence candidates of one path, in order. `candidates` is the query's
-// list: a word candidate that a sentence replaces is removed from it, and a
-// typo-corrected sentence with no plain one beside it goes into it.
+// list, followed by the `pending` words when given: a word candidate that a
+// sentence replaces is removed from it, and a typo-corrected sentence with no
+// plain one beside it goes into it.
 std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& candidates,
-                                    const parser::SyllablePath& path, bool typo, bool alternatives);
+                                    const parser::SyllablePath& path, bool typo, bool alternatives,
+                                    PendingWords* pending = nullptr);
 
 // Adds the keystroke's sentence, generated and mixed-tail candidates to the
-// list the phonetic query built. `paths` are the typed text's paths, best
-// first (with a winning English tail, those of the head).
+// list the phonetic query built (`candidates`, then the `pending` words when
+// given). `paths` are the typed text's paths, best first (with a winning
+// English tail, those of the head).
 void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
                         std::span<const parser::SyllablePath> paths, bool typo, const std::optional<TailMatch>& tail,
-                        bool tail_wins);
+                        bool tail_wins, PendingWords* pending = nullptr);
 
 }  // namespace veltrana::core::engine::query::converting

@@ -88,6 +88,10 @@ std::string display(const SchemeReading& reading);
 
 }  // namespace veltrana::core::engine::query
 
+namespace veltrana::core::engine::query {
+class PendingWords;
+}
+
 namespace veltrana::core::engine::query::phonetic {
 
 // What the sentence conversion says about one text read as pinyin.
@@ -110,9 +114,9 @@ struct Collaborators {
     std::function<std::optional<double>(Engine&, std::span<const std::pair<std::string, bool>>, bool, bool)>
         path_score;
     // converting::convert_with_spans (engine, candidates, paths, typo, tail,
-    // tail wins).
+    // tail wins, the ranked words pending behind the candidates).
     std::function<void(Engine&, std::vector<Candidate>&, std::span<const parser::SyllablePath>, bool,
-                       const std::optional<TailMatch>&, bool)>
+                       const std::optional<TailMatch>&, bool, PendingWords*)>
         convert_with_spans;
     // extras::english_words (engine, candidates, doubtful).
     std::function<void(Engine&, std::vector<Candidate>&, bool)> english_words;

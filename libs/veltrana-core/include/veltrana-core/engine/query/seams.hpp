@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,17 @@ namespace veltrana::core::engine::query {
 // candidates of `kind` reading the looked-up name; `total` in all.
 void extra_candidates(std::vector<Candidate>& candidates, const emoji::Table& table, CandidateKind kind,
                       std::size_t per_candidate, std::size_t total);
+
+// One table of extras and its limits, as extra_candidates takes them.
+struct ExtraTable {
+    const emoji::Table* table = nullptr;
+    CandidateKind kind = CandidateKind::Emoji;
+    std::size_t per_candidate = 0;
+    std::size_t total = 0;
+};
+// extra_candidates with each table in turn, each seeing the extras of those
+// before it; the list is rebuilt once for all of them.
+void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraTable> tables);
 
 struct Seams {
     // ranking::first_page (candidates, multi-syllable flag, typed text

@@ -1,0 +1,93 @@
+#pragma once
+// The ranked words of a keystroke that are not candidates yet. The sentence
+// and English steps place what they add among the first few places, while a
+// list holds several hundred words a keystroke: made at once, every word
+// behind those places would be moved at each insertion. So the query makes
+// the first words candidates, hands the rest over as pending words behind
+// them, and makes those once the steps are done. The list the steps see is
+// the candidates made, then the pending words in order, less those dropped.
+
+#include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/engine/query/phonetic.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veltrana::core::engine::query {
+
+class PendingWords {
+public:
+    // Appends the candidate of one record to the list.
+    using MakeCandidate = std::function<void(std::vector<Candidate>&, const PhoneticCandidate&)>;
+
+    // None pending.
+    PendingWords() = default;
+    PendingWords(std::span<const PhoneticCandidate> records, MakeCandidate make)
+        : records_(records), dropped_(records.size(), false), make_(std::move(make)) {}
+
+    // No word left to make.
+    bool empty() const { return size() == 0; }
+    std::size_t size() const { return records_.size() - next_ - dropped_count_; }
+
+    // Makes pending words candidates at the end of `list` until it holds
+    // `count` or none is left.
+    void reach(std::vector<Candidate>& list, std::size_t count) {
+        while (list.size() < count && advance()) make_(list, records_[next_++]);
+    }
+    // Makes every pending word a candidate at the end of `list`.
+    void finish(std::vector<Candidate>& list) {
+        while (advance()) make_(list, records_[next_++]);
+    }
+
+    // The first pending word whose text is `text`. Most texts are no
+    // pending word's: the dropped mark is read on a match only.
+    std::optional<std::size_t> find_text(std::string_view text) const {
+        for (std::size_t i = next_; i < records_.size(); ++i) {
+            const std::string_view word = records_[i].hit.word;
+            if (word.size() == text.size() && word == text && !dropped_[i]) return i;
+        }
+        return std::nullopt;
+    }
+    // Whether `test` (text, spaced key) holds for a pending word.
+    template <class Test>
+    bool any_key(Test test) const {
+        for (std::size_t i = next_; i < records_.size(); ++i) {
+            if (!dropped_[i] && test(records_[i].hit.word, records_[i].hit.key)) return true;
+        }
+        return false;
+    }
+    bool holds_text(std::string_view text) const { return find_text(text).has_value(); }
+    // The spaced key of a word `find_text` returned.
+    std::string_view key(std::size_t word) const { return records_[word].hit.key; }
+    // Takes a word `find_text` returned out of the list.
+    void drop(std::size_t word) {
+        if (!dropped_[word]) {
+            dropped_[word] = true;
+            ++dropped_count_;
+        }
+    }
+
+private:
+    // Passes over dropped words to the next one to make; false at the end.
+    bool advance() {
+        while (next_ < records_.size() && dropped_[next_]) {
+            ++next_;
+            --dropped_count_;
+        }
+        return next_ < records_.size();
+    }
+
+    std::span<const PhoneticCandidate> records_;
+    std::vector<bool> dropped_;
+    std::size_t next_ = 0;
+    // Dropped words not yet passed over.
+    std::size_t dropped_count_ = 0;
+    MakeCandidate make_;
+};
+
+}  // namespace veltrana::core::engine::query
