@@ -868,9 +868,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         for (std::size_t j = 0; model != nullptr && j < nodes.size(); ++j) {
             const std::optional<std::string_view> previous = histories[j].prev;
             if (!previous || !rivals::rival_of(*previous)) continue;
-            for (std::size_t i = 0; i < m; ++i) {
-                values[j * m + i] += rivals::following_bonus(*model, histories[j].prev2, *previous, texts[i]);
-            }
+            rivals::add_following_bonuses(*model, histories[j].prev2, *previous, texts,
+                                          std::span<double>(values).subspan(j * m, m));
         }
         for (std::size_t i = 0; i < m; ++i) {
             const StartingWord& w = starting[i];
