@@ -109,6 +109,7 @@ void Engine::forget_ground_data() const {
     last_query.borrow()->reset();
     lone_letters.borrow()->clear();
     counted_runs.borrow()->clear();
+    syllable_rows.borrow()->clear();
 }
 
 void Engine::set_main_dictionary(Dictionary main) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace veltrana::core::sentence::rivals {
 
@@ -35,14 +36,33 @@ std::optional<std::string_view> rival_of(std::string_view word) {
     return std::nullopt;
 }
 
+void add_following_bonuses(const lm::LanguageModel& model, std::optional<std::string_view> older,
+                           std::string_view previous, std::span<const std::string_view> words, std::span<double> out) {
+    const std::optional<std::string_view> rival = rival_of(previous);
+    if (!rival) return;
+    // Two calls for all the words: asked one word at a time, the model
+    // looked both context words up again for each.
+    thread_local std::vector<std::optional<double>> after_previous;
+    thread_local std::vector<std::optional<double>> after_rival;
+    after_previous.assign(words.size(), std::nullopt);
+    after_rival.assign(words.size(), std::nullopt);
+    model.triple_scores(older, previous, words, after_previous);
+    model.triple_scores(older, *rival, words, after_rival);
+    for (std::size_t i = 0; i < words.size() && i < out.size(); ++i) {
+        double bonus = 0.0;
+        if (after_previous[i] && after_rival[i]) {
+            bonus = following_weight * std::max(0.0, *after_previous[i] - *after_rival[i]);
+        }
+        out[i] += bonus;
+    }
+}
+
 double following_bonus(const lm::LanguageModel& model, std::optional<std::string_view> older, std::string_view previous,
                        std::string_view word) {
-    const std::optional<std::string_view> rival = rival_of(previous);
-    if (!rival) return 0.0;
-    const std::optional<double> after_previous = model.triple_score(older, previous, word);
-    const std::optional<double> after_rival = model.triple_score(older, *rival, word);
-    if (!after_previous || !after_rival) return 0.0;
-    return following_weight * std::max(0.0, *after_previous - *after_rival);
+    double bonus = 0.0;
+    add_following_bonuses(model, older, previous, std::span<const std::string_view>(&word, 1),
+                          std::span<double>(&bonus, 1));
+    return bonus;
 }
 
 }  // namespace veltrana::core::sentence::rivals

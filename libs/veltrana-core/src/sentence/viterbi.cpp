@@ -773,6 +773,28 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             held.push_back(std::move(list));
         }
 
+        // No word starts here: the nodes' histories are not needed. Most
+        // positions a search only revisits for the spans that reach the
+        // new last row are of this kind. A position that found no word at
+        // all passes its best path on as a raw syllable.
+        if (starting.empty()) {
+            if (!taken && !found && !rows[s].empty()) {
+                const std::string& text = rows[s].front().text;
+                const auto [j, best] = best_predecessor(lattice, s, text, nullptr, raw_blend, raw_transition);
+                const LatticeNode& p = settled[s][j];
+                PendingNode& pended = pending[s + 1].emplace_back();
+                pended.raw_text = &text;
+                LatticeNode& node = pended.node;
+                node.start = s;
+                node.predecessor = j;
+                node.score = best;
+                node.lm_score = p.lm_score + raw_transition;
+                node.cost_sum = p.cost_sum;
+                node.word_score = raw_transition;
+            }
+            continue;
+        }
+
         // Every node of the position into every word starting here, one
         // model call for all nodes and a few words: the model looks each
         // word and each node's words up once per call.
@@ -846,9 +868,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         for (std::size_t j = 0; model != nullptr && j < nodes.size(); ++j) {
             const std::optional<std::string_view> previous = histories[j].prev;
             if (!previous || !rivals::rival_of(*previous)) continue;
-            for (std::size_t i = 0; i < m; ++i) {
-                values[j * m + i] += rivals::following_bonus(*model, histories[j].prev2, *previous, texts[i]);
-            }
+            rivals::add_following_bonuses(*model, histories[j].prev2, *previous, texts,
+                                          std::span<double>(values).subspan(j * m, m));
         }
         for (std::size_t i = 0; i < m; ++i) {
             const StartingWord& w = starting[i];
@@ -884,20 +905,6 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             } else {
                 for (const auto& [p_score, j] : best_few(nodes.size(), value_at, run.beam)) add(p_score, j);
             }
-        }
-        if (!taken && !found && !rows[s].empty()) {
-            const std::string& text = rows[s].front().text;
-            const auto [j, best] = best_predecessor(lattice, s, text, nullptr, raw_blend, raw_transition);
-            const LatticeNode& p = settled[s][j];
-            PendingNode& pended = pending[s + 1].emplace_back();
-            pended.raw_text = &text;
-            LatticeNode& node = pended.node;
-            node.start = s;
-            node.predecessor = j;
-            node.score = best;
-            node.lm_score = p.lm_score + raw_transition;
-            node.cost_sum = p.cost_sum;
-            node.word_score = raw_transition;
         }
     }
     if (n == 0) {
@@ -1232,6 +1239,19 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
     // prefixes of longer input too; the complete sentences add it here.
     const std::vector<LatticeNode>& last = lattice[n];
     const std::vector<double> ends = sentence_end_scores(context.language_model, last);
+    // One sentence is the first best node's: what sorting all of them and
+    // dropping repeated texts would leave first.
+    if (max_results == 1) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < last.size(); ++i) {
+            if (better(last[i].score + ends[i], last[best].score + ends[best])) best = i;
+        }
+        std::vector<Sentence> one;
+        Sentence& sentence = one.emplace_back(backtrack(lattice, n, best));
+        sentence.score += ends[best];
+        sentence.lm_score += ends[best];
+        return one;
+    }
     std::vector<std::size_t> order(last.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

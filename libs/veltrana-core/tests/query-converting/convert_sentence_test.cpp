@@ -116,6 +116,38 @@ TEST(ConvertSentence, TypoAlternativesUseTheUsersCount) {
     EXPECT_EQ(alternatives.rows[1].alternatives.size(), 1u);
 }
 
+TEST(ConvertSentence, KeptSyllableRowsFollowTheFuzzyRulesAndTypoCosts) {
+    auto f = make_engine();
+    const auto spellings = syllable_spellings(path({{"zhi", true}, {"hai", true}}));
+    const auto row = [&](std::size_t i) {
+        const auto alternatives = converting::syllable_alternatives(f.engine, spellings, true);
+        std::vector<std::pair<std::string, double>> out;
+        for (const auto& a : alternatives.rows[i].alternatives) out.emplace_back(a.text, a.cost);
+        return out;
+    };
+    const auto cost_of = [](const auto& alternatives, std::string_view text) {
+        auto found = std::find_if(alternatives.begin(), alternatives.end(),
+                                  [&](const auto& a) { return a.first == text; });
+        return found == alternatives.end() ? std::nan("") : found->second;
+    };
+    // zi may be a typo variant of zhi, but only the rule prices it as fuzzy.
+    EXPECT_NE(cost_of(row(0), "zi"), converting::fuzzy_alternative_penalty);
+    veltrana::core::fuzzy::FuzzyRules rules;
+    rules.z_zh = true;
+    f.engine.set_fuzzy_rules(rules);
+    EXPECT_DOUBLE_EQ(cost_of(row(0), "zi"), converting::fuzzy_alternative_penalty);
+    // Rules assigned without the setter are seen too.
+    f.engine.fuzzy_rules = {};
+    EXPECT_NE(cost_of(row(0), "zi"), converting::fuzzy_alternative_penalty);
+
+    const double base = cost_of(row(1), "hao");
+    f.engine.tuning.typo_variant_costs = {base + 1.0, base + 1.0, base + 1.0, base + 1.0};
+    EXPECT_DOUBLE_EQ(cost_of(row(1), "hao"), base + 1.0);
+    // A slip learned after the row was kept lowers its price at once.
+    f.store->typos[{"hai", "hao"}] = 1;
+    EXPECT_DOUBLE_EQ(cost_of(row(1), "hao"), base + 1.0 - std::log(2.0));
+}
+
 const SyllablePath ta = path({{"ta", true}, {"men", true}});
 const SyllablePath wo = path({{"wo", true}, {"men", true}});
 

@@ -95,6 +95,7 @@ public:
         auto it = typos.find({std::string(typed), std::string(intended)});
         return it == typos.end() ? 0 : it->second;
     }
+    bool has_typos() const override { return !typos.empty(); }
     std::uint32_t count_under_input(std::string_view input, std::string_view word) const override {
         auto it = under_input.find({std::string(input), std::string(word)});
         return it == under_input.end() ? 0 : it->second;

@@ -44,6 +44,16 @@ TEST(Rivals, TheWordAfterAHomophoneGainsByHowMuchBetterItFollowsItThanItsRival) 
         EXPECT_DOUBLE_EQ(rivals::following_bonus(model, c.older, c.previous, c.word), c.bonus)
             << c.older.value_or("") << " " << c.previous << " " << c.word;
     }
+    // The words after one context are weighed together, each gaining what
+    // it gains alone on top of what it had; after a word without a rival
+    // nothing is added.
+    const std::vector<std::string_view> words = {"去", "书", "走"};
+    std::vector<double> values = {1.0, 2.0, 3.0};
+    rivals::add_following_bonuses(model, "我", "得", words, values);
+    rivals::add_following_bonuses(model, "我", "的", words, values);
+    EXPECT_DOUBLE_EQ(values[0], 1.0 + 0.45 * 2.5);
+    EXPECT_EQ(values[1], 2.0);
+    EXPECT_EQ(values[2], 3.0);
     EXPECT_EQ(rivals::rival_of("得"), std::optional<std::string_view>("的"));
     EXPECT_EQ(rivals::rival_of("有"), std::optional<std::string_view>("又"));
     EXPECT_EQ(rivals::rival_of("又"), std::optional<std::string_view>("有"));

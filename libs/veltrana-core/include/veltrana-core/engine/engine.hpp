@@ -26,6 +26,7 @@
 #include "veltrana-core/engine/prediction/request.hpp"
 #include "veltrana-core/engine/translations.hpp"
 #include "veltrana-core/engine/query/choice_ranking.hpp"
+#include "veltrana-core/engine/query/converting_core.hpp"
 #include "veltrana-core/engine/query/modes.hpp"
 #include "veltrana-core/engine/query/result.hpp"
 #include "veltrana-core/engine/query/snapshot.hpp"
@@ -998,6 +999,8 @@ public:
     // Emptied with the ground data.
     BorrowCell<FreshOnCopy<LoneLetterCache>> lone_letters;
     BorrowCell<FreshOnCopy<CountedRuns>> counted_runs;
+    // Checks the fuzzy rules and typo costs itself.
+    BorrowCell<query::converting::SyllableRowCache> syllable_rows;
     BorrowCell<std::optional<CorrectionCacheEntry>> correction_cache;
     BorrowCell<ModeCache> mode_cache;
     // Kept per composition.

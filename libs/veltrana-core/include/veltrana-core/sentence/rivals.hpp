@@ -11,6 +11,7 @@
 #include "veltrana-lm/language_model.hpp"
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace veltrana::core::sentence::rivals {
@@ -24,5 +25,9 @@ std::optional<std::string_view> rival_of(std::string_view word);
 // where it knows either reading not, or where `previous` has no rival.
 double following_bonus(const lm::LanguageModel& model, std::optional<std::string_view> older, std::string_view previous,
                        std::string_view word);
+// following_bonus of each of `words` after the same two words, added to
+// out[i]; nothing is added where `previous` has no rival.
+void add_following_bonuses(const lm::LanguageModel& model, std::optional<std::string_view> older,
+                           std::string_view previous, std::span<const std::string_view> words, std::span<double> out);
 
 }  // namespace veltrana::core::sentence::rivals

@@ -99,8 +99,9 @@ SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const
     const auto count = [&](std::string_view typed, std::string_view intended) {
         return any_typo ? store.typo_count(typed, intended) : 0u;
     };
-    const TypoSource typos{count, TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap}};
-    return SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules, &typos);
+    const TypoSource typos{count, TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap}, any_typo};
+    return SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules, &typos,
+                                                &*engine.syllable_rows.borrow());
 }
 
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {

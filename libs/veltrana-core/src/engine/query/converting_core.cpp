@@ -45,38 +45,82 @@ void add_typo_variants(std::vector<sentence::viterbi::SourceAlternative>& row, s
     }
 }
 
+// One spelling's row: the spelling, its fuzzy alternatives, then `variants`.
+SyllableRowCache::Row build_row(std::string_view text, bool complete, bool fuzzy, const fuzzy::FuzzyRules& rules,
+                                const correction::typo::TypoRow& variants, const TypoSource* typos) {
+    SyllableRowCache::Row out;
+    sentence::viterbi::SourceRow& row = out.row;
+    row.complete = complete;
+    // Each row is sized once for all its readings.
+    if (!fuzzy) {
+        row.alternatives.reserve(1 + variants.size());
+        row.alternatives.push_back({std::string(text), 0.0});
+    } else {
+        auto expanded = fuzzy::expand_syllable(rules, text, complete);
+        row.alternatives.reserve(expanded.size() + variants.size());
+        for (std::size_t i = 0; i < expanded.size(); ++i) {
+            row.alternatives.push_back({std::move(expanded[i]), i == 0 ? 0.0 : fuzzy_alternative_penalty});
+        }
+        if (row.alternatives.size() >= 2) out.changed = true;
+    }
+    if (!variants.empty()) {
+        add_typo_variants(row.alternatives, text, variants, *typos);
+        out.changed = true;
+    }
+    return out;
+}
+
 }  // namespace
 
 SyllableAlternatives SyllableAlternatives::from_spellings(std::span<const Spelling> spellings,
-                                                          const fuzzy::FuzzyRules& rules, const TypoSource* typos) {
+                                                          const fuzzy::FuzzyRules& rules, const TypoSource* typos,
+                                                          SyllableRowCache* cache) {
     SyllableAlternatives out;
     out.rows.reserve(spellings.size());
     // Without fuzzy rules every spelling stands for itself alone: the
     // common case, built without a list of one per syllable.
     const bool fuzzy = fuzzy::any_enabled(rules);
+    const bool kept = cache != nullptr && typos != nullptr && !typos->learned;
+    if (kept) cache->prepare(rules, typos->costs);
     for (const auto& [text, complete] : spellings) {
-        sentence::viterbi::SourceRow& row = out.rows.emplace_back();
-        row.complete = complete;
-        // Each row is sized once for all its readings.
-        const correction::typo::TypoRow variants =
-            typos != nullptr && complete ? correction::typo::table_lookup(text) : correction::typo::TypoRow();
-        if (!fuzzy) {
-            row.alternatives.reserve(1 + variants.size());
-            row.alternatives.push_back({text, 0.0});
-        } else {
-            auto expanded = fuzzy::expand_syllable(rules, text, complete);
-            row.alternatives.reserve(expanded.size() + variants.size());
-            for (std::size_t i = 0; i < expanded.size(); ++i) {
-                row.alternatives.push_back({std::move(expanded[i]), i == 0 ? 0.0 : fuzzy_alternative_penalty});
+        const bool with_typos = typos != nullptr && complete;
+        if (kept && with_typos) {
+            if (const SyllableRowCache::Row* row = cache->find(text)) {
+                out.rows.push_back(row->row);
+                out.changed = out.changed || row->changed;
+                continue;
             }
-            if (row.alternatives.size() >= 2) out.changed = true;
         }
-        if (!variants.empty()) {
-            add_typo_variants(row.alternatives, text, variants, *typos);
-            out.changed = true;
-        }
+        const correction::typo::TypoRow variants =
+            with_typos ? correction::typo::table_lookup(text) : correction::typo::TypoRow();
+        SyllableRowCache::Row row = build_row(text, complete, fuzzy, rules, variants, typos);
+        if (kept && with_typos) cache->keep(text, row);
+        out.rows.push_back(std::move(row.row));
+        out.changed = out.changed || row.changed;
     }
     return out;
+}
+
+void SyllableRowCache::prepare(const fuzzy::FuzzyRules& rules, const TypoCosts& costs) {
+    if (rules == rules_ && costs_ == costs) return;
+    rows_.clear();
+    rules_ = rules;
+    costs_ = costs;
+}
+
+const SyllableRowCache::Row* SyllableRowCache::find(std::string_view spelling) const {
+    auto found = rows_.find(spelling);
+    return found == rows_.end() ? nullptr : &found->second;
+}
+
+void SyllableRowCache::keep(std::string_view spelling, const Row& row) {
+    if (rows_.size() >= capacity) rows_.clear();
+    rows_.emplace(spelling, row);
+}
+
+void SyllableRowCache::clear() {
+    rows_.clear();
+    costs_.reset();
 }
 
 void SyllableAlternatives::add(std::size_t row, std::string_view text, double penalty) {

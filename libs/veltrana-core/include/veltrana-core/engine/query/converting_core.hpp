@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,13 +47,20 @@ using TypoCount = base::FunctionRef<std::uint32_t(std::string_view typed, std::s
 struct TypoCosts {
     std::array<double, 4> by_kind{5.0, 5.0, 5.5, 5.5};
     double bonus_cap = 3.0;
+
+    friend bool operator==(const TypoCosts&, const TypoCosts&) = default;
 };
 
 // The typo variants rows take after their fuzzy ones, and what they cost.
 struct TypoSource {
     TypoCount count;
     TypoCosts costs;
+    // Clear when `count` answers 0 for every pair: the variants then cost
+    // their base penalties alone.
+    bool learned = true;
 };
+
+class SyllableRowCache;
 
 // The spellings the sentence search may read at each syllable, with their
 // costs: per row the typed spelling first (cost 0), then its fuzzy and typo
@@ -65,8 +73,10 @@ struct SyllableAlternatives {
     // Each spelling expanded with the fuzzy rules; with `typos`, each
     // complete row then takes its typo variants as add_typo_alternatives
     // would add them, built in one pass.
+    // With `cache`, rows with typo variants not priced by learned slips
+    // are copied from it when it holds them, and kept in it otherwise.
     static SyllableAlternatives from_spellings(std::span<const Spelling> spellings, const fuzzy::FuzzyRules& rules,
-                                               const TypoSource* typos = nullptr);
+                                               const TypoSource* typos = nullptr, SyllableRowCache* cache = nullptr);
 
     // Adds (text, penalty) to a complete row; a repeated text keeps the
     // smaller penalty. Nothing happens past the last row or on an incomplete
@@ -76,6 +86,42 @@ struct SyllableAlternatives {
     // The rows as the search reads them: every alternative with its row's
     // complete flag.
     std::vector<sentence::viterbi::SyllableRow> search_rows() const;
+};
+
+// The rows with typo variants from_spellings built, kept across keystrokes
+// by spelling: building one looks up the variants and weighs each, where a
+// row without them is a single spelling. Such a row reads only its spelling,
+// the fuzzy rules and the variants' costs; rows priced by learned slips are
+// never kept (the counts rise with each slip and fade by the day). Rules or
+// costs other than those the kept rows were built under empty it first.
+class SyllableRowCache {
+public:
+    // Enough for every syllable several times over; past it the cache
+    // starts again empty.
+    static constexpr std::size_t capacity = 2048;
+
+    struct Row {
+        sentence::viterbi::SourceRow row;
+        // The row holds two or more alternatives, or typo variants.
+        bool changed = false;
+    };
+
+    // Before rows built under these rules and costs are asked for.
+    void prepare(const fuzzy::FuzzyRules& rules, const TypoCosts& costs);
+    const Row* find(std::string_view spelling) const;
+    void keep(std::string_view spelling, const Row& row);
+
+    std::size_t size() const { return rows_.size(); }
+    void clear();
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, Row, Hash, std::equal_to<>> rows_;
+    fuzzy::FuzzyRules rules_;
+    std::optional<TypoCosts> costs_;
 };
 
 // Typo alternatives are tried only for typo conversions with spelling
