@@ -56,6 +56,10 @@ int child_failed(std::string_view why, int fd) {
 }
 
 int child_main(MakeTypist make, TypistSetup setup, const std::vector<EvalLine>& lines, int fd) {
+    // A program the engine starts (the engine process of --pipe) would
+    // hold the report open: the parent would then wait for its end after
+    // this child's, forever if that program outlives its stop.
+    (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
     std::FILE* out = ::fdopen(fd, "w");
     if (out == nullptr) return 3;
     // Engines write to standard output and error at will: the report must

@@ -12,12 +12,14 @@
 #include "veltrana-platform/pipe/server_message.hpp"
 #include "veltrana-platform/user_dirs/user_dirs.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -56,6 +58,21 @@ int connect_to(const fs::path& path) {
     return fd;
 }
 
+// Waits until the reply's first bytes are in. A read blocked on a Unix
+// stream socket is also woken each time the engine takes a request off the
+// socket (the kernel tells the sender there is room again); on a shared
+// processor that wake-up preempts the engine for nothing, a wake-up and two
+// switches a key. A wait for input only is not woken by it. A front end waits in its event
+// loop, not in a read, so this is the wait it sees.
+bool wait_for_reply(int fd) {
+    pollfd waiting{fd, POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&waiting, 1, -1);
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+}
+
 class PipeTypist final : public Typist {
 public:
     PipeTypist(int fd, pid_t server, bool owned) : fd_(fd), stream_(fd), server_(server), owned_(owned) {}
@@ -70,7 +87,7 @@ public:
 
     // Sends one request and reads its reply; none when the engine failed.
     std::optional<protocol::ServerMessage> ask(const ClientMessage& message) {
-        if (!pipe::write_frame(stream_, message)) return std::nullopt;
+        if (!pipe::write_frame(stream_, message) || !wait_for_reply(fd_)) return std::nullopt;
         auto body = pipe::read_frame_body(stream_);
         if (!body || !*body) return std::nullopt;
         last_body_ = std::move(**body);
@@ -88,7 +105,7 @@ public:
         protocol::KeyEvent event;
         event.virtual_key = static_cast<std::uint32_t>(letter - 'a' + 0x41);
         event.character = static_cast<char32_t>(letter);
-        if (!pipe::write_frame(stream_, ClientMessage{protocol::Key{session_number, event}})) {
+        if (!pipe::write_frame(stream_, ClientMessage{protocol::Key{session_number, event}}) || !wait_for_reply(fd_)) {
             failed_ = true;
             return;
         }
