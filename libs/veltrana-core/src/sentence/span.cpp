@@ -615,6 +615,31 @@ bool SpanCache::extendable(const SearchContext& context, std::span<const Syllabl
     Patterns patterns = patterns_of(rows);
     const std::size_t known = patterns.size();
     if (known >= viterbi::max_span) return false;
+    // Else the rows are walked from the deepest frontier kept before them,
+    // keeping the one after them: it answers, and the span's own walk goes
+    // on from it. One that overflows says nothing.
+    if (!frontiers_.contains(rows_key)) {
+        const KeptFrontiers* from = nullptr;
+        const std::size_t from_depth = deepest_frontier(context, rows.first(known - 1), from);
+        KeptFrontiers kept{context.dictionaries, std::vector<dictionary::RunsFrontier>(context.dictionaries.size())};
+        std::vector<dictionary::RunsFrontier*> keep(known, nullptr);
+        for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
+            if (!has_keys(context.dictionaries[d])) continue;
+            keep.back() = &kept.frontiers[d];
+            const dictionary::RunsFrontier* start = nullptr;
+            if (from != nullptr && from->frontiers[d].depth == from_depth && !from->frontiers[d].overflowed) {
+                start = &from->frontiers[d];
+            }
+            context.dictionaries[d]->lookup_run_keys_into(patterns, {}, start, keep);
+        }
+        const auto& frontiers = kept.frontiers;
+        if (std::none_of(frontiers.begin(), frontiers.end(), [](const auto& f) { return f.overflowed; })) {
+            const bool goes_on =
+                std::any_of(frontiers.begin(), frontiers.end(), [](const auto& f) { return !f.steps.empty(); });
+            keep_frontiers(std::string(rows_key), std::move(kept));
+            return goes_on;
+        }
+    }
     patterns.resize(viterbi::max_span, {any_syllable});
     std::vector<std::vector<dictionary::KeyMatch>> found(viterbi::max_span - known);
     std::vector<std::vector<dictionary::KeyMatch>*> outs(viterbi::max_span, nullptr);
@@ -627,13 +652,22 @@ bool SpanCache::extendable(const SearchContext& context, std::span<const Syllabl
     return false;
 }
 
-const SpanCache::KeptFrontiers* SpanCache::frontiers_of(const SearchContext& context,
-                                                        std::span<const SyllableRow> rows) {
-    if (frontiers_.empty()) return nullptr;
+std::size_t SpanCache::deepest_frontier(const SearchContext& context, std::span<const SyllableRow> rows,
+                                        const KeptFrontiers*& found) {
+    found = nullptr;
+    if (frontiers_.empty() || rows.empty()) return 0;
+    // The key of the first d rows is the head of the key of all of them.
     rows_key_into(rows, leading_);
-    const auto it = frontiers_.find(std::string_view(leading_));
-    if (it == frontiers_.end() || it->second.dictionaries != context.dictionaries) return nullptr;
-    return &it->second;
+    std::size_t end = leading_.size();
+    for (std::size_t depth = rows.size(); depth > 0; --depth) {
+        const auto it = frontiers_.find(std::string_view(leading_).substr(0, end));
+        if (it != frontiers_.end() && it->second.dictionaries == context.dictionaries) {
+            found = &it->second;
+            return depth;
+        }
+        end -= std::min(end, row_key_size(rows[depth - 1]) + 1);
+    }
+    return 0;
 }
 
 void SpanCache::keep_frontiers(std::string key, KeptFrontiers kept) {
@@ -672,13 +706,15 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
     // Every span of the run starts at the same position.
     key_costs_.reset(context, spans[longest].start);
 
-    // The walk goes on after the rows every missing span begins with when
-    // an earlier walk kept its frontier there. It keeps the frontiers the
+    // The walk goes on from the deepest frontier an earlier walk kept over
+    // the rows every missing span begins with. It keeps the frontiers the
     // next keys are likely to go on from: before the last row, which the
     // next letter may change, and after it when it is whole, for the next
-    // syllable; and where it started, when nothing was kept there.
-    const std::size_t from_depth = shortest - 1;
-    const KeptFrontiers* from = from_depth > 0 ? frontiers_of(context, rows.first(from_depth)) : nullptr;
+    // syllable; and after the rows the missing spans share, when it started
+    // before them.
+    const std::size_t leading = shortest - 1;
+    const KeptFrontiers* from = nullptr;
+    const std::size_t from_depth = deepest_frontier(context, rows.first(leading), from);
     const bool last_whole = std::all_of(rows.back().begin(), rows.back().end(),
                                         [](const viterbi::SyllableAlternative& a) { return a.complete; });
     struct Keeping {
@@ -696,7 +732,7 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         kept.push_back({std::move(key), depth,
                         KeptFrontiers{context.dictionaries, std::vector<dictionary::RunsFrontier>(dictionaries)}});
     };
-    keep_at(from_depth);
+    keep_at(leading);
     keep_at(n - 1);
     if (last_whole && n < viterbi::max_span) keep_at(n);
 
@@ -759,7 +795,8 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
                 total += count;
             }
         }
-        out[i] = store(keys[i], run_words(span, total));
+        // A third of the spans a walk goes on to find no key at all.
+        out[i] = store(keys[i], heads_.empty() ? no_words() : run_words(span, total));
     }
 }
 

@@ -265,39 +265,91 @@ TEST(SpanCache, SpansAskedTogetherGetTheListsTheyGetAlone) {
     }
 }
 
+// Keys arrive while typing, and one cache is asked for the lists of each row
+// sequence in turn: of all its rows, or, as a search asks, from every start
+// up to every later row. Each must be the list a walk from the start gives.
 // Spans that go on from leading rows no key goes on from are empty without
-// a walk; the lists must be the ones a walk gives, as keys arrive while
-// typing: the same leading rows with other last rows, longer and longer,
-// some going on only in the user's dictionary.
-TEST(SpanCache, SpansPastLeadingRowsThatNoKeyGoesOnFromGetTheListsAWalkGives) {
-    auto main = dictionary_of(
-        "你好吗呀\tni hao ma ya\t5\n你好吗呀呢\tni hao ma ya ne\t4\n里好马呀\tli hao ma ya\t2\n"
-        "好吗呀呢\thao ma ya ne\t3\n");
-    auto user = dictionary_of("理湖妈呀\tli hu ma ya\t2\n");
-    SearchContext context;
-    context.dictionaries = {&main, &user};
-    span::SpanCache cache;
-    const std::vector<std::vector<SyllableRow>> typed = {
-        rows_of({"ni|li", "hao", "ma", "ya"}),       rows_of({"ni|li", "hao", "ma", "ya", "n\u2026"}),
-        rows_of({"ni|li", "hao", "ma", "ya", "ne"}), rows_of({"ni|li", "hao", "mo", "ya"}),
-        rows_of({"ni|li", "hao", "mo", "ya", "n\u2026"}), rows_of({"ni|li", "hao", "mo", "ya", "ne"}),
-        rows_of({"ni|li", "hu", "ma", "y\u2026"}),  rows_of({"ni|li", "hu", "ma", "ya"}),
-        rows_of({"ni|li", "hu", "ma", "ya", "ne"}),  rows_of({"ni|li", "hu", "ma", "ya", "ne", "ma"}),
-        rows_of({"hao", "ma", "ya", "ne", "ma"}),    rows_of({"hao", "ma", "ya", "ne"}),
+// a walk: the same leading rows with other last rows, longer and longer,
+// some going on only in the user's dictionary. Walks go on from frontiers
+// kept one or more rows back: syllables lengthened letter by letter, and
+// rows parsed anew.
+TEST(SpanCache, SpansAskedAsKeysArriveGetTheListsAWalkGives) {
+    struct Case {
+        const char* what;
+        const char* main;
+        const char* user;
+        std::vector<std::vector<SyllableRow>> typed;
+        bool every_start = false;
+        std::size_t non_empty = 0;
     };
-    std::size_t non_empty = 0;
-    for (const auto& rows : typed) {
-        const std::string key = span::cache_key(rows);
-        const span::SpanRequest request{context, rows, 0, std::nullopt, 6, false};
-        const auto lists = cache.get_or_compute_run(std::span<const std::string>(&key, 1),
-                                                    std::span<const span::SpanRequest>(&request, 1));
-        ASSERT_EQ(lists.size(), 1u);
-        const auto alone = span::collect_words(context, rows, 0, std::nullopt, 6 + span::window_extra);
-        EXPECT_EQ(*lists[0], *alone) << key;
-        EXPECT_TRUE(cache.contains(key)) << key;
-        if (!alone->empty()) ++non_empty;
+    const std::vector<Case> cases = {
+        {"past dead leading rows",
+         "你好吗呀\tni hao ma ya\t5\n你好吗呀呢\tni hao ma ya ne\t4\n里好马呀\tli hao ma ya\t2\n"
+         "好吗呀呢\thao ma ya ne\t3\n",
+         "理湖妈呀\tli hu ma ya\t2\n",
+         {
+             rows_of({"ni|li", "hao", "ma", "ya"}),       rows_of({"ni|li", "hao", "ma", "ya", "n\u2026"}),
+             rows_of({"ni|li", "hao", "ma", "ya", "ne"}), rows_of({"ni|li", "hao", "mo", "ya"}),
+             rows_of({"ni|li", "hao", "mo", "ya", "n\u2026"}), rows_of({"ni|li", "hao", "mo", "ya", "ne"}),
+             rows_of({"ni|li", "hu", "ma", "y\u2026"}),  rows_of({"ni|li", "hu", "ma", "ya"}),
+             rows_of({"ni|li", "hu", "ma", "ya", "ne"}),  rows_of({"ni|li", "hu", "ma", "ya", "ne", "ma"}),
+             rows_of({"hao", "ma", "ya", "ne", "ma"}),    rows_of({"hao", "ma", "ya", "ne"}),
+         },
+         false, 6},
+        {"from every start",
+         "西\txi\t40\n先\txian\t50\n安\tan\t30\n是\tshi\t90\n四\tsi\t20\n大\tda\t60\n学\txue\t40\n"
+         "西安\txi an\t20\n现实\txian shi\t25\n显示\txian shi\t15\n显示器\txian shi qi\t8\n"
+         "西安市\txi an shi\t9\n是大\tshi da\t2\n大学\tda xue\t30\n学生\txue sheng\t30\n"
+         "西安师大\txi an shi da\t4\n师大学生\tshi da xue sheng\t3\n西安四大学生\txi an si da xue sheng\t1\n",
+         "先是\txian shi\t3\n安市大学\tan shi da xue\t2\n",
+         {
+             rows_of({"x\u2026"}),
+             rows_of({"xi"}),
+             rows_of({"xia"}),
+             rows_of({"xian"}),
+             rows_of({"xian", "s\u2026"}),
+             rows_of({"xian", "shi|si"}),
+             rows_of({"xian", "shi|si", "q\u2026"}),
+             rows_of({"xian", "shi|si", "qi"}),
+             rows_of({"xi", "an", "shi|si", "d\u2026"}),
+             rows_of({"xi", "an", "shi|si", "da"}),
+             rows_of({"xi", "an", "shi|si", "da", "x\u2026"}),
+             rows_of({"xi", "an", "shi|si", "da", "xue"}),
+             rows_of({"xi", "an", "shi|si", "da", "xue", "sh\u2026"}),
+             rows_of({"xi", "an", "shi|si", "da", "xue", "sheng"}),
+             rows_of({"xi", "an", "shi|si", "da", "xue", "sheng", "h\u2026"}),
+         },
+         true, 98},
+    };
+    for (const Case& c : cases) {
+        auto main = dictionary_of(c.main);
+        auto user = dictionary_of(c.user);
+        SearchContext context;
+        context.dictionaries = {&main, &user};
+        span::SpanCache cache;
+        std::size_t non_empty = 0;
+        for (const auto& rows : c.typed) {
+            for (std::size_t s = 0; s < (c.every_start ? rows.size() : 1); ++s) {
+                std::vector<span::SpanRequest> requests;
+                std::vector<std::string> keys;
+                for (std::size_t e = c.every_start ? s + 1 : rows.size(); e <= rows.size(); ++e) {
+                    const auto span_rows = std::span<const SyllableRow>(rows).subspan(s, e - s);
+                    requests.push_back({context, span_rows, s, std::nullopt, 6, false});
+                    keys.push_back(span::cache_key(span_rows));
+                }
+                const auto lists = cache.get_or_compute_run(keys, requests);
+                ASSERT_EQ(lists.size(), requests.size()) << c.what;
+                for (std::size_t i = 0; i < lists.size(); ++i) {
+                    const auto alone =
+                        span::collect_words(context, requests[i].rows, s, std::nullopt, 6 + span::window_extra);
+                    EXPECT_EQ(*lists[i], *alone) << c.what << " " << keys[i];
+                    EXPECT_TRUE(cache.contains(keys[i])) << c.what << " " << keys[i];
+                    if (!alone->empty()) ++non_empty;
+                }
+            }
+        }
+        EXPECT_EQ(non_empty, c.non_empty) << c.what;
     }
-    EXPECT_EQ(non_empty, 6u);
 }
 
 // A walk goes on from where an earlier key's walk over the same leading

@@ -227,8 +227,11 @@ private:
         std::vector<const dictionary::Dictionary*> dictionaries;
         std::vector<dictionary::RunsFrontier> frontiers;
     };
-    // The kept frontiers of `rows` for the context's dictionaries, if any.
-    const KeptFrontiers* frontiers_of(const SearchContext& context, std::span<const SyllableRow> rows);
+    // The deepest frontiers kept for the context's dictionaries after some
+    // of the first rows of `rows` (all of them, or fewer), into `found`,
+    // and how many rows they stand after; none and 0 when none is kept.
+    std::size_t deepest_frontier(const SearchContext& context, std::span<const SyllableRow> rows,
+                                 const KeptFrontiers*& found);
     void keep_frontiers(std::string key, KeptFrontiers kept);
 
     std::unordered_map<std::string, SpanWords> lists_;
