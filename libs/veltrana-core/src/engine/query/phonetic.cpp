@@ -1676,6 +1676,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 for (std::size_t d = 0; d < ranges.size(); ++d) {
                     const LetterKeys& r = ranges[d];
                     if (!r.longer) continue;
+                    // Unless the last syllable is complete, a record of no
+                    // word reads nothing of its key: one stands for all the
+                    // dictionary's keys.
+                    std::optional<EntrySortKey> any_unworded;
                     if (d == 0 && in_static_order) {
                         // Every learned slot ranks above every other, which
                         // keep their order: past the first `n` of it none of
@@ -1705,9 +1709,14 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         };
                         if (!any_counted && !state.any_tone && n != 0 && heap.size() == n && run.count != 0) {
                             DictionaryHit bare;
-                            bare.key = r.dictionary->key_at(t);
-                            bare.exact_only = r.dictionary->exact_only();
-                            unworded = entry_sort_key(record_of(bare, true));
+                            if (any_unworded) {
+                                unworded = any_unworded;
+                            } else {
+                                bare.key = r.dictionary->key_at(t);
+                                bare.exact_only = r.dictionary->exact_only();
+                                unworded = entry_sort_key(record_of(bare, true));
+                                if (!last_complete && !any_alternative) any_unworded = unworded;
+                            }
                             if (!passes(r.dictionary->best_frequency(run), {d, t, run.first}, bare)) continue;
                         }
                         slots.clear();
