@@ -1188,9 +1188,13 @@ void PrefixLattices::keep(Entry entry) {
     entries_.push_back(std::make_unique<Entry>(std::move(entry)));
 }
 
-SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
-                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
-                                   PrefixLattices* prefixes) {
+namespace {
+
+// build_search_lattice over `rows`; `owned`, when given, holds the same rows
+// and may be taken by the kept entry.
+SearchLattice build_search_lattice_of(const SearchContext& context, std::span<const SyllableRow> rows,
+                                      std::vector<SyllableRow>* owned, bool keep_trailing_letter,
+                                      std::size_t max_results, span::SpanCache& cache, PrefixLattices* prefixes) {
     SearchLattice built;
     const std::size_t n = searched_length(rows, keep_trailing_letter);
     if (max_results == 0 || n == 0) return built;
@@ -1222,10 +1226,29 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
         start.from = found->second;
     }
     built.lattice = std::make_shared<const Lattice>(build_lattice(context, rows, n, Run{false, built.beam}, cache, start));
-    entry.rows.assign(searched.begin(), searched.end());
+    if (owned != nullptr) {
+        owned->resize(n);
+        entry.rows = std::move(*owned);
+    } else {
+        entry.rows.assign(searched.begin(), searched.end());
+    }
     entry.lattice = built.lattice;
     prefixes->keep(std::move(entry));
     return built;
+}
+
+}  // namespace
+
+SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
+                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
+                                   PrefixLattices* prefixes) {
+    return build_search_lattice_of(context, rows, nullptr, keep_trailing_letter, max_results, cache, prefixes);
+}
+
+SearchLattice build_search_lattice(const SearchContext& context, std::vector<SyllableRow>&& rows,
+                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
+                                   PrefixLattices* prefixes) {
+    return build_search_lattice_of(context, rows, &rows, keep_trailing_letter, max_results, cache, prefixes);
 }
 
 std::vector<Sentence> read_sentences(const SearchContext& context, const SearchLattice& built,
