@@ -286,16 +286,24 @@ struct Numbering {
 // typed composition ends where it is committed, and a clause before
 // punctuation is the model's sentence, so "shi" closing a clause is 时 more
 // often than 是.
-std::vector<double> sentence_end_scores(const lm::LanguageModel* model, const std::vector<LatticeNode>& last) {
+// The end is scored after each last word alone, a pair the lattices' scores
+// keep in `memos` as they keep any word after one word: the same lattice is
+// read for one sentence and for several, and the keystrokes after it end
+// most paths with the same words.
+std::vector<double> sentence_end_scores(const lm::LanguageModel* model, const std::vector<LatticeNode>& last,
+                                        Memos& memos) {
     std::vector<double> out(last.size(), 0.0);
     const std::optional<double> average =
         model != nullptr ? model->pair_score(std::nullopt, sentence_end_word) : std::nullopt;
     if (!average) return out;
     if (const lm::trigram::TrigramModel* numbered = model->numbered()) {
         const std::optional<std::uint32_t> end = numbered->find_word(sentence_end_word);
+        if (end) memos.scores.use(*numbered);
         for (std::size_t i = 0; end && i < last.size(); ++i) {
+            const std::optional<std::uint32_t> previous = Numbering::known(last[i].model_word);
+            const auto after = [&] { return numbered->after(previous, std::nullopt); };
             const double score =
-                numbered->score_in(numbered->after(Numbering::known(last[i].model_word), std::nullopt), *end) *
+                memos.scores.score(*numbered, after, ScoreMemo::context_key(std::nullopt, previous), *end) *
                 std::numbers::ln10;
             out[i] = sentence_end_weight * (score - *average);
         }
@@ -1261,7 +1269,8 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
     // The lattice's scores leave the end out, as its positions are read as
     // prefixes of longer input too; the complete sentences add it here.
     const std::vector<LatticeNode>& last = lattice[n];
-    const std::vector<double> ends = sentence_end_scores(context.language_model, last);
+    const BorrowedBuffers borrowed;
+    const std::vector<double> ends = sentence_end_scores(context.language_model, last, (*borrowed).memos);
     // One sentence is the first best node's: what sorting all of them and
     // dropping repeated texts would leave first.
     if (max_results == 1) {
