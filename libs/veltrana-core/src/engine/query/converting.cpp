@@ -63,11 +63,16 @@ SearchMemoScope::Search& SearchMemoScope::store(std::string key, sentence::viter
     return *lattices_.back().second;
 }
 
+const std::vector<sentence::viterbi::Sentence>* SearchMemoScope::Search::read(std::size_t count) const {
+    for (const auto& [read_count, sentences] : reads_) {
+        if (read_count == count) return &sentences;
+    }
+    return nullptr;
+}
+
 const std::vector<sentence::viterbi::Sentence>& SearchMemoScope::Search::sentences(
     const sentence::viterbi::SearchContext& context, std::size_t count) {
-    for (const auto& [read_count, read] : reads_) {
-        if (read_count == count) return read;
-    }
+    if (const auto* held = read(count)) return *held;
     return reads_.emplace_back(count, sentence::viterbi::read_sentences(context, lattice_, count)).second;
 }
 
@@ -143,43 +148,40 @@ const std::vector<ConvertedSentence>& searched_sentences(Engine& engine, std::sp
     std::optional<choice::SharedHints> hints = engine.char_distribution(spellings);
     const choice::CharDistribution* distribution = hints && *hints ? hints->get() : nullptr;
 
-    sentence::viterbi::SearchContext context = engine_search_context(engine);
-    // The context and rows a lattice is built from; a lattice the scope
-    // holds already is only read, which needs neither.
-    auto prepare = [&] {
-        auto alternatives = syllable_alternatives(engine, spellings, typo);
-        if (engine.zhuyin) context.tone_marks = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
-        // Without hints the scorer stays empty, which scores 0.0 as the
-        // distribution-less scorer would and lets the search start from
-        // the lattices of earlier keystrokes.
-        if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
-        auto rows = alternatives.search_rows();
-        context.source_rows = std::move(alternatives.rows);
-        return rows;
-    };
-
     SearchMemoScope* memo = SearchMemoScope::active(engine);
+    std::string memo_at;
+    if (memo != nullptr) {
+        if (distribution != nullptr) memo->hold(*hints);
+        memo_at = memo_key(spellings, typo, searched_spellings(spellings, keep_unfinished),
+                           sentence::viterbi::search_beam(count), distribution);
+        if (SearchMemoScope::Search* held = memo->find(memo_at)) {
+            // A lattice the scope holds is only read, with the engine's
+            // context as it is; a count read before needs not even that.
+            if (const auto* read = held->read(count)) return *read;
+            return held->sentences(engine_search_context(engine), count);
+        }
+    }
+
+    sentence::viterbi::SearchContext context = engine_search_context(engine);
+    if (engine.zhuyin) context.tone_marks = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
+    // Without hints the scorer stays empty, which scores 0.0 as the
+    // distribution-less scorer would and lets the search start from the
+    // lattices of earlier keystrokes.
+    if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
+    auto alternatives = syllable_alternatives(engine, spellings, typo);
+    auto rows = alternatives.search_rows();
+    context.source_rows = std::move(alternatives.rows);
+    auto cache = engine.span_cache.borrow();
+    auto prefixes = engine.prefix_lattices.borrow();
     if (memo == nullptr) {
-        const auto rows = prepare();
-        auto cache = engine.span_cache.borrow();
-        auto prefixes = engine.prefix_lattices.borrow();
         owned = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache, &*prefixes);
         return owned;
     }
-    if (distribution != nullptr) memo->hold(*hints);
-    std::string memo_at = memo_key(spellings, typo, searched_spellings(spellings, keep_unfinished),
-                                   sentence::viterbi::search_beam(count), distribution);
-    SearchMemoScope::Search* built = memo->find(memo_at);
-    if (built == nullptr) {
-        // The lattice keeps the rows it was built over: handed over, not copied.
-        auto rows = prepare();
-        auto cache = engine.span_cache.borrow();
-        auto prefixes = engine.prefix_lattices.borrow();
-        built = &memo->store(std::move(memo_at), sentence::viterbi::build_search_lattice(
-                                                     context, std::move(rows), keep_unfinished, count, *cache,
-                                                     &*prefixes));
-    }
-    return built->sentences(context, count);
+    // The lattice keeps the rows it was built over: handed over, not copied.
+    SearchMemoScope::Search& built = memo->store(
+        std::move(memo_at),
+        sentence::viterbi::build_search_lattice(context, std::move(rows), keep_unfinished, count, *cache, &*prefixes));
+    return built.sentences(context, count);
 }
 
 }  // namespace
