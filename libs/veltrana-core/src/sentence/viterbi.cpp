@@ -597,6 +597,8 @@ struct BuildBuffers {
     // Kept whole between builds, unlike the rest.
     Memos memos;
     std::vector<std::string_view> earlier;
+    // The starting words of a position that close a frame.
+    std::vector<std::size_t> closers;
     // values[j × words + i]: the path score through node j into word i.
     std::vector<double> values;
     std::vector<std::size_t> unused_found;
@@ -862,12 +864,17 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 }
             }
         }
-        // Only a word that closes a frame needs the rest of each path.
-        const bool closing = std::any_of(texts.begin(), texts.end(), frames::closes_frame);
+        // Only a word that closes a frame needs the rest of each path, and
+        // only such a word can have a frame's bonus.
+        std::vector<std::size_t>& closers = buffers.closers;
+        closers.clear();
+        for (std::size_t i = 0; i < m; ++i) {
+            if (frames::closes_frame(texts[i])) closers.push_back(i);
+        }
         const bool pronoun = std::any_of(texts.begin(), texts.end(), pronouns::is_thing_pronoun);
-        for (std::size_t j = 0; closing && j < nodes.size(); ++j) {
+        for (std::size_t j = 0; !closers.empty() && j < nodes.size(); ++j) {
             earlier_words_into(lattice, s, j, earlier);
-            for (std::size_t i = 0; i < m; ++i) values[j * m + i] += frames::frame_bonus(earlier, texts[i]);
+            for (const std::size_t i : closers) values[j * m + i] += frames::frame_bonus(earlier, texts[i]);
         }
         for (std::size_t j = 0; pronoun && j < nodes.size(); ++j) {
             for (std::size_t i = 0; i < m; ++i) values[j * m + i] += pronouns::pronoun_bonus(s == 0, texts[i]);
