@@ -1298,12 +1298,16 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
     });
 
     std::vector<Sentence> sentences;
-    std::unordered_set<std::string> held;
+    // A few sentences are asked for: each text is compared with those taken
+    // rather than copied into a hashed set.
+    const auto taken = [&](const std::string& text) {
+        return std::any_of(sentences.begin(), sentences.end(), [&](const Sentence& s) { return s.text == text; });
+    };
     for (std::size_t k = 0; k < order.size() && sentences.size() < max_results; ++k) {
         Sentence sentence = backtrack(lattice, n, order[k]);
         sentence.score += ends[order[k]];
         sentence.lm_score += ends[order[k]];
-        if (held.insert(sentence.text).second) sentences.push_back(std::move(sentence));
+        if (!taken(sentence.text)) sentences.push_back(std::move(sentence));
     }
 
     if (max_results >= k_best_threshold && n >= long_input) {
