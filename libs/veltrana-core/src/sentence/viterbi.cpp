@@ -286,16 +286,24 @@ struct Numbering {
 // typed composition ends where it is committed, and a clause before
 // punctuation is the model's sentence, so "shi" closing a clause is 时 more
 // often than 是.
-std::vector<double> sentence_end_scores(const lm::LanguageModel* model, const std::vector<LatticeNode>& last) {
+// The end is scored after each last word alone, a pair the lattices' scores
+// keep in `memos` as they keep any word after one word: the same lattice is
+// read for one sentence and for several, and the keystrokes after it end
+// most paths with the same words.
+std::vector<double> sentence_end_scores(const lm::LanguageModel* model, const std::vector<LatticeNode>& last,
+                                        Memos& memos) {
     std::vector<double> out(last.size(), 0.0);
     const std::optional<double> average =
         model != nullptr ? model->pair_score(std::nullopt, sentence_end_word) : std::nullopt;
     if (!average) return out;
     if (const lm::trigram::TrigramModel* numbered = model->numbered()) {
         const std::optional<std::uint32_t> end = numbered->find_word(sentence_end_word);
+        if (end) memos.scores.use(*numbered);
         for (std::size_t i = 0; end && i < last.size(); ++i) {
+            const std::optional<std::uint32_t> previous = Numbering::known(last[i].model_word);
+            const auto after = [&] { return numbered->after(previous, std::nullopt); };
             const double score =
-                numbered->score_in(numbered->after(Numbering::known(last[i].model_word), std::nullopt), *end) *
+                memos.scores.score(*numbered, after, ScoreMemo::context_key(std::nullopt, previous), *end) *
                 std::numbers::ln10;
             out[i] = sentence_end_weight * (score - *average);
         }
@@ -589,6 +597,8 @@ struct BuildBuffers {
     // Kept whole between builds, unlike the rest.
     Memos memos;
     std::vector<std::string_view> earlier;
+    // The starting words of a position that close a frame.
+    std::vector<std::size_t> closers;
     // values[j × words + i]: the path score through node j into word i.
     std::vector<double> values;
     std::vector<std::size_t> unused_found;
@@ -854,12 +864,17 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 }
             }
         }
-        // Only a word that closes a frame needs the rest of each path.
-        const bool closing = std::any_of(texts.begin(), texts.end(), frames::closes_frame);
+        // Only a word that closes a frame needs the rest of each path, and
+        // only such a word can have a frame's bonus.
+        std::vector<std::size_t>& closers = buffers.closers;
+        closers.clear();
+        for (std::size_t i = 0; i < m; ++i) {
+            if (frames::closes_frame(texts[i])) closers.push_back(i);
+        }
         const bool pronoun = std::any_of(texts.begin(), texts.end(), pronouns::is_thing_pronoun);
-        for (std::size_t j = 0; closing && j < nodes.size(); ++j) {
+        for (std::size_t j = 0; !closers.empty() && j < nodes.size(); ++j) {
             earlier_words_into(lattice, s, j, earlier);
-            for (std::size_t i = 0; i < m; ++i) values[j * m + i] += frames::frame_bonus(earlier, texts[i]);
+            for (const std::size_t i : closers) values[j * m + i] += frames::frame_bonus(earlier, texts[i]);
         }
         for (std::size_t j = 0; pronoun && j < nodes.size(); ++j) {
             for (std::size_t i = 0; i < m; ++i) values[j * m + i] += pronouns::pronoun_bonus(s == 0, texts[i]);
@@ -1188,9 +1203,13 @@ void PrefixLattices::keep(Entry entry) {
     entries_.push_back(std::make_unique<Entry>(std::move(entry)));
 }
 
-SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
-                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
-                                   PrefixLattices* prefixes) {
+namespace {
+
+// build_search_lattice over `rows`; `owned`, when given, holds the same rows
+// and may be taken by the kept entry.
+SearchLattice build_search_lattice_of(const SearchContext& context, std::span<const SyllableRow> rows,
+                                      std::vector<SyllableRow>* owned, bool keep_trailing_letter,
+                                      std::size_t max_results, span::SpanCache& cache, PrefixLattices* prefixes) {
     SearchLattice built;
     const std::size_t n = searched_length(rows, keep_trailing_letter);
     if (max_results == 0 || n == 0) return built;
@@ -1222,10 +1241,29 @@ SearchLattice build_search_lattice(const SearchContext& context, std::span<const
         start.from = found->second;
     }
     built.lattice = std::make_shared<const Lattice>(build_lattice(context, rows, n, Run{false, built.beam}, cache, start));
-    entry.rows.assign(searched.begin(), searched.end());
+    if (owned != nullptr) {
+        owned->resize(n);
+        entry.rows = std::move(*owned);
+    } else {
+        entry.rows.assign(searched.begin(), searched.end());
+    }
     entry.lattice = built.lattice;
     prefixes->keep(std::move(entry));
     return built;
+}
+
+}  // namespace
+
+SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
+                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
+                                   PrefixLattices* prefixes) {
+    return build_search_lattice_of(context, rows, nullptr, keep_trailing_letter, max_results, cache, prefixes);
+}
+
+SearchLattice build_search_lattice(const SearchContext& context, std::vector<SyllableRow>&& rows,
+                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
+                                   PrefixLattices* prefixes) {
+    return build_search_lattice_of(context, rows, &rows, keep_trailing_letter, max_results, cache, prefixes);
 }
 
 std::vector<Sentence> read_sentences(const SearchContext& context, const SearchLattice& built,
@@ -1238,7 +1276,8 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
     // The lattice's scores leave the end out, as its positions are read as
     // prefixes of longer input too; the complete sentences add it here.
     const std::vector<LatticeNode>& last = lattice[n];
-    const std::vector<double> ends = sentence_end_scores(context.language_model, last);
+    const BorrowedBuffers borrowed;
+    const std::vector<double> ends = sentence_end_scores(context.language_model, last, (*borrowed).memos);
     // One sentence is the first best node's: what sorting all of them and
     // dropping repeated texts would leave first.
     if (max_results == 1) {
@@ -1259,12 +1298,16 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
     });
 
     std::vector<Sentence> sentences;
-    std::unordered_set<std::string> held;
+    // A few sentences are asked for: each text is compared with those taken
+    // rather than copied into a hashed set.
+    const auto taken = [&](const std::string& text) {
+        return std::any_of(sentences.begin(), sentences.end(), [&](const Sentence& s) { return s.text == text; });
+    };
     for (std::size_t k = 0; k < order.size() && sentences.size() < max_results; ++k) {
         Sentence sentence = backtrack(lattice, n, order[k]);
         sentence.score += ends[order[k]];
         sentence.lm_score += ends[order[k]];
-        if (held.insert(sentence.text).second) sentences.push_back(std::move(sentence));
+        if (!taken(sentence.text)) sentences.push_back(std::move(sentence));
     }
 
     if (max_results >= k_best_threshold && n >= long_input) {

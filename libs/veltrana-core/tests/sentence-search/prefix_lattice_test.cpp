@@ -142,6 +142,28 @@ TEST(PrefixLattices, TheSameRowsAgainShareTheKeptLattice) {
     }
 }
 
+// Rows handed over are kept as far as they were searched: a lone trailing
+// vowel letter left out of the search is left out of the entry, so the
+// searched rows again share the kept lattice.
+TEST(PrefixLattices, HandedOverRowsAreKeptAsSearched) {
+    const Fixture f;
+    for (const bool trailing : {false, true}) {
+        SCOPED_TRACE(trailing);
+        const auto searched = rows_of({"ni", "hao"});
+        auto handed = searched;
+        if (trailing) handed.push_back(rows_of({"a\u2026"}).front());
+        span::SpanCache cache;
+        viterbi::PrefixLattices prefixes;
+        const auto first = viterbi::build_search_lattice(f.context, std::move(handed), false, 1, cache, &prefixes);
+        const auto again = viterbi::build_search_lattice(f.context, searched, false, 1, cache, &prefixes);
+        EXPECT_EQ(again.lattice, first.lattice);
+        EXPECT_EQ(prefixes.size(), 1u);
+        span::SpanCache fresh;
+        expect_same_sentences(viterbi::read_sentences(f.context, again, 1),
+                              viterbi::search(f.context, searched, false, 1, fresh));
+    }
+}
+
 TEST(PrefixLattices, TakesOnlyPositionsTheNewRowsCannotChange) {
     const Fixture f;
     span::SpanCache cache;

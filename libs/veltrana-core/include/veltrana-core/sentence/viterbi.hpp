@@ -217,6 +217,11 @@ private:
 SearchLattice build_search_lattice(const SearchContext& context, std::span<const SyllableRow> rows,
                                    bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
                                    PrefixLattices* prefixes = nullptr);
+// The same for rows the caller has no further use for: a kept lattice
+// takes them over rather than copying them.
+SearchLattice build_search_lattice(const SearchContext& context, std::vector<SyllableRow>&& rows,
+                                   bool keep_trailing_letter, std::size_t max_results, span::SpanCache& cache,
+                                   PrefixLattices* prefixes = nullptr);
 std::vector<Sentence> read_sentences(const SearchContext& context, const SearchLattice& built,
                                      std::size_t max_results);
 

@@ -63,11 +63,16 @@ SearchMemoScope::Search& SearchMemoScope::store(std::string key, sentence::viter
     return *lattices_.back().second;
 }
 
+const std::vector<sentence::viterbi::Sentence>* SearchMemoScope::Search::read(std::size_t count) const {
+    for (const auto& [read_count, sentences] : reads_) {
+        if (read_count == count) return &sentences;
+    }
+    return nullptr;
+}
+
 const std::vector<sentence::viterbi::Sentence>& SearchMemoScope::Search::sentences(
     const sentence::viterbi::SearchContext& context, std::size_t count) {
-    for (const auto& [read_count, read] : reads_) {
-        if (read_count == count) return read;
-    }
+    if (const auto* held = read(count)) return *held;
     return reads_.emplace_back(count, sentence::viterbi::read_sentences(context, lattice_, count)).second;
 }
 
@@ -130,56 +135,75 @@ sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     return context;
 }
 
-std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const Spelling> spellings, bool typo,
-                                                bool keep_unfinished, std::size_t count) {
-    if (rescoring::sentence_rescoring_applies(engine)) count = std::max(count, rescored_sentence_count);
+namespace {
 
+// The sentences of one conversion as the search reads them, before any
+// rescoring: the open scope's own when it holds the lattice (read, not
+// copied), else put into `owned`. `count` is the count the search is asked
+// for, rescoring's included.
+const std::vector<ConvertedSentence>& searched_sentences(Engine& engine, std::span<const Spelling> spellings,
+                                                         bool typo, bool keep_unfinished, std::size_t count,
+                                                         std::vector<ConvertedSentence>& owned) {
     // Held for the whole search: the scorer views the distribution.
     std::optional<choice::SharedHints> hints = engine.char_distribution(spellings);
     const choice::CharDistribution* distribution = hints && *hints ? hints->get() : nullptr;
 
-    sentence::viterbi::SearchContext context = engine_search_context(engine);
-    // The context and rows a lattice is built from; a lattice the scope
-    // holds already is only read, which needs neither.
-    auto prepare = [&] {
-        auto alternatives = syllable_alternatives(engine, spellings, typo);
-        if (engine.zhuyin) context.tone_marks = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
-        // Without hints the scorer stays empty, which scores 0.0 as the
-        // distribution-less scorer would and lets the search start from
-        // the lattices of earlier keystrokes.
-        if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
-        auto rows = alternatives.search_rows();
-        context.source_rows = std::move(alternatives.rows);
-        return rows;
-    };
-
-    std::vector<ConvertedSentence> results;
     SearchMemoScope* memo = SearchMemoScope::active(engine);
-    if (memo == nullptr) {
-        const auto rows = prepare();
-        auto cache = engine.span_cache.borrow();
-        auto prefixes = engine.prefix_lattices.borrow();
-        results = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache, &*prefixes);
-    } else {
+    std::string memo_at;
+    if (memo != nullptr) {
         if (distribution != nullptr) memo->hold(*hints);
-        std::string memo_at = memo_key(spellings, typo, searched_spellings(spellings, keep_unfinished),
-                                       sentence::viterbi::search_beam(count), distribution);
-        SearchMemoScope::Search* built = memo->find(memo_at);
-        if (built == nullptr) {
-            const auto rows = prepare();
-            auto cache = engine.span_cache.borrow();
-            auto prefixes = engine.prefix_lattices.borrow();
-            built = &memo->store(std::move(memo_at), sentence::viterbi::build_search_lattice(
-                                                         context, rows, keep_unfinished, count, *cache, &*prefixes));
+        memo_at = memo_key(spellings, typo, searched_spellings(spellings, keep_unfinished),
+                           sentence::viterbi::search_beam(count), distribution);
+        if (SearchMemoScope::Search* held = memo->find(memo_at)) {
+            // A lattice the scope holds is only read, with the engine's
+            // context as it is; a count read before needs not even that.
+            if (const auto* read = held->read(count)) return *read;
+            return held->sentences(engine_search_context(engine), count);
         }
-        results = built->sentences(context, count);
     }
 
+    sentence::viterbi::SearchContext context = engine_search_context(engine);
+    if (engine.zhuyin) context.tone_marks = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
+    // Without hints the scorer stays empty, which scores 0.0 as the
+    // distribution-less scorer would and lets the search start from the
+    // lattices of earlier keystrokes.
+    if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
+    auto alternatives = syllable_alternatives(engine, spellings, typo);
+    auto rows = alternatives.search_rows();
+    context.source_rows = std::move(alternatives.rows);
+    auto cache = engine.span_cache.borrow();
+    auto prefixes = engine.prefix_lattices.borrow();
+    if (memo == nullptr) {
+        owned = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache, &*prefixes);
+        return owned;
+    }
+    // The lattice keeps the rows it was built over: handed over, not copied.
+    SearchMemoScope::Search& built = memo->store(
+        std::move(memo_at),
+        sentence::viterbi::build_search_lattice(context, std::move(rows), keep_unfinished, count, *cache, &*prefixes));
+    return built.sentences(context, count);
+}
+
+}  // namespace
+
+std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const Spelling> spellings, bool typo,
+                                                bool keep_unfinished, std::size_t count) {
+    const bool rescored = rescoring::sentence_rescoring_applies(engine);
+    if (rescored) count = std::max(count, rescored_sentence_count);
+
+    std::vector<ConvertedSentence> owned;
+    const std::vector<ConvertedSentence>& searched =
+        searched_sentences(engine, spellings, typo, keep_unfinished, count, owned);
+    std::vector<ConvertedSentence> results = &searched == &owned ? std::move(owned) : searched;
+
+    // The typed key is read only by the rescoring model.
     std::string key;
-    std::size_t letters = 0;
-    for (const auto& spelling : spellings) letters += spelling.first.size();
-    key.reserve(letters);
-    for (const auto& spelling : spellings) key += spelling.first;
+    if (rescored) {
+        std::size_t letters = 0;
+        for (const auto& spelling : spellings) letters += spelling.first.size();
+        key.reserve(letters);
+        for (const auto& spelling : spellings) key += spelling.first;
+    }
     return rescoring::rescore(engine, std::move(results), key);
 }
 
@@ -191,6 +215,21 @@ namespace {
 // model never weighs the cut reading. At most two such readings are
 // converted beside the whole ones.
 constexpr std::size_t max_vowel_resplits = 2;
+
+// The score of convert_sentence's first sentence when one is asked for,
+// −infinity for none or one with a marked word. Without the rescoring
+// model one sentence is read and rescoring leaves it as it is, so the
+// scope's is read where it holds one rather than copied.
+double first_sentence_score(Engine& engine, std::span<const Spelling> spellings, bool typo) {
+    constexpr double none = -std::numeric_limits<double>::infinity();
+    if (rescoring::sentence_rescoring_applies(engine)) {
+        const auto results = convert_sentence(engine, spellings, typo, false, 1);
+        return results.empty() || has_marked_word(results.front()) ? none : results.front().score;
+    }
+    std::vector<ConvertedSentence> owned;
+    const auto& results = searched_sentences(engine, spellings, typo, false, 1, owned);
+    return results.empty() || has_marked_word(results.front()) ? none : results.front().score;
+}
 
 bool is_vowel_resplit(const parser::SyllablePath& first, const parser::SyllablePath& alt) {
     if (alt.size() != first.size() + 1) return false;
@@ -230,9 +269,7 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
             continue;
         }
         auto spellings = parser::syllable_spellings(path);
-        auto results = convert_sentence(engine, spellings, typo, false, 1);
-        double value = -std::numeric_limits<double>::infinity();
-        if (!results.empty() && !has_marked_word(results.front())) value = results.front().score;
+        const double value = first_sentence_score(engine, spellings, typo);
         // Strictly greater: the earlier path wins a tie.
         if (value > best_value) {
             best_value = value;

@@ -39,6 +39,8 @@ public:
     class Search {
     public:
         explicit Search(sentence::viterbi::SearchLattice lattice) : lattice_(std::move(lattice)) {}
+        // The sentences read for `count` so far, else null.
+        const std::vector<sentence::viterbi::Sentence>* read(std::size_t count) const;
         // read_sentences of the lattice, read once per count.
         const std::vector<sentence::viterbi::Sentence>& sentences(const sentence::viterbi::SearchContext& context,
                                                                  std::size_t count);
