@@ -163,15 +163,15 @@ core::Translation from_wire(const wire::Translation& translation) {
 core::Candidate from_wire(const wire::Candidate& candidate) {
     std::optional<core::Translation> translation;
     if (candidate.translation) translation = from_wire(*candidate.translation);
-    return core::Candidate{
-        .text = candidate.text,
-        .kind = candidate.kind,
-        .custom_position = candidate.custom_position,
-        .syllables = core::SyllableList(candidate.syllables),
-        .reading = candidate.reading,
-        .translation = std::move(translation),
-        .aux_code = candidate.aux_code,
-    };
+    core::Candidate out;
+    out.text = candidate.text;
+    out.kind = candidate.kind;
+    out.custom_position = candidate.custom_position;
+    out.syllables = core::SyllableList(candidate.syllables);
+    out.reading = candidate.reading;
+    out.translation = std::move(translation);
+    out.aux_code = candidate.aux_code;
+    return out;
 }
 
 query::PreeditSegment from_wire(const wire::PreeditSegment& segment) {

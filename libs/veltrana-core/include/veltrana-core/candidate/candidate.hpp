@@ -5,9 +5,9 @@
 // kinds are part of the pipe protocol, so the record is kept flat and in the
 // order of its serialised form.
 //
-// Producers fill the record directly; there is no constructor. The record
-// defines no equality: the query code compares candidates only in the ways
-// below, each where its step says so.
+// Producers fill the record directly. The record defines no equality: the
+// query code compares candidates only in the ways below, each where its step
+// says so.
 
 #include "veltrana-core/candidate/syllable_list.hpp"
 #include "veltrana-core/language/labels.hpp"
@@ -52,6 +52,12 @@ struct Translation {
 };
 
 struct Candidate {
+    // Provided, so that a candidate made in a list (`emplace_back()`) starts
+    // from the member defaults alone: the implicit constructor would first
+    // zero the whole record, and a query makes several hundred a keystroke.
+    // It also makes the record no aggregate: no designated initialisers.
+    Candidate() noexcept {}
+
     // What the list shows and what is committed.
     std::string text;
     CandidateKind kind = CandidateKind::Chinese;
