@@ -626,10 +626,7 @@ bool SpanCache::extendable(const SearchContext& context, std::span<const Syllabl
         for (std::size_t d = 0; d < context.dictionaries.size(); ++d) {
             if (!has_keys(context.dictionaries[d])) continue;
             keep.back() = &kept.frontiers[d];
-            const dictionary::RunsFrontier* start = nullptr;
-            if (from != nullptr && from->frontiers[d].depth == from_depth && !from->frontiers[d].overflowed) {
-                start = &from->frontiers[d];
-            }
+            const dictionary::RunsFrontier* start = from != nullptr ? from->start(d, from_depth) : nullptr;
             context.dictionaries[d]->lookup_run_keys_into(patterns, {}, start, keep);
         }
         const auto& frontiers = kept.frontiers;
@@ -760,10 +757,7 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         }
         keep_.assign(n, nullptr);
         for (Keeping& k : kept) keep_[k.depth - 1] = &k.frontiers.frontiers[d];
-        const dictionary::RunsFrontier* start = nullptr;
-        if (from != nullptr && from->frontiers[d].depth == from_depth && !from->frontiers[d].overflowed) {
-            start = &from->frontiers[d];
-        }
+        const dictionary::RunsFrontier* start = from != nullptr ? from->start(d, from_depth) : nullptr;
         if (by_keys) {
             context.dictionaries[d]->lookup_run_keys_into(patterns, outs, start, keep_);
         } else {

@@ -7,6 +7,7 @@
 #include "veltrana-core/sentence/viterbi_context.hpp"
 
 #include "veltrana-dictionary/dictionary.hpp"
+#include "veltrana-dictionary/text_hash.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -214,11 +215,6 @@ private:
     // (keyed `rows_key`) and has more of them, up to the longest span.
     bool extendable(const SearchContext& context, std::span<const SyllableRow> rows, std::string_view rows_key);
 
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-
     // Each dictionary's walk frontier after some leading rows, keyed as
     // cache_key writes the rows: the spans a new syllable adds reach it
     // over rows an earlier key walked already. A kept frontier belongs to
@@ -226,6 +222,13 @@ private:
     struct KeptFrontiers {
         std::vector<const dictionary::Dictionary*> dictionaries;
         std::vector<dictionary::RunsFrontier> frontiers;
+
+        // Where dictionary `d`'s walk goes on from: its frontier, if it
+        // stands `depth` rows in and did not overflow.
+        const dictionary::RunsFrontier* start(std::size_t d, std::size_t depth) const {
+            const dictionary::RunsFrontier& f = frontiers[d];
+            return f.depth == depth && !f.overflowed ? &f : nullptr;
+        }
     };
     // The deepest frontiers kept for the context's dictionaries after some
     // of the first rows of `rows` (all of them, or fewer), into `found`,
@@ -237,7 +240,7 @@ private:
     std::unordered_map<std::string, SpanWords> lists_;
     std::size_t bytes_ = 0;
     // Leading rows, keyed as cache_key writes them, and whether extendable.
-    std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> extendable_;
+    dictionary::TextMap<bool> extendable_;
     // The entries of the span being made and its keys' heads, kept between
     // runs with their storage: a single syllable finds hundreds of words,
     // and growing fresh vectors to that size each time moved them again and
@@ -264,7 +267,7 @@ private:
     // The keys the chosen words read, and each word's among them.
     std::vector<detail::ChosenKey> chosen_keys_;
     std::vector<std::uint32_t> key_of_;
-    std::unordered_map<std::string, KeptFrontiers, KeyHash, std::equal_to<>> frontiers_;
+    dictionary::TextMap<KeptFrontiers> frontiers_;
     std::size_t frontier_bytes_ = 0;
     // Scratch of a walk that keeps frontiers, kept with the storage as entries_ is.
     std::string leading_;
@@ -273,8 +276,8 @@ private:
 
 struct SpanCache::Contents {
     std::unordered_map<std::string, SpanWords> lists;
-    std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> extendable;
-    std::unordered_map<std::string, KeptFrontiers, KeyHash, std::equal_to<>> frontiers;
+    dictionary::TextMap<bool> extendable;
+    dictionary::TextMap<KeptFrontiers> frontiers;
 };
 
 inline SpanCache::Contents SpanCache::take_contents() {

@@ -9,6 +9,7 @@
 #include "veltrana-core/sentence/viterbi_context.hpp"
 
 #include "veltrana-base/function_ref.hpp"
+#include "veltrana-dictionary/text_hash.hpp"
 
 #include <array>
 #include <cstddef>
@@ -17,7 +18,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,11 +115,7 @@ public:
     void clear();
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-    };
-    std::unordered_map<std::string, Row, Hash, std::equal_to<>> rows_;
+    dictionary::TextMap<Row> rows_;
     fuzzy::FuzzyRules rules_;
     std::optional<TypoCosts> costs_;
 };
