@@ -227,8 +227,11 @@ public:
         rows_ = m;
     }
 
-    // Dictionary `place` of the engine's list.
-    template <class Walk>
+    // Dictionary `place` of the engine's list. `Held`: the walk only reads
+    // the dictionary, so the cache stays borrowed while it runs and the
+    // frontier it goes on from is read where the cache keeps it, not taken
+    // out and put back.
+    template <bool Held = false, class Walk>
     void walk(std::size_t place, const Dictionary& dict, Walk walk) {
         const UserDataStore& store = *engine_.user_data;
         if (rows_ < 2 || place > 255 || &dict == store.user_word_list() ||
@@ -238,28 +241,56 @@ public:
         }
         key_[0] = static_cast<char>(place);
         const SeenDictionary seen = SeenDictionary::of(dict);
+        if constexpr (Held) {
+            auto cache = engine_.path_frontiers.borrow();
+            auto at = kept_at(*cache, place, seen);
+            const dictionary::RunsFrontier* start =
+                at != cache->frontiers.end() && !at->second.overflowed ? &at->second : nullptr;
+            dictionary::RunsFrontier kept;
+            const bool keeping = walk_from(start, kept, walk);
+            if (keeping && !kept.overflowed) cache->store(key_, std::move(kept));
+            return;
+        }
         // Taken out of the cache while the walk runs: the walk's receiver
         // may look up as it likes meanwhile.
         decltype(PathFrontiers::frontiers)::node_type from;
         {
             auto cache = engine_.path_frontiers.borrow();
-            if (cache->dictionaries.size() <= place) cache->dictionaries.resize(place + 1);
-            // Another dictionary in this place: no frontier of the one
-            // before is kept (the others' may go with them).
-            if (cache->dictionaries[place] != seen) {
-                cache->frontiers.clear();
-                cache->bytes = 0;
-                cache->dictionaries[place] = seen;
-            }
-            auto at = cache->frontiers.find(std::string_view(key_));
-            if (at == cache->frontiers.end() && shorter_ != 0) {
-                at = cache->frontiers.find(std::string_view(key_).substr(0, shorter_));
-            }
+            auto at = kept_at(*cache, place, seen);
             if (at != cache->frontiers.end()) from = cache->frontiers.extract(at);
         }
         const dictionary::RunsFrontier* start = from && !from.mapped().overflowed ? &from.mapped() : nullptr;
-        const bool keeping = start == nullptr || start->depth < rows_ - 1;
         dictionary::RunsFrontier kept;
+        const bool keeping = walk_from(start, kept, walk);
+        auto cache = engine_.path_frontiers.borrow();
+        if (cache->dictionaries[place] != seen) return;
+        if (from) cache->frontiers.insert(std::move(from));
+        if (keeping && !kept.overflowed) cache->store(key_, std::move(kept));
+    }
+
+private:
+    // The frontier kept for these rows in the dictionary at `place`, or for
+    // all but their last row; another dictionary now in that place first
+    // drops every frontier (the others' may go with them).
+    auto kept_at(PathFrontiers& cache, std::size_t place, const SeenDictionary& seen) {
+        if (cache.dictionaries.size() <= place) cache.dictionaries.resize(place + 1);
+        if (cache.dictionaries[place] != seen) {
+            cache.frontiers.clear();
+            cache.bytes = 0;
+            cache.dictionaries[place] = seen;
+        }
+        auto at = cache.frontiers.find(std::string_view(key_));
+        if (at == cache.frontiers.end() && shorter_ != 0) {
+            at = cache.frontiers.find(std::string_view(key_).substr(0, shorter_));
+        }
+        return at;
+    }
+
+    // The walk from `start` (none: from the first row), keeping the frontier
+    // before the last row in `kept`; whether it is one to keep.
+    template <class Walk>
+    bool walk_from(const dictionary::RunsFrontier* start, dictionary::RunsFrontier& kept, Walk& walk) {
+        const bool keeping = start == nullptr || start->depth < rows_ - 1;
         if (start != nullptr && start->steps.empty()) {
             // Nothing goes on past the frontier: the rows find nothing, and
             // nothing goes on before their last row either.
@@ -269,13 +300,9 @@ public:
             if (keeping) keep_.back() = &kept;
             walk(start, std::span<dictionary::RunsFrontier* const>(keep_));
         }
-        auto cache = engine_.path_frontiers.borrow();
-        if (cache->dictionaries[place] != seen) return;
-        if (from) cache->frontiers.insert(std::move(from));
-        if (keeping && !kept.overflowed) cache->store(key_, std::move(kept));
+        return keeping;
     }
 
-private:
     const Engine& engine_;
     // The rows' count; 0 when no frontier serves them.
     std::size_t rows_ = 0;
@@ -292,7 +319,7 @@ std::vector<DictionaryHit> lookup_rows(const Engine& engine, const Positions& po
     if (!lookable(positions)) return hits;
     PathWalks walks(engine, positions);
     for_each_dictionary(engine, [&](std::size_t place, const Dictionary& dict, bool exact_length) {
-        walks.walk(place, dict, [&](const dictionary::RunsFrontier* from, auto keep) {
+        walks.walk<true>(place, dict, [&](const dictionary::RunsFrontier* from, auto keep) {
             dict.lookup_into(positions, exact_length, hits, from, keep);
         });
     });
