@@ -210,6 +210,10 @@ TEST(ChoosePath, AVowelCutWithOneSyllableMoreIsWeighed) {
     const auto xia_n = path({{"xia", true}, {"n", false}});
     const auto ji_e = path({{"ji", true}, {"e", true}, {"le", true}});
     const auto jie = path({{"jie", true}, {"le", true}});
+    const auto qia = path({{"qia", true}});
+    const auto qi_a = path({{"qi", true}, {"a", true}});
+    const auto xian_quan = path({{"xian", true}, {"quan", true}});
+    const auto xi_an_quan = path({{"xi", true}, {"an", true}, {"quan", true}});
     struct Case {
         const char* name;
         std::string words;
@@ -222,6 +226,11 @@ TEST(ChoosePath, AVowelCutWithOneSyllableMoreIsWeighed) {
         {"a cut inside a longer path", "饥饿\tji e\t1000\n了\tle\t500\n接\tjie\t10\n", {jie, ji_e}, ji_e},
         // Only a cut before a vowel is weighed: an unfinished tail is not one.
         {"no other cut", "先\txian\t10\n下\txia\t1000\n", {xian, xia_n}, xian},
+        // The cut vowel must read as more than a character alone.
+        {"a vowel ending the input", "恰\tqia\t1\n气\tqi\t100000\n啊\ta\t100000\n", {qia, qi_a}, qi_a},
+        {"a vowel starting a word", "先\txian\t10\n全\tquan\t10\n西\txi\t1000\n安全\tan quan\t1000\n",
+         {xian_quan, xi_an_quan}, xi_an_quan},
+        {"a vowel alone inside", "急\tji\t100000\n饿\te\t100000\n了\tle\t1000\n接\tjie\t1\n", {jie, ji_e}, jie},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -246,6 +246,30 @@ bool is_vowel_resplit(const parser::SyllablePath& first, const parser::SyllableP
                       alt.begin() + static_cast<std::ptrdiff_t>(i) + 2);
 }
 
+// Whether a dictionary the search reads holds a word of exactly the two
+// syllables at `at`, the second one a prefix while it is unfinished.
+bool pair_is_word(const Engine& engine, const parser::SyllablePath& path, std::size_t at) {
+    if (at + 1 >= path.size()) return false;
+    const dictionary::SyllablePattern patterns[2] = {{path[at].text, path[at].complete},
+                                                     {path[at + 1].text, path[at + 1].complete}};
+    for (const DictionaryRef& ref : engine.dictionaries()) {
+        if (!ref.dictionary->entry_refs(patterns).empty()) return true;
+    }
+    return false;
+}
+
+// Whether the vowel syllable a cut makes reads as more than a character
+// alone: it ends the input (a closing particle), or it forms a word with
+// the half before it (xi'an) or with the syllable after it (yonghu'anzhuang).
+// A lone vowel character inside a sentence seldom outscores the whole
+// syllable, and the cut's search costs a lattice on every keystroke for as
+// long as the cut stays in the input.
+bool cut_vowel_reads(const Engine& engine, const parser::SyllablePath& first, const parser::SyllablePath& alt) {
+    std::size_t i = 0;
+    while (i < first.size() && first[i] == alt[i]) ++i;
+    return i + 2 >= alt.size() || pair_is_word(engine, alt, i) || pair_is_word(engine, alt, i + 1);
+}
+
 }  // namespace
 
 std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const parser::SyllablePath> paths,
@@ -265,6 +289,9 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
         if (path.size() != first.size() || incomplete(path) != first_incomplete) {
             if (resplits == max_vowel_resplits || !is_vowel_resplit(first, path)) continue;
             ++resplits;
+            // A cut passed over still counts toward the two: no later cut
+            // takes its place.
+            if (!cut_vowel_reads(engine, first, path)) continue;
         } else if (i >= 3) {
             continue;
         }
