@@ -111,7 +111,7 @@ SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const
 
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     sentence::viterbi::SearchContext context;
-    const std::vector<DictionaryRef> dictionaries = engine.dictionaries();
+    const DictionaryList dictionaries = engine.dictionaries();
     context.dictionaries.reserve(dictionaries.size());
     for (const DictionaryRef& ref : dictionaries) context.dictionaries.push_back(ref.dictionary);
     context.language_model = engine.language_model.get();
