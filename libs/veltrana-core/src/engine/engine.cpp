@@ -198,9 +198,21 @@ void Engine::set_glossary(std::unique_ptr<Translator> next) { replace(glossary, 
 
 void Engine::set_model_waker(std::function<void()> callable) { model_waker.set(std::move(callable)); }
 
-std::vector<DictionaryRef> Engine::dictionaries() const {
-    std::vector<DictionaryRef> list;
-    list.reserve(extra_dictionaries.size() + 5);
+void DictionaryList::push_back(DictionaryRef ref) {
+    if (spilled_.empty() && size_ < in_place_.size()) {
+        in_place_[size_++] = ref;
+        return;
+    }
+    if (spilled_.empty()) {
+        spilled_.reserve(2 * in_place_.size());
+        spilled_.assign(in_place_.begin(), in_place_.begin() + static_cast<std::ptrdiff_t>(size_));
+    }
+    spilled_.push_back(ref);
+    ++size_;
+}
+
+DictionaryList Engine::dictionaries() const {
+    DictionaryList list;
     list.push_back({&main_dictionary, false});
     for (const auto& extra : extra_dictionaries) list.push_back({&extra, false});
     if (supplement_dictionary) list.push_back({&*supplement_dictionary, false});

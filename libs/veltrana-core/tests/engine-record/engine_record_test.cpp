@@ -151,6 +151,28 @@ TEST(EngineRecord, DictionaryListOrderAndExclusion) {
     EXPECT_EQ(list[6].dictionary, e.user_data->user_word_list());
 }
 
+TEST(EngineRecord, DictionaryListLongerThanItsPlace) {
+    // Lists shorter than, as long as and longer than the list holds in place.
+    for (std::size_t extras : {std::size_t{0}, DictionaryList::held_in_place - 2, DictionaryList::held_in_place - 1,
+                               DictionaryList::held_in_place, 3 * DictionaryList::held_in_place}) {
+        Engine e = Engine::create(dict("你好\tni hao\t100\n"))
+                       .with_user_data(std::make_unique<WordStore>(dict("小明\txiao ming\t5\n")));
+        for (std::size_t i = 0; i < extras; ++i) e.extra_dictionaries.push_back(dict("中国\tzhong guo\t9\n"));
+        const DictionaryList list = e.dictionaries();
+        ASSERT_EQ(list.size(), extras + 2) << extras;
+        EXPECT_EQ(list[0].dictionary, &e.main_dictionary);
+        for (std::size_t i = 0; i < extras; ++i) EXPECT_EQ(list[i + 1].dictionary, &e.extra_dictionaries[i]) << i;
+        EXPECT_EQ(list[extras + 1].dictionary, e.user_data->user_word_list());
+        EXPECT_EQ(static_cast<std::size_t>(list.end() - list.begin()), list.size());
+        // A copy names the same dictionaries.
+        const DictionaryList copy = list;
+        ASSERT_EQ(copy.size(), list.size());
+        EXPECT_TRUE(std::equal(copy.begin(), copy.end(), list.begin(), [](const auto& a, const auto& b) {
+            return a.dictionary == b.dictionary && a.excluded == b.excluded;
+        }));
+    }
+}
+
 TEST(EngineRecord, PhraseInDictionaries) {
     Engine e = fresh();
     e.extra_dictionaries.push_back(dict("中国\tzhong guo\t9\n"));

@@ -27,6 +27,25 @@ TEST(ConvertSentence, BestSentenceFirst) {
     EXPECT_EQ(results[0].cost_sum, 0.0);
 }
 
+TEST(ConvertSentence, ReadSentencesAreTheCopiedOnes) {
+    auto f = make_engine();
+    const auto p = path({{"ni", true}, {"hao", true}, {"ma", true}});
+    const auto spellings = syllable_spellings(p);
+    for (const bool rescored : {false, true}) {
+        if (rescored) f.engine.rescore_worker = RescoreWorker{};
+        const auto copied = convert(f.engine, p, 3);
+        // No search scope is open here: the sentences are the caller's.
+        std::vector<converting::ConvertedSentence> owned;
+        const auto read = converting::converted_sentences(f.engine, spellings, false, false, 3, owned);
+        ASSERT_EQ(read.size(), copied.size()) << rescored;
+        EXPECT_EQ(read.data(), owned.data());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].text, copied[i].text);
+            EXPECT_EQ(read[i].score, copied[i].score);
+        }
+    }
+}
+
 TEST(ConvertSentence, RescoringRaisesTheCountToSix) {
     auto f = make_engine();
     const auto p = path({{"ni", true}, {"hao", true}, {"ma", true}});

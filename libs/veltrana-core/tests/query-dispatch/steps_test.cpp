@@ -160,11 +160,19 @@ TEST(Snapshot, TopTextsSkipContactsAndStopAt32) {
     std::vector<Candidate> list;
     for (int i = 0; i < 40; ++i) list.push_back(make("w" + std::to_string(i)));
     list.insert(list.begin() + 1, make("张伟"));
-    const auto top = top_texts(list, [](std::string_view t) { return t == "张伟"; });
+    const auto is_contact = [](std::string_view t) { return t == "张伟"; };
+    std::vector<std::string> top;
+    top_texts_into(list, is_contact, top);
     ASSERT_EQ(top.size(), 32u);
     EXPECT_EQ(top[0], "w0");
     EXPECT_EQ(top[1], "w1");
     EXPECT_EQ(top[31], "w31");
+
+    // The last key's texts are written over; none of them stays behind.
+    top_texts_into(list_of({"你好", "张伟", "拟好"}), is_contact, top);
+    EXPECT_EQ(top, (Texts{"你好", "拟好"}));
+    top_texts_into({}, is_contact, top);
+    EXPECT_TRUE(top.empty());
 }
 
 }  // namespace

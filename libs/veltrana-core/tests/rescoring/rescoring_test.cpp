@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,37 @@ Texts texts(const std::vector<Sentence>& list) {
 std::vector<Sentence> five() {
     return {sentence("甲", -10, -6), sentence("乙", -11, -8), sentence("丙", -12, -8), sentence("丁", -13, -8),
             sentence("戊", -14, -8)};
+}
+
+TEST(Rescore, TheMarginKeepsALeadingRunOrTellsItDoesNot) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::vector<Sentence> sentences;
+        double margin;
+        std::optional<std::size_t> kept;
+    };
+    const std::vector<Case> cases{
+        {{}, 1.5, 0},
+        {{sentence("甲", -10, -6)}, 1.5, 1},
+        {five(), std::numeric_limits<double>::infinity(), 5},
+        {five(), 1.5, 2},
+        // One dropped between kept ones: no leading run.
+        {{sentence("甲", -10, -6), sentence("乙", -13, -8), sentence("丙", -11, -8)}, 1.5, std::nullopt},
+        // A NaN score is kept, as rescore keeps it.
+        {{sentence("甲", -10, -6), sentence("乙", nan, -8), sentence("丙", -20, -8)}, 1.5, 2},
+    };
+    for (const Case& c : cases) {
+        // Without a worker rescore only applies the margin.
+        auto dict = dictionary::Dictionary::parse_text("你\tni\t1\n");
+        ASSERT_TRUE(dict.ok());
+        Engine engine = Engine::create(std::move(*dict));
+        engine.tuning.rescore_margin = c.margin;
+        const auto kept = query_rescoring::kept_by_margin(engine, c.sentences);
+        EXPECT_EQ(kept, c.kept) << c.sentences.size() << " at " << c.margin;
+        if (!kept) continue;
+        const std::vector<Sentence> run(c.sentences.begin(), c.sentences.begin() + static_cast<std::ptrdiff_t>(*kept));
+        EXPECT_EQ(texts(run), texts(query_rescoring::rescore(engine, c.sentences, "")));
+    }
 }
 
 TEST(RescoreKey, TheWorkedExample) {

@@ -448,6 +448,30 @@ struct DictionaryRef {
     bool excluded = false;
 };
 
+// The lookup list as Engine::dictionaries() hands it out. A key asks for it
+// a few dozen times; a list on the heap each time cost more than the lookups
+// of the small dictionaries it names. Its usual length (main, supplement,
+// symbols, contacts, user words and a few extra dictionaries) is held in
+// place; a longer one moves to the heap as a whole.
+class DictionaryList {
+public:
+    static constexpr std::size_t held_in_place = 8;
+
+    void push_back(DictionaryRef ref);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const DictionaryRef* begin() const { return spilled_.empty() ? in_place_.data() : spilled_.data(); }
+    const DictionaryRef* end() const { return begin() + size_; }
+    const DictionaryRef& operator[](std::size_t i) const { return begin()[i]; }
+
+private:
+    std::array<DictionaryRef, held_in_place> in_place_{};
+    // Every entry once the list outgrows the place above; empty until then.
+    std::vector<DictionaryRef> spilled_;
+    std::size_t size_ = 0;
+};
+
 class Engine {
 public:
     // Every default of the record; no input or output, no thread.
@@ -513,7 +537,7 @@ public:
 
     // Main, the extra dictionaries in order, the supplement, the built-in
     // word dictionary, the contacts, the user's words (asked anew each call).
-    std::vector<DictionaryRef> dictionaries() const;
+    DictionaryList dictionaries() const;
     // True for a phrase without syllables; otherwise whether a dictionary
     // of the list holds exactly the text under exactly these syllables.
     bool phrase_in_dictionaries(std::string_view text, std::span<const std::string> syllables) const;

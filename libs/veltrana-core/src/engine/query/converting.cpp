@@ -111,7 +111,7 @@ SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const
 
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     sentence::viterbi::SearchContext context;
-    const std::vector<DictionaryRef> dictionaries = engine.dictionaries();
+    const DictionaryList dictionaries = engine.dictionaries();
     context.dictionaries.reserve(dictionaries.size());
     for (const DictionaryRef& ref : dictionaries) context.dictionaries.push_back(ref.dictionary);
     context.language_model = engine.language_model.get();
@@ -186,14 +186,21 @@ const std::vector<ConvertedSentence>& searched_sentences(Engine& engine, std::sp
 
 }  // namespace
 
-std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const Spelling> spellings, bool typo,
-                                                bool keep_unfinished, std::size_t count) {
+std::span<const ConvertedSentence> converted_sentences(Engine& engine, std::span<const Spelling> spellings, bool typo,
+                                                       bool keep_unfinished, std::size_t count,
+                                                       std::vector<ConvertedSentence>& owned) {
     const bool rescored = rescoring::sentence_rescoring_applies(engine);
     if (rescored) count = std::max(count, rescored_sentence_count);
 
-    std::vector<ConvertedSentence> owned;
     const std::vector<ConvertedSentence>& searched =
         searched_sentences(engine, spellings, typo, keep_unfinished, count, owned);
+    if (&searched != &owned && !rescored) {
+        // Copied, the held sentences were most of what a conversion cost
+        // beyond its search.
+        if (const auto kept = rescoring::kept_by_margin(engine, searched)) {
+            return std::span<const ConvertedSentence>(searched).first(*kept);
+        }
+    }
     std::vector<ConvertedSentence> results = &searched == &owned ? std::move(owned) : searched;
 
     // The typed key is read only by the rescoring model.
@@ -204,7 +211,16 @@ std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const 
         key.reserve(letters);
         for (const auto& spelling : spellings) key += spelling.first;
     }
-    return rescoring::rescore(engine, std::move(results), key);
+    owned = rescoring::rescore(engine, std::move(results), key);
+    return owned;
+}
+
+std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const Spelling> spellings, bool typo,
+                                                bool keep_unfinished, std::size_t count) {
+    std::vector<ConvertedSentence> owned;
+    const auto sentences = converted_sentences(engine, spellings, typo, keep_unfinished, count, owned);
+    if (sentences.data() == owned.data()) return owned;
+    return {sentences.begin(), sentences.end()};
 }
 
 namespace {
@@ -317,9 +333,10 @@ std::optional<ConvertedSentence> best_sentence_for_text(Engine& engine, std::str
     auto path = choose_path(engine, *parsed, true);
     if (!path) return std::nullopt;
     auto spellings = parser::syllable_spellings(*path);
-    auto results = convert_sentence(engine, spellings, true, keep_unfinished, 1);
+    std::vector<ConvertedSentence> owned;
+    const auto results = converted_sentences(engine, spellings, true, keep_unfinished, 1, owned);
     if (results.empty()) return std::nullopt;
-    return std::move(results.front());
+    return results.front();
 }
 
 }  // namespace veltrana::core::engine::query::converting

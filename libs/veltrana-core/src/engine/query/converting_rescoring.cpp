@@ -17,10 +17,28 @@ bool sentence_rescoring_applies(const Engine& engine) { return available(engine)
 
 bool generates(const Engine& engine) { return available(engine) && engine.rescore_can_generate; }
 
+namespace {
+
+double margin_threshold(const Engine& engine, std::span<const sentence::viterbi::Sentence> results) {
+    return results.front().score - engine.tuning.rescore_margin;
+}
+
+}  // namespace
+
+std::optional<std::size_t> kept_by_margin(const Engine& engine, std::span<const sentence::viterbi::Sentence> results) {
+    if (results.size() < 2) return results.size();
+    const double threshold = margin_threshold(engine, results);
+    // Compared as rescore drops them: a NaN score is kept.
+    const auto dropped = [&](const auto& sentence) { return sentence.score < threshold; };
+    const auto first_dropped = std::find_if(results.begin(), results.end(), dropped);
+    if (!std::all_of(first_dropped, results.end(), dropped)) return std::nullopt;
+    return static_cast<std::size_t>(first_dropped - results.begin());
+}
+
 std::vector<sentence::viterbi::Sentence> rescore(Engine& engine, std::vector<sentence::viterbi::Sentence> results,
                                                  std::string_view key) {
     if (results.size() < 2) return results;
-    const double threshold = results.front().score - engine.tuning.rescore_margin;
+    const double threshold = margin_threshold(engine, results);
     std::erase_if(results, [&](const auto& sentence) { return sentence.score < threshold; });
     if (results.size() < 2 || !sentence_rescoring_applies(engine)) return results;
 

@@ -23,15 +23,16 @@ namespace veltrana::core::engine::query::converting {
 
 namespace {
 
-std::vector<ConvertedSentence> convert_path(Engine& engine, const parser::SyllablePath& path, bool typo,
-                                            std::size_t count) {
+// Read where the search scope holds them, or from `owned`: the walk only
+// reads them.
+std::span<const ConvertedSentence> convert_path(Engine& engine, const parser::SyllablePath& path, bool typo,
+                                                std::size_t count, std::vector<ConvertedSentence>& owned) {
     auto spellings = parser::syllable_spellings(path);
-    return convert_sentence(engine, spellings, typo, false, count);
+    return converted_sentences(engine, spellings, typo, false, count, owned);
 }
 
-std::optional<ConvertedSentence> first_of(std::vector<ConvertedSentence> results) {
-    if (results.empty()) return std::nullopt;
-    return std::move(results.front());
+const ConvertedSentence* first_of(std::span<const ConvertedSentence> results) {
+    return results.empty() ? nullptr : &results.front();
 }
 
 // The English candidates at the head of the list.
@@ -78,7 +79,7 @@ bool any_candidate(std::vector<Candidate>& list, PendingWords& pending, Test tes
 std::size_t char_count(std::string_view text) { return base::text::count_scalars(text); }
 
 // Every word is known, or (with a typo reading) also a word of that reading.
-bool plain_good(const Engine& engine, const std::optional<ConvertedSentence>& plain,
+bool plain_good(const Engine& engine, const ConvertedSentence* plain,
                 const std::optional<ConvertedSentence>& typo_reading) {
     if (!plain || has_marked_word(*plain)) return false;
     const auto& words = plain->segments;
@@ -231,15 +232,20 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
     if (typo && incomplete_count(path) > 0) {
         main_typo = true;
     } else if (typo) {
-        auto with_typo = first_of(convert_path(engine, path, true, 1));
-        if (with_typo && with_typo->cost_sum > 0 && !has_marked_word(*with_typo)) corrected = std::move(with_typo);
-        auto plain = first_of(convert_path(engine, path, false, 1));
+        std::vector<ConvertedSentence> typo_owned;
+        const ConvertedSentence* with_typo = first_of(convert_path(engine, path, true, 1, typo_owned));
+        if (with_typo && with_typo->cost_sum > 0 && !has_marked_word(*with_typo)) corrected = *with_typo;
+        std::vector<ConvertedSentence> plain_owned;
+        const ConvertedSentence* plain = first_of(convert_path(engine, path, false, 1, plain_owned));
         const bool good = plain_good(engine, plain, corrected);
         if (corrected && !good) corrected.reset();
         main_typo = !good;
     }
 
-    auto sentences = convert_path(engine, path, main_typo, count);
+    // What the spans below view when the scope does not hold the sentences.
+    std::vector<ConvertedSentence> owned;
+    std::vector<ConvertedSentence> plain_fit_owned;
+    auto sentences = convert_path(engine, path, main_typo, count, owned);
     if (!sentences.empty() && sentences.front().cost_sum > 0) {
         const std::string typed = result::join_path_syllables(path, "");
         const bool plain_word_fits = any_candidate(candidates, pending, [&](const Candidate& c) {
@@ -250,7 +256,7 @@ std::vector<Candidate> convert_span(Engine& engine, std::vector<Candidate>& cand
             const std::vector<std::string> syllables = c.syllables.to_vector();
             return dictionary_has_word(engine, c.text, syllables) && is_known_word(engine, c.text, syllables);
         });
-        if (plain_word_fits) sentences = convert_path(engine, path, false, count);
+        if (plain_word_fits) sentences = convert_path(engine, path, false, count, plain_fit_owned);
     }
 
     std::vector<Candidate> out;
@@ -323,7 +329,8 @@ void convert_with_spans(Engine& engine, std::vector<Candidate>& candidates,
     const std::string text(engine.composition.text_before_cursor());
 
     if (tail && tail_wins) {
-        auto head = first_of(convert_path(engine, *path, typo, 1));
+        std::vector<ConvertedSentence> head_owned;
+        const ConvertedSentence* head = first_of(convert_path(engine, *path, typo, 1, head_owned));
         if (head && !has_marked_word(*head)) {
             Candidate mixed;
             mixed.text = head->text + tail->word;

@@ -2331,7 +2331,8 @@ Collaborators::Collaborators()
       }),
       path_score([](Engine& engine, std::span<const Spelling> spellings, bool typo, bool keep_unfinished) {
           std::optional<double> out;
-          const auto sentences = converting::convert_sentence(engine, spellings, typo, keep_unfinished, 1);
+          std::vector<converting::ConvertedSentence> owned;
+          const auto sentences = converting::converted_sentences(engine, spellings, typo, keep_unfinished, 1, owned);
           if (!sentences.empty()) out = sentences.front().score;
           return out;
       }),

@@ -344,8 +344,9 @@ std::optional<QueryResult> query(Engine& engine) {
     e.reordered_by_model = false;
     e.last_choice.borrow()->host_context.reset();
     e.choice_scores.replace({});
-    e.corrected_texts.replace({});
-    e.converted_texts.replace({});
+    // Emptied, not replaced: each key fills them again.
+    e.corrected_texts.borrow()->clear();
+    e.converted_texts.borrow()->clear();
     e.rescored.replace(false);
     if (choice::Ranker* ranker = e.choice_ranker()) {
         ranker->start_query();
@@ -404,21 +405,29 @@ std::optional<QueryResult> query(Engine& engine) {
     seams().first_page(list, multi_syllable, text::strip_apostrophes(typed), e);
     r.update_best_path(list.empty() ? nullptr : &list.front());
 
-    QuerySnapshot snapshot;
-    snapshot.input = typed;
-    snapshot.preedit = snapshot_preedit(r, seams().nine_key_mode(e));
-    snapshot.top_texts = top_texts(list, is_contact);
-    snapshot.last_choice = *e.last_choice.borrow();
-    snapshot.choice_applied = *e.choice_applied.borrow();
-    snapshot.corrected = r.correction.has_value();
-    // The commit log shows which of these texts the user took.
-    e.query_log = QueryLog{snapshot.input,
-                           snapshot.preedit,
-                           snapshot.top_texts,
-                           choice_record(snapshot.last_choice),
-                           snapshot.corrected,
-                           *e.rescored.borrow()};
-    e.query_snapshot.replace(std::move(snapshot));
+    std::string preedit = snapshot_preedit(r, seams().nine_key_mode(e));
+    const LastChoice last_choice = *e.last_choice.borrow();
+    const bool choice_applied = *e.choice_applied.borrow();
+    const bool rescored = *e.rescored.borrow();
+    {
+        // Filled in place: the texts keep the room the last key's took.
+        auto held = e.query_snapshot.borrow();
+        QuerySnapshot& snapshot = held->has_value() ? **held : held->emplace();
+        snapshot.input = typed;
+        snapshot.preedit = std::move(preedit);
+        top_texts_into(list, is_contact, snapshot.top_texts);
+        snapshot.last_choice = last_choice;
+        snapshot.choice_applied = choice_applied;
+        snapshot.corrected = r.correction.has_value();
+        // The commit log shows which of these texts the user took.
+        QueryLog& log = e.query_log ? *e.query_log : e.query_log.emplace();
+        log.scope = snapshot.input;
+        log.pinyin = snapshot.preedit;
+        log.top = snapshot.top_texts;
+        log.choice = choice_record(snapshot.last_choice);
+        log.corrected = snapshot.corrected;
+        log.rescored = rescored;
+    }
 
     seams().to_traditional(list, e);
     return found;

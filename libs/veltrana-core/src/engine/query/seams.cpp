@@ -78,7 +78,10 @@ void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraT
             }
             ++lookups;
             const bool english = looked_up.kind == CandidateKind::English;
-            const std::string name = english ? ascii_lower(looked_up.text) : looked_up.text;
+            // A view of the looked-up text, which stays in the list: only
+            // an English word needs a lowered copy.
+            const std::string lowered = english ? ascii_lower(looked_up.text) : std::string();
+            const std::string_view name = english ? std::string_view(lowered) : std::string_view(looked_up.text);
             std::size_t at = i + 1;
             if (!english) {
                 while (at < size() && at_place(at).kind == CandidateKind::English) ++at;
@@ -97,7 +100,7 @@ void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraT
                 Candidate extra;
                 extra.text = std::string(text);
                 extra.kind = extra_table.kind;
-                extra.reading = name;
+                extra.reading = std::string(name);
                 extra.syllables = at_place(i).syllables;
                 if (order.empty()) {
                     order.resize(listed);

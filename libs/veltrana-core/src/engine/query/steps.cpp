@@ -150,18 +150,24 @@ void keep_single_characters(std::vector<Candidate>& candidates) {
     std::erase_if(candidates, [](const Candidate& c) { return !is_single_hanzi_or_code(c); });
 }
 
-std::vector<std::string> top_texts(std::span<const Candidate> candidates,
-                                   base::FunctionRef<bool(std::string_view)> is_contact) {
-    std::vector<std::string> texts;
+void top_texts_into(std::span<const Candidate> candidates, base::FunctionRef<bool(std::string_view)> is_contact,
+                    std::vector<std::string>& texts) {
+    std::size_t n = 0;
     for (const Candidate& c : candidates) {
-        if (texts.size() == snapshot_top_texts) {
+        if (n == snapshot_top_texts) {
             break;
         }
-        if (!is_contact(c.text)) {
+        if (is_contact(c.text)) {
+            continue;
+        }
+        if (n < texts.size()) {
+            texts[n] = c.text;
+        } else {
             texts.push_back(c.text);
         }
+        ++n;
     }
-    return texts;
+    texts.resize(n);
 }
 
 }  // namespace veltrana::core::engine::query

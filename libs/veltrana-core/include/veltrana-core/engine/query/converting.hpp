@@ -57,6 +57,12 @@ SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const
 // a lone trailing vowel letter in the search.
 std::vector<ConvertedSentence> convert_sentence(Engine& engine, std::span<const Spelling> spellings, bool typo,
                                                 bool keep_unfinished, std::size_t count);
+// The same sentences, read where the open search scope holds them when
+// nothing reorders or drops one between them (valid while the scope is
+// open); otherwise put into `owned`, which is then what is read.
+std::span<const ConvertedSentence> converted_sentences(Engine& engine, std::span<const Spelling> spellings, bool typo,
+                                                       bool keep_unfinished, std::size_t count,
+                                                       std::vector<ConvertedSentence>& owned);
 
 // Of the first paths that agree in length and incomplete syllables (at most
 // three), the one whose best sentence scores highest; the earlier on a tie

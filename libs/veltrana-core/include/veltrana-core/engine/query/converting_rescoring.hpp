@@ -11,6 +11,8 @@
 #include "veltrana-core/sentence/viterbi.hpp"
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,11 @@ bool generates(const Engine& engine);
 // joined without separator.
 std::vector<sentence::viterbi::Sentence> rescore(Engine& engine, std::vector<sentence::viterbi::Sentence> results,
                                                  std::string_view key);
+
+// How many of the first sentences rescore's margin keeps, when it keeps a
+// leading run of them and drops the rest; none when it would drop one
+// between kept ones.
+std::optional<std::size_t> kept_by_margin(const Engine& engine, std::span<const sentence::viterbi::Sentence> results);
 
 // Typed letters generation needs at least.
 inline constexpr std::size_t min_generation_letters = 6;

@@ -68,9 +68,9 @@ void cap_sentences(std::vector<Candidate>& candidates);
 void keep_single_characters(std::vector<Candidate>& candidates);
 
 // The snapshot's candidate texts: list order, contact names left out, at
-// most 32.
-std::vector<std::string> top_texts(std::span<const Candidate> candidates,
-                                   base::FunctionRef<bool(std::string_view)> is_contact);
+// most 32. Written over `texts` in place, whose strings keep their room.
+void top_texts_into(std::span<const Candidate> candidates, base::FunctionRef<bool(std::string_view)> is_contact,
+                    std::vector<std::string>& texts);
 
 // Steps 3 and 8 both need an aux code that is absent or empty to count as
 // "no aux code".
