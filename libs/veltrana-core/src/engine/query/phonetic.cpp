@@ -415,13 +415,14 @@ using UserWordSet = std::unordered_set<ranking::UserWord, UserWordHash>;
 // found in one walk.
 std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, const Positions& positions,
                                                      std::span<const std::size_t> lengths) {
-    std::vector<std::vector<DictionaryHit>> found(positions.size());
+    // The walk fills the lists where they are returned: most walks of the
+    // smaller dictionaries find nothing, and the lists of every row and the
+    // moves out of them cost more than the walk. A length asked twice gets
+    // its words once, at its first place.
+    std::vector<std::vector<DictionaryHit>> out(lengths.size());
     std::vector<std::vector<DictionaryHit>*> outs(positions.size());
-    for (std::size_t m : lengths) outs[m - 1] = &found[m - 1];
+    for (std::size_t i = lengths.size(); i-- > 0;) outs[lengths[i] - 1] = &out[i];
     dict.lookup_runs_into(positions, outs);
-    std::vector<std::vector<DictionaryHit>> out;
-    out.reserve(lengths.size());
-    for (std::size_t m : lengths) out.push_back(std::move(found[m - 1]));
     return out;
 }
 
@@ -2535,11 +2536,17 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
             state.lone_input = text::strip_apostrophes(query_text);
         }
     }
+    // Room for as many records as the keystroke before found: the next one
+    // finds about as many, and the list grown path by path moved every record
+    // of the paths before it each time it grew, about once per record.
+    thread_local std::size_t records_before = 0;
+    state.records.reserve(records_before);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
         look_up_path(state, i, paths[i]);
     }
     if (bounded) bounded->finish();
+    records_before = state.records.size();
     state.bounded = nullptr;
     const Clock::time_point rank_start = Clock::now();
     result.lookup_time = rank_start - lookup_start;
