@@ -2089,20 +2089,29 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // Words of the leading syllables alone, longest run first; a run an
     // earlier path looked up already is not taken again.
     if (index != 0 && state.readings.size() >= 2) return;
+    // The key of the first m syllables is the first ends[m - 1] bytes of
+    // the key of them all, written once: written again for each run, it
+    // took as many appends as the square of the syllables.
+    std::string all_prefix;
+    std::vector<std::size_t> ends;
+    ends.reserve(last);
+    for (std::size_t i = 0; i < last; ++i) {
+        all_prefix += spellings[i].first;
+        if (!spellings[i].second) all_prefix += '*';
+        all_prefix += ' ';
+        ends.push_back(all_prefix.size());
+    }
     std::vector<std::size_t> lengths;
+    lengths.reserve(last);
     for (std::size_t m = last; m >= 1; --m) {
-        std::string prefix_key;
-        for (std::size_t i = 0; i < m; ++i) {
-            prefix_key += spellings[i].first;
-            if (!spellings[i].second) prefix_key += '*';
-            prefix_key += ' ';
-        }
-        if (state.prefix_keys.insert(prefix_key).second) lengths.push_back(m);
+        if (state.prefix_keys.insert(all_prefix.substr(0, ends[m - 1])).second) lengths.push_back(m);
     }
     if (lengths.empty()) return;
     // leading[d][i]: dictionary d's words of the first lengths[i] rows, all
-    // runs of one dictionary found in one walk.
-    const Positions positions(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(lengths.front()));
+    // runs of one dictionary found in one walk. The walks read the path's
+    // rows as they are: a walk of runs goes no deeper than the longest run
+    // asked for, and the key of a run's words reads only its own rows.
+    const Positions& positions = keys;
     const auto dictionaries = engine.dictionaries();
     // The main dictionary's words of a run wait in the bounded records as
     // one list, as its runs above do: they differ only by their slots.
