@@ -2154,6 +2154,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
     std::vector<std::size_t> walked;
+    walked.reserve(lengths.size());
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
