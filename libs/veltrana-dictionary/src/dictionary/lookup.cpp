@@ -592,6 +592,17 @@ public:
         visited_ = std::max(visited_, deepest_);
         // A frontier past a position without alternatives is empty.
         keeping_.start(keep, visited_);
+        // A first syllable's keys are narrowed through the table's second
+        // level however few they are: a small dictionary's whole group is
+        // fewer than the scan limit, and scanning it read every key of it
+        // for each keystroke's walk, where the level finds the few that go
+        // on in a binary search. Narrowing hands a run the keys of the later
+        // positions' alternatives one alternative after another, the scan in
+        // the index's order: the two agree while each later position has
+        // one alternative. A kept frontier would note ranges instead of the
+        // keys scanned; walks that keep one scan as before.
+        narrow_first_ = std::all_of(keep.begin(), keep.end(), [](const RunsFrontier* f) { return f == nullptr; });
+        for (std::size_t k = 1; k < visited_ && narrow_first_; ++k) narrow_first_ = count(k) == 1;
     }
 
     void run() {
@@ -634,7 +645,7 @@ private:
         const bool deeper = k + 1 < visited_ || keeping_.kept(k + 1) != nullptr;
         for_each_alternative(k, lo, hi, place, [&](const Alternative& a, std::size_t start, std::size_t rlo,
                                                    std::size_t rhi, const Nodes& nodes) {
-            if (rhi - rlo <= scan_limit) {
+            if (rhi - rlo <= scan_limit && !(narrow_first_ && nodes.level == Place::Level::First)) {
                 scan(k, start, a, rlo, rhi);
             } else if (a.exact) {
                 if (wanted(k + 1) && key(rlo).size() == buffer_.size()) emit(k + 1, rlo);
@@ -688,6 +699,9 @@ private:
     // How many positions the walk goes through: deepest_, or deeper for a
     // frontier kept after them.
     std::size_t visited_ = 0;
+    // The first position's ranges the table found are narrowed, never
+    // scanned.
+    bool narrow_first_ = false;
 };
 
 // The table the walks may use: none unless it has its second level.

@@ -442,13 +442,14 @@ using UserWordSet = std::unordered_set<ranking::UserWord, UserWordHash>;
 // found in one walk.
 std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, const Positions& positions,
                                                      std::span<const std::size_t> lengths) {
-    std::vector<std::vector<DictionaryHit>> found(positions.size());
+    // The walk fills the lists where they are returned: most walks of the
+    // smaller dictionaries find nothing, and the lists of every row and the
+    // moves out of them cost more than the walk. A length asked twice gets
+    // its words once, at its first place.
+    std::vector<std::vector<DictionaryHit>> out(lengths.size());
     std::vector<std::vector<DictionaryHit>*> outs(positions.size());
-    for (std::size_t m : lengths) outs[m - 1] = &found[m - 1];
+    for (std::size_t i = lengths.size(); i-- > 0;) outs[lengths[i] - 1] = &out[i];
     dict.lookup_runs_into(positions, outs);
-    std::vector<std::vector<DictionaryHit>> out;
-    out.reserve(lengths.size());
-    for (std::size_t m : lengths) out.push_back(std::move(found[m - 1]));
     return out;
 }
 
@@ -2115,20 +2116,29 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // Words of the leading syllables alone, longest run first; a run an
     // earlier path looked up already is not taken again.
     if (index != 0 && state.readings.size() >= 2) return;
+    // The key of the first m syllables is the first ends[m - 1] bytes of
+    // the key of them all, written once: written again for each run, it
+    // took as many appends as the square of the syllables.
+    std::string all_prefix;
+    std::vector<std::size_t> ends;
+    ends.reserve(last);
+    for (std::size_t i = 0; i < last; ++i) {
+        all_prefix += spellings[i].first;
+        if (!spellings[i].second) all_prefix += '*';
+        all_prefix += ' ';
+        ends.push_back(all_prefix.size());
+    }
     std::vector<std::size_t> lengths;
+    lengths.reserve(last);
     for (std::size_t m = last; m >= 1; --m) {
-        std::string prefix_key;
-        for (std::size_t i = 0; i < m; ++i) {
-            prefix_key += spellings[i].first;
-            if (!spellings[i].second) prefix_key += '*';
-            prefix_key += ' ';
-        }
-        if (state.prefix_keys.insert(prefix_key).second) lengths.push_back(m);
+        if (state.prefix_keys.insert(all_prefix.substr(0, ends[m - 1])).second) lengths.push_back(m);
     }
     if (lengths.empty()) return;
     // leading[d][i]: dictionary d's words of the first lengths[i] rows, all
-    // runs of one dictionary found in one walk.
-    const Positions positions(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(lengths.front()));
+    // runs of one dictionary found in one walk. The walks read the path's
+    // rows as they are: a walk of runs goes no deeper than the longest run
+    // asked for, and the key of a run's words reads only its own rows.
+    const Positions& positions = keys;
     const auto dictionaries = engine.dictionaries();
     // The main dictionary's words of a run wait in the bounded records as
     // one list, as its runs above do: they differ only by their slots.
@@ -2171,6 +2181,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
     std::vector<std::size_t> walked;
+    walked.reserve(lengths.size());
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
@@ -2563,11 +2574,17 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
             state.lone_input = text::strip_apostrophes(query_text);
         }
     }
+    // Room for as many records as the keystroke before found: the next one
+    // finds about as many, and the list grown path by path moved every record
+    // of the paths before it each time it grew, about once per record.
+    thread_local std::size_t records_before = 0;
+    state.records.reserve(records_before);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
         look_up_path(state, i, paths[i]);
     }
     if (bounded) bounded->finish();
+    records_before = state.records.size();
     state.bounded = nullptr;
     const Clock::time_point rank_start = Clock::now();
     result.lookup_time = rank_start - lookup_start;
