@@ -105,6 +105,11 @@ struct Glossary::Stored {
     using RecentList = std::list<Remembered>;
 
     mutable std::mutex mutex;
+    // What a lookup read of the arena around its word, with the lock held.
+    // Kept for the next lookup: a buffer of a read's size made and freed
+    // on each would be split by the translations kept meanwhile, and the
+    // heap would grow by the pieces.
+    mutable std::string near_bytes;
     // The most lately asked first. The least lately asked gives its node to
     // a new word, so that no translation is moved and no node allocated once
     // the list is full.
@@ -130,10 +135,23 @@ struct Glossary::Stored {
         return length == 0 || file.read_exact(text.offset + offset, std::span<char>(out.data(), out.size()));
     }
 
+    // The arena from `offset` on, at least `length` bytes and as many more
+    // as one read takes, within the arena; only those `length` when the
+    // longer read fails (a file cut short after it was opened).
+    bool read_window(std::uint64_t offset, std::uint64_t length, std::string& out) const {
+        if (offset > text.length || length > text.length - offset) return false;
+        const std::uint64_t wide = std::min<std::uint64_t>(std::max<std::uint64_t>(length, one_read_bytes),
+                                                           text.length - offset);
+        return (wide > length && read_text(offset, wide, out)) || read_text(offset, length, out);
+    }
+
     // The entry whose word is `word`, found as format::hash::lookup finds
     // it: the first on the probe path, at most one round of the slots. The
-    // record is the one read to compare the word, not read again.
-    std::optional<EntryRecord> find(std::string_view word) const {
+    // record is the one read to compare the word, not read again, and
+    // `near` is left holding the arena from the word on: the data build
+    // writes a word's senses right after it, so that the read which
+    // compares the word mostly brings its senses' texts too.
+    std::optional<EntryRecord> find(std::string_view word, std::string& near) const {
         const std::uint64_t count = slot_count();
         if (count == 0) return std::nullopt;
         const std::uint64_t mask = count - 1;
@@ -141,7 +159,6 @@ struct Glossary::Stored {
         std::array<std::uint32_t, 16> block{};
         std::size_t have = 0;
         std::size_t at = 0;
-        std::string candidate;
         for (std::uint64_t probes = 0; probes < count; ++probes) {
             if (at == have) {
                 if (!slot_taken(p)) return std::nullopt;
@@ -155,7 +172,8 @@ struct Glossary::Stored {
             if (entry == format::hash::empty_slot) return std::nullopt;
             EntryRecord e{};
             if (entry < entry_count() && read_records(entries, entry, std::span<EntryRecord>(&e, 1)) &&
-                e.text_len == word.size() && read_text(e.text_offset, e.text_len, candidate) && candidate == word) {
+                e.text_len == word.size() && read_window(e.text_offset, e.text_len, near) &&
+                std::string_view(near).substr(0, e.text_len) == word) {
                 return e;
             }
             p = (p + 1) & mask;
@@ -176,7 +194,8 @@ struct Glossary::Stored {
         return out;
     }
 
-    std::optional<Sense> decode(const SenseRecord& r) const {
+    // `near` holds the arena's bytes from `near_at` on.
+    std::optional<Sense> decode(const SenseRecord& r, const std::string& near, std::uint64_t near_at) const {
         const std::array<std::pair<std::uint32_t, std::uint16_t>, 3> fields{
             {{r.text_offset, r.text_len}, {r.reading_offset, r.reading_len}, {r.pos_offset, r.pos_len}}};
         for (const auto& [offset, length] : fields) {
@@ -197,7 +216,11 @@ struct Glossary::Stored {
         }
         std::optional<std::string> body, reading, label;
         std::string window;
-        if (high > low && high - low <= one_read_bytes && read_text(low, high - low, window)) {
+        if (high <= low || (low >= near_at && high - near_at <= near.size())) {
+            body = field_of(near, near_at, r.text_offset, r.text_len);
+            reading = field_of(near, near_at, r.reading_offset, r.reading_len);
+            label = field_of(near, near_at, r.pos_offset, r.pos_len);
+        } else if (high - low <= one_read_bytes && read_text(low, high - low, window)) {
             body = field_of(window, low, r.text_offset, r.text_len);
             reading = field_of(window, low, r.reading_offset, r.reading_len);
             label = field_of(window, low, r.pos_offset, r.pos_len);
@@ -217,7 +240,7 @@ struct Glossary::Stored {
     }
 
     std::optional<Translation> read(Language language, std::string_view word) const {
-        const auto entry = find(word);
+        const auto entry = find(word, near_bytes);
         if (!entry) return std::nullopt;
         const EntryRecord& e = *entry;
         if (std::uint64_t{e.first_sense} + e.sense_count > sense_count()) return std::nullopt;
@@ -236,7 +259,7 @@ struct Glossary::Stored {
             } else if (!read_records(senses, e.first_sense + i, std::span<SenseRecord>(&r, 1))) {
                 return std::nullopt;
             }
-            if (auto sense = decode(r)) found.push_back(std::move(*sense));
+            if (auto sense = decode(r, near_bytes, e.text_offset)) found.push_back(std::move(*sense));
         }
         return glossary::make_translation(language, std::move(found));
     }

@@ -100,6 +100,14 @@ public:
         protocol::KeyEvent event;
         event.virtual_key = vk_escape;
         (void)ask(ClientMessage{protocol::Key{session_number, event}});
+        // The engine frees the ended composition after that reply, while a
+        // front end's user is still reaching for the next letter. Here the
+        // letter follows at once and, on a shared processor, would pay for
+        // that freeing, which the in-process typist does before its line
+        // too. The engine finishes what a reply left before it serves the
+        // next request, so a second Escape, with nothing left to end, comes
+        // back once the engine is idle.
+        (void)ask(ClientMessage{protocol::Key{session_number, event}});
     }
     void type(char letter) override {
         protocol::KeyEvent event;

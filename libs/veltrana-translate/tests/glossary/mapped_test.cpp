@@ -165,6 +165,32 @@ TEST(MappedGlossary, ASenseThatDoesNotReadIsPassedOver) {
     EXPECT_EQ(g->lookup("走る")->senses[0].text, "run");
 }
 
+// Senses are mostly read with their word; one whose texts lie elsewhere in
+// the arena, far from it or before it, reads all the same.
+TEST(MappedGlossary, SensesApartFromTheirWordAreRead) {
+    testing::ScratchDir dir;
+    Built b;
+    const SenseRecord before = sense(b.text, "前", "", "n.");
+    b.text += std::string(5000, ' ');
+    EntryRecord e{};
+    e.text_offset = put(b.text, "far");
+    e.text_len = 3;
+    e.sense_count = 2;
+    b.text += std::string(5000, ' ');
+    b.senses = {before, sense(b.text, "远", "とおい", "adj.")};
+    b.entries.push_back(e);
+    b.slots = format::hash::build(1, [](std::uint32_t) { return std::string_view("far"); });
+    auto g = Glossary::open_mapped(Language::English, write(dir, b));
+    ASSERT_TRUE(g) << g.error().to_string();
+    auto far = g->lookup("far");
+    ASSERT_TRUE(far);
+    ASSERT_EQ(far->senses.size(), 2u);
+    EXPECT_EQ(far->senses[0].text, "前");
+    EXPECT_EQ(far->senses[0].part_of_speech, core::PartOfSpeech::Noun);
+    EXPECT_EQ(far->senses[1].text, "远");
+    EXPECT_EQ(far->senses[1].reading, "とおい");
+}
+
 TEST(MappedGlossary, AWordEndingAtTheArenaEndIsAccepted) {
     testing::ScratchDir dir;
     Built b = sample();
