@@ -77,8 +77,10 @@ $(WORK)/dict.tsv $(WORK)/dict-traditional.txt &: $(SCRIPTS)/dict_main.py $(WORK)
 	  $(UNIHAN_READINGS) $(WORK)/luna_pinyin-t2s.tsv $(WORK)/terra_pinyin-t2s.tsv $(CEDICT) $(WORK)/dict.tsv \
 	  $(WORK)/dict-traditional.txt
 
-$(GEN)/dict.vt: $(WORK)/dict.tsv | $(TOOL) $(GEN)
-	$(TOOL) dict $< $@ veltrana-main
+# Made after the trigram model (which is made from dict.tsv, not from this
+# file): the dictionary marks which of its words the model knows.
+$(GEN)/dict.vt: $(WORK)/dict.tsv $(GEN)/tavun-ngram/zh.ngram | $(TOOL) $(GEN)
+	$(TOOL) dict $< $@ veltrana-main --model $(GEN)/tavun-ngram/zh.ngram
 
 # The idioms domain dictionary, loaded by default ([dictionaries] domains).
 $(WORK)/idioms.tsv: $(SCRIPTS)/dict_idioms.py $(WORK)/dict.tsv $(NPM_STAMP)

@@ -1,14 +1,21 @@
 // dict: builds the main pinyin dictionary container from its text form and
-// opens the result again with the engine's reader.
+// opens the result again with the engine's reader. With --model, it also
+// marks which words that trigram model knows, for the model's file as the
+// manifest will name it, so that the engine need not ask the model about
+// the others.
 // check-dict: counts and a spot list of common words with their readings.
 #include "command.hpp"
 #include "common.hpp"
 
 #include "veltrana-dictionary/dictionary.hpp"
 #include "veltrana-format/file.hpp"
+#include "veltrana-lm/trigram/model.hpp"
+#include "veltrana-platform/data_manifest.hpp"
 
 #include <cstdio>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,28 +31,63 @@ base::Result<Dictionary, dictionary::DictionaryError> open_any(const std::filesy
     return Dictionary::load(path);
 }
 
+// The marks of the words `model` knows, by slot.
+dictionary::ModelWordMarks model_word_marks(const Dictionary& dict, const lm::trigram::TrigramModel& model,
+                                            dictionary::ModelFile file) {
+    dictionary::ModelWordMarks marks{file, std::vector<std::uint64_t>((dict.slot_count() + 63) / 64)};
+    for (std::size_t s = 0; s < dict.slot_count(); ++s) {
+        if (model.find_word(dict.word_text(dict.slot_at(s)))) marks.known[s / 64] |= std::uint64_t{1} << (s % 64);
+    }
+    return marks;
+}
+
 int run_dict(std::span<const std::string_view> args) {
-    constexpr std::string_view usage = "dict IN.tsv OUT.vt NAME [LICENSE SOURCE]";
+    constexpr std::string_view usage = "dict IN.tsv OUT.vt NAME [LICENSE SOURCE] [--model MODEL.ngram]";
+    std::optional<std::filesystem::path> model_path;
+    if (args.size() >= 2 && args[args.size() - 2] == "--model") {
+        model_path = std::filesystem::path(std::string(args.back()));
+        args = args.first(args.size() - 2);
+    }
     if (args.size() != 3 && args.size() != 5) return usage_error(usage);
     auto text = read_whole_file(std::string(args[0]));
     if (!text) return fail("dict: cannot read %s", std::string(args[0]).c_str());
     auto dict = Dictionary::parse_text(*text);
     if (!dict.ok()) return fail("dict: %s: %s", std::string(args[0]).c_str(), dict.error().fmt().c_str());
+    std::optional<lm::trigram::TrigramModel> model;
+    std::optional<dictionary::ModelWordMarks> marks;
+    if (model_path) {
+        auto mapped = lm::trigram::TrigramModel::map(*model_path);
+        if (!mapped) return fail("dict: %s: %s", model_path->c_str(), mapped.error().to_string().c_str());
+        // The checksum as the manifest computes it, which the engine compares.
+        const std::filesystem::path files[] = {*model_path};
+        auto entries = platform::data_manifest::compute(model_path->parent_path(), files);
+        if (!entries) return fail("dict: %s", entries.error().c_str());
+        model = std::move(*mapped);
+        marks = model_word_marks(*dict, *model, {(*entries)[0].size, (*entries)[0].digest});
+    }
     format::file::Metadata meta;
     meta.name = std::string(args[2]);
     meta.license = args.size() == 5 ? std::string(args[3]) : "LGPL-2.1-or-later";
     meta.source = args.size() == 5 ? std::string(args[4]) : "libime-data, rime-data-luna-pinyin, Unihan (see data/SOURCES.md)";
     meta.generator = "veltrana-data dict";
     const std::filesystem::path out{std::string(args[1])};
-    if (auto w = dict->write_container(out, meta, Dictionary::Form::Shaped); !w.ok())
+    if (auto w = dict->write_container(out, meta, Dictionary::Form::Shaped, marks ? &*marks : nullptr); !w.ok())
         return fail("dict: write %s: %s", out.c_str(), w.error().fmt().c_str());
     auto back = Dictionary::open_mapped(out);
     if (!back.ok()) return fail("dict: reopen %s: %s", out.c_str(), back.error().fmt().c_str());
     std::size_t slots = 0;
+    std::size_t known = 0;
     for (const auto& entry : back->entries()) {
-        (void)entry;
         ++slots;
+        if (!model) continue;
+        // The marks as read back, slot by slot, against the model itself.
+        const bool knows = model->find_word(back->word_text(entry.slot)).has_value();
+        if (back->marks_know(entry.slot_index) != knows) {
+            return fail("dict: %s: slot %u is marked wrongly for the model", out.c_str(), entry.slot_index);
+        }
+        known += knows ? 1 : 0;
     }
+    if (model) std::printf("dict: %s: %zu of %zu entries are words of the model\n", out.c_str(), known, slots);
     std::printf("dict: %s: %zu entries, total frequency %llu\n", out.c_str(), slots,
                 static_cast<unsigned long long>(back->total_frequency()));
     return 0;

@@ -3,6 +3,7 @@
 #include "veltrana-core/composition/text.hpp"
 #include "veltrana-core/correction/edit.hpp"
 #include "veltrana-core/engine/engine.hpp"
+#include "veltrana-lm/trigram/model.hpp"
 
 #include "veltrana-base/numbers/round.hpp"
 #include "veltrana-base/text/utf8.hpp"
@@ -750,8 +751,24 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
             words.resize(m);
             known.resize(m);
         }
-        for (std::size_t k = 0; k < m; ++k) words[k] = records[compared[k]].hit.word;
-        context.scoring->context_scores(std::span(words).first(m), std::span(known).first(m));
+        if (!context.scoring->takes_model_marks()) {
+            for (std::size_t k = 0; k < m; ++k) words[k] = records[compared[k]].hit.word;
+            context.scoring->context_scores(std::span(words).first(m), std::span(known).first(m));
+        } else {
+            // Most words at short readings are ones the model lacks: only the
+            // others are asked, their scores put in front and then spread back
+            // to their places from the last down (a word's place is never
+            // before its place among the asked).
+            std::size_t asked = 0;
+            for (std::size_t k = 0; k < m; ++k) {
+                const auto& hit = records[compared[k]].hit;
+                if (!hit.model_lacks) words[asked++] = hit.word;
+            }
+            context.scoring->context_scores(std::span(words).first(asked), std::span(known).first(asked));
+            for (std::size_t k = m; k-- > 0;) {
+                known[k] = records[compared[k]].hit.model_lacks ? std::nullopt : known[--asked];
+            }
+        }
     }
     // Inlined into the loop below, which takes it of every record: called,
     // its frame cost a sixth of it.
@@ -1328,7 +1345,10 @@ EntrySortKey with_frequency(EntrySortKey key, std::uint32_t frequency) {
 }
 
 double candidate_log_probability(const PhoneticCandidate& record, const ranking::WordScoring& scoring, double total) {
-    return candidate_log_probability(record, scoring.context_score(record.hit.word), scoring, total);
+    const std::optional<double> known = record.hit.model_lacks && scoring.takes_model_marks()
+                                            ? std::nullopt
+                                            : scoring.context_score(record.hit.word);
+    return candidate_log_probability(record, known, scoring, total);
 }
 
 double candidate_log_probability(const PhoneticCandidate& record, std::optional<double> known,
@@ -1353,6 +1373,8 @@ EngineScoring::EngineScoring(const Engine& engine)
       personal_(engine.user_data != nullptr ? engine.user_data->user_words() : nullptr) {
     const lm::LanguageModel* model = engine.language_model.get();
     if (model != nullptr && !model->is_empty()) model_ = model;
+    const lm::trigram::TrigramModel* numbered = model_ != nullptr ? model_->numbered() : nullptr;
+    takes_marks_ = numbered != nullptr && engine.main_dictionary.marked_model() == numbered->identity();
     if (personal_ != nullptr) {
         blend_ = engine.search_tuning().ngram_blend;
         blend_.model = personal_;

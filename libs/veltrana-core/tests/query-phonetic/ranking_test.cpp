@@ -579,5 +579,74 @@ TEST(Arrange, AtMostThreeWholeInputWordsInTheHead) {
               (std::vector<std::string>{"先", "西", "f0", "f1", "f2", "f3", "f4"}));
 }
 
+// A model knowing some words, which notes every word it is asked about.
+class MarkedScoring final : public ranking::WordScoring {
+public:
+    std::map<std::string, double, std::less<>> known;
+    bool takes_marks = false;
+    mutable std::multiset<std::string, std::less<>> asked;
+
+    std::uint32_t use_count(std::string_view) const override { return 0; }
+    std::uint32_t count_under_input(std::string_view, std::string_view) const override { return 0; }
+    bool has_input_choices() const override { return false; }
+    std::optional<double> context_score(std::string_view word) const override {
+        asked.emplace(word);
+        const auto it = known.find(word);
+        return it == known.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+    double adjust(std::string_view, double l) const override { return l; }
+    bool adjusts() const override { return false; }
+    bool takes_model_marks() const override { return takes_marks; }
+};
+
+// Records marked as words the model lacks are scored as unknown without
+// asking it, only when the scoring takes the marks, and rank as they do
+// when it is asked: interleaved marked and unmarked records, more than a
+// preselection keeps, and a word both marked and not.
+TEST(RankingMarks, MarkedWordsRankAsAskedOnesWithoutAsking) {
+    MarkedScoring scoring;
+    // The records view their words.
+    std::vector<std::string> words(300);
+    std::vector<PhoneticCandidate> records;
+    for (int i = 0; i < 300; ++i) {
+        const std::string& word = words[i] = "w" + std::to_string(i);
+        PhoneticCandidate r = record(word, "ni hao", 10 + static_cast<std::uint32_t>(i * 7 % 101), 5);
+        if (i % 3 == 0) {
+            scoring.known[word] = -3.0 - i % 11;
+        } else {
+            r.hit.model_lacks = true;
+        }
+        records.push_back(r);
+    }
+    // One unmarked record of a marked word: asked, as today.
+    records.push_back(record("w1", "ni hao", 5, 5));
+    const std::vector<parser::SyllablePath> paths{{{"ni", true}, {"hao", true}}};
+    PhoneticContext c;
+    c.paths = paths;
+    c.any_complete = true;
+    c.query_text = "nihao";
+    c.typed_text = "nihao";
+    c.scoring = &scoring;
+    c.total = std::log(10000.0);
+    const ChoiceScorer choices(c);
+    // Asked words the model lacks, but for w1, which one record asks.
+    auto asked_lacking = [&] {
+        return std::count_if(scoring.asked.begin(), scoring.asked.end(),
+                             [&](const std::string& w) { return w != "w1" && !scoring.known.contains(w); });
+    };
+    const auto asked_all = words_of(ranking::select_best(records, 20, c, choices));
+    EXPECT_GT(asked_lacking(), 0);
+    scoring.asked.clear();
+    scoring.takes_marks = true;
+    EXPECT_EQ(words_of(ranking::select_best(records, 20, c, choices)), asked_all);
+    EXPECT_EQ(asked_lacking(), 0);
+    EXPECT_FALSE(scoring.asked.empty());
+    for (const PhoneticCandidate& r : records) {
+        EXPECT_EQ(engine::query::candidate_log_probability(r, scoring, c.total),
+                  engine::query::candidate_log_probability(r, scoring.context_score(r.hit.word), scoring, c.total))
+            << r.hit.word;
+    }
+}
+
 }  // namespace
 }  // namespace veltrana::core::test

@@ -36,6 +36,12 @@
 // first) and the slot holds that entry's index in their place, so that the
 // shipped dictionary's slots take 6 bytes instead of 7. Readers that know
 // only the packed form refuse it (missing section PSLT).
+//
+// Any form may hold MWRD, what one language model file knows of the words:
+// u64 the model file's size, u64 its XXH64 checksum, u64 the slot count,
+// then one bit per slot (bit s % 64 of u64 number s / 64, the rest zero),
+// set when the model knows the slot's word. Readers that do not know it
+// read the rest as before.
 
 #include "veltrana-dictionary/error.hpp"
 #include "veltrana-dictionary/text_hash.hpp"
@@ -76,6 +82,21 @@ inline constexpr format::file::Tag packed_index_tag = format::file::tag("PIDX");
 inline constexpr format::file::Tag packed_slot_tag = format::file::tag("PSLT");
 inline constexpr format::file::Tag shaped_slot_tag = format::file::tag("SSLT");
 inline constexpr format::file::Tag slot_shape_tag = format::file::tag("SHAP");
+inline constexpr format::file::Tag model_words_tag = format::file::tag("MWRD");
+
+// A language model file as the data build's manifest names it.
+struct ModelFile {
+    std::uint64_t size = 0;
+    std::uint64_t digest = 0;
+    friend bool operator==(const ModelFile&, const ModelFile&) = default;
+};
+
+// Which words of a dictionary one model file knows: bit s % 64 of
+// known[s / 64] for slot s, in the slot order the dictionary is written in.
+struct ModelWordMarks {
+    ModelFile model;
+    std::vector<std::uint64_t> known;
+};
 
 // One distinct key: its bytes in KEYS and its run of slots.
 struct IndexRecord {
@@ -318,6 +339,9 @@ struct EntryRef {
     bool exact_only = false;
     // The key has exactly as many syllables as the query has positions.
     bool complete = false;
+    // The dictionary's marks say that the model they were matched to
+    // (Dictionary::marked_model) does not know the word; false without marks.
+    bool model_lacks = false;
 
     SyllableRange syllables() const { return SyllableRange(key); }
 
@@ -407,9 +431,12 @@ public:
     // entries becomes the slot count. TSPL and TONE are written only when
     // some tones are spilled. A dictionary whose arenas, word or key lengths
     // or distinct frequencies exceed the compact records is written wide.
+    // With `marks`, MWRD is written too: they must hold a bit for every slot
+    // (Corrupt otherwise), in the slot order of the written form.
     base::Result<void, DictionaryError> write_container(const std::filesystem::path& path,
                                                         const format::file::Metadata& metadata,
-                                                        Form form = Form::Wide) const;
+                                                        Form form = Form::Wide,
+                                                        const ModelWordMarks* marks = nullptr) const;
 
     // Whether any key holds a syllable whose spelling is not canonical.
     bool keys_need_normalising() const;
@@ -647,6 +674,21 @@ public:
     bool base_disabled() const { return base_disabled_; }
     void set_base_disabled(bool on) { base_disabled_ = on; }
 
+    // The model file the file's word marks were made for; none without them.
+    std::optional<ModelFile> marks_model_file() const;
+    // Whether the marks say that model knows slot s's word (true without
+    // marks).
+    bool marks_know(std::size_t slot_index) const {
+        return model_words_.empty() || (model_words_[slot_index / 64] >> (slot_index % 64) & 1) != 0;
+    }
+    // Puts the marks to use for the model mapping `model` (its process-unique
+    // identity), which the caller found to be the file marks_model_file()
+    // names: results then carry EntryRef::model_lacks. Nothing without marks
+    // or for model 0.
+    void use_marks_for(std::uint64_t model);
+    // The model the marks are in use for; 0 when they are not.
+    std::uint64_t marked_model() const { return marked_model_; }
+
 private:
     // A text section held in memory or viewed in a mapping; built arenas are
     // not checked as UTF-8 because their bytes come from checked text.
@@ -698,6 +740,11 @@ private:
     std::shared_ptr<const FirstSyllables> first_syllables_;
     void index_first_syllables();
     std::uint64_t total_frequency_ = 0;
+    // MWRD: the model file, and the bits by slot (empty without the section).
+    ModelFile marks_model_;
+    base::mmap::MappedView model_words_section_;
+    std::span<const std::uint64_t> model_words_;
+    std::uint64_t marked_model_ = 0;
     bool exact_only_ = false;
     bool base_disabled_ = false;
 };

@@ -39,6 +39,13 @@ Dictionary::Polyphones::Polyphones(const PolyphoneTotals& totals) {
 
 PolyphoneTotals Dictionary::polyphone_totals() const { return readings::polyphone_totals(*this); }
 
+std::optional<ModelFile> Dictionary::marks_model_file() const {
+    if (model_words_.empty()) return std::nullopt;
+    return marks_model_;
+}
+
+void Dictionary::use_marks_for(std::uint64_t model) { marked_model_ = model_words_.empty() ? 0 : model; }
+
 namespace detail {
 
 std::size_t syllable_count(std::string_view key) {

@@ -1024,9 +1024,13 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::size_t f
     KeyRun run = run_at(key_index);
     from = std::min(from, run.count);
     run = {run.first + from, std::min(count, run.count - from)};
+    // The marks only while in use for a model.
+    const std::uint64_t* const marks = marked_model_ != 0 ? model_words_.data() : nullptr;
     // Filled in place: building the aggregate first and copying it makes
     // GCC stall on store forwarding, which doubled the cost per result.
-    auto emit = [&](std::size_t s, std::string_view word, std::uint32_t frequency, std::uint16_t tone_field) {
+    // Inlined into each form's loop: called, it cost a third of the walk.
+    auto emit = [&](std::size_t s, std::string_view word, std::uint32_t frequency,
+                    std::uint16_t tone_field) __attribute__((always_inline)) {
         EntryRef& r = out.emplace_back();
         r.tones = (tone_field & tone_spill_mark) == 0 ? EntryTones::packed(tone_field)
                                                       : slot_tones(s, SlotRecord{0, frequency, 0, tone_field});
@@ -1036,6 +1040,7 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::size_t f
         r.polyphone_total = with_totals ? polyphones_->find(word) : 0;
         r.exact_only = exact_only_;
         r.complete = complete;
+        r.model_lacks = marks != nullptr && (marks[s / 64] >> (s % 64) & 1) == 0;
     };
     // One loop per form, so that no slot asks which form it is in.
     if (compact_) {

@@ -36,6 +36,28 @@ constexpr std::string_view corrupt_key = "key points outside the key arena";
 constexpr std::string_view corrupt_key_slots = "key points outside the slot table";
 constexpr std::string_view corrupt_key_order = "keys are not in ascending order with disjoint slot runs";
 constexpr std::string_view corrupt_layout = "packed records with an impossible layout or shorter than their count";
+constexpr std::string_view corrupt_model_words = "model word marks do not fit the slot table";
+
+// The header of MWRD: model file size, its checksum, the slot count.
+constexpr std::size_t model_words_header = 3;
+
+// MWRD's model file and bits when they are whole: the header's slot count
+// is the table's, there is a bit for every slot and none past the last.
+// The bits are read in place as u64, so they must lie on a multiple of 8
+// (as every container body does).
+std::optional<std::pair<ModelFile, std::span<const std::uint64_t>>> model_word_marks(
+    const base::mmap::MappedView& section, std::size_t slot_total) {
+    const std::size_t words = (slot_total + 63) / 64;
+    if (section.size() != (model_words_header + words) * sizeof(std::uint64_t) ||
+        reinterpret_cast<std::uintptr_t>(section.data()) % alignof(std::uint64_t) != 0) {
+        return std::nullopt;
+    }
+    const auto* all = reinterpret_cast<const std::uint64_t*>(section.data());
+    if (all[2] != slot_total) return std::nullopt;
+    const std::span<const std::uint64_t> bits(all + model_words_header, words);
+    if (slot_total % 64 != 0 && (bits.back() >> (slot_total % 64)) != 0) return std::nullopt;
+    return std::pair{ModelFile{all[0], all[1]}, bits};
+}
 
 // The compact records as packed ones: 8 bytes, 24-bit offsets, 8-bit lengths.
 constexpr PackedLayout compact_index_layout{8, {8, 24, 32, 0}, {}};
@@ -315,6 +337,17 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
             return err(DictionaryError::corrupt(corrupt_tone_spill));
         }
         previous = &r;
+    }
+
+    if (container->has_section(model_words_tag)) {
+        auto section = container->section_view(model_words_tag);
+        if (!section) return err(DictionaryError::format(std::move(section).error()));
+        const auto marks = model_word_marks(*section, slot_total);
+        // Wrong marks would score words the model knows as unknown ones.
+        if (!marks) return err(DictionaryError::corrupt(corrupt_model_words));
+        dict.marks_model_ = marks->first;
+        dict.model_words_ = marks->second;
+        dict.model_words_section_ = std::move(*section);
     }
 
     std::string_view text_arena = text->text();

@@ -388,7 +388,11 @@ std::optional<ShapedSlots> shaped_slots(const CompactSections& compact) {
 }  // namespace
 
 base::Result<void, DictionaryError> Dictionary::write_container(const std::filesystem::path& path,
-                                                                const file::Metadata& metadata, Form form) const {
+                                                                const file::Metadata& metadata, Form form,
+                                                                const ModelWordMarks* marks) const {
+    if (marks != nullptr && marks->known.size() != (slot_count() + 63) / 64) {
+        return base::err(DictionaryError::corrupt("model word marks do not fit the slot table"));
+    }
     file::Metadata meta = metadata;
     meta.entries = slot_count();
     // A run is stored by its first slot alone in the compact form, so the
@@ -455,6 +459,13 @@ base::Result<void, DictionaryError> Dictionary::write_container(const std::files
                 .add_records(slot_tag, slots_.records());
         }
         if (!tone_spills().empty()) writer.add_records(tone_spill_tag, tone_spills()).add_section(tone_tag, tone_arena());
+        if (marks != nullptr) {
+            std::vector<std::uint64_t> section{marks->model.size, marks->model.digest, slot_count()};
+            section.insert(section.end(), marks->known.begin(), marks->known.end());
+            // Bits past the last slot stay clear, as the reader checks.
+            if (slot_count() % 64 != 0) section.back() &= (std::uint64_t{1} << (slot_count() % 64)) - 1;
+            writer.add_section(model_words_tag, std::as_bytes(std::span<const std::uint64_t>(section)));
+        }
     });
 }
 

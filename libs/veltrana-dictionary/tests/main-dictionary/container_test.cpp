@@ -883,4 +883,107 @@ TEST(MappedDictionary, RecordsRewrittenUnderTheMappingStayInsideTheTables) {
     }
 }
 
+// Which words a model knows is read back slot by slot in every form, and
+// lookups carry it only while the marks are in use for a model.
+TEST(ModelWordMarks, ReadBackInEveryFormAndMarkHitsOnlyWhileInUse) {
+    ScratchDir dir;
+    auto built = parsed(sample_text);
+    // The model knows every word of one character.
+    auto knows = [](std::string_view word) { return word.size() == 3; };
+    veltrana::dictionary::ModelWordMarks marks{{1234, 0xfeedULL}, std::vector<std::uint64_t>((built.slot_count() + 63) / 64)};
+    for (std::size_t s = 0; s < built.slot_count(); ++s) {
+        if (knows(built.word_text(built.slot_at(s)))) marks.known[s / 64] |= std::uint64_t{1} << (s % 64);
+    }
+    file::Metadata meta;
+    meta.name = "sample";
+    for (const auto form :
+         {Dictionary::Form::Wide, Dictionary::Form::Compact, Dictionary::Form::Packed, Dictionary::Form::Shaped}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        ASSERT_TRUE(built.write_container(dir / "marked.vt", meta, form, &marks).ok());
+        auto mapped = Dictionary::open_mapped(dir / "marked.vt");
+        ASSERT_TRUE(mapped.ok()) << mapped.error().fmt();
+        ASSERT_EQ(mapped->marks_model_file(), (veltrana::dictionary::ModelFile{1234, 0xfeed}));
+        for (const auto& entry : mapped->entries()) {
+            EXPECT_EQ(mapped->marks_know(entry.slot_index), knows(mapped->word_text(entry.slot)));
+        }
+        expect_same_answers(*mapped, built);
+        const auto query = std::vector<std::vector<SyllablePattern>>{{{"zh", false}}};
+        for (const EntryRef& r : mapped->lookup(query, false)) EXPECT_FALSE(r.model_lacks) << r.word;
+        mapped->use_marks_for(7);
+        EXPECT_EQ(mapped->marked_model(), 7u);
+        std::size_t lacking = 0;
+        for (const EntryRef& r : mapped->lookup(query, false)) {
+            EXPECT_EQ(r.model_lacks, !knows(r.word)) << r.word;
+            lacking += r.model_lacks ? 1 : 0;
+        }
+        EXPECT_GT(lacking, 0u);
+        mapped->use_marks_for(0);
+        for (const EntryRef& r : mapped->lookup(query, false)) EXPECT_FALSE(r.model_lacks) << r.word;
+    }
+
+    // Without the section nothing is marked, whatever the caller asks.
+    ASSERT_TRUE(built.write_container(dir / "plain.vt", meta, Dictionary::Form::Shaped).ok());
+    auto plain = Dictionary::open_mapped(dir / "plain.vt");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(plain->marks_model_file());
+    plain->use_marks_for(7);
+    EXPECT_EQ(plain->marked_model(), 0u);
+    EXPECT_TRUE(plain->marks_know(0));
+
+    // Marks that do not cover the slots are not written.
+    auto short_marks = marks;
+    short_marks.known.push_back(0);
+    auto refused = built.write_container(dir / "bad.vt", meta, Dictionary::Form::Shaped, &short_marks);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_THAT(refused.error().fmt(), HasSubstr("model word marks do not fit the slot table"));
+}
+
+// A section that is cut short, names another slot count or sets bits past
+// the last slot is refused with a clear error, never read as marks.
+TEST(ModelWordMarks, RefusesSectionsThatDoNotFitTheSlots) {
+    ScratchDir dir;
+    auto built = parsed(sample_text);
+    const std::size_t words = (built.slot_count() + 63) / 64;
+    veltrana::dictionary::ModelWordMarks marks{{1, 2}, std::vector<std::uint64_t>(words, 0)};
+    file::Metadata meta;
+    meta.name = "sample";
+    ASSERT_TRUE(built.write_container(dir / "marked.vt", meta, Dictionary::Form::Shaped, &marks).ok());
+    auto c = file::Container::open(dir / "marked.vt", file::DataKind::Dictionary);
+    ASSERT_TRUE(c.ok());
+    std::vector<Section> sections;
+    for (const auto& [tag, range] : c->sections()) {
+        if (tag == file::meta_tag) continue;
+        auto bytes = c->section_bytes(tag);
+        ASSERT_TRUE(bytes.ok());
+        sections.push_back({tag, std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size())});
+    }
+    auto marks_at = std::find_if(sections.begin(), sections.end(),
+                                 [](const Section& s) { return s.tag == veltrana::dictionary::model_words_tag; });
+    ASSERT_NE(marks_at, sections.end());
+    const std::string good = marks_at->bytes;
+    auto with_word = [&](std::size_t i, std::uint64_t value) {
+        std::string b = good;
+        std::memcpy(b.data() + i * 8, &value, 8);
+        return b;
+    };
+    ASSERT_NE(built.slot_count() % 64, 0u);
+    const std::pair<std::string, std::string> cases[] = {
+        {"cut short", good.substr(0, good.size() - 8)},
+        {"header only", good.substr(0, 24)},
+        {"not whole words", good.substr(0, good.size() - 3)},
+        {"other slot count", with_word(2, built.slot_count() + 1)},
+        {"bit past the last slot", with_word(3 + words - 1, std::uint64_t{1} << 63)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        marks_at->bytes = bytes;
+        write_container(dir / "bad.vt", sections);
+        auto d = Dictionary::open_mapped(dir / "bad.vt");
+        ASSERT_FALSE(d.ok()) << name;
+        EXPECT_EQ(d.error().fmt(), "corrupt dictionary file: model word marks do not fit the slot table") << name;
+    }
+    marks_at->bytes = good;
+    write_container(dir / "good.vt", sections);
+    EXPECT_TRUE(Dictionary::open_mapped(dir / "good.vt").ok());
+}
+
 }  // namespace

@@ -305,6 +305,9 @@ base::Result<Engine, LoadError> assemble_learning_data(AssemblyInputs in) {
     // be held in memory whole beside it.
     if (!model) model = bigram_model_of(in.language_model);
     engine = std::move(engine).with_language_model(std::move(model));
+    if (in.trigram && use_model_word_marks(engine, in.trigram->model)) {
+        VLOG_INFO("veltrana_server::assembly", "main dictionary marks the words the trigram model knows");
+    }
     return engine;
 }
 

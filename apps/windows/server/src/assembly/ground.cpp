@@ -99,4 +99,16 @@ base::Result<TrigramModels, std::string> map_trigram_models(const fs::path& path
     return models;
 }
 
+bool use_model_word_marks(core::engine::Engine& engine, const fs::path& model_path) {
+    Dictionary& main = engine.main_dictionary;
+    main.use_marks_for(0);
+    const lm::trigram::TrigramModel* model = engine.language_model ? engine.language_model->numbered() : nullptr;
+    const std::optional<dictionary::ModelFile> marked = main.marks_model_file();
+    if (model == nullptr || !marked) return false;
+    const std::optional<platform::data_manifest::Entry> entry = platform::data_manifest::listed_entry(model_path);
+    if (!entry || dictionary::ModelFile{entry->size, entry->digest} != *marked) return false;
+    main.use_marks_for(model->identity());
+    return true;
+}
+
 }  // namespace veltrana::server::assembly

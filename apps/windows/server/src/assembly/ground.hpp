@@ -39,4 +39,12 @@ struct TrigramModels {
 };
 base::Result<TrigramModels, std::string> map_trigram_models(const std::filesystem::path& path);
 
+// Puts the main dictionary's word marks to use when they were made for the
+// model the engine scores with, mapped by map_trigram_models from
+// `model_path`: only a model file the manifest lists, which that mapping
+// checked against it, is known to be the file the marks name. Otherwise
+// (another model, a user's own, no marks) every word is asked of the model.
+// Whether they are in use.
+bool use_model_word_marks(core::engine::Engine& engine, const std::filesystem::path& model_path);
+
 }  // namespace veltrana::server::assembly

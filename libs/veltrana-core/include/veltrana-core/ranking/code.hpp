@@ -56,6 +56,10 @@ public:
                                 std::span<std::optional<double>> scores) const {
         for (std::size_t i = 0; i < words.size() && i < scores.size(); ++i) scores[i] = context_score(words[i]);
     }
+    // Whether a word whose dictionary hit says the model lacks it
+    // (EntryRef::model_lacks) may be scored as unknown without asking: only
+    // when the dictionary's marks were made for this scoring's model.
+    virtual bool takes_model_marks() const { return false; }
     // The user's n-gram adjustment of a log-probability (identity when the
     // store keeps no n-gram data).
     virtual double adjust(std::string_view word, double log_probability) const = 0;

@@ -231,6 +231,7 @@ public:
                         std::span<std::optional<double>> scores) const override;
     double adjust(std::string_view word, double log_probability) const override;
     bool adjusts() const override;
+    bool takes_model_marks() const override { return takes_marks_; }
 
 private:
     const Engine* engine_;
@@ -243,6 +244,8 @@ private:
     mutable std::uint64_t context_ticket_ = 0;
     const sentence::PersonalNgram* personal_ = nullptr;
     sentence::NgramBlend blend_;
+    // The main dictionary's marks are in use for model_.
+    bool takes_marks_ = false;
 };
 
 // ln(max(1, total frequency of the engine's non-secondary dictionaries)); 0
