@@ -423,11 +423,16 @@ std::vector<std::string> display_syllables_plain(const std::vector<std::string>&
 
 std::vector<std::pair<std::string, bool>> syllable_spellings(const SyllablePath& path) {
     std::vector<std::pair<std::string, bool>> out;
-    out.reserve(path.size());
-    for (const Syllable& s : path) {
-        out.emplace_back(std::string(dictionary::pinyin::normalize_syllable(s.text)), s.complete);
-    }
+    syllable_spellings_into(path, out);
     return out;
+}
+
+void syllable_spellings_into(const SyllablePath& path, std::vector<std::pair<std::string, bool>>& out) {
+    out.resize(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        out[i].first.assign(dictionary::pinyin::normalize_syllable(path[i].text));
+        out[i].second = path[i].complete;
+    }
 }
 
 namespace {

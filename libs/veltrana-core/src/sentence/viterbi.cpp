@@ -6,6 +6,8 @@
 #include "veltrana-core/sentence/rivals.hpp"
 #include "veltrana-core/sentence/splice.hpp"
 
+#include "veltrana-base/thread_borrowed.hpp"
+
 #include "veltrana-dictionary/dictionary.hpp"
 #include "veltrana-format/hash/index.hpp"
 #include "veltrana-lm/language_model.hpp"
@@ -626,41 +628,9 @@ struct BuildBuffers {
     }
 };
 
-// Empties the buffers when a build ends, however it ends.
-class BorrowedBuffers {
-public:
-    BorrowedBuffers() : buffers_(own()) {
-        // A build that starts while another runs on this thread (none
-        // does) gets buffers of its own.
-        if (busy()) {
-            nested_ = std::make_unique<BuildBuffers>();
-            buffers_ = nested_.get();
-        } else {
-            busy() = true;
-        }
-    }
-    ~BorrowedBuffers() {
-        buffers_->release();
-        if (!nested_) busy() = false;
-    }
-    BorrowedBuffers(const BorrowedBuffers&) = delete;
-    BorrowedBuffers& operator=(const BorrowedBuffers&) = delete;
-
-    BuildBuffers& operator*() const { return *buffers_; }
-
-private:
-    static BuildBuffers* own() {
-        thread_local BuildBuffers buffers;
-        return &buffers;
-    }
-    static bool& busy() {
-        thread_local bool in_use = false;
-        return in_use;
-    }
-
-    BuildBuffers* buffers_;
-    std::unique_ptr<BuildBuffers> nested_;
-};
+// Empties the buffers when a build ends, however it ends; a build that
+// starts while another runs on this thread (none does) gets its own.
+using BorrowedBuffers = base::ThreadBorrowed<BuildBuffers>;
 
 // Steps 3 to 7: fills the lattice over the first n rows and prunes position n.
 Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t n, Run run,

@@ -151,6 +151,37 @@ TEST(SyllableAlternatives, RowsBuiltWithTheirTypoVariantsMatchVariantsAddedAfter
     }
 }
 
+TEST(SyllableAlternatives, RowsBuiltIntoAHeldOneMatchFreshRows) {
+    const TypoSource typos{[](std::string_view, std::string_view) { return 0u; }, TypoCosts{}};
+    veltrana::core::fuzzy::FuzzyRules fuzzy;
+    fuzzy.z_zh = true;
+    struct Step {
+        std::vector<Spelling> spellings;
+        bool fuzzy, typos;
+    };
+    // Longer then shorter, changed then not: nothing of a step outlives it.
+    const std::vector<Step> steps{
+        {spellings({{"zhi", true}, {"hao", true}, {"x", false}}), true, true},
+        {spellings({{"ni", true}}), false, false},
+        {spellings({{"zhi", true}, {"h", false}}), true, false},
+        {spellings({{"ni", true}, {"hao", true}, {"ma", true}}), false, true},
+        {{}, false, false},
+    };
+    SyllableAlternatives held;
+    for (const Step& step : steps) {
+        const auto rules = step.fuzzy ? fuzzy : veltrana::core::fuzzy::FuzzyRules{};
+        const TypoSource* source = step.typos ? &typos : nullptr;
+        SyllableAlternatives::from_spellings_into(held, step.spellings, rules, source);
+        const auto fresh = SyllableAlternatives::from_spellings(step.spellings, rules, source);
+        ASSERT_EQ(held.rows.size(), fresh.rows.size());
+        for (std::size_t i = 0; i < held.rows.size(); ++i) {
+            EXPECT_EQ(pairs(held.rows[i]), pairs(fresh.rows[i])) << step.spellings[i].first;
+            EXPECT_EQ(held.rows[i].complete, fresh.rows[i].complete);
+        }
+        EXPECT_EQ(held.changed, fresh.changed) << step.spellings.size();
+    }
+}
+
 // Positions 0..n-1 with the given reference values.
 veltrana::core::engine::choice::CharDistribution distribution(std::vector<float> references) {
     veltrana::core::engine::choice::CharDistribution out;

@@ -93,6 +93,8 @@ std::vector<std::string> display_syllables_plain(const std::vector<std::string>&
 
 // Each syllable of a path normalised (jv → ju, lue → lve) with its flag.
 std::vector<std::pair<std::string, bool>> syllable_spellings(const SyllablePath& path);
+// The same into `out`, reusing its buffers.
+void syllable_spellings_into(const SyllablePath& path, std::vector<std::pair<std::string, bool>>& out);
 
 // The paths of the longest prefix that parses and the bytes cut off. Only
 // NotSyllabic inputs are shortened; any other failure gives none.

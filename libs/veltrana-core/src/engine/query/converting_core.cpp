@@ -45,12 +45,14 @@ void add_typo_variants(std::vector<sentence::viterbi::SourceAlternative>& row, s
     }
 }
 
-// One spelling's row: the spelling, its fuzzy alternatives, then `variants`.
-SyllableRowCache::Row build_row(std::string_view text, bool complete, bool fuzzy, const fuzzy::FuzzyRules& rules,
-                                const correction::typo::TypoRow& variants, const TypoSource* typos) {
-    SyllableRowCache::Row out;
-    sentence::viterbi::SourceRow& row = out.row;
+// Fills `row` with one spelling's readings: the spelling, its fuzzy
+// alternatives, then `variants`; true when it holds two or more or typo
+// variants. The row's buffer is reused.
+bool fill_row(sentence::viterbi::SourceRow& row, std::string_view text, bool complete, bool fuzzy,
+              const fuzzy::FuzzyRules& rules, const correction::typo::TypoRow& variants, const TypoSource* typos) {
+    bool changed = false;
     row.complete = complete;
+    row.alternatives.clear();
     // Each row is sized once for all its readings.
     if (!fuzzy) {
         row.alternatives.reserve(1 + variants.size());
@@ -61,13 +63,13 @@ SyllableRowCache::Row build_row(std::string_view text, bool complete, bool fuzzy
         for (std::size_t i = 0; i < expanded.size(); ++i) {
             row.alternatives.push_back({std::move(expanded[i]), i == 0 ? 0.0 : fuzzy_alternative_penalty});
         }
-        if (row.alternatives.size() >= 2) out.changed = true;
+        if (row.alternatives.size() >= 2) changed = true;
     }
     if (!variants.empty()) {
         add_typo_variants(row.alternatives, text, variants, *typos);
-        out.changed = true;
+        changed = true;
     }
-    return out;
+    return changed;
 }
 
 }  // namespace
@@ -76,29 +78,39 @@ SyllableAlternatives SyllableAlternatives::from_spellings(std::span<const Spelli
                                                           const fuzzy::FuzzyRules& rules, const TypoSource* typos,
                                                           SyllableRowCache* cache) {
     SyllableAlternatives out;
-    out.rows.reserve(spellings.size());
+    from_spellings_into(out, spellings, rules, typos, cache);
+    return out;
+}
+
+void SyllableAlternatives::from_spellings_into(SyllableAlternatives& out, std::span<const Spelling> spellings,
+                                               const fuzzy::FuzzyRules& rules, const TypoSource* typos,
+                                               SyllableRowCache* cache) {
+    // The rows held keep their buffers: a caller that reuses `out` builds
+    // a path no longer than the last one without allocating.
+    out.rows.resize(spellings.size());
+    out.changed = false;
     // Without fuzzy rules every spelling stands for itself alone: the
     // common case, built without a list of one per syllable.
     const bool fuzzy = fuzzy::any_enabled(rules);
     const bool kept = cache != nullptr && typos != nullptr && !typos->learned;
     if (kept) cache->prepare(rules, typos->costs);
-    for (const auto& [text, complete] : spellings) {
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        const auto& [text, complete] = spellings[i];
+        sentence::viterbi::SourceRow& row = out.rows[i];
         const bool with_typos = typos != nullptr && complete;
         if (kept && with_typos) {
-            if (const SyllableRowCache::Row* row = cache->find(text)) {
-                out.rows.push_back(row->row);
-                out.changed = out.changed || row->changed;
+            if (const SyllableRowCache::Row* held = cache->find(text)) {
+                row = held->row;
+                out.changed = out.changed || held->changed;
                 continue;
             }
         }
         const correction::typo::TypoRow variants =
             with_typos ? correction::typo::table_lookup(text) : correction::typo::TypoRow();
-        SyllableRowCache::Row row = build_row(text, complete, fuzzy, rules, variants, typos);
-        if (kept && with_typos) cache->keep(text, row);
-        out.rows.push_back(std::move(row.row));
-        out.changed = out.changed || row.changed;
+        const bool changed = fill_row(row, text, complete, fuzzy, rules, variants, typos);
+        if (kept && with_typos) cache->keep(text, SyllableRowCache::Row{row, changed});
+        out.changed = out.changed || changed;
     }
-    return out;
 }
 
 void SyllableRowCache::prepare(const fuzzy::FuzzyRules& rules, const TypoCosts& costs) {

@@ -1,6 +1,7 @@
 #include "veltrana-core/engine/query/phonetic.hpp"
 
 #include "veltrana-base/function_ref.hpp"
+#include "veltrana-base/thread_borrowed.hpp"
 
 #include "veltrana-core/composition/text.hpp"
 #include "veltrana-core/engine/correcting.hpp"
@@ -1115,31 +1116,49 @@ struct LookupState {
     }
 };
 
-// The alternatives a path is looked up with.
-converting::SyllableAlternatives path_alternatives(const LookupState& state, std::span<const Spelling> spellings,
-                                                   bool last_complete) {
-    std::vector<Spelling> lookup_spellings(spellings.begin(), spellings.end());
-    // Typed xi also finds xian, xiang and the others it begins.
-    if (state.readings.empty() && last_complete &&
-        parser::trie::SyllableTrie::shared().prefix_ends(spellings.back().first).continues) {
-        lookup_spellings.back().second = false;
+// What a path is looked up with: its spellings, the alternatives of each
+// and the dictionary's patterns, which view the alternatives' texts.
+struct PathSetup {
+    std::vector<Spelling> spellings;
+    // The spellings as looked up: a typed complete last syllable that
+    // others begin is looked up as a prefix.
+    std::vector<Spelling> lookup_spellings;
+    converting::SyllableAlternatives alternatives;
+    Positions keys;
+
+    // Rows beyond a long composition's are not kept for the next path.
+    void release() {
+        constexpr std::size_t kept_rows = 64;
+        if (keys.size() > kept_rows) *this = PathSetup();
     }
-    return converting::SyllableAlternatives::from_spellings(lookup_spellings, state.engine.fuzzy_rules);
+};
+
+// Builds `setup` for `path`, reusing its buffers: a path no longer than
+// the last one set up in them allocates nothing.
+void set_up_path(const LookupState& state, const SyllablePath& path, PathSetup& setup) {
+    parser::syllable_spellings_into(path, setup.spellings);
+    setup.lookup_spellings.assign(setup.spellings.begin(), setup.spellings.end());
+    // Typed xi also finds xian, xiang and the others it begins.
+    if (state.readings.empty() && !path.empty() && path.back().complete &&
+        parser::trie::SyllableTrie::shared().prefix_ends(setup.spellings.back().first).continues) {
+        setup.lookup_spellings.back().second = false;
+    }
+    converting::SyllableAlternatives::from_spellings_into(setup.alternatives, setup.lookup_spellings,
+                                                         state.engine.fuzzy_rules);
+    // Made once per path: every lookup of the path reads them.
+    Positions& keys = setup.keys;
+    keys.resize(setup.alternatives.rows.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const sentence::viterbi::SourceRow& row = setup.alternatives.rows[i];
+        keys[i].clear();
+        for (const sentence::viterbi::SourceAlternative& alt : row.alternatives) {
+            keys[i].push_back({alt.text, row.complete});
+        }
+    }
 }
 
-// The dictionary's patterns a path is looked up with; they view the
-// alternatives' texts. Made once per path: every lookup of the path reads
-// them.
-Positions lookup_positions(const converting::SyllableAlternatives& alternatives) {
-    Positions positions;
-    positions.reserve(alternatives.rows.size());
-    for (const sentence::viterbi::SourceRow& row : alternatives.rows) {
-        std::vector<dictionary::SyllablePattern>& out = positions.emplace_back();
-        out.reserve(row.alternatives.size());
-        for (const sentence::viterbi::SourceAlternative& alt : row.alternatives) out.push_back({alt.text, row.complete});
-    }
-    return positions;
-}
+// A thread's PathSetup for one path at a time.
+using BorrowedSetup = base::ThreadBorrowed<PathSetup>;
 
 // The user's own words a path finds, unless it is inferior.
 void add_user_words(const LookupState& state, const SyllablePath& path, const Positions& positions,
@@ -1519,13 +1538,16 @@ bool is_among(std::string_view syllable, const std::vector<std::string>& texts) 
 void look_up_path(LookupState& state, std::size_t index, const SyllablePath& path) {
     if (path.empty()) return;
     Engine& engine = state.engine;
-    const std::vector<Spelling> spellings = parser::syllable_spellings(path);
+    const BorrowedSetup borrowed;
+    PathSetup& setup = *borrowed;
+    set_up_path(state, path, setup);
+    const std::vector<Spelling>& spellings = setup.spellings;
     const std::size_t last = spellings.size() - 1;
     const bool last_complete = path.back().complete;
-    const converting::SyllableAlternatives alternatives = path_alternatives(state, spellings, last_complete);
+    const converting::SyllableAlternatives& alternatives = setup.alternatives;
     const bool any_alternative = std::any_of(alternatives.rows.begin(), alternatives.rows.end(),
                                              [](const auto& row) { return row.alternatives.size() >= 2; });
-    const Positions keys = lookup_positions(alternatives);
+    const Positions& keys = setup.keys;
     const std::uint64_t abbreviations = incomplete_before(spellings, last);
 
     const bool inferior = state.any_complete && !all_complete(path);
@@ -2560,10 +2582,9 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         if (paths.size() >= 2) {
             for (const SyllablePath& p : paths) {
                 if (p.empty()) continue;
-                const std::vector<Spelling> spellings = parser::syllable_spellings(p);
-                const converting::SyllableAlternatives alternatives =
-                    path_alternatives(state, spellings, p.back().complete);
-                add_user_words(state, p, lookup_positions(alternatives), all_user_words);
+                const BorrowedSetup borrowed;
+                set_up_path(state, p, *borrowed);
+                add_user_words(state, p, borrowed->keys, all_user_words);
             }
         }
         bounded.emplace(state.records, context, paths.size() >= 2 ? all_user_words : state.user_words,

@@ -77,6 +77,10 @@ struct SyllableAlternatives {
     // are copied from it when it holds them, and kept in it otherwise.
     static SyllableAlternatives from_spellings(std::span<const Spelling> spellings, const fuzzy::FuzzyRules& rules,
                                                const TypoSource* typos = nullptr, SyllableRowCache* cache = nullptr);
+    // The same built into `out`, reusing its rows' buffers.
+    static void from_spellings_into(SyllableAlternatives& out, std::span<const Spelling> spellings,
+                                    const fuzzy::FuzzyRules& rules, const TypoSource* typos = nullptr,
+                                    SyllableRowCache* cache = nullptr);
 
     // Adds (text, penalty) to a complete row; a repeated text keeps the
     // smaller penalty. Nothing happens past the last row or on an incomplete
