@@ -1018,7 +1018,14 @@ std::pair<std::size_t, std::size_t> Dictionary::prefix_range_sharing(std::string
 void Dictionary::key_entries(std::size_t key_index, bool complete, std::size_t from, std::size_t count,
                              std::vector<EntryRef>& out) const {
     std::string_view key = key_at(key_index);
-    bool one_syllable = key.find(' ') == std::string_view::npos;
+    // Keys are short: a plain loop beats a call to memchr.
+    bool one_syllable = true;
+    for (const char c : key) {
+        if (c == ' ') {
+            one_syllable = false;
+            break;
+        }
+    }
     if (base_disabled_ && !one_syllable) return;
     bool with_totals = one_syllable && !polyphones_->empty();
     KeyRun run = run_at(key_index);
