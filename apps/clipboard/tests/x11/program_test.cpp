@@ -358,6 +358,9 @@ TEST_F(PanelWindow, TheShortcutOpensThePanelOnTheMonitorUnderThePointer) {
     keep_screenshot(editor, *editor.find_shown("Veltrana Clipboard"), "window-right-monitor");
     xdotool({"key", "Escape"});
     ASSERT_TRUE(t::eventually([&] { return !editor.find_shown("Veltrana Clipboard"); })) << log();
+    // Until the focus is back a shortcut goes nowhere: the hidden panel
+    // held it, and without a window manager nobody else takes it.
+    ASSERT_TRUE(t::eventually([&] { return editor.has_focus(); })) << log();
 
     xdotool({"mousemove", "100", "300"});
     xdotool({"key", "ctrl+alt+v"});
