@@ -15,6 +15,9 @@ namespace veltrana::dictionary::detail {
 
 using format::view::clamped_slice;
 
+// The writer refuses what the reader would: one message for both.
+inline constexpr std::string_view corrupt_model_words = "model word marks do not fit the slot table";
+
 // Spaces plus one, so an empty key counts one syllable.
 std::size_t syllable_count(std::string_view key);
 

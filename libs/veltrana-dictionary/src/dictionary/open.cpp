@@ -36,7 +36,6 @@ constexpr std::string_view corrupt_key = "key points outside the key arena";
 constexpr std::string_view corrupt_key_slots = "key points outside the slot table";
 constexpr std::string_view corrupt_key_order = "keys are not in ascending order with disjoint slot runs";
 constexpr std::string_view corrupt_layout = "packed records with an impossible layout or shorter than their count";
-constexpr std::string_view corrupt_model_words = "model word marks do not fit the slot table";
 
 // The header of MWRD: model file size, its checksum, the slot count.
 constexpr std::size_t model_words_header = 3;
@@ -344,7 +343,7 @@ base::Result<Dictionary, DictionaryError> Dictionary::open_mapped(const std::fil
         if (!section) return err(DictionaryError::format(std::move(section).error()));
         const auto marks = model_word_marks(*section, slot_total);
         // Wrong marks would score words the model knows as unknown ones.
-        if (!marks) return err(DictionaryError::corrupt(corrupt_model_words));
+        if (!marks) return err(DictionaryError::corrupt(detail::corrupt_model_words));
         dict.marks_model_ = marks->first;
         dict.model_words_ = marks->second;
         dict.model_words_section_ = std::move(*section);

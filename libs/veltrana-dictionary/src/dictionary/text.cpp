@@ -5,6 +5,7 @@
 #include "veltrana-dictionary/spelling.hpp"
 
 #include "detail/text_lines.hpp"
+#include "dictionary/internal.hpp"
 #include "tables/containers.hpp"
 #include "tables/text_rows.hpp"
 
@@ -391,7 +392,7 @@ base::Result<void, DictionaryError> Dictionary::write_container(const std::files
                                                                 const file::Metadata& metadata, Form form,
                                                                 const ModelWordMarks* marks) const {
     if (marks != nullptr && marks->known.size() != (slot_count() + 63) / 64) {
-        return base::err(DictionaryError::corrupt("model word marks do not fit the slot table"));
+        return base::err(DictionaryError::corrupt(detail::corrupt_model_words));
     }
     file::Metadata meta = metadata;
     meta.entries = slot_count();
