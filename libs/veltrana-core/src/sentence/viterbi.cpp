@@ -125,10 +125,14 @@ std::optional<double> model_pair_after(const lm::LanguageModel& model, std::opti
 // from build to build: the several lattices of a keystroke, and those of the
 // keystrokes after it, score most of their pairs again, and a pair's bigram
 // and trigram searches cost about 300 instructions. One slot per hash, the
-// newest pair in it.
+// newest pair in it. What scoring after a context reads is kept the same
+// way by the context's key: the same lattices settle the same contexts, and
+// reading one is a bigram search beside the previous word's run, about 400
+// instructions; 256 of them take about 14 KB.
 class ScoreMemo {
 public:
     static constexpr unsigned bits = 14;
+    static constexpr unsigned context_bits = 8;
 
     // A context's part of the key: both words before when the model knows
     // both, else the previous word, else none.
@@ -146,7 +150,19 @@ public:
         if (identity_ == model.identity() && !slots_.empty()) return;
         identity_ = model.identity();
         slots_.assign(std::size_t{1} << bits, Slot{});
+        contexts_.assign(std::size_t{1} << context_bits, ContextSlot{});
         usable_ = model.vocab_size() <= (std::uint32_t{1} << word_bits);
+    }
+
+    // after(), with `context` the key of what it gives; `after` is called
+    // only when the context is not kept.
+    template <class AfterOf>
+    lm::trigram::TrigramModel::After context_after(AfterOf&& after, std::uint64_t context) {
+        if (!usable_) return after();
+        const auto at = static_cast<std::size_t>((context * 0x9E3779B97F4A7C15ull) >> (64 - context_bits));
+        ContextSlot& slot = contexts_[at];
+        if (slot.key != context) slot = {context, after()};
+        return slot.after;
     }
 
     // model.score_in(after(), word), with `context` the key of what
@@ -169,9 +185,14 @@ private:
         std::uint64_t key = ~std::uint64_t{0};
         double score = 0.0;
     };
+    struct ContextSlot {
+        std::uint64_t key = ~std::uint64_t{0};
+        lm::trigram::TrigramModel::After after;
+    };
     std::uint64_t identity_ = 0;
     bool usable_ = false;
     std::vector<Slot> slots_;
+    std::vector<ContextSlot> contexts_;
 };
 
 // Word numbers by text, kept on the thread like the scores: the lattices of
@@ -814,7 +835,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                         if (!word) continue;
                         const auto after = [&]() -> const lm::trigram::TrigramModel::After& {
                             if (!buffers.afters[j]) {
-                                buffers.afters[j] = numbering.after(buffers.contexts[j]);
+                                buffers.afters[j] = buffers.memos.scores.context_after(
+                                    [&] { return numbering.after(buffers.contexts[j]); }, buffers.after_keys[j]);
                             }
                             return *buffers.afters[j];
                         };

@@ -1,4 +1,5 @@
-// Packing and finding the dense form's runs of targets; its word index.
+// Packing and unpacking the dense form's runs of targets (the model finds
+// in them beside its scores); its word index.
 
 #include "trigram/dense_parts.hpp"
 
@@ -7,42 +8,6 @@
 
 namespace veltrana::lm::trigram::dense {
 namespace {
-
-constexpr std::uint64_t head_mask = (std::uint64_t{1} << 24) - 1;
-constexpr unsigned width_shift = 24;
-constexpr std::uint64_t width_mask = 31;
-constexpr unsigned bit_shift = 29;
-
-std::uint64_t load_u64(const std::byte* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-struct Block {
-    std::uint64_t head;
-    unsigned width;
-    std::uint64_t first_bit;
-
-    explicit Block(std::uint64_t descriptor)
-        : head(descriptor & head_mask),
-          width(static_cast<unsigned>(descriptor >> width_shift & width_mask)),
-          first_bit(descriptor >> bit_shift) {}
-    Block(std::uint64_t head_, unsigned width_, std::uint64_t first_bit_)
-        : head(head_), width(width_), first_bit(first_bit_) {}
-
-    // Whether `entries` stored entries after the head lie inside the stream,
-    // the 8 bytes read for the last included.
-    bool fits(std::uint64_t entries, std::uint64_t stream_size) const {
-        const std::uint64_t last_bit = first_bit + (entries == 0 ? 0 : (entries - 1) * width);
-        return stream_size >= 8 && last_bit / 8 <= stream_size - 8;
-    }
-    // The stored value of the entry `n` places after the head (n ≥ 1).
-    std::uint64_t stored(const std::byte* stream, std::uint64_t n) const {
-        const std::uint64_t bit = first_bit + (n - 1) * width;
-        return load_u64(stream + bit / 8) >> (bit % 8) & ((std::uint64_t{1} << width) - 1);
-    }
-};
 
 // Appends the low `width` bits of v to a stream kept 64 bits at a time.
 void append_bits(std::vector<std::uint64_t>& words, std::uint64_t& bits, std::uint64_t v, unsigned width) {
@@ -64,38 +29,6 @@ std::vector<std::byte> stream_of(const std::vector<std::uint64_t>& words, std::u
     }
     return stream;
 }
-
-std::uint32_t load_u32(const std::byte* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// The descriptors of the packed form, 8 bytes each.
-struct WideDescriptors {
-    const std::byte* blocks;
-    std::uint64_t head(std::uint64_t k) const { return load_u64(blocks + 8 * k) & head_mask; }
-    Block block(std::uint64_t k) const { return Block(load_u64(blocks + 8 * k)); }
-};
-
-// The narrow form's descriptors (trigram/dense_layout.hpp).
-constexpr std::uint64_t narrow_head_mask = (std::uint64_t{1} << narrow_head_bits) - 1;
-constexpr unsigned narrow_within_shift = narrow_head_bits + narrow_width_bits;
-constexpr std::uint64_t narrow_within_limit = std::uint64_t{1} << (8 * narrow_descriptor_bytes - narrow_within_shift);
-
-struct NarrowDescriptors {
-    const std::byte* blocks;
-    const std::byte* group_starts;
-    std::uint64_t head(std::uint64_t k) const {
-        return load_u64(blocks + narrow_descriptor_bytes * k) & narrow_head_mask;
-    }
-    Block block(std::uint64_t k) const {
-        const std::uint64_t d = load_u64(blocks + narrow_descriptor_bytes * k);
-        return Block(d & narrow_head_mask, static_cast<unsigned>(d >> narrow_head_bits & width_mask),
-                     load_u32(group_starts + 4 * (k / narrow_group_blocks)) +
-                         (d >> narrow_within_shift & (narrow_within_limit - 1)));
-    }
-};
 
 std::vector<bool> run_starts(std::span<const std::uint32_t> offsets, std::size_t count) {
     std::vector<bool> starts(count, false);
@@ -229,91 +162,6 @@ std::optional<std::vector<std::uint32_t>> unpack_runs(std::span<const std::uint3
 }
 
 }  // namespace veltrana::lm::trigram::dense
-
-namespace veltrana::lm::trigram {
-
-using dense::Block;
-using dense::head_mask;
-using dense::load_u64;
-
-using dense::NarrowDescriptors;
-using dense::WideDescriptors;
-
-std::optional<std::uint32_t> PackedTargets::find(std::uint32_t first, std::uint32_t last, std::uint32_t target) const {
-    if (first >= last || last > count) return std::nullopt;
-    if (group_starts != nullptr) return find_in(NarrowDescriptors{blocks, group_starts}, first, last, target);
-    return find_in(WideDescriptors{blocks}, first, last, target);
-}
-
-template <class Descriptors>
-std::optional<std::uint32_t> PackedTargets::find_in(const Descriptors& descriptors, std::uint32_t first,
-                                                    std::uint32_t last, std::uint32_t target) const {
-    constexpr std::uint64_t k_entries = dense_block_entries;
-    // The blocks whose first entry lies in the run: the last of them with a
-    // first target not above `target` holds it, if any does.
-    const std::uint64_t lo = (std::uint64_t{first} + k_entries - 1) / k_entries;
-    std::uint64_t a = lo;
-    std::uint64_t b = (std::uint64_t{last} - 1) / k_entries + 1;
-    while (a < b) {
-        const std::uint64_t mid = a + (b - a) / 2;
-        if (descriptors.head(mid) <= target) {
-            a = mid + 1;
-        } else {
-            b = mid;
-        }
-    }
-    std::uint64_t k = 0;
-    std::uint64_t i = 0;
-    std::uint64_t value = 0;
-    if (a > lo) {
-        k = a - 1;
-        i = k * k_entries;
-        value = descriptors.head(k);
-    } else {
-        // Before the first such block: the run starts inside the block
-        // before, where its first target is stored whole.
-        if (first % k_entries == 0) return std::nullopt;
-        k = first / k_entries;
-        i = first;
-    }
-    const Block block = descriptors.block(k);
-    const std::uint64_t begin = k * k_entries;
-    const std::uint64_t end = std::min<std::uint64_t>(last, begin + k_entries);
-    if (!block.fits(end - begin - 1, stream_size)) return std::nullopt;
-    const std::uint64_t mask = (std::uint64_t{1} << block.width) - 1;
-    // The bit of the entry after i.
-    std::uint64_t bit = block.first_bit + (i - begin) * block.width;
-    if (i != begin) value = block.stored(stream, i - begin);
-    // The index of the entry `value` is when it reaches the target, none
-    // when it passes it.
-    const auto reached = [&](std::uint64_t at) -> std::optional<std::uint32_t> {
-        if (value > target) return std::nullopt;
-        return static_cast<std::uint32_t>(at);
-    };
-    if (value >= target) return reached(i);
-    // Two entries from each 8-byte load, which holds 57 bits from any start
-    // and an entry of a sound file is at most 24 bits wide (a damaged
-    // file's wider ones read short): the load and its position were most
-    // of a step's cost. The second lies in the bytes of the first, which
-    // fits() bounds.
-    const unsigned width = block.width;
-    while (i + 2 < end) {
-        const std::uint64_t window = load_u64(stream + bit / 8) >> (bit % 8);
-        value += (window & mask) + 1;
-        if (value >= target) return reached(i + 1);
-        value += (window >> width & mask) + 1;
-        if (value >= target) return reached(i + 2);
-        i += 2;
-        bit += 2 * width;
-    }
-    if (i + 1 < end) {
-        value += (load_u64(stream + bit / 8) >> (bit % 8) & mask) + 1;
-        if (value >= target) return reached(i + 1);
-    }
-    return std::nullopt;
-}
-
-}  // namespace veltrana::lm::trigram
 
 namespace veltrana::lm::trigram::dense {
 

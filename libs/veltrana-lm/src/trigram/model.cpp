@@ -522,6 +522,83 @@ std::optional<std::uint32_t> TrigramModel::find_word_packed(std::string_view tex
     return std::nullopt;
 }
 
+// Here beside the look-ups that call it, which take it in whole (flatten):
+// as a call of its own, its entry, exit and result took a tenth of a
+// score's instructions.
+std::optional<std::uint32_t> PackedTargets::find(std::uint32_t first, std::uint32_t last, std::uint32_t target) const {
+    if (first >= last || last > count) return std::nullopt;
+    if (group_starts != nullptr) return find_in(dense::NarrowDescriptors{blocks, group_starts}, first, last, target);
+    return find_in(dense::WideDescriptors{blocks}, first, last, target);
+}
+
+template <class Descriptors>
+std::optional<std::uint32_t> PackedTargets::find_in(const Descriptors& descriptors, std::uint32_t first,
+                                                    std::uint32_t last, std::uint32_t target) const {
+    constexpr std::uint64_t k_entries = dense_block_entries;
+    // The blocks whose first entry lies in the run: the last of them with a
+    // first target not above `target` holds it, if any does.
+    const std::uint64_t lo = (std::uint64_t{first} + k_entries - 1) / k_entries;
+    std::uint64_t a = lo;
+    std::uint64_t b = (std::uint64_t{last} - 1) / k_entries + 1;
+    while (a < b) {
+        const std::uint64_t mid = a + (b - a) / 2;
+        if (descriptors.head(mid) <= target) {
+            a = mid + 1;
+        } else {
+            b = mid;
+        }
+    }
+    std::uint64_t k = 0;
+    std::uint64_t i = 0;
+    std::uint64_t value = 0;
+    if (a > lo) {
+        k = a - 1;
+        i = k * k_entries;
+        value = descriptors.head(k);
+    } else {
+        // Before the first such block: the run starts inside the block
+        // before, where its first target is stored whole.
+        if (first % k_entries == 0) return std::nullopt;
+        k = first / k_entries;
+        i = first;
+    }
+    const dense::Block block = descriptors.block(k);
+    const std::uint64_t begin = k * k_entries;
+    const std::uint64_t end = std::min<std::uint64_t>(last, begin + k_entries);
+    if (!block.fits(end - begin - 1, stream_size)) return std::nullopt;
+    const std::uint64_t mask = (std::uint64_t{1} << block.width) - 1;
+    // The bit of the entry after i.
+    std::uint64_t bit = block.first_bit + (i - begin) * block.width;
+    if (i != begin) value = block.stored(stream, i - begin);
+    // The index of the entry `value` is when it reaches the target, none
+    // when it passes it.
+    const auto reached = [&](std::uint64_t at) -> std::optional<std::uint32_t> {
+        if (value > target) return std::nullopt;
+        return static_cast<std::uint32_t>(at);
+    };
+    if (value >= target) return reached(i);
+    // Two entries from each 8-byte load, which holds 57 bits from any start
+    // and an entry of a sound file is at most 24 bits wide (a damaged
+    // file's wider ones read short): the load and its position were most
+    // of a step's cost. The second lies in the bytes of the first, which
+    // fits() bounds.
+    const unsigned width = block.width;
+    while (i + 2 < end) {
+        const std::uint64_t window = dense::load_u64(stream + bit / 8) >> (bit % 8);
+        value += (window & mask) + 1;
+        if (value >= target) return reached(i + 1);
+        value += (window >> width & mask) + 1;
+        if (value >= target) return reached(i + 2);
+        i += 2;
+        bit += 2 * width;
+    }
+    if (i + 1 < end) {
+        value += (dense::load_u64(stream + bit / 8) >> (bit % 8) & mask) + 1;
+        if (value >= target) return reached(i + 1);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                                       std::uint32_t target) const {
     const std::uint32_t mask = at_.id_mask;
@@ -548,7 +625,8 @@ std::optional<std::uint32_t> TrigramModel::find_bigram_in(std::pair<std::uint32_
     return search_run(at_.bigrams, run.first, run.second, word);
 }
 
-std::optional<std::uint32_t> TrigramModel::find_bigram(std::uint32_t previous, std::uint32_t word) const {
+[[gnu::flatten]] std::optional<std::uint32_t> TrigramModel::find_bigram(std::uint32_t previous,
+                                                                      std::uint32_t word) const {
     return find_bigram_in(bigram_run(previous), word);
 }
 
@@ -638,7 +716,8 @@ TrigramModel::After TrigramModel::after_older(std::optional<std::string_view> ol
     return after(previous, previous && o ? find_bigram(*o, *previous) : std::nullopt);
 }
 
-double TrigramModel::score_in(const After& a, std::uint32_t word) const {
+// Every pair a lattice scores passes here: what it calls is taken in whole.
+[[gnu::flatten]] double TrigramModel::score_in(const After& a, std::uint32_t word) const {
     if (!a.previous) return word_score(word);
     // bigram_score with the run and the back-off of the previous word read
     // already; the sums are those of bigram_score, to the last bit.
