@@ -196,29 +196,45 @@ struct KeySpans {
     }
 };
 
-// The spans of `records`, or none when together they are wider than 64 bits.
-template <class Halves>
-std::optional<KeySpans> key_spans(std::span<const Halves> records) {
+// The bits every one of some records has and those any of them has, in each
+// half: gathered as the records are made, where a pass of its own read them
+// all again.
+struct KeyBits {
     std::uint64_t high_and = ~std::uint64_t{0};
     std::uint64_t high_or = 0;
     std::uint64_t low_and = ~std::uint64_t{0};
     std::uint64_t low_or = 0;
-    for (const Halves& p : records) {
+
+    template <class Halves>
+    [[gnu::always_inline]] void add(const Halves& p) {
         high_and &= p.high;
         high_or |= p.high;
         low_and &= p.low;
         low_or |= p.low;
     }
-    auto span_of = [](std::uint64_t differing, unsigned& shift, unsigned& width) {
-        if (differing == 0) return;
-        shift = static_cast<unsigned>(std::countr_zero(differing));
-        width = static_cast<unsigned>(64 - std::countl_zero(differing)) - shift;
-    };
-    KeySpans spans;
-    span_of(high_and ^ high_or, spans.high_shift, spans.high_width);
-    span_of(low_and ^ low_or, spans.low_shift, spans.low_width);
-    if (spans.high_width + spans.low_width > 64) return std::nullopt;
-    return spans;
+
+    // The spans of the records added, or none when together they are wider
+    // than 64 bits.
+    std::optional<KeySpans> spans() const {
+        auto span_of = [](std::uint64_t differing, unsigned& shift, unsigned& width) {
+            if (differing == 0) return;
+            shift = static_cast<unsigned>(std::countr_zero(differing));
+            width = static_cast<unsigned>(64 - std::countl_zero(differing)) - shift;
+        };
+        KeySpans spans;
+        span_of(high_and ^ high_or, spans.high_shift, spans.high_width);
+        span_of(low_and ^ low_or, spans.low_shift, spans.low_width);
+        if (spans.high_width + spans.low_width > 64) return std::nullopt;
+        return spans;
+    }
+};
+
+// The spans of `records`, or none when together they are wider than 64 bits.
+template <class Halves>
+std::optional<KeySpans> key_spans(std::span<const Halves> records) {
+    KeyBits bits;
+    for (const Halves& p : records) bits.add(p);
+    return bits.spans();
 }
 
 // The `sizeof(Int)` bytes at `at` as a number, the first byte highest.
@@ -732,14 +748,14 @@ std::vector<std::size_t> select_by_comparison(const std::vector<PhoneticCandidat
 // order), put into `best` (room for all of them) in the order the words
 // first come, and the number of words; `index_of` holds each word's place
 // in `best`. Without `index_of`, every record's packed record, by place in
-// `compared`, words seen twice kept twice. None when a record's fields do
-// not pack: `sorted` then holds every record's sort record, by place in
-// `compared`.
+// `compared`, words seen twice kept twice, and `bits` gathers the bits of
+// them all. None when a record's fields do not pack: `sorted` then holds
+// every record's sort record, by place in `compared`.
 template <class ChoiceOf>
 std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& records,
                                         std::span<const std::size_t> compared, const PhoneticContext& context,
                                         ChoiceOf choice_of, WordIndex* index_of, PackedRecord* best,
-                                        std::vector<SortRecord>& sorted) {
+                                        std::vector<SortRecord>& sorted, KeyBits* bits = nullptr) {
     // The model's scores of the compared words, asked all at once, by place
     // in `compared`, in buffers the thread keeps: a ranking asks for
     // hundreds, twice on every key, and every one is written before it is
@@ -803,6 +819,7 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
         const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
         if (index_of == nullptr) {
             best[bests++] = p;
+            bits->add(p);
             continue;
         }
         const auto [at, added] = index_of->insert(s.word, p.word_prefix, bests);
@@ -880,8 +897,9 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     // second round that fills in for a word taken twice.
     const std::unique_ptr<PackedRecord[]> best_room(new PackedRecord[compared.size()]);
     std::vector<SortRecord> sorted;
+    KeyBits bits;
     const std::optional<std::size_t> packed =
-        packed_bests(records, compared, context, choice_of, nullptr, best_room.get(), sorted);
+        packed_bests(records, compared, context, choice_of, nullptr, best_room.get(), sorted, &bits);
     if (!packed) return select_by_comparison(records, compared, sorted, limit);
     const std::span<PackedRecord> best(best_room.get(), *packed);
     std::vector<std::size_t> out;
@@ -907,7 +925,7 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
             }
         }
     };
-    const std::optional<KeySpans> spans = key_spans(std::span<const PackedRecord>(best));
+    const std::optional<KeySpans> spans = bits.spans();
     if (spans && best.size() <= keyed_place_mask + 1) {
         const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
         const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
