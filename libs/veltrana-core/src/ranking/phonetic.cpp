@@ -196,29 +196,45 @@ struct KeySpans {
     }
 };
 
-// The spans of `records`, or none when together they are wider than 64 bits.
-template <class Halves>
-std::optional<KeySpans> key_spans(std::span<const Halves> records) {
+// The bits every one of some records has and those any of them has, in each
+// half: gathered as the records are made, where a pass of its own read them
+// all again.
+struct KeyBits {
     std::uint64_t high_and = ~std::uint64_t{0};
     std::uint64_t high_or = 0;
     std::uint64_t low_and = ~std::uint64_t{0};
     std::uint64_t low_or = 0;
-    for (const Halves& p : records) {
+
+    template <class Halves>
+    [[gnu::always_inline]] void add(const Halves& p) {
         high_and &= p.high;
         high_or |= p.high;
         low_and &= p.low;
         low_or |= p.low;
     }
-    auto span_of = [](std::uint64_t differing, unsigned& shift, unsigned& width) {
-        if (differing == 0) return;
-        shift = static_cast<unsigned>(std::countr_zero(differing));
-        width = static_cast<unsigned>(64 - std::countl_zero(differing)) - shift;
-    };
-    KeySpans spans;
-    span_of(high_and ^ high_or, spans.high_shift, spans.high_width);
-    span_of(low_and ^ low_or, spans.low_shift, spans.low_width);
-    if (spans.high_width + spans.low_width > 64) return std::nullopt;
-    return spans;
+
+    // The spans of the records added, or none when together they are wider
+    // than 64 bits.
+    std::optional<KeySpans> spans() const {
+        auto span_of = [](std::uint64_t differing, unsigned& shift, unsigned& width) {
+            if (differing == 0) return;
+            shift = static_cast<unsigned>(std::countr_zero(differing));
+            width = static_cast<unsigned>(64 - std::countl_zero(differing)) - shift;
+        };
+        KeySpans spans;
+        span_of(high_and ^ high_or, spans.high_shift, spans.high_width);
+        span_of(low_and ^ low_or, spans.low_shift, spans.low_width);
+        if (spans.high_width + spans.low_width > 64) return std::nullopt;
+        return spans;
+    }
+};
+
+// The spans of `records`, or none when together they are wider than 64 bits.
+template <class Halves>
+std::optional<KeySpans> key_spans(std::span<const Halves> records) {
+    KeyBits bits;
+    for (const Halves& p : records) bits.add(p);
+    return bits.spans();
 }
 
 // The `sizeof(Int)` bytes at `at` as a number, the first byte highest.
@@ -706,11 +722,13 @@ std::vector<std::size_t> select_by_comparison(const std::vector<PhoneticCandidat
 // zero bytes) order the words as their texts do: a zero byte pads only
 // where the shorter word has ended. Equal prefixes leave it to the texts (a
 // word longer than its prefix, or one holding zero bytes). The words are
-// those of the records at places `a` and `b`.
+// those of the records at places `a` and `b`; two records of one word go in
+// list order, so that the earlier of equals comes first.
 [[gnu::always_inline]] inline bool words_before(const std::vector<PhoneticCandidate>& records, std::uint64_t a_prefix,
                                                std::size_t a, std::uint64_t b_prefix, std::size_t b) {
     if (a_prefix != b_prefix) return a_prefix < b_prefix;
-    return records[a].hit.word < records[b].hit.word;
+    const int order = records[a].hit.word.compare(records[b].hit.word);
+    return order != 0 ? order < 0 : a < b;
 }
 
 // The order of the selections' packed records, the best first.
@@ -729,13 +747,15 @@ std::vector<std::size_t> select_by_comparison(const std::vector<PhoneticCandidat
 // Each word's best packed record among the records at `compared` (in list
 // order), put into `best` (room for all of them) in the order the words
 // first come, and the number of words; `index_of` holds each word's place
-// in `best`. None when a record's fields do not pack: `sorted` then holds
+// in `best`. Without `index_of`, every record's packed record, by place in
+// `compared`, words seen twice kept twice, and `bits` gathers the bits of
+// them all. None when a record's fields do not pack: `sorted` then holds
 // every record's sort record, by place in `compared`.
 template <class ChoiceOf>
 std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& records,
                                         std::span<const std::size_t> compared, const PhoneticContext& context,
-                                        ChoiceOf choice_of, WordIndex& index_of, PackedRecord* best,
-                                        std::vector<SortRecord>& sorted) {
+                                        ChoiceOf choice_of, WordIndex* index_of, PackedRecord* best,
+                                        std::vector<SortRecord>& sorted, KeyBits* bits = nullptr) {
     // The model's scores of the compared words, asked all at once, by place
     // in `compared`, in buffers the thread keeps: a ranking asks for
     // hundreds, twice on every key, and every one is written before it is
@@ -797,7 +817,12 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
             return std::nullopt;
         }
         const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
-        const auto [at, added] = index_of.insert(s.word, p.word_prefix, bests);
+        if (index_of == nullptr) {
+            best[bests++] = p;
+            bits->add(p);
+            continue;
+        }
+        const auto [at, added] = index_of->insert(s.word, p.word_prefix, bests);
         if (added) {
             best[bests++] = p;
         } else if (packs_above(p, best[at])) {
@@ -864,28 +889,43 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         }
         compared = preselected;
     }
+    // Every record packed, a word seen twice kept twice: in the order below
+    // a word's first record is its best one (the earliest of equals), and
+    // only the records taken need their words looked up to tell a word seen
+    // again. Words come twice seldom, so that hashing the words of the
+    // records left behind, half of them or more, cost more than the rare
+    // second round that fills in for a word taken twice.
     const std::unique_ptr<PackedRecord[]> best_room(new PackedRecord[compared.size()]);
-    WordIndex index_of(compared.size());
     std::vector<SortRecord> sorted;
-    const std::optional<std::size_t> bests =
-        packed_bests(records, compared, context, choice_of, index_of, best_room.get(), sorted);
-    if (!bests) return select_by_comparison(records, compared, sorted, limit);
-    const std::span<PackedRecord> best(best_room.get(), *bests);
-    const std::size_t taken = std::min(limit, best.size());
-    std::vector<std::size_t> out(taken);
-    if (taken_records != nullptr) taken_records->resize(taken);
+    KeyBits bits;
+    const std::optional<std::size_t> packed =
+        packed_bests(records, compared, context, choice_of, nullptr, best_room.get(), sorted, &bits);
+    if (!packed) return select_by_comparison(records, compared, sorted, limit);
+    const std::span<PackedRecord> best(best_room.get(), *packed);
+    std::vector<std::size_t> out;
+    out.reserve(std::min(limit, best.size()));
+    if (taken_records != nullptr) taken_records->clear();
     // `place_of` gives an item's place in the records, `packed_of` its
-    // packed record.
+    // packed record. The items are taken in order, best first, a round at a
+    // time: each round orders as many more as are still wanted and takes
+    // those whose words were not taken before.
     auto take = [&](auto& items, auto before, auto place_of, auto packed_of) {
-        const auto taken_end = items.begin() + static_cast<std::ptrdiff_t>(taken);
-        if (taken < items.size()) std::nth_element(items.begin(), taken_end, items.end(), before);
-        std::sort(items.begin(), taken_end, before);
-        for (std::size_t k = 0; k < taken; ++k) out[k] = place_of(items[k]);
-        if (taken_records != nullptr) {
-            for (std::size_t k = 0; k < taken; ++k) (*taken_records)[k] = packed_of(items[k]);
+        WordIndex taken_words(std::min(limit, items.size()));
+        for (auto from = items.begin(); out.size() < limit && from != items.end();) {
+            const auto wanted = static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                limit - out.size(), static_cast<std::size_t>(items.end() - from)));
+            const auto to = from + wanted;
+            if (to != items.end()) std::nth_element(from, to, items.end(), before);
+            std::sort(from, to, before);
+            for (; from != to; ++from) {
+                const PackedRecord& p = packed_of(*from);
+                if (!taken_words.insert(records[p.index].hit.word, p.word_prefix, 0).second) continue;
+                out.push_back(place_of(*from));
+                if (taken_records != nullptr) taken_records->push_back(p);
+            }
         }
     };
-    const std::optional<KeySpans> spans = key_spans(std::span<const PackedRecord>(best));
+    const std::optional<KeySpans> spans = bits.spans();
     if (spans && best.size() <= keyed_place_mask + 1) {
         const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
         const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
@@ -942,7 +982,7 @@ std::optional<std::vector<std::size_t>> merged_with_chosen(const std::vector<Pho
     WordIndex index_of(chosen.size());
     std::vector<SortRecord> sorted;
     const std::optional<std::size_t> bests =
-        packed_bests(records, chosen, context, KnownChoice{choice}, index_of, best.data(), sorted);
+        packed_bests(records, chosen, context, KnownChoice{choice}, &index_of, best.data(), sorted);
     if (!bests) return std::nullopt;
     best.resize(*bests);
     // A word both lists hold stays with the better record, the winner's
