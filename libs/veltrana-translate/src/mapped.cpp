@@ -112,9 +112,18 @@ struct Glossary::Stored {
     };
     static constexpr std::size_t placed_ways = 4;
     static constexpr std::size_t placed_sets = 64;
-    static constexpr std::size_t placed_bytes = 4;  // a character, or a word as short
-    mutable std::array<Placed, placed_ways * placed_sets> placed{};
+    // Made at the first character asked for: a glossary of English words
+    // is never asked for one.
+    mutable std::vector<Placed> placed;
     mutable std::uint32_t placed_clock = 0;
+
+    // One character other than ASCII, by the length its first byte gives.
+    static bool one_character(std::string_view word) {
+        if (word.empty()) return false;
+        const auto lead = static_cast<unsigned char>(word[0]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        return length != 0 && word.size() == length;
+    }
 
     static std::uint32_t packed(std::string_view word) {
         std::uint32_t v = 0;
@@ -122,13 +131,14 @@ struct Glossary::Stored {
         return v;
     }
     // The way holding `word`, else the way it may take; none for a word
-    // longer than a character.
+    // that is not one character.
     Placed* place_of(std::string_view word, bool& held) const {
         held = false;
-        if (word.empty() || word.size() > placed_bytes) return nullptr;
+        if (!one_character(word)) return nullptr;
+        if (placed.empty()) placed.resize(placed_ways * placed_sets);
         const std::uint32_t bytes = packed(word);
-        const std::size_t set = (bytes * 0x9E3779B1u) >> 26;
         static_assert(placed_sets == 64);
+        const std::size_t set = (bytes * 0x9E3779B1u) >> 26;
         Placed* ways = placed.data() + set * placed_ways;
         Placed* oldest = ways;
         for (std::size_t i = 0; i < placed_ways; ++i) {

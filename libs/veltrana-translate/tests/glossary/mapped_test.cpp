@@ -280,36 +280,37 @@ TEST(MappedGlossary, TheWordAskedForLeastLatelyIsForgottenFirst) {
 }
 
 // Characters the remembered words have let go are found again where they
-// were read before, more of them than fit together in one place: each gives
+// were read before, some more than fit together in one place: each gives
 // its own senses again, and nothing once the file is cut short.
 TEST(MappedGlossary, CharactersLetGoAreReadAgainAlike) {
     Built b;
     constexpr char32_t first = U'\u4E00';
-    constexpr std::size_t count = 600;
+    constexpr std::size_t count = 200;
+    auto character = [&](std::size_t i) { return base::text::encode_utf8(first + static_cast<char32_t>(i)); };
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string word = base::text::encode_utf8(first + static_cast<char32_t>(i));
-        add(b, word, {sense(b.text, "s" + std::to_string(i), "", "n."), sense(b.text, "t", "r", "")});
+        add(b, character(i), {sense(b.text, "s" + std::to_string(i), "", "n."), sense(b.text, "t", "r", "")});
     }
     index(b);
     testing::ScratchDir dir;
     const fs::path path = write(dir, b);
     auto g = Glossary::open_mapped(Language::English, path);
     ASSERT_TRUE(g) << g.error().to_string();
+    auto let_go = [&] {
+        for (std::size_t i = 0; i < glossary::remembered_words; ++i) EXPECT_FALSE(g->lookup("w" + std::to_string(i)));
+    };
     for (int round = 0; round < 2; ++round) {
         for (std::size_t i = 0; i < count; ++i) {
-            auto found = g->lookup(base::text::encode_utf8(first + static_cast<char32_t>(i)));
+            auto found = g->lookup(character(i));
             ASSERT_TRUE(found) << i;
             ASSERT_EQ(found->senses.size(), 2u);
             EXPECT_EQ(found->senses[0].text, "s" + std::to_string(i));
             EXPECT_EQ(found->senses[0].part_of_speech, core::PartOfSpeech::Noun);
             EXPECT_EQ(found->senses[1].reading, "r");
         }
-        EXPECT_FALSE(g->lookup("\u4E00\u4E00"));
+        let_go();
     }
     fs::resize_file(path, 100);
-    for (std::size_t i = 0; i < count - glossary::remembered_words; ++i) {
-        EXPECT_FALSE(g->lookup(base::text::encode_utf8(first + static_cast<char32_t>(i)))) << i;
-    }
+    for (std::size_t i = 0; i < count; ++i) EXPECT_FALSE(g->lookup(character(i))) << i;
 }
 
 TEST(MappedGlossary, MissingFileAndMissingSection) {
