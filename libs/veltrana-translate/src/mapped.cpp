@@ -97,6 +97,62 @@ struct Glossary::Stored {
         return true;
     }
 
+    // Where a character's records are. A line's first letter shows the
+    // commonest characters of that letter, whose translations the words
+    // remembered have let go by the end of a line; knowing their records
+    // leaves one read of the arena instead of four (slots, entry, senses,
+    // arena). A few bytes each where a translation is a few hundred.
+    struct Placed {
+        std::uint32_t bytes = 0;  // the word's bytes, from the first
+        std::uint8_t length = 0;  // 0: the way is free
+        std::uint8_t together = 0;
+        std::uint32_t used = 0;  // when last asked, to free the least lately asked way
+        EntryRecord entry{};
+        std::array<SenseRecord, glossary::max_senses> senses{};
+    };
+    static constexpr std::size_t placed_ways = 4;
+    static constexpr std::size_t placed_sets = 64;
+    // Made at the first character asked for: a glossary of English words
+    // is never asked for one.
+    mutable std::vector<Placed> placed;
+    mutable std::uint32_t placed_clock = 0;
+
+    // One character other than ASCII, by the length its first byte gives.
+    static bool one_character(std::string_view word) {
+        if (word.empty()) return false;
+        const auto lead = static_cast<unsigned char>(word[0]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        return length != 0 && word.size() == length;
+    }
+
+    static std::uint32_t packed(std::string_view word) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, word.data(), word.size());
+        return v;
+    }
+    // The way holding `word`, else the way it may take; none for a word
+    // that is not one character.
+    Placed* place_of(std::string_view word, bool& held) const {
+        held = false;
+        if (!one_character(word)) return nullptr;
+        if (placed.empty()) placed.resize(placed_ways * placed_sets);
+        const std::uint32_t bytes = packed(word);
+        static_assert(placed_sets == 64);
+        const std::size_t set = (bytes * 0x9E3779B1u) >> 26;
+        Placed* ways = placed.data() + set * placed_ways;
+        Placed* oldest = ways;
+        for (std::size_t i = 0; i < placed_ways; ++i) {
+            Placed& w = ways[i];
+            if (w.length == word.size() && w.bytes == bytes) {
+                held = true;
+                w.used = ++placed_clock;
+                return &w;
+            }
+            if (w.length == 0 || (oldest->length != 0 && w.used < oldest->used)) oldest = &w;
+        }
+        return oldest;
+    }
+
     // A word looked up lately, with what it gave.
     struct Remembered {
         std::string word;
@@ -239,17 +295,43 @@ struct Glossary::Stored {
         return sense;
     }
 
+    // Whether the way's entry still holds `word`: the arena is read anew
+    // from the word on and compared, as find does.
+    bool read_placed(const Placed& p, std::string_view word) const {
+        const EntryRecord& e = p.entry;
+        return read_window(e.text_offset, e.text_len, near_bytes) &&
+               std::string_view(near_bytes).substr(0, e.text_len) == word;
+    }
+
     std::optional<Translation> read(Language language, std::string_view word) const {
-        const auto entry = find(word, near_bytes);
-        if (!entry) return std::nullopt;
-        const EntryRecord& e = *entry;
-        if (std::uint64_t{e.first_sense} + e.sense_count > sense_count()) return std::nullopt;
+        bool held = false;
+        Placed* place = place_of(word, held);
+        std::optional<EntryRecord> entry;
         // The senses kept come first and lie side by side: one read for all
         // of them, and one more per sense only past a sense that is skipped.
         std::array<SenseRecord, glossary::max_senses> first{};
-        const std::size_t together = std::min<std::size_t>(e.sense_count, first.size());
-        if (together > 0 && !read_records(senses, e.first_sense, std::span<SenseRecord>(first.data(), together))) {
-            return std::nullopt;
+        std::size_t together = 0;
+        const bool placed_read = held && read_placed(*place, word);
+        if (placed_read) {
+            entry = place->entry;
+            together = place->together;
+            first = place->senses;
+        } else {
+            entry = find(word, near_bytes);
+            if (!entry) return std::nullopt;
+        }
+        const EntryRecord& e = *entry;
+        if (std::uint64_t{e.first_sense} + e.sense_count > sense_count()) return std::nullopt;
+        if (!placed_read) {
+            together = std::min<std::size_t>(e.sense_count, first.size());
+            if (together > 0 &&
+                !read_records(senses, e.first_sense, std::span<SenseRecord>(first.data(), together))) {
+                return std::nullopt;
+            }
+            if (place != nullptr) {
+                *place = Placed{packed(word), static_cast<std::uint8_t>(word.size()),
+                                static_cast<std::uint8_t>(together), ++placed_clock, e, first};
+            }
         }
         std::vector<Sense> found;
         for (std::uint32_t i = 0; i < e.sense_count && found.size() < glossary::max_senses; ++i) {

@@ -1,5 +1,6 @@
 #include "veltrana-translate/glossary.hpp"
 
+#include "veltrana-base/text/utf8.hpp"
 #include "veltrana-format/file.hpp"
 #include "veltrana-format/glossary_records.hpp"
 #include "veltrana-format/hash/index.hpp"
@@ -43,25 +44,31 @@ SenseRecord sense(std::string& arena, std::string_view text, std::string_view re
     return r;
 }
 
-// apple: n. 苹果|りんご, v. noun-label-less; 走る: v. run; 空: no senses.
-Built sample() {
-    Built b;
-    auto add = [&](std::string_view word, std::vector<SenseRecord> s) {
-        EntryRecord e{};
-        e.text_offset = put(b.text, word);
-        e.text_len = static_cast<std::uint16_t>(word.size());
-        e.first_sense = static_cast<std::uint32_t>(b.senses.size());
-        e.sense_count = static_cast<std::uint16_t>(s.size());
-        b.senses.insert(b.senses.end(), s.begin(), s.end());
-        b.entries.push_back(e);
-    };
-    add("apple", {sense(b.text, "苹果", "りんご", "n."), sense(b.text, "苹果树", "", "noun"),
-                  sense(b.text, "third", "", "")});
-    add("走る", {sense(b.text, "run", "", "v.")});
-    add("blank", {sense(b.text, "x", "", "")});
+// The word's senses are made right after it, as the data build writes them.
+void add(Built& b, std::string_view word, const std::vector<SenseRecord>& s) {
+    EntryRecord e{};
+    e.text_offset = put(b.text, word);
+    e.text_len = static_cast<std::uint16_t>(word.size());
+    e.first_sense = static_cast<std::uint32_t>(b.senses.size());
+    e.sense_count = static_cast<std::uint16_t>(s.size());
+    b.senses.insert(b.senses.end(), s.begin(), s.end());
+    b.entries.push_back(e);
+}
+
+void index(Built& b) {
     b.slots = format::hash::build(b.entries.size(), [&](std::uint32_t i) {
         return std::string_view(b.text).substr(b.entries[i].text_offset, b.entries[i].text_len);
     });
+}
+
+// apple: n. 苹果|りんご, v. noun-label-less; 走る: v. run; 空: no senses.
+Built sample() {
+    Built b;
+    add(b, "apple", {sense(b.text, "苹果", "りんご", "n."), sense(b.text, "苹果树", "", "noun"),
+                     sense(b.text, "third", "", "")});
+    add(b, "走る", {sense(b.text, "run", "", "v.")});
+    add(b, "blank", {sense(b.text, "x", "", "")});
+    index(b);
     return b;
 }
 
@@ -270,6 +277,40 @@ TEST(MappedGlossary, TheWordAskedForLeastLatelyIsForgottenFirst) {
     EXPECT_TRUE(g->lookup("走る"));
     EXPECT_TRUE(g->lookup("blank"));
     EXPECT_FALSE(g->lookup("apple"));
+}
+
+// Characters the remembered words have let go are found again where they
+// were read before, some more than fit together in one place: each gives
+// its own senses again, and nothing once the file is cut short.
+TEST(MappedGlossary, CharactersLetGoAreReadAgainAlike) {
+    Built b;
+    constexpr char32_t first = U'\u4E00';
+    constexpr std::size_t count = 200;
+    auto character = [&](std::size_t i) { return base::text::encode_utf8(first + static_cast<char32_t>(i)); };
+    for (std::size_t i = 0; i < count; ++i) {
+        add(b, character(i), {sense(b.text, "s" + std::to_string(i), "", "n."), sense(b.text, "t", "r", "")});
+    }
+    index(b);
+    testing::ScratchDir dir;
+    const fs::path path = write(dir, b);
+    auto g = Glossary::open_mapped(Language::English, path);
+    ASSERT_TRUE(g) << g.error().to_string();
+    auto let_go = [&] {
+        for (std::size_t i = 0; i < glossary::remembered_words; ++i) EXPECT_FALSE(g->lookup("w" + std::to_string(i)));
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < count; ++i) {
+            auto found = g->lookup(character(i));
+            ASSERT_TRUE(found) << i;
+            ASSERT_EQ(found->senses.size(), 2u);
+            EXPECT_EQ(found->senses[0].text, "s" + std::to_string(i));
+            EXPECT_EQ(found->senses[0].part_of_speech, core::PartOfSpeech::Noun);
+            EXPECT_EQ(found->senses[1].reading, "r");
+        }
+        let_go();
+    }
+    fs::resize_file(path, 100);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_FALSE(g->lookup(character(i))) << i;
 }
 
 TEST(MappedGlossary, MissingFileAndMissingSection) {
