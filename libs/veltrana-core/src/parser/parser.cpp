@@ -135,6 +135,9 @@ SyllablePath expand_compact(const CompactPath& compact, std::string_view piece) 
 // letters: typing one more letter redoes only the last few positions.
 constexpr std::size_t resume_margin = 8;
 
+// Pieces shorter than this reuse the lists of the last parse.
+constexpr std::size_t reused_positions = 32;
+
 struct PieceState {
     // The piece the state was taken from, `at` + resume_margin letters.
     std::string prefix;
@@ -149,7 +152,16 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
     const auto& trie = trie::SyllableTrie::shared();
     const InitialsByLetter& by_letter = InitialsByLetter::shared();
     const std::size_t n = piece.size();
-    std::vector<std::vector<CompactPath>> buckets(n + 1);
+    // The positions' lists of a short piece are kept per thread with their
+    // room, emptied, for the next keystroke's parse: every parse fills a
+    // list at each position it redoes. A long piece's are its own and freed
+    // as it goes, so that what stays is a few kilobytes at most.
+    thread_local std::vector<std::vector<CompactPath>> kept_buckets;
+    std::vector<std::vector<CompactPath>> own_buckets;
+    const bool reuse = n < reused_positions;
+    std::vector<std::vector<CompactPath>>& buckets = reuse ? kept_buckets : own_buckets;
+    if (buckets.size() < n + 1) buckets.resize(n + 1);
+    for (std::size_t i = 0; i <= n; ++i) buckets[i].clear();
     // A few states per thread: one keystroke parses the typed text, the head
     // before an English tail and corrected variants. The head is the typed
     // text of a few keystrokes before, whose state is still kept with eight.
@@ -212,11 +224,16 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
         }
         // Nothing reads this position again; long inputs would otherwise
         // keep every bucket alive.
-        std::vector<CompactPath>().swap(bucket);
+        if (reuse) {
+            bucket.clear();
+        } else {
+            std::vector<CompactPath>().swap(bucket);
+        }
     }
     std::vector<SyllablePath> out;
     out.reserve(buckets[n].size());
     for (const CompactPath& compact : buckets[n]) out.push_back(expand_compact(compact, piece));
+    buckets[n].clear();
     return out;
 }
 

@@ -454,6 +454,10 @@ TEST(ParsePinyin, ResumedParsesEqualParsesAfresh) {
     };
     type("womenxuexilezhongguorenminzhg");
     type("xianxianxianxianxianxianxiang");
+    // Long enough that a parse's lists stop being the thread's own, then
+    // shorter ones again.
+    type("zhonghuarenmingongheguoguowuyuanbangongtingxian");
+    type("zhonghuarenmin");
     // Taken back to a shorter text, then typed on with other letters.
     for (std::size_t i = 20; i >= 5; --i) texts.emplace_back(std::string("xianxianxianxianxianxian").substr(0, i));
     type("xianxianxianfangangan'e'nihaozhuang");

@@ -137,6 +137,15 @@ TEST_F(Tail, TheSearchIsGated) {
     EXPECT_FALSE(split_of("nihaohello"));    // no source at all
     settings.personal = &personal;
     EXPECT_TRUE(split_of("nihaohello"));
+    // Sound pinyin (ta hu man) that a head and a word end, and that is a
+    // built-in word as a whole only in the second list.
+    const WordList tail_only = test::english_list("human\t\t5000\n");
+    const WordList with_whole = test::english_list("human\t\t5000\ntahuman\t\t100\n");
+    settings.personal = nullptr;
+    settings.builtin = &tail_only;
+    EXPECT_TRUE(split_of("tahuman"));
+    settings.builtin = &with_whole;
+    EXPECT_FALSE(split_of("tahuman"));
 }
 
 TEST_F(Tail, SoundPinyinSkipsTheCorrectionCheck) {

@@ -77,8 +77,6 @@ std::optional<TailMatch> split(std::string_view input, const SplitSettings& sett
     TailContext context{query::present_sources(settings.personal, settings.builtin), settings.personal,
                         settings.builtin, false};
     if (context.sources.empty()) return std::nullopt;
-    // The input is English as a whole.
-    if (settings.builtin && settings.builtin->word_text(input)) return std::nullopt;
 
     // The word lists first: most inputs end in no English word, and then
     // neither the parse of the whole input nor the spelling correction,
@@ -90,6 +88,9 @@ std::optional<TailMatch> split(std::string_view input, const SplitSettings& sett
         if (syllabic_heads[input.size() - k]) match = tail_after_syllables(input, context, k);
     }
     if (!match) return std::nullopt;
+    // The input is English as a whole. Asked once a tail is found, which
+    // few inputs have: either way there is no split.
+    if (settings.builtin && settings.builtin->word_text(input)) return std::nullopt;
     const auto kept = parser::parse_pinyin_shared(input);
     const parser::PinyinParse& parsed = *kept;
     match->whole_parses = parsed.ok();
