@@ -297,8 +297,9 @@ bool cut_vowel_reads(const Engine& engine, const parser::SyllablePath& first, co
 // the same words forward. Over the development set's keystrokes (both with
 // and without learned counts) no cut lost by 8 with two syllables after it
 // and won later; with one syllable after it, or a margin of 4, some did.
+// A margin of 12 passes over three fifths as many cuts.
 constexpr std::size_t settled_cut_tail = 2;
-constexpr double settled_cut_margin = 12.0;
+constexpr double settled_cut_margin = 8.0;
 
 // The name LostCuts keeps a cut by, empty while too few syllables follow it.
 std::string settled_cut_key(const parser::SyllablePath& first, const parser::SyllablePath& alt, bool typo) {
