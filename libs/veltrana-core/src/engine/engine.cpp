@@ -267,6 +267,7 @@ void Engine::empty_span_cache() const {
     leading_words.borrow()->clear();
     path_frontiers.borrow()->clear();
     prefix_lattices.borrow()->clear();
+    lost_cuts.borrow()->clear();
     context_scores.borrow()->clear();
 }
 
@@ -486,14 +487,20 @@ void Engine::release_composition_memory(CompositionEnd end) const {
             leading->clear();
         }
         if (frontiers_go) path_frontiers.borrow()->clear();
-        if (lattices_go) released->prefix_lattices = prefix_lattices.borrow()->take_entries();
+        if (lattices_go) {
+            released->prefix_lattices = prefix_lattices.borrow()->take_entries();
+            lost_cuts.borrow()->clear();
+        }
         released->held = true;
         return;
     }
     if (spans_go) span_cache.borrow()->clear();
     if (leading_go) leading_words.borrow()->clear();
     if (frontiers_go) path_frontiers.borrow()->clear();
-    if (lattices_go) prefix_lattices.borrow()->clear();
+    if (lattices_go) {
+        prefix_lattices.borrow()->clear();
+        lost_cuts.borrow()->clear();
+    }
     (void)composition_heap.borrow()->release_if_grown();
 }
 

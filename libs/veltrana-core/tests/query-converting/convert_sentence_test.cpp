@@ -258,6 +258,28 @@ TEST(ChoosePath, AVowelCutWithOneSyllableMoreIsWeighed) {
     }
 }
 
+TEST(ChoosePath, ACutThatLostWideIsWeighedAgainOnlyOnceTheLatticesGo) {
+    const auto whole = [](const char* last) { return path({{"xian", true}, {"quan", true}, {last, true}}); };
+    const auto cut = [](const char* last) {
+        return path({{"xi", true}, {"an", true}, {"quan", true}, {last, true}});
+    };
+    auto f = make_engine({.words = "先\txian\t1000000\n西\txi\t1\n全\tquan\t1000\n安全\tan quan\t10\n"
+                                   "带\tdai\t1\n安全带\tan quan dai\t1000000000\n",
+                          .language_model = false});
+    // Alone, the cut wins after quan dai.
+    const std::vector<SyllablePath> belt{whole("dai"), cut("dai")};
+    EXPECT_EQ(converting::choose_path(f.engine, belt, false), cut("dai"));
+    f.engine.empty_span_cache();
+    // After quan quan it lost by far more than the margin, with two
+    // syllables after it: it is passed over while the lattices stay.
+    const std::vector<SyllablePath> twice{whole("quan"), cut("quan")};
+    EXPECT_EQ(converting::choose_path(f.engine, twice, false), whole("quan"));
+    EXPECT_EQ(converting::choose_path(f.engine, belt, false), whole("dai"));
+    EXPECT_EQ(converting::choose_path(f.engine, belt, true), cut("dai"));
+    f.engine.empty_span_cache();
+    EXPECT_EQ(converting::choose_path(f.engine, belt, false), cut("dai"));
+}
+
 TEST(BestSentenceForText, ParsesAsFullPinyin) {
     auto f = make_engine();
     auto best = converting::best_sentence_for_text(f.engine, "nihaoma", false);

@@ -1019,6 +1019,8 @@ public:
     BorrowCell<FreshOnCopy<LeadingWordsCache>> leading_words;
     BorrowCell<FreshOnCopy<PathFrontiers>> path_frontiers;
     BorrowCell<FreshOnCopy<sentence::viterbi::PrefixLattices>> prefix_lattices;
+    // Read as the lattices are, with the counts taken as fixed meanwhile.
+    BorrowCell<FreshOnCopy<query::converting::LostCuts>> lost_cuts;
     BorrowCell<FreshOnCopy<ContextScores>> context_scores;
     // Emptied with the ground data.
     BorrowCell<FreshOnCopy<LoneLetterCache>> lone_letters;

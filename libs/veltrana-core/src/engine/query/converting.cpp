@@ -247,10 +247,16 @@ double first_sentence_score(Engine& engine, std::span<const Spelling> spellings,
     return results.empty() || has_marked_word(results.front()) ? none : results.front().score;
 }
 
+// Where `alt` first differs from `first`: the cut's head syllable.
+std::size_t cut_at(const parser::SyllablePath& first, const parser::SyllablePath& alt) {
+    std::size_t i = 0;
+    while (i < first.size() && i < alt.size() && first[i] == alt[i]) ++i;
+    return i;
+}
+
 bool is_vowel_resplit(const parser::SyllablePath& first, const parser::SyllablePath& alt) {
     if (alt.size() != first.size() + 1) return false;
-    std::size_t i = 0;
-    while (i < first.size() && first[i] == alt[i]) ++i;
+    const std::size_t i = cut_at(first, alt);
     if (i == first.size()) return false;
     const parser::Syllable& head = alt[i];
     const parser::Syllable& tail = alt[i + 1];
@@ -281,9 +287,30 @@ bool pair_is_word(const Engine& engine, const parser::SyllablePath& path, std::s
 // syllable, and the cut's search costs a lattice on every keystroke for as
 // long as the cut stays in the input.
 bool cut_vowel_reads(const Engine& engine, const parser::SyllablePath& first, const parser::SyllablePath& alt) {
-    std::size_t i = 0;
-    while (i < first.size() && first[i] == alt[i]) ++i;
+    const std::size_t i = cut_at(first, alt);
     return i + 2 >= alt.size() || pair_is_word(engine, alt, i) || pair_is_word(engine, alt, i + 1);
+}
+
+// A cut with this many syllables after it, whose reading lost by this
+// margin or more, is not converted again while as many follow it: past the
+// cut both readings go on with the same syllables, and their searches carry
+// the same words forward. Over the development set's keystrokes (both with
+// and without learned counts) no cut lost by 8 with two syllables after it
+// and won later; with one syllable after it, or a margin of 4, some did.
+// A margin of 12 passes over three fifths as many cuts.
+constexpr std::size_t settled_cut_tail = 2;
+constexpr double settled_cut_margin = 8.0;
+
+// The name LostCuts keeps a cut by, empty while too few syllables follow it.
+std::string settled_cut_key(const parser::SyllablePath& first, const parser::SyllablePath& alt, bool typo) {
+    const std::size_t end = cut_at(first, alt) + 2;
+    if (end + settled_cut_tail > alt.size()) return {};
+    std::string key(1, typo ? 'T' : 't');
+    for (std::size_t i = 0; i < end; ++i) {
+        key += alt[i].text;
+        key += alt[i].complete ? '\x01' : '\x02';
+    }
+    return key;
 }
 
 }  // namespace
@@ -302,17 +329,21 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
     std::size_t resplits = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto& path = paths[i];
+        std::string cut;
         if (path.size() != first.size() || incomplete(path) != first_incomplete) {
             if (resplits == max_vowel_resplits || !is_vowel_resplit(first, path)) continue;
             ++resplits;
             // A cut passed over still counts toward the two: no later cut
             // takes its place.
             if (!cut_vowel_reads(engine, first, path)) continue;
+            cut = settled_cut_key(first, path, typo);
+            if (!cut.empty() && engine.lost_cuts.borrow()->holds(cut)) continue;
         } else if (i >= 3) {
             continue;
         }
         auto spellings = parser::syllable_spellings(path);
         const double value = first_sentence_score(engine, spellings, typo);
+        if (!cut.empty() && best_value - value >= settled_cut_margin) engine.lost_cuts.borrow()->note(std::move(cut));
         // Strictly greater: the earlier path wins a tie.
         if (value > best_value) {
             best_value = value;

@@ -152,6 +152,14 @@ std::vector<sentence::viterbi::SyllableRow> SyllableAlternatives::search_rows() 
     return out;
 }
 
+bool LostCuts::holds(std::string_view key) const { return std::find(keys_.begin(), keys_.end(), key) != keys_.end(); }
+
+void LostCuts::note(std::string key) {
+    if (holds(key)) return;
+    if (keys_.size() >= capacity) keys_.clear();
+    keys_.push_back(std::move(key));
+}
+
 bool typo_alternatives_apply(std::span<const Spelling> spellings, bool typo, bool spelling_correction,
                              bool shuangpin) {
     if (!typo || !spelling_correction || shuangpin || spellings.empty()) return false;

@@ -124,6 +124,24 @@ private:
     std::optional<TypoCosts> costs_;
 };
 
+// The vowel cuts (xi'an for xian) of the composition whose reading lost to
+// the other readings by a wide margin with syllables enough after the cut,
+// each named by the syllables up to the cut's end and the conversion's typo
+// flag. What is typed later follows the cut in both readings alike.
+class LostCuts {
+public:
+    // A composition makes a few; past it the list starts again empty.
+    static constexpr std::size_t capacity = 64;
+
+    bool holds(std::string_view key) const;
+    void note(std::string key);
+    std::size_t size() const { return keys_.size(); }
+    void clear() { keys_.clear(); }
+
+private:
+    std::vector<std::string> keys_;
+};
+
 // Typo alternatives are tried only for typo conversions with spelling
 // correction on, outside shuangpin, for at least 4 letters in all and no
 // incomplete syllable before the last.
