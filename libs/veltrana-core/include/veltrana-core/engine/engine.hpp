@@ -172,10 +172,12 @@ public:
     ~FreshOnCopy() = default;
 };
 
-// The main dictionary's words for the leading syllables of a typed path, by
-// the lookup positions: while typing, each keystroke asks again for the
-// syllables the keystrokes before it already looked up. The hits view the
-// engine's own main dictionary.
+// The words of the dictionaries that do not change while typing (the main
+// one and the others but the user's words and the contacts) for the leading
+// syllables of a typed path, by the dictionary's place and the lookup
+// positions: while typing, each keystroke asks again for the syllables the
+// keystrokes before it already looked up. The hits view the engine's own
+// dictionaries.
 struct LeadingWordsCache {
     // A miss clears a cache holding more keys than this, or whose lists take
     // more heap than max_bytes: one syllable finds hundreds of words.

@@ -148,6 +148,12 @@ using Positions = std::vector<std::vector<dictionary::SyllablePattern>>;
 // finds.
 constexpr std::size_t lookup_batch = 512;
 
+// The user's words and the contacts change while typing: what a walk of
+// them found is not kept for the next keystroke.
+bool changes_while_typing(const Engine& engine, const Dictionary& dict) {
+    return &dict == engine.user_data->user_word_list() || (engine.contacts && &dict == &engine.contacts->dictionary);
+}
+
 // The dictionary's patterns for the keys; they view the key texts.
 Positions positions_of(std::span<const std::vector<nine_key::LookupKey>> keys) {
     Positions positions;
@@ -234,9 +240,7 @@ public:
     // out and put back.
     template <bool Held = false, class Walk>
     void walk(std::size_t place, const Dictionary& dict, Walk walk) {
-        const UserDataStore& store = *engine_.user_data;
-        if (rows_ < 2 || place > 255 || &dict == store.user_word_list() ||
-            (engine_.contacts && &dict == &engine_.contacts->dictionary)) {
+        if (rows_ < 2 || place > 255 || changes_while_typing(engine_, dict)) {
             walk(nullptr, std::span<dictionary::RunsFrontier* const>());
             return;
         }
@@ -456,22 +460,20 @@ std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, con
 
 using SharedHits = LeadingWordsCache::List;
 
-// leading_runs of the main dictionary, through the engine's cache: while
-// typing, each keystroke asks again for the runs the keystrokes before it
-// already looked up.
-std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions& positions,
-                                           std::span<const std::size_t> lengths) {
-    // The key of a run of m rows is the first ends[m] bytes of `key`, sized
-    // before it is written: grown as it is, it would move several times.
-    std::size_t size = 1;
+// The keys of the leading words' cache for the runs of `positions`: the key
+// of a run of m rows is the first ends[m] bytes of `key`, whose first two
+// bytes cached_leading_words sets to the dictionary's. Sized before it is
+// written: grown as it is, it would move several times.
+void leading_keys_into(const Positions& positions, std::string& key, std::vector<std::size_t>& ends) {
+    std::size_t size = 2;
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         size += 1;
         for (const dictionary::SyllablePattern& p : row) size += p.syllable.size() + 1;
     }
-    std::string key;
+    key.clear();
     key.reserve(size);
-    key += engine.main_dictionary.base_disabled() ? 'D' : 'E';
-    std::vector<std::size_t> ends;
+    key.append(2, '\0');
+    ends.clear();
     ends.reserve(positions.size() + 1);
     ends.push_back(key.size());
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
@@ -482,6 +484,18 @@ std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions
         key += '\x03';
         ends.push_back(key.size());
     }
+}
+
+// leading_runs of the dictionary at `place` of the engine's list (one that
+// does not change while typing, below 256), through the engine's cache:
+// while typing, each keystroke asks again for the runs the keystrokes
+// before it already looked up. `key` and `ends` are leading_keys_into's of
+// `positions`.
+std::vector<SharedHits> cached_leading_words(const Engine& engine, const Dictionary& dict, std::size_t place,
+                                             const Positions& positions, std::span<const std::size_t> lengths,
+                                             std::string& key, std::span<const std::size_t> ends) {
+    key[0] = dict.base_disabled() ? 'D' : 'E';
+    key[1] = static_cast<char>(place);
     std::vector<SharedHits> out(lengths.size());
     std::vector<std::size_t> missing;
     std::vector<std::size_t> missing_lengths;
@@ -496,9 +510,12 @@ std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions
         }
     }
     if (missing.empty()) return out;
-    std::vector<std::vector<DictionaryHit>> found = leading_runs(engine.main_dictionary, positions, missing_lengths);
+    // The walks of most dictionaries but the main one find nothing: their
+    // lists share one.
+    static const SharedHits none = std::make_shared<const std::vector<DictionaryHit>>();
+    std::vector<std::vector<DictionaryHit>> found = leading_runs(dict, positions, missing_lengths);
     for (std::size_t j = 0; j < missing.size(); ++j) {
-        out[missing[j]] = std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
+        out[missing[j]] = found[j].empty() ? none : std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
         cache->store(key.substr(0, ends[lengths[missing[j]]]), out[missing[j]]);
     }
     return out;
@@ -1125,6 +1142,9 @@ struct PathSetup {
     std::vector<Spelling> lookup_spellings;
     converting::SyllableAlternatives alternatives;
     Positions keys;
+    // The leading words' cache keys of the path's runs (leading_keys_into).
+    std::string leading_key;
+    std::vector<std::size_t> leading_ends;
 
     // Rows beyond a long composition's are not kept for the next path.
     void release() {
@@ -2198,7 +2218,11 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     for (const auto& [syllable, exact] : owned[i]) rows[i].push_back({syllable, exact});
                 }
                 const std::size_t length[] = {m};
-                return std::vector<DictionaryHit>(*main_leading_words(engine, rows, length).front());
+                std::string key;
+                std::vector<std::size_t> ends;
+                leading_keys_into(rows, key, ends);
+                return std::vector<DictionaryHit>(
+                    *cached_leading_words(engine, engine.main_dictionary, 0, rows, length, key, ends).front());
             },
             model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
@@ -2207,25 +2231,38 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
-    // They view the lists of `held` (the main dictionary's, shared with the
-    // cache) and of `walked_lists` (the others').
+    // They view the lists of `held` (shared with the cache) and of
+    // `walked_lists` (those of dictionaries that change while typing).
     std::vector<std::vector<std::span<const DictionaryHit>>> leading(dictionaries.size());
-    std::vector<SharedHits> held;
+    std::vector<std::vector<SharedHits>> held(dictionaries.size());
     std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists(dictionaries.size());
+    // The cache's keys, made once for every dictionary, in the path's buffers.
+    bool keyed = false;
+    auto cached = [&](const Dictionary& dict, std::size_t place, std::span<const std::size_t> asked) {
+        if (!keyed) leading_keys_into(positions, setup.leading_key, setup.leading_ends);
+        keyed = true;
+        return cached_leading_words(engine, dict, place, positions, asked, setup.leading_key, setup.leading_ends);
+    };
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary* dict = dictionaries[d].dictionary;
         // A dictionary without keys has no words to walk for.
         if (dict == nullptr || dict->key_count() == 0) continue;
         if (dict != &engine.main_dictionary) {
-            walked_lists[d] = leading_runs(*dict, positions, lengths);
-            leading[d].assign(walked_lists[d].begin(), walked_lists[d].end());
+            if (d > 255 || changes_while_typing(engine, *dict)) {
+                walked_lists[d] = leading_runs(*dict, positions, lengths);
+                leading[d].assign(walked_lists[d].begin(), walked_lists[d].end());
+                continue;
+            }
+            held[d] = cached(*dict, d, lengths);
+            leading[d].reserve(lengths.size());
+            for (const SharedHits& list : held[d]) leading[d].emplace_back(*list);
             continue;
         }
         // The walked runs in their places, the deferred ones left empty.
-        if (!walked.empty()) held = main_leading_words(engine, positions, walked);
+        if (!walked.empty()) held[d] = cached(*dict, d, walked);
         leading[d].resize(lengths.size());
         for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
-            if (!deferred[li]) leading[d][li] = *held[w++];
+            if (!deferred[li]) leading[d][li] = *held[d][w++];
         }
     }
     if (state.bounded == nullptr) {
