@@ -461,18 +461,18 @@ std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, con
 using SharedHits = LeadingWordsCache::List;
 
 // The keys of the leading words' cache for the runs of `positions`: the key
-// of a run of m rows is the first ends[m] bytes of `key`, whose first two
-// bytes cached_leading_words sets to the dictionary's. Sized before it is
+// of a run of m rows is the first ends[m] bytes of `key`, whose first byte
+// cached_leading_words sets to its dictionaries'. Sized before it is
 // written: grown as it is, it would move several times.
 void leading_keys_into(const Positions& positions, std::string& key, std::vector<std::size_t>& ends) {
-    std::size_t size = 2;
+    std::size_t size = 1;
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         size += 1;
         for (const dictionary::SyllablePattern& p : row) size += p.syllable.size() + 1;
     }
     key.clear();
     key.reserve(size);
-    key.append(2, '\0');
+    key += '\0';
     ends.clear();
     ends.reserve(positions.size() + 1);
     ends.push_back(key.size());
@@ -486,16 +486,23 @@ void leading_keys_into(const Positions& positions, std::string& key, std::vector
     }
 }
 
-// leading_runs of the dictionary at `place` of the engine's list (one that
-// does not change while typing, below 256), through the engine's cache:
-// while typing, each keystroke asks again for the runs the keystrokes
-// before it already looked up. `key` and `ends` are leading_keys_into's of
-// `positions`.
-std::vector<SharedHits> cached_leading_words(const Engine& engine, const Dictionary& dict, std::size_t place,
+// The leading words' cache tells the main dictionary's lists (by whether
+// its base is disabled) from those of the other dictionaries that do not
+// change while typing, which it keeps as one.
+constexpr char main_enabled = 'E';
+constexpr char main_disabled = 'D';
+constexpr char other_dictionaries = 'O';
+
+// leading_runs of the dictionaries of `group` (ones that do not change while
+// typing, in the order of the engine's list, no other between them), each
+// run's words of them all in one list in that order, through the engine's
+// cache under `tag`: while typing, each keystroke asks again for the runs
+// the keystrokes before it already looked up. `key` and `ends` are
+// leading_keys_into's of `positions`.
+std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<const Dictionary* const> group, char tag,
                                              const Positions& positions, std::span<const std::size_t> lengths,
                                              std::string& key, std::span<const std::size_t> ends) {
-    key[0] = dict.base_disabled() ? 'D' : 'E';
-    key[1] = static_cast<char>(place);
+    key[0] = tag;
     std::vector<SharedHits> out(lengths.size());
     std::vector<std::size_t> missing;
     std::vector<std::size_t> missing_lengths;
@@ -509,16 +516,29 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, const Diction
             missing_lengths.push_back(lengths[i]);
         }
     }
-    if (missing.empty()) return out;
-    // The walks of most dictionaries but the main one find nothing: their
-    // lists share one.
+    if (missing.empty() || group.empty()) return out;
+    std::vector<std::vector<DictionaryHit>> found = leading_runs(*group.front(), positions, missing_lengths);
+    for (std::size_t g = 1; g < group.size(); ++g) {
+        std::vector<std::vector<DictionaryHit>> more = leading_runs(*group[g], positions, missing_lengths);
+        for (std::size_t j = 0; j < missing.size(); ++j) found[j].insert(found[j].end(), more[j].begin(), more[j].end());
+    }
+    // The other dictionaries' walks nearly always find nothing: their
+    // empty lists share one.
     static const SharedHits none = std::make_shared<const std::vector<DictionaryHit>>();
-    std::vector<std::vector<DictionaryHit>> found = leading_runs(dict, positions, missing_lengths);
     for (std::size_t j = 0; j < missing.size(); ++j) {
         out[missing[j]] = found[j].empty() ? none : std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
         cache->store(key.substr(0, ends[lengths[missing[j]]]), out[missing[j]]);
     }
     return out;
+}
+
+// cached_leading_words of the main dictionary alone.
+std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions& positions,
+                                           std::span<const std::size_t> lengths, std::string& key,
+                                           std::span<const std::size_t> ends) {
+    const Dictionary* main[] = {&engine.main_dictionary};
+    return cached_leading_words(engine, main, engine.main_dictionary.base_disabled() ? main_disabled : main_enabled,
+                                positions, lengths, key, ends);
 }
 
 bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
@@ -2221,8 +2241,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 std::string key;
                 std::vector<std::size_t> ends;
                 leading_keys_into(rows, key, ends);
-                return std::vector<DictionaryHit>(
-                    *cached_leading_words(engine, engine.main_dictionary, 0, rows, length, key, ends).front());
+                return std::vector<DictionaryHit>(*main_leading_words(engine, rows, length, key, ends).front());
             },
             model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
@@ -2238,28 +2257,55 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists(dictionaries.size());
     // The cache's keys, made once for every dictionary, in the path's buffers.
     bool keyed = false;
-    auto cached = [&](const Dictionary& dict, std::size_t place, std::span<const std::size_t> asked) {
+    auto keys_made = [&] {
         if (!keyed) leading_keys_into(positions, setup.leading_key, setup.leading_ends);
         keyed = true;
-        return cached_leading_words(engine, dict, place, positions, asked, setup.leading_key, setup.leading_ends);
     };
+    // [group_begin, group_end): the dictionaries after the main one up to the
+    // first that changes while typing, whose lists are cached as one at the
+    // place of the first. Their records come in the order of their places
+    // for each run, the one list's as theirs did.
+    std::vector<const Dictionary*> group;
+    std::size_t group_begin = dictionaries.size();
+    std::size_t group_end = dictionaries.size();
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary* dict = dictionaries[d].dictionary;
-        // A dictionary without keys has no words to walk for.
-        if (dict == nullptr || dict->key_count() == 0) continue;
-        if (dict != &engine.main_dictionary) {
-            if (d > 255 || changes_while_typing(engine, *dict)) {
-                walked_lists[d] = leading_runs(*dict, positions, lengths);
-                leading[d].assign(walked_lists[d].begin(), walked_lists[d].end());
-                continue;
-            }
-            held[d] = cached(*dict, d, lengths);
+        if (dict == &engine.main_dictionary) {
+            group.clear();
+            group_begin = dictionaries.size();
+            continue;
+        }
+        if (dict != nullptr && changes_while_typing(engine, *dict)) {
+            group_end = d;
+            break;
+        }
+        if (group_begin == dictionaries.size()) group_begin = d;
+        if (dict != nullptr && dict->key_count() != 0) group.push_back(dict);
+    }
+    group_end = std::max(group_end, group_begin);
+    for (std::size_t d = 0; d < dictionaries.size(); ++d) {
+        const Dictionary* dict = dictionaries[d].dictionary;
+        if (d >= group_begin && d < group_end) {
+            if (d != group_begin || group.empty()) continue;
+            keys_made();
+            held[d] = cached_leading_words(engine, group, other_dictionaries, positions, lengths, setup.leading_key,
+                                           setup.leading_ends);
             leading[d].reserve(lengths.size());
             for (const SharedHits& list : held[d]) leading[d].emplace_back(*list);
             continue;
         }
+        // A dictionary without keys has no words to walk for.
+        if (dict == nullptr || dict->key_count() == 0) continue;
+        if (dict != &engine.main_dictionary) {
+            walked_lists[d] = leading_runs(*dict, positions, lengths);
+            leading[d].assign(walked_lists[d].begin(), walked_lists[d].end());
+            continue;
+        }
         // The walked runs in their places, the deferred ones left empty.
-        if (!walked.empty()) held[d] = cached(*dict, d, walked);
+        if (!walked.empty()) {
+            keys_made();
+            held[d] = main_leading_words(engine, positions, walked, setup.leading_key, setup.leading_ends);
+        }
         leading[d].resize(lengths.size());
         for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
             if (!deferred[li]) leading[d][li] = *held[d][w++];
