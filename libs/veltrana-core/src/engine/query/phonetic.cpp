@@ -486,9 +486,10 @@ void leading_keys_into(const Positions& positions, std::string& key, std::vector
     }
 }
 
-// The leading words' cache tells the main dictionary's lists (by whether
-// its base is disabled) from those of the other dictionaries that do not
-// change while typing, which it keeps as one.
+// The first byte of a leading words' key: the main dictionary's lists by
+// whether its base is disabled, and those of the other dictionaries that do
+// not change while typing, as one list a run, of which the cache keeps the
+// empty ones.
 constexpr char main_enabled = 'E';
 constexpr char main_disabled = 'D';
 constexpr char other_dictionaries = 'O';
@@ -506,10 +507,16 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
     std::vector<SharedHits> out(lengths.size());
     std::vector<std::size_t> missing;
     std::vector<std::size_t> missing_lengths;
+    // The other dictionaries' walks nearly always find nothing: their empty
+    // lists share one, and only their keys are kept.
+    static const SharedHits none = std::make_shared<const std::vector<DictionaryHit>>();
     auto cache = engine.leading_words.borrow();
+    const bool other = tag == other_dictionaries;
     for (std::size_t i = 0; i < lengths.size(); ++i) {
-        if (auto hit = cache->lists.find(std::string_view(key).substr(0, ends[lengths[i]]));
-            hit != cache->lists.end()) {
+        const std::string_view run_key = std::string_view(key).substr(0, ends[lengths[i]]);
+        if (other && cache->empty_others.contains(run_key)) {
+            out[i] = none;
+        } else if (auto hit = other ? cache->lists.end() : cache->lists.find(run_key); hit != cache->lists.end()) {
             out[i] = hit->second;
         } else {
             missing.push_back(i);
@@ -522,12 +529,20 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
         std::vector<std::vector<DictionaryHit>> more = leading_runs(*group[g], positions, missing_lengths);
         for (std::size_t j = 0; j < missing.size(); ++j) found[j].insert(found[j].end(), more[j].begin(), more[j].end());
     }
-    // The other dictionaries' walks nearly always find nothing: their
-    // empty lists share one.
-    static const SharedHits none = std::make_shared<const std::vector<DictionaryHit>>();
     for (std::size_t j = 0; j < missing.size(); ++j) {
-        out[missing[j]] = found[j].empty() ? none : std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
-        cache->store(key.substr(0, ends[lengths[missing[j]]]), out[missing[j]]);
+        const std::string_view run_key = std::string_view(key).substr(0, ends[lengths[missing[j]]]);
+        if (other) {
+            // The few runs they find words for are walked again.
+            if (found[j].empty()) {
+                out[missing[j]] = none;
+                cache->empty_others.insert(run_key);
+            } else {
+                out[missing[j]] = std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
+            }
+            continue;
+        }
+        out[missing[j]] = std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
+        cache->store(std::string(run_key), out[missing[j]]);
     }
     return out;
 }
