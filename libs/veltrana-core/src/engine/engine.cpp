@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 #include <type_traits>
+#include <string_view>
 #include <utility>
 
 namespace veltrana::core::engine {
@@ -250,6 +251,56 @@ void LeadingWordsCache::store(std::string key, List hits) {
     if (lists.emplace(std::move(key), std::move(hits)).second) bytes += held;
 }
 
+namespace {
+
+// A slot of EmptyRuns: where its key lies, its length and a part of its hash
+// that tells most other keys apart without reading them.
+std::uint64_t empty_run_slot(std::size_t offset, std::size_t length, std::size_t hash) {
+    return (std::uint64_t{offset} + 1) << 32 | std::uint64_t{length} << 16 | (hash >> 48 & 0xffff);
+}
+
+}  // namespace
+
+bool LeadingWordsCache::EmptyRuns::contains(std::string_view key) const {
+    if (count_ == 0 || key.size() > 0xffff) return false;
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    const std::uint64_t tag = empty_run_slot(0, key.size(), hash) & 0xffffffff;
+    for (std::size_t at = hash & (slots - 1);; at = (at + 1) & (slots - 1)) {
+        const std::uint64_t slot = table_[at];
+        if (slot == 0) return false;
+        if ((slot & 0xffffffff) == tag && std::string_view(text_).substr((slot >> 32) - 1, key.size()) == key) {
+            return true;
+        }
+    }
+}
+
+void LeadingWordsCache::EmptyRuns::insert(std::string_view key) {
+    if (key.size() > max_text || contains(key)) return;
+    if (count_ >= max_keys || text_.size() + key.size() > max_text) clear();
+    if (table_.empty()) {
+        table_.assign(slots, 0);
+        text_.reserve(max_text);
+    }
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    std::size_t at = hash & (slots - 1);
+    while (table_[at] != 0) at = (at + 1) & (slots - 1);
+    table_[at] = empty_run_slot(text_.size(), key.size(), hash);
+    text_.append(key);
+    ++count_;
+}
+
+void LeadingWordsCache::EmptyRuns::clear() {
+    std::fill(table_.begin(), table_.end(), 0);
+    text_.clear();
+    count_ = 0;
+}
+
+void LeadingWordsCache::EmptyRuns::release() {
+    table_ = {};
+    text_ = {};
+    count_ = 0;
+}
+
 void PathFrontiers::store(std::string key, dictionary::RunsFrontier frontier) {
     const std::size_t held = text_node_bytes(key) + frontier.bytes();
     if (frontiers.size() >= max_keys || bytes + held > max_bytes) {
@@ -469,6 +520,7 @@ void Engine::release_composition_memory(CompositionEnd end) const {
     bool leading_go = false;
     {
         auto leading = leading_words.borrow();
+        leading->empty_others.release();
         leading_go = goes(leading->bytes, LeadingWordsCache::max_bytes, leading->lists.size(), LeadingWordsCache::max_keys);
     }
     bool frontiers_go = false;

@@ -518,6 +518,32 @@ TEST(EngineRecord, LeadingWordsStayWithinTheirByteBound) {
     EXPECT_EQ(cache.bytes, 0u);
 }
 
+TEST(EngineRecord, EmptyRunsKeepTheirKeysExactlyAndWithinTheirBound) {
+    LeadingWordsCache::EmptyRuns runs;
+    EXPECT_FALSE(runs.contains("a"));
+    runs.insert("ab");
+    EXPECT_TRUE(runs.contains("ab"));
+    // A key's prefix, a longer key and one of the same length are others.
+    EXPECT_FALSE(runs.contains("a"));
+    EXPECT_FALSE(runs.contains("abc"));
+    EXPECT_FALSE(runs.contains("ba"));
+    // A key longer than the buffer is left out, the others stay.
+    runs.insert(std::string(LeadingWordsCache::EmptyRuns::max_text + 1, 'x'));
+    EXPECT_FALSE(runs.contains(std::string(LeadingWordsCache::EmptyRuns::max_text + 1, 'x')));
+    EXPECT_TRUE(runs.contains("ab"));
+    // Full, the keys are cleared before the next one: the last is always kept.
+    for (std::size_t i = 0; i <= LeadingWordsCache::EmptyRuns::max_keys; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        runs.insert(key);
+        ASSERT_TRUE(runs.contains(key)) << key;
+    }
+    EXPECT_FALSE(runs.contains("ab"));
+    runs.release();
+    EXPECT_FALSE(runs.contains("k0"));
+    runs.insert("ab");
+    EXPECT_TRUE(runs.contains("ab"));
+}
+
 TEST(EngineRecord, ANewModelEmptiesWhatNamesTheOldOne) {
     Engine e = fresh();
     e.context_scores.borrow()->score(*e.language_model, std::nullopt, std::nullopt, "你");

@@ -172,10 +172,11 @@ public:
     ~FreshOnCopy() = default;
 };
 
-// The main dictionary's words for the leading syllables of a typed path, by
-// the lookup positions: while typing, each keystroke asks again for the
-// syllables the keystrokes before it already looked up. The hits view the
-// engine's own main dictionary.
+// The words of the dictionaries that do not change while typing (the main
+// one and the others but the user's words and the contacts) for the leading
+// syllables of a typed path, by the lookup positions: while typing, each
+// keystroke asks again for the syllables the keystrokes before it already
+// looked up. The hits view the engine's own dictionaries.
 struct LeadingWordsCache {
     // A miss clears a cache holding more keys than this, or whose lists take
     // more heap than max_bytes: one syllable finds hundreds of words.
@@ -185,6 +186,7 @@ struct LeadingWordsCache {
     void clear() {
         lists.clear();
         bytes = 0;
+        empty_others.clear();
     }
     // Shared with the lookups that read it: a list holds hundreds of hits,
     // and the lookup of every keystroke takes several.
@@ -193,9 +195,37 @@ struct LeadingWordsCache {
     // Stores `hits` under `key`, clearing the cache first when it is full.
     void store(std::string key, List hits);
 
+    // The keys of runs that none of the other dictionaries that do not
+    // change while typing finds a word for: nearly every run of theirs. Kept
+    // for one composition, in two buffers of bounded size: a node of a map
+    // per key took more heap than the walks that find them cost.
+    class EmptyRuns {
+    public:
+        static constexpr std::size_t slots = 1024;
+        static constexpr std::size_t max_keys = slots / 2;
+        static constexpr std::size_t max_text = std::size_t{16} << 10;
+
+        bool contains(std::string_view key) const;
+        // Adds `key`, clearing the keys first when they are full; a key too
+        // long to keep is left out.
+        void insert(std::string_view key);
+        void clear();
+        // Clears and frees the buffers.
+        void release();
+
+    private:
+        // A slot: 0 for none, else the key's offset in text_ plus 1, its
+        // length and 16 bits of its hash.
+        std::vector<std::uint64_t> table_;
+        std::string text_;
+        std::size_t count_ = 0;
+    };
+
+    // The main dictionary's lists.
     dictionary::TextMap<List> lists;
     // The heap the lists and keys take, roughly.
     std::size_t bytes = 0;
+    EmptyRuns empty_others;
 };
 
 // What a cache of a dictionary's indexes found them in: its key and slot

@@ -148,6 +148,12 @@ using Positions = std::vector<std::vector<dictionary::SyllablePattern>>;
 // finds.
 constexpr std::size_t lookup_batch = 512;
 
+// The user's words and the contacts change while typing: what a walk of
+// them found is not kept for the next keystroke.
+bool changes_while_typing(const Engine& engine, const Dictionary& dict) {
+    return &dict == engine.user_data->user_word_list() || (engine.contacts && &dict == &engine.contacts->dictionary);
+}
+
 // The dictionary's patterns for the keys; they view the key texts.
 Positions positions_of(std::span<const std::vector<nine_key::LookupKey>> keys) {
     Positions positions;
@@ -234,9 +240,7 @@ public:
     // out and put back.
     template <bool Held = false, class Walk>
     void walk(std::size_t place, const Dictionary& dict, Walk walk) {
-        const UserDataStore& store = *engine_.user_data;
-        if (rows_ < 2 || place > 255 || &dict == store.user_word_list() ||
-            (engine_.contacts && &dict == &engine_.contacts->dictionary)) {
+        if (rows_ < 2 || place > 255 || changes_while_typing(engine_, dict)) {
             walk(nullptr, std::span<dictionary::RunsFrontier* const>());
             return;
         }
@@ -456,22 +460,20 @@ std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, con
 
 using SharedHits = LeadingWordsCache::List;
 
-// leading_runs of the main dictionary, through the engine's cache: while
-// typing, each keystroke asks again for the runs the keystrokes before it
-// already looked up.
-std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions& positions,
-                                           std::span<const std::size_t> lengths) {
-    // The key of a run of m rows is the first ends[m] bytes of `key`, sized
-    // before it is written: grown as it is, it would move several times.
+// The keys of the leading words' cache for the runs of `positions`: the key
+// of a run of m rows is the first ends[m] bytes of `key`, whose first byte
+// cached_leading_words sets to its dictionaries'. Sized before it is
+// written: grown as it is, it would move several times.
+void leading_keys_into(const Positions& positions, std::string& key, std::vector<std::size_t>& ends) {
     std::size_t size = 1;
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         size += 1;
         for (const dictionary::SyllablePattern& p : row) size += p.syllable.size() + 1;
     }
-    std::string key;
+    key.clear();
     key.reserve(size);
-    key += engine.main_dictionary.base_disabled() ? 'D' : 'E';
-    std::vector<std::size_t> ends;
+    key += '\0';
+    ends.clear();
     ends.reserve(positions.size() + 1);
     ends.push_back(key.size());
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
@@ -482,26 +484,76 @@ std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions
         key += '\x03';
         ends.push_back(key.size());
     }
+}
+
+// The first byte of a leading words' key: the main dictionary's lists by
+// whether its base is disabled, and those of the other dictionaries that do
+// not change while typing, as one list a run, of which the cache keeps the
+// empty ones.
+constexpr char main_enabled = 'E';
+constexpr char main_disabled = 'D';
+constexpr char other_dictionaries = 'O';
+
+// leading_runs of the dictionaries of `group` (ones that do not change while
+// typing, in the order of the engine's list, no other between them), each
+// run's words of them all in one list in that order, through the engine's
+// cache under `tag`: while typing, each keystroke asks again for the runs
+// the keystrokes before it already looked up. `key` and `ends` are
+// leading_keys_into's of `positions`.
+std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<const Dictionary* const> group, char tag,
+                                             const Positions& positions, std::span<const std::size_t> lengths,
+                                             std::string& key, std::span<const std::size_t> ends) {
+    key[0] = tag;
     std::vector<SharedHits> out(lengths.size());
     std::vector<std::size_t> missing;
     std::vector<std::size_t> missing_lengths;
+    // The other dictionaries' walks nearly always find nothing: their empty
+    // lists share one, and only their keys are kept.
+    static const SharedHits none = std::make_shared<const std::vector<DictionaryHit>>();
     auto cache = engine.leading_words.borrow();
+    const bool other = tag == other_dictionaries;
     for (std::size_t i = 0; i < lengths.size(); ++i) {
-        if (auto hit = cache->lists.find(std::string_view(key).substr(0, ends[lengths[i]]));
-            hit != cache->lists.end()) {
+        const std::string_view run_key = std::string_view(key).substr(0, ends[lengths[i]]);
+        if (other && cache->empty_others.contains(run_key)) {
+            out[i] = none;
+        } else if (auto hit = other ? cache->lists.end() : cache->lists.find(run_key); hit != cache->lists.end()) {
             out[i] = hit->second;
         } else {
             missing.push_back(i);
             missing_lengths.push_back(lengths[i]);
         }
     }
-    if (missing.empty()) return out;
-    std::vector<std::vector<DictionaryHit>> found = leading_runs(engine.main_dictionary, positions, missing_lengths);
+    if (missing.empty() || group.empty()) return out;
+    std::vector<std::vector<DictionaryHit>> found = leading_runs(*group.front(), positions, missing_lengths);
+    for (std::size_t g = 1; g < group.size(); ++g) {
+        std::vector<std::vector<DictionaryHit>> more = leading_runs(*group[g], positions, missing_lengths);
+        for (std::size_t j = 0; j < missing.size(); ++j) found[j].insert(found[j].end(), more[j].begin(), more[j].end());
+    }
     for (std::size_t j = 0; j < missing.size(); ++j) {
+        const std::string_view run_key = std::string_view(key).substr(0, ends[lengths[missing[j]]]);
+        if (other) {
+            // The few runs they find words for are walked again.
+            if (found[j].empty()) {
+                out[missing[j]] = none;
+                cache->empty_others.insert(run_key);
+            } else {
+                out[missing[j]] = std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
+            }
+            continue;
+        }
         out[missing[j]] = std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
-        cache->store(key.substr(0, ends[lengths[missing[j]]]), out[missing[j]]);
+        cache->store(std::string(run_key), out[missing[j]]);
     }
     return out;
+}
+
+// cached_leading_words of the main dictionary alone.
+std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions& positions,
+                                           std::span<const std::size_t> lengths, std::string& key,
+                                           std::span<const std::size_t> ends) {
+    const Dictionary* main[] = {&engine.main_dictionary};
+    return cached_leading_words(engine, main, engine.main_dictionary.base_disabled() ? main_disabled : main_enabled,
+                                positions, lengths, key, ends);
 }
 
 bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
@@ -1125,6 +1177,9 @@ struct PathSetup {
     std::vector<Spelling> lookup_spellings;
     converting::SyllableAlternatives alternatives;
     Positions keys;
+    // The leading words' cache keys of the path's runs (leading_keys_into).
+    std::string leading_key;
+    std::vector<std::size_t> leading_ends;
 
     // Rows beyond a long composition's are not kept for the next path.
     void release() {
@@ -2198,7 +2253,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     for (const auto& [syllable, exact] : owned[i]) rows[i].push_back({syllable, exact});
                 }
                 const std::size_t length[] = {m};
-                return std::vector<DictionaryHit>(*main_leading_words(engine, rows, length).front());
+                std::string key;
+                std::vector<std::size_t> ends;
+                leading_keys_into(rows, key, ends);
+                return std::vector<DictionaryHit>(*main_leading_words(engine, rows, length, key, ends).front());
             },
             model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
@@ -2207,13 +2265,50 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
-    // They view the lists of `held` (the main dictionary's, shared with the
-    // cache) and of `walked_lists` (the others').
+    // They view the lists of `held` (shared with the cache) and of
+    // `walked_lists` (those of dictionaries that change while typing).
     std::vector<std::vector<std::span<const DictionaryHit>>> leading(dictionaries.size());
-    std::vector<SharedHits> held;
+    std::vector<std::vector<SharedHits>> held(dictionaries.size());
     std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists(dictionaries.size());
+    // The cache's keys, made once for every dictionary, in the path's buffers.
+    bool keyed = false;
+    auto keys_made = [&] {
+        if (!keyed) leading_keys_into(positions, setup.leading_key, setup.leading_ends);
+        keyed = true;
+    };
+    // [group_begin, group_end): the dictionaries after the main one up to the
+    // first that changes while typing, whose lists are cached as one at the
+    // place of the first. Their records come in the order of their places
+    // for each run, the one list's as theirs did.
+    std::vector<const Dictionary*> group;
+    std::size_t group_begin = dictionaries.size();
+    std::size_t group_end = dictionaries.size();
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary* dict = dictionaries[d].dictionary;
+        if (dict == &engine.main_dictionary) {
+            group.clear();
+            group_begin = dictionaries.size();
+            continue;
+        }
+        if (dict != nullptr && changes_while_typing(engine, *dict)) {
+            group_end = d;
+            break;
+        }
+        if (group_begin == dictionaries.size()) group_begin = d;
+        if (dict != nullptr && dict->key_count() != 0) group.push_back(dict);
+    }
+    group_end = std::max(group_end, group_begin);
+    for (std::size_t d = 0; d < dictionaries.size(); ++d) {
+        const Dictionary* dict = dictionaries[d].dictionary;
+        if (d >= group_begin && d < group_end) {
+            if (d != group_begin || group.empty()) continue;
+            keys_made();
+            held[d] = cached_leading_words(engine, group, other_dictionaries, positions, lengths, setup.leading_key,
+                                           setup.leading_ends);
+            leading[d].reserve(lengths.size());
+            for (const SharedHits& list : held[d]) leading[d].emplace_back(*list);
+            continue;
+        }
         // A dictionary without keys has no words to walk for.
         if (dict == nullptr || dict->key_count() == 0) continue;
         if (dict != &engine.main_dictionary) {
@@ -2222,10 +2317,13 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             continue;
         }
         // The walked runs in their places, the deferred ones left empty.
-        if (!walked.empty()) held = main_leading_words(engine, positions, walked);
+        if (!walked.empty()) {
+            keys_made();
+            held[d] = main_leading_words(engine, positions, walked, setup.leading_key, setup.leading_ends);
+        }
         leading[d].resize(lengths.size());
         for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
-            if (!deferred[li]) leading[d][li] = *held[w++];
+            if (!deferred[li]) leading[d][li] = *held[d][w++];
         }
     }
     if (state.bounded == nullptr) {
