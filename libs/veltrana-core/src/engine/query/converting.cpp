@@ -5,6 +5,8 @@
 
 #include "engine/query/search_memo.hpp"
 
+#include "veltrana-base/thread_borrowed.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -19,12 +21,12 @@ bool shuangpin_active(const Engine& engine) { return engine.shuangpin_layout != 
 thread_local SearchMemoScope* open_scope = nullptr;
 
 // Everything a conversion's lattice depends on that may differ between the
-// conversions of one scope. Whether a trailing letter is kept matters only
-// through the rows searched: with and without it the lattice over the same
-// rows is one.
-std::string memo_key(std::span<const Spelling> spellings, bool typo, std::size_t searched, std::size_t beam,
-                     const void* distribution) {
-    std::string key;
+// conversions of one scope, put into `key`. Whether a trailing letter is
+// kept matters only through the rows searched: with and without it the
+// lattice over the same rows is one.
+void memo_key_into(std::string& key, std::span<const Spelling> spellings, bool typo, std::size_t searched,
+                   std::size_t beam, const void* distribution) {
+    key.clear();
     for (const auto& [text, complete] : spellings) {
         key += text;
         key += complete ? '\x01' : '\x02';
@@ -35,7 +37,6 @@ std::string memo_key(std::span<const Spelling> spellings, bool typo, std::size_t
     key += std::to_string(beam);
     key += '@';
     key += std::to_string(reinterpret_cast<std::uintptr_t>(distribution));
-    return key;
 }
 
 }  // namespace
@@ -51,20 +52,25 @@ SearchMemoScope* SearchMemoScope::active(const Engine& engine) {
     return nullptr;
 }
 
-SearchMemoScope::Search* SearchMemoScope::find(const std::string& key) const {
+SearchMemoScope::Search* SearchMemoScope::find(std::string_view key) const {
     for (const auto& [k, search] : lattices_) {
         if (k == key) return search.get();
     }
     return nullptr;
 }
 
-SearchMemoScope::Search& SearchMemoScope::store(std::string key, sentence::viterbi::SearchLattice lattice) {
-    lattices_.emplace_back(std::move(key), std::make_unique<Search>(std::move(lattice)));
+SearchMemoScope::Search& SearchMemoScope::store(std::string_view key, sentence::viterbi::SearchLattice lattice) {
+    // A keystroke's query builds a few lattices: room for them at once
+    // rather than growing the list one by one.
+    constexpr std::size_t usual_lattices = 4;
+    if (lattices_.empty()) lattices_.reserve(usual_lattices);
+    lattices_.emplace_back(std::string(key), std::make_unique<Search>(std::move(lattice)));
     return *lattices_.back().second;
 }
 
 const std::vector<sentence::viterbi::Sentence>* SearchMemoScope::Search::read(std::size_t count) const {
-    for (const auto& [read_count, sentences] : reads_) {
+    if (first_read_ && first_count_ == count) return &first_;
+    for (const auto& [read_count, sentences] : more_reads_) {
         if (read_count == count) return &sentences;
     }
     return nullptr;
@@ -73,7 +79,13 @@ const std::vector<sentence::viterbi::Sentence>* SearchMemoScope::Search::read(st
 const std::vector<sentence::viterbi::Sentence>& SearchMemoScope::Search::sentences(
     const sentence::viterbi::SearchContext& context, std::size_t count) {
     if (const auto* held = read(count)) return *held;
-    return reads_.emplace_back(count, sentence::viterbi::read_sentences(context, lattice_, count)).second;
+    if (!first_read_) {
+        first_ = sentence::viterbi::read_sentences(context, lattice_, count);
+        first_count_ = count;
+        first_read_ = true;
+        return first_;
+    }
+    return more_reads_.emplace_back(count, sentence::viterbi::read_sentences(context, lattice_, count)).second;
 }
 
 void SearchMemoScope::hold(choice::SharedHints hints) {
@@ -95,8 +107,16 @@ std::size_t searched_spellings(std::span<const Spelling> spellings, bool keep_un
 }  // namespace
 
 SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const Spelling> spellings, bool typo) {
+    SyllableAlternatives out;
+    syllable_alternatives_into(engine, spellings, typo, out);
+    return out;
+}
+
+void syllable_alternatives_into(const Engine& engine, std::span<const Spelling> spellings, bool typo,
+                                SyllableAlternatives& out) {
     if (!typo_alternatives_apply(spellings, typo, engine.spelling_correction, shuangpin_active(engine))) {
-        return SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules);
+        SyllableAlternatives::from_spellings_into(out, spellings, engine.fuzzy_rules);
+        return;
     }
     const UserDataStore& store = *engine.user_data;
     // A store without any slip is not asked about each variant.
@@ -105,8 +125,8 @@ SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const
         return any_typo ? store.typo_count(typed, intended) : 0u;
     };
     const TypoSource typos{count, TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap}, any_typo};
-    return SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules, &typos,
-                                                &*engine.syllable_rows.borrow());
+    SyllableAlternatives::from_spellings_into(out, spellings, engine.fuzzy_rules, &typos,
+                                              &*engine.syllable_rows.borrow());
 }
 
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
@@ -137,6 +157,21 @@ sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
 
 namespace {
 
+// A thread's alternatives and scope key for one conversion at a time: they
+// are read only while the conversion runs, so their buffers serve the next.
+struct ConversionBuffers {
+    SyllableAlternatives alternatives;
+    std::string memo_key;
+
+    // Buffers grown by a long composition are not kept for the next one.
+    void release() {
+        constexpr std::size_t kept_rows = 64;
+        constexpr std::size_t kept_key = 512;
+        if (alternatives.rows.capacity() > kept_rows) alternatives = SyllableAlternatives();
+        if (memo_key.capacity() > kept_key) memo_key = std::string();
+    }
+};
+
 // The sentences of one conversion as the search reads them, before any
 // rescoring: the open scope's own when it holds the lattice (read, not
 // copied), else put into `owned`. `count` is the count the search is asked
@@ -148,12 +183,13 @@ const std::vector<ConvertedSentence>& searched_sentences(Engine& engine, std::sp
     std::optional<choice::SharedHints> hints = engine.char_distribution(spellings);
     const choice::CharDistribution* distribution = hints && *hints ? hints->get() : nullptr;
 
+    const base::ThreadBorrowed<ConversionBuffers> lent;
     SearchMemoScope* memo = SearchMemoScope::active(engine);
-    std::string memo_at;
+    std::string& memo_at = lent->memo_key;
     if (memo != nullptr) {
         if (distribution != nullptr) memo->hold(*hints);
-        memo_at = memo_key(spellings, typo, searched_spellings(spellings, keep_unfinished),
-                           sentence::viterbi::search_beam(count), distribution);
+        memo_key_into(memo_at, spellings, typo, searched_spellings(spellings, keep_unfinished),
+                      sentence::viterbi::search_beam(count), distribution);
         if (SearchMemoScope::Search* held = memo->find(memo_at)) {
             // A lattice the scope holds is only read, with the engine's
             // context as it is; a count read before needs not even that.
@@ -168,20 +204,25 @@ const std::vector<ConvertedSentence>& searched_sentences(Engine& engine, std::sp
     // distribution-less scorer would and lets the search start from the
     // lattices of earlier keystrokes.
     if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
-    auto alternatives = syllable_alternatives(engine, spellings, typo);
+    SyllableAlternatives& alternatives = lent->alternatives;
+    syllable_alternatives_into(engine, spellings, typo, alternatives);
     auto rows = alternatives.search_rows();
-    context.source_rows = std::move(alternatives.rows);
+    // Lent to the search and taken back once its sentences are read.
+    context.source_rows.swap(alternatives.rows);
     auto cache = engine.span_cache.borrow();
     auto prefixes = engine.prefix_lattices.borrow();
     if (memo == nullptr) {
         owned = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache, &*prefixes);
+        alternatives.rows.swap(context.source_rows);
         return owned;
     }
     // The lattice keeps the rows it was built over: handed over, not copied.
     SearchMemoScope::Search& built = memo->store(
-        std::move(memo_at),
+        memo_at,
         sentence::viterbi::build_search_lattice(context, std::move(rows), keep_unfinished, count, *cache, &*prefixes));
-    return built.sentences(context, count);
+    const auto& sentences = built.sentences(context, count);
+    alternatives.rows.swap(context.source_rows);
+    return sentences;
 }
 
 }  // namespace
