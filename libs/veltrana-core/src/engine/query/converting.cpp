@@ -206,20 +206,25 @@ const std::vector<ConvertedSentence>& searched_sentences(Engine& engine, std::sp
     if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
     SyllableAlternatives& alternatives = lent->alternatives;
     syllable_alternatives_into(engine, spellings, typo, alternatives);
-    auto rows = alternatives.search_rows();
+    auto prefixes = engine.prefix_lattices.borrow();
+    // Built in the rows of a lattice let go where there are some.
+    std::vector<sentence::viterbi::SyllableRow> rows = prefixes->take_spare_rows();
+    alternatives.search_rows_into(rows);
     // Lent to the search and taken back once its sentences are read.
     context.source_rows.swap(alternatives.rows);
     auto cache = engine.span_cache.borrow();
-    auto prefixes = engine.prefix_lattices.borrow();
     if (memo == nullptr) {
         owned = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache, &*prefixes);
         alternatives.rows.swap(context.source_rows);
+        prefixes->give_back_rows(std::move(rows));
         return owned;
     }
     // The lattice keeps the rows it was built over: handed over, not copied.
+    // Rows it does not keep go back for the next search.
     SearchMemoScope::Search& built = memo->store(
         memo_at,
         sentence::viterbi::build_search_lattice(context, std::move(rows), keep_unfinished, count, *cache, &*prefixes));
+    prefixes->give_back_rows(std::move(rows));
     const auto& sentences = built.sentences(context, count);
     alternatives.rows.swap(context.source_rows);
     return sentences;

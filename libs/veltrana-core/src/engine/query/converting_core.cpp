@@ -143,13 +143,21 @@ void SyllableAlternatives::add(std::size_t row, std::string_view text, double pe
 
 std::vector<sentence::viterbi::SyllableRow> SyllableAlternatives::search_rows() const {
     std::vector<sentence::viterbi::SyllableRow> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows) {
-        auto& spellings = out.emplace_back();
-        spellings.reserve(row.alternatives.size());
-        for (const auto& alternative : row.alternatives) spellings.push_back({alternative.text, row.complete});
-    }
+    search_rows_into(out);
     return out;
+}
+
+void SyllableAlternatives::search_rows_into(std::vector<sentence::viterbi::SyllableRow>& out) const {
+    out.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const sentence::viterbi::SourceRow& row = rows[i];
+        sentence::viterbi::SyllableRow& spellings = out[i];
+        spellings.resize(row.alternatives.size());
+        for (std::size_t j = 0; j < spellings.size(); ++j) {
+            spellings[j].text = row.alternatives[j].text;
+            spellings[j].complete = row.complete;
+        }
+    }
 }
 
 bool typo_alternatives_apply(std::span<const Spelling> spellings, bool typo, bool spelling_correction,
