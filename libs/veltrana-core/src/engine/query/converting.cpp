@@ -3,6 +3,7 @@
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/converting_rescoring.hpp"
 
+#include "engine/query/path_spellings.hpp"
 #include "engine/query/search_memo.hpp"
 
 #include "veltrana-base/thread_borrowed.hpp"
@@ -131,6 +132,16 @@ void syllable_alternatives_into(const Engine& engine, std::span<const Spelling> 
 
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     sentence::viterbi::SearchContext context;
+    engine_search_context_into(engine, context);
+    return context;
+}
+
+void engine_search_context_into(const Engine& engine, sentence::viterbi::SearchContext& context) {
+    // Everything starts afresh but the dictionaries' buffer.
+    std::vector<const dictionary::Dictionary*> held = std::move(context.dictionaries);
+    context = sentence::viterbi::SearchContext();
+    held.clear();
+    context.dictionaries = std::move(held);
     const DictionaryList dictionaries = engine.dictionaries();
     context.dictionaries.reserve(dictionaries.size());
     for (const DictionaryRef& ref : dictionaries) context.dictionaries.push_back(ref.dictionary);
@@ -152,16 +163,17 @@ sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     context.syllable_word_limit = tuning.syllable_word_limit;
     context.partial_span_word_limit = tuning.partial_span_word_limit;
     context.position_node_cap = tuning.position_node_cap;
-    return context;
 }
 
 namespace {
 
-// A thread's alternatives and scope key for one conversion at a time: they
-// are read only while the conversion runs, so their buffers serve the next.
+// A thread's alternatives, scope key and search context for one conversion
+// at a time: they are read only while the conversion runs, so their buffers
+// serve the next.
 struct ConversionBuffers {
     SyllableAlternatives alternatives;
     std::string memo_key;
+    sentence::viterbi::SearchContext context;
 
     // Buffers grown by a long composition are not kept for the next one.
     void release() {
@@ -169,6 +181,9 @@ struct ConversionBuffers {
         constexpr std::size_t kept_key = 512;
         if (alternatives.rows.capacity() > kept_rows) alternatives = SyllableAlternatives();
         if (memo_key.capacity() > kept_key) memo_key = std::string();
+        // The scorers view what the conversion had at hand: let go with it.
+        context.char_match = nullptr;
+        context.decayed_count = nullptr;
     }
 };
 
@@ -194,11 +209,13 @@ const std::vector<ConvertedSentence>& searched_sentences(Engine& engine, std::sp
             // A lattice the scope holds is only read, with the engine's
             // context as it is; a count read before needs not even that.
             if (const auto* read = held->read(count)) return *read;
-            return held->sentences(engine_search_context(engine), count);
+            engine_search_context_into(engine, lent->context);
+            return held->sentences(lent->context, count);
         }
     }
 
-    sentence::viterbi::SearchContext context = engine_search_context(engine);
+    sentence::viterbi::SearchContext& context = lent->context;
+    engine_search_context_into(engine, context);
     if (engine.zhuyin) context.tone_marks = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
     // Without hints the scorer stays empty, which scores 0.0 as the
     // distribution-less scorer would and lets the search start from the
@@ -346,6 +363,7 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
     std::size_t best = 0;
     double best_value = -std::numeric_limits<double>::infinity();
     std::size_t resplits = 0;
+    const BorrowedSpellings lent;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto& path = paths[i];
         if (path.size() != first.size() || incomplete(path) != first_incomplete) {
@@ -357,8 +375,8 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
         } else if (i >= 3) {
             continue;
         }
-        auto spellings = parser::syllable_spellings(path);
-        const double value = first_sentence_score(engine, spellings, typo);
+        parser::syllable_spellings_into(path, lent->spellings);
+        const double value = first_sentence_score(engine, lent->spellings, typo);
         // Strictly greater: the earlier path wins a tie.
         if (value > best_value) {
             best_value = value;

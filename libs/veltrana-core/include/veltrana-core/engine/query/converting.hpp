@@ -48,6 +48,8 @@ bool has_marked_word(const ConvertedSentence& sentence);
 // The pinyin conversion adds its alternatives, tones and hints; the
 // nine-key conversion uses it as it is.
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine);
+// The same put into `context`, of which nothing is kept but its buffers.
+void engine_search_context_into(const Engine& engine, sentence::viterbi::SearchContext& context);
 
 // The fuzzy alternatives of the spellings and, for `typo`, the typo ones.
 SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const Spelling> spellings, bool typo);
