@@ -148,11 +148,21 @@ std::vector<sentence::viterbi::SyllableRow> SyllableAlternatives::search_rows() 
 }
 
 void SyllableAlternatives::search_rows_into(std::vector<sentence::viterbi::SyllableRow>& out) const {
+    // The store of earlier lattices keeps the rows it is given with their
+    // room to spare: a buffer is reused only when it is about the size
+    // needed, and sized exactly otherwise.
+    constexpr std::size_t spare_rows = 4;
+    constexpr std::size_t spare_spellings = 1;
+    if (out.capacity() > rows.size() + spare_rows) out = std::vector<sentence::viterbi::SyllableRow>();
+    out.reserve(rows.size());
     out.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const sentence::viterbi::SourceRow& row = rows[i];
         sentence::viterbi::SyllableRow& spellings = out[i];
-        spellings.resize(row.alternatives.size());
+        const std::size_t needed = row.alternatives.size();
+        if (spellings.capacity() > needed + spare_spellings) spellings = sentence::viterbi::SyllableRow();
+        spellings.reserve(needed);
+        spellings.resize(needed);
         for (std::size_t j = 0; j < spellings.size(); ++j) {
             spellings[j].text = row.alternatives[j].text;
             spellings[j].complete = row.complete;
