@@ -1188,11 +1188,22 @@ void PrefixLattices::renew(const Entry* entry) {
 
 void PrefixLattices::keep(Entry entry) {
     if (entry.row_hashes.size() != entry.rows.size()) row_hashes_into(entry.rows, entry.row_hashes);
-    std::erase_if(entries_, [&](const auto& e) {
-        return e->stamp == entry.stamp && e->row_hashes == entry.row_hashes && e->rows == entry.rows;
+    std::erase_if(entries_, [&](auto& e) {
+        const bool same = e->stamp == entry.stamp && e->row_hashes == entry.row_hashes && e->rows == entry.rows;
+        if (same) give_back_rows(std::move(e->rows));
+        return same;
     });
-    if (entries_.size() >= capacity) entries_.erase(entries_.begin());
+    if (entries_.size() >= capacity) {
+        give_back_rows(std::move(entries_.front()->rows));
+        entries_.erase(entries_.begin());
+    }
     entries_.push_back(std::make_unique<Entry>(std::move(entry)));
+}
+
+void PrefixLattices::give_back_rows(std::vector<SyllableRow>&& rows) {
+    constexpr std::size_t spare_limit = 64;
+    if (rows.capacity() > spare_limit || rows.capacity() <= spare_rows_.capacity()) return;
+    spare_rows_ = std::move(rows);
 }
 
 namespace {

@@ -168,6 +168,7 @@ TEST(SyllableAlternatives, RowsBuiltIntoAHeldOneMatchFreshRows) {
         {{}, false, false},
     };
     SyllableAlternatives held;
+    std::vector<veltrana::core::sentence::viterbi::SyllableRow> held_rows;
     for (const Step& step : steps) {
         const auto rules = step.fuzzy ? fuzzy : veltrana::core::fuzzy::FuzzyRules{};
         const TypoSource* source = step.typos ? &typos : nullptr;
@@ -179,6 +180,8 @@ TEST(SyllableAlternatives, RowsBuiltIntoAHeldOneMatchFreshRows) {
             EXPECT_EQ(held.rows[i].complete, fresh.rows[i].complete);
         }
         EXPECT_EQ(held.changed, fresh.changed) << step.spellings.size();
+        held.search_rows_into(held_rows);
+        EXPECT_EQ(held_rows, fresh.search_rows()) << step.spellings.size();
     }
 }
 

@@ -223,9 +223,13 @@ TEST(PrefixLattices, KeepsTheLatestSearchesAndDropsTheOldest) {
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->second, 2u);
 
+    EXPECT_TRUE(prefixes.take_spare_rows().empty());
     search_another();
     EXPECT_EQ(prefixes.size(), viterbi::PrefixLattices::capacity);
     EXPECT_FALSE(prefixes.longest_prefix(stamp, next).has_value());
+    // The rows pushed out serve the next search, once.
+    EXPECT_EQ(prefixes.take_spare_rows(), rows_of({"ni", "hao"}));
+    EXPECT_TRUE(prefixes.take_spare_rows().empty());
 }
 
 TEST(PrefixLattices, HintsAndTonesSearchFromNothing) {

@@ -180,13 +180,17 @@ public:
     };
     static constexpr std::size_t none_found = static_cast<std::size_t>(-1);
 
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        spare_rows_ = {};
+    }
     // What clear() frees, handed over instead.
     std::vector<Entry> take_entries() {
         std::vector<Entry> out;
         out.reserve(entries_.size());
         for (auto& entry : entries_) out.push_back(std::move(*entry));
         entries_.clear();
+        spare_rows_ = {};
         return out;
     }
     std::size_t size() const { return entries_.size(); }
@@ -207,10 +211,20 @@ public:
     // Makes a kept entry the latest, as keeping a copy of it would.
     void renew(const Entry* entry);
 
+    // Rows no entry holds any more (pushed out, or given back by a search
+    // that kept none), for the next rows to be built in; empty when none.
+    // Most keystrokes push one entry out for each they keep, so the rows
+    // of the next search seldom need buffers of their own.
+    std::vector<SyllableRow> take_spare_rows() { return std::exchange(spare_rows_, {}); }
+    // Rows a search is done with; the larger of those and the spare ones
+    // stay, unless longer than a composition's usual length.
+    void give_back_rows(std::vector<SyllableRow>&& rows);
+
 private:
     // Oldest first. Held apart: keeping one entry moved all the others
     // down a place, and moving an entry costs hundreds of instructions.
     std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<SyllableRow> spare_rows_;
 };
 
 // `prefixes`, when given, is read for a start and given the new lattice.

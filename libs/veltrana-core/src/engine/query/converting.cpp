@@ -3,7 +3,10 @@
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/engine/query/converting_rescoring.hpp"
 
+#include "engine/query/path_spellings.hpp"
 #include "engine/query/search_memo.hpp"
+
+#include "veltrana-base/thread_borrowed.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,12 +22,12 @@ bool shuangpin_active(const Engine& engine) { return engine.shuangpin_layout != 
 thread_local SearchMemoScope* open_scope = nullptr;
 
 // Everything a conversion's lattice depends on that may differ between the
-// conversions of one scope. Whether a trailing letter is kept matters only
-// through the rows searched: with and without it the lattice over the same
-// rows is one.
-std::string memo_key(std::span<const Spelling> spellings, bool typo, std::size_t searched, std::size_t beam,
-                     const void* distribution) {
-    std::string key;
+// conversions of one scope, put into `key`. Whether a trailing letter is
+// kept matters only through the rows searched: with and without it the
+// lattice over the same rows is one.
+void memo_key_into(std::string& key, std::span<const Spelling> spellings, bool typo, std::size_t searched,
+                   std::size_t beam, const void* distribution) {
+    key.clear();
     for (const auto& [text, complete] : spellings) {
         key += text;
         key += complete ? '\x01' : '\x02';
@@ -35,7 +38,6 @@ std::string memo_key(std::span<const Spelling> spellings, bool typo, std::size_t
     key += std::to_string(beam);
     key += '@';
     key += std::to_string(reinterpret_cast<std::uintptr_t>(distribution));
-    return key;
 }
 
 }  // namespace
@@ -51,20 +53,25 @@ SearchMemoScope* SearchMemoScope::active(const Engine& engine) {
     return nullptr;
 }
 
-SearchMemoScope::Search* SearchMemoScope::find(const std::string& key) const {
+SearchMemoScope::Search* SearchMemoScope::find(std::string_view key) const {
     for (const auto& [k, search] : lattices_) {
         if (k == key) return search.get();
     }
     return nullptr;
 }
 
-SearchMemoScope::Search& SearchMemoScope::store(std::string key, sentence::viterbi::SearchLattice lattice) {
-    lattices_.emplace_back(std::move(key), std::make_unique<Search>(std::move(lattice)));
+SearchMemoScope::Search& SearchMemoScope::store(std::string_view key, sentence::viterbi::SearchLattice lattice) {
+    // A keystroke's query builds a few lattices: room for them at once
+    // rather than growing the list one by one.
+    constexpr std::size_t usual_lattices = 4;
+    if (lattices_.empty()) lattices_.reserve(usual_lattices);
+    lattices_.emplace_back(std::string(key), std::make_unique<Search>(std::move(lattice)));
     return *lattices_.back().second;
 }
 
 const std::vector<sentence::viterbi::Sentence>* SearchMemoScope::Search::read(std::size_t count) const {
-    for (const auto& [read_count, sentences] : reads_) {
+    if (first_read_ && first_count_ == count) return &first_;
+    for (const auto& [read_count, sentences] : more_reads_) {
         if (read_count == count) return &sentences;
     }
     return nullptr;
@@ -73,7 +80,13 @@ const std::vector<sentence::viterbi::Sentence>* SearchMemoScope::Search::read(st
 const std::vector<sentence::viterbi::Sentence>& SearchMemoScope::Search::sentences(
     const sentence::viterbi::SearchContext& context, std::size_t count) {
     if (const auto* held = read(count)) return *held;
-    return reads_.emplace_back(count, sentence::viterbi::read_sentences(context, lattice_, count)).second;
+    if (!first_read_) {
+        first_ = sentence::viterbi::read_sentences(context, lattice_, count);
+        first_count_ = count;
+        first_read_ = true;
+        return first_;
+    }
+    return more_reads_.emplace_back(count, sentence::viterbi::read_sentences(context, lattice_, count)).second;
 }
 
 void SearchMemoScope::hold(choice::SharedHints hints) {
@@ -95,8 +108,16 @@ std::size_t searched_spellings(std::span<const Spelling> spellings, bool keep_un
 }  // namespace
 
 SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const Spelling> spellings, bool typo) {
+    SyllableAlternatives out;
+    syllable_alternatives_into(engine, spellings, typo, out);
+    return out;
+}
+
+void syllable_alternatives_into(const Engine& engine, std::span<const Spelling> spellings, bool typo,
+                                SyllableAlternatives& out) {
     if (!typo_alternatives_apply(spellings, typo, engine.spelling_correction, shuangpin_active(engine))) {
-        return SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules);
+        SyllableAlternatives::from_spellings_into(out, spellings, engine.fuzzy_rules);
+        return;
     }
     const UserDataStore& store = *engine.user_data;
     // A store without any slip is not asked about each variant.
@@ -105,12 +126,22 @@ SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const
         return any_typo ? store.typo_count(typed, intended) : 0u;
     };
     const TypoSource typos{count, TypoCosts{engine.tuning.typo_variant_costs, engine.tuning.typo_bonus_cap}, any_typo};
-    return SyllableAlternatives::from_spellings(spellings, engine.fuzzy_rules, &typos,
-                                                &*engine.syllable_rows.borrow());
+    SyllableAlternatives::from_spellings_into(out, spellings, engine.fuzzy_rules, &typos,
+                                              &*engine.syllable_rows.borrow());
 }
 
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     sentence::viterbi::SearchContext context;
+    engine_search_context_into(engine, context);
+    return context;
+}
+
+void engine_search_context_into(const Engine& engine, sentence::viterbi::SearchContext& context) {
+    // Everything starts afresh but the dictionaries' buffer.
+    std::vector<const dictionary::Dictionary*> held = std::move(context.dictionaries);
+    context = sentence::viterbi::SearchContext();
+    held.clear();
+    context.dictionaries = std::move(held);
     const DictionaryList dictionaries = engine.dictionaries();
     context.dictionaries.reserve(dictionaries.size());
     for (const DictionaryRef& ref : dictionaries) context.dictionaries.push_back(ref.dictionary);
@@ -132,10 +163,29 @@ sentence::viterbi::SearchContext engine_search_context(const Engine& engine) {
     context.syllable_word_limit = tuning.syllable_word_limit;
     context.partial_span_word_limit = tuning.partial_span_word_limit;
     context.position_node_cap = tuning.position_node_cap;
-    return context;
 }
 
 namespace {
+
+// A thread's alternatives, scope key and search context for one conversion
+// at a time: they are read only while the conversion runs, so their buffers
+// serve the next.
+struct ConversionBuffers {
+    SyllableAlternatives alternatives;
+    std::string memo_key;
+    sentence::viterbi::SearchContext context;
+
+    // Buffers grown by a long composition are not kept for the next one.
+    void release() {
+        constexpr std::size_t kept_rows = 64;
+        constexpr std::size_t kept_key = 512;
+        if (alternatives.rows.capacity() > kept_rows) alternatives = SyllableAlternatives();
+        if (memo_key.capacity() > kept_key) memo_key = std::string();
+        // The scorers view what the conversion had at hand: let go with it.
+        context.char_match = nullptr;
+        context.decayed_count = nullptr;
+    }
+};
 
 // The sentences of one conversion as the search reads them, before any
 // rescoring: the open scope's own when it holds the lattice (read, not
@@ -148,40 +198,53 @@ const std::vector<ConvertedSentence>& searched_sentences(Engine& engine, std::sp
     std::optional<choice::SharedHints> hints = engine.char_distribution(spellings);
     const choice::CharDistribution* distribution = hints && *hints ? hints->get() : nullptr;
 
+    const base::ThreadBorrowed<ConversionBuffers> lent;
     SearchMemoScope* memo = SearchMemoScope::active(engine);
-    std::string memo_at;
+    std::string& memo_at = lent->memo_key;
     if (memo != nullptr) {
         if (distribution != nullptr) memo->hold(*hints);
-        memo_at = memo_key(spellings, typo, searched_spellings(spellings, keep_unfinished),
-                           sentence::viterbi::search_beam(count), distribution);
+        memo_key_into(memo_at, spellings, typo, searched_spellings(spellings, keep_unfinished),
+                      sentence::viterbi::search_beam(count), distribution);
         if (SearchMemoScope::Search* held = memo->find(memo_at)) {
             // A lattice the scope holds is only read, with the engine's
             // context as it is; a count read before needs not even that.
             if (const auto* read = held->read(count)) return *read;
-            return held->sentences(engine_search_context(engine), count);
+            engine_search_context_into(engine, lent->context);
+            return held->sentences(lent->context, count);
         }
     }
 
-    sentence::viterbi::SearchContext context = engine_search_context(engine);
+    sentence::viterbi::SearchContext& context = lent->context;
+    engine_search_context_into(engine, context);
     if (engine.zhuyin) context.tone_marks = zhuyin_tones(engine.composition.text_before_cursor(), spellings);
     // Without hints the scorer stays empty, which scores 0.0 as the
     // distribution-less scorer would and lets the search start from the
     // lattices of earlier keystrokes.
     if (distribution != nullptr) context.char_match = char_match_scorer(distribution, spellings);
-    auto alternatives = syllable_alternatives(engine, spellings, typo);
-    auto rows = alternatives.search_rows();
-    context.source_rows = std::move(alternatives.rows);
-    auto cache = engine.span_cache.borrow();
+    SyllableAlternatives& alternatives = lent->alternatives;
+    syllable_alternatives_into(engine, spellings, typo, alternatives);
     auto prefixes = engine.prefix_lattices.borrow();
+    // Built in the rows of a lattice let go where there are some.
+    std::vector<sentence::viterbi::SyllableRow> rows = prefixes->take_spare_rows();
+    alternatives.search_rows_into(rows);
+    // Lent to the search and taken back once its sentences are read.
+    context.source_rows.swap(alternatives.rows);
+    auto cache = engine.span_cache.borrow();
     if (memo == nullptr) {
         owned = sentence::viterbi::search(context, rows, keep_unfinished, count, *cache, &*prefixes);
+        alternatives.rows.swap(context.source_rows);
+        prefixes->give_back_rows(std::move(rows));
         return owned;
     }
     // The lattice keeps the rows it was built over: handed over, not copied.
+    // Rows it does not keep go back for the next search.
     SearchMemoScope::Search& built = memo->store(
-        std::move(memo_at),
+        memo_at,
         sentence::viterbi::build_search_lattice(context, std::move(rows), keep_unfinished, count, *cache, &*prefixes));
-    return built.sentences(context, count);
+    prefixes->give_back_rows(std::move(rows));
+    const auto& sentences = built.sentences(context, count);
+    alternatives.rows.swap(context.source_rows);
+    return sentences;
 }
 
 }  // namespace
@@ -327,6 +390,7 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
     std::size_t best = 0;
     double best_value = -std::numeric_limits<double>::infinity();
     std::size_t resplits = 0;
+    const BorrowedSpellings lent;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto& path = paths[i];
         std::string cut;
@@ -341,8 +405,8 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
         } else if (i >= 3) {
             continue;
         }
-        auto spellings = parser::syllable_spellings(path);
-        const double value = first_sentence_score(engine, spellings, typo);
+        parser::syllable_spellings_into(path, lent->spellings);
+        const double value = first_sentence_score(engine, lent->spellings, typo);
         if (!cut.empty() && best_value - value >= settled_cut_margin) engine.lost_cuts.borrow()->note(std::move(cut));
         // Strictly greater: the earlier path wins a tie.
         if (value > best_value) {

@@ -143,12 +143,7 @@ void SyllableAlternatives::add(std::size_t row, std::string_view text, double pe
 
 std::vector<sentence::viterbi::SyllableRow> SyllableAlternatives::search_rows() const {
     std::vector<sentence::viterbi::SyllableRow> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows) {
-        auto& spellings = out.emplace_back();
-        spellings.reserve(row.alternatives.size());
-        for (const auto& alternative : row.alternatives) spellings.push_back({alternative.text, row.complete});
-    }
+    search_rows_into(out);
     return out;
 }
 
@@ -158,6 +153,29 @@ void LostCuts::note(std::string key) {
     if (holds(key)) return;
     if (keys_.size() >= capacity) keys_.clear();
     keys_.push_back(std::move(key));
+}
+
+void SyllableAlternatives::search_rows_into(std::vector<sentence::viterbi::SyllableRow>& out) const {
+    // The store of earlier lattices keeps the rows it is given with their
+    // room to spare: a buffer is reused only when it is about the size
+    // needed, and sized exactly otherwise.
+    constexpr std::size_t spare_rows = 4;
+    constexpr std::size_t spare_spellings = 1;
+    if (out.capacity() > rows.size() + spare_rows) out = std::vector<sentence::viterbi::SyllableRow>();
+    out.reserve(rows.size());
+    out.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const sentence::viterbi::SourceRow& row = rows[i];
+        sentence::viterbi::SyllableRow& spellings = out[i];
+        const std::size_t needed = row.alternatives.size();
+        if (spellings.capacity() > needed + spare_spellings) spellings = sentence::viterbi::SyllableRow();
+        spellings.reserve(needed);
+        spellings.resize(needed);
+        for (std::size_t j = 0; j < spellings.size(); ++j) {
+            spellings[j].text = row.alternatives[j].text;
+            spellings[j].complete = row.complete;
+        }
+    }
 }
 
 bool typo_alternatives_apply(std::span<const Spelling> spellings, bool typo, bool spelling_correction,

@@ -13,6 +13,7 @@
 
 #include "veltrana-dictionary/spelling.hpp"
 
+#include "engine/query/path_spellings.hpp"
 #include "engine/query/search_memo.hpp"
 
 #include <algorithm>
@@ -27,8 +28,9 @@ namespace {
 // reads them.
 std::span<const ConvertedSentence> convert_path(Engine& engine, const parser::SyllablePath& path, bool typo,
                                                 std::size_t count, std::vector<ConvertedSentence>& owned) {
-    auto spellings = parser::syllable_spellings(path);
-    return converted_sentences(engine, spellings, typo, false, count, owned);
+    const BorrowedSpellings lent;
+    parser::syllable_spellings_into(path, lent->spellings);
+    return converted_sentences(engine, lent->spellings, typo, false, count, owned);
 }
 
 const ConvertedSentence* first_of(std::span<const ConvertedSentence> results) {

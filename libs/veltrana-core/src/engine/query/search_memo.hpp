@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,11 +48,16 @@ public:
 
     private:
         sentence::viterbi::SearchLattice lattice_;
-        std::vector<std::pair<std::size_t, std::vector<sentence::viterbi::Sentence>>> reads_;
+        // The first count read is held here, the others in the list: most
+        // lattices are read for one count only.
+        bool first_read_ = false;
+        std::size_t first_count_ = 0;
+        std::vector<sentence::viterbi::Sentence> first_;
+        std::vector<std::pair<std::size_t, std::vector<sentence::viterbi::Sentence>>> more_reads_;
     };
 
-    Search* find(const std::string& key) const;
-    Search& store(std::string key, sentence::viterbi::SearchLattice lattice);
+    Search* find(std::string_view key) const;
+    Search& store(std::string_view key, sentence::viterbi::SearchLattice lattice);
     // Keys name a conversion's character hints by address: the scope keeps
     // them alive so that no other hints can take that address meanwhile.
     void hold(choice::SharedHints hints);

@@ -48,9 +48,14 @@ bool has_marked_word(const ConvertedSentence& sentence);
 // The pinyin conversion adds its alternatives, tones and hints; the
 // nine-key conversion uses it as it is.
 sentence::viterbi::SearchContext engine_search_context(const Engine& engine);
+// The same put into `context`, of which nothing is kept but its buffers.
+void engine_search_context_into(const Engine& engine, sentence::viterbi::SearchContext& context);
 
 // The fuzzy alternatives of the spellings and, for `typo`, the typo ones.
 SyllableAlternatives syllable_alternatives(const Engine& engine, std::span<const Spelling> spellings, bool typo);
+// The same built into `out`, reusing its rows' buffers.
+void syllable_alternatives_into(const Engine& engine, std::span<const Spelling> spellings, bool typo,
+                                SyllableAlternatives& out);
 
 // Up to `count` sentences of the spellings, best first; reordered by cached
 // neural scores when every one of them has a score. `keep_unfinished` keeps

@@ -90,6 +90,8 @@ struct SyllableAlternatives {
     // The rows as the search reads them: every alternative with its row's
     // complete flag.
     std::vector<sentence::viterbi::SyllableRow> search_rows() const;
+    // The same built into `out`, reusing its rows' buffers.
+    void search_rows_into(std::vector<sentence::viterbi::SyllableRow>& out) const;
 };
 
 // The rows with typo variants from_spellings built, kept across keystrokes
