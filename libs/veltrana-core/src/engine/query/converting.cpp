@@ -70,7 +70,7 @@ SearchMemoScope::Search& SearchMemoScope::store(std::string_view key, sentence::
 }
 
 const std::vector<sentence::viterbi::Sentence>* SearchMemoScope::Search::read(std::size_t count) const {
-    if (first_read_ && first_count_ == count) return &first_;
+    if (first_count_ == count) return &first_;
     for (const auto& [read_count, sentences] : more_reads_) {
         if (read_count == count) return &sentences;
     }
@@ -80,10 +80,9 @@ const std::vector<sentence::viterbi::Sentence>* SearchMemoScope::Search::read(st
 const std::vector<sentence::viterbi::Sentence>& SearchMemoScope::Search::sentences(
     const sentence::viterbi::SearchContext& context, std::size_t count) {
     if (const auto* held = read(count)) return *held;
-    if (!first_read_) {
+    if (!first_count_) {
         first_ = sentence::viterbi::read_sentences(context, lattice_, count);
         first_count_ = count;
-        first_read_ = true;
         return first_;
     }
     return more_reads_.emplace_back(count, sentence::viterbi::read_sentences(context, lattice_, count)).second;

@@ -50,8 +50,7 @@ public:
         sentence::viterbi::SearchLattice lattice_;
         // The first count read is held here, the others in the list: most
         // lattices are read for one count only.
-        bool first_read_ = false;
-        std::size_t first_count_ = 0;
+        std::optional<std::size_t> first_count_;
         std::vector<sentence::viterbi::Sentence> first_;
         std::vector<std::pair<std::size_t, std::vector<sentence::viterbi::Sentence>>> more_reads_;
     };
