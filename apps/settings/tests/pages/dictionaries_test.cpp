@@ -109,24 +109,28 @@ TEST(DownloadShelf, StatusLineByIndexState) {
     using State = IndexStatus::State;
     const std::optional<std::string> t = "2026-12-01 09:30";
     struct Case {
-        IndexStatus status;
+        State state;
+        std::string_view error;
         std::optional<std::string> time;
         bool glossaries;
         bool entries;
         std::string want;
     };
     const Case cases[] = {
-        {{State::Idle, ""}, std::nullopt, false, false, "Getting the dictionary list…"},
-        {{State::Idle, ""}, t, false, true, "List updated 2026-12-01 09:30"},
-        {{State::Running, ""}, std::nullopt, false, true, "Getting the dictionary list…"},
-        {{State::Running, ""}, t, false, true, "Refreshing the list…"},
-        {{State::Done, ""}, t, false, true, "List updated 2026-12-01 09:30"},
-        {{State::Done, ""}, t, false, false, "The dictionary repository has nothing to download yet"},
-        {{State::Done, ""}, t, true, false, "No glossaries to download yet"},
-        {{State::Failed, "timeout"}, std::nullopt, false, false, "Couldn't get the list: timeout"},
-        {{State::Failed, "timeout"}, t, false, true, "Couldn't refresh: timeout. Showing the list from 2026-12-01 09:30"},
+        {State::Idle, "", std::nullopt, false, false, "Getting the dictionary list…"},
+        {State::Idle, "", t, false, true, "List updated 2026-12-01 09:30"},
+        {State::Running, "", std::nullopt, false, true, "Getting the dictionary list…"},
+        {State::Running, "", t, false, true, "Refreshing the list…"},
+        {State::Done, "", t, false, true, "List updated 2026-12-01 09:30"},
+        {State::Done, "", t, false, false, "The dictionary repository has nothing to download yet"},
+        {State::Done, "", t, true, false, "No glossaries to download yet"},
+        {State::Failed, "timeout", std::nullopt, false, false, "Couldn't get the list: timeout"},
+        {State::Failed, "timeout", t, false, true, "Couldn't refresh: timeout. Showing the list from 2026-12-01 09:30"},
     };
-    for (const Case& c : cases) EXPECT_EQ(dp::shelf_status_text(c.status, c.time, c.glossaries, c.entries), c.want);
+    for (const Case& c : cases) {
+        const IndexStatus status{c.state, std::string(c.error)};
+        EXPECT_EQ(dp::shelf_status_text(status, c.time, c.glossaries, c.entries), c.want);
+    }
     tessaline::i18n::catalog::set_locale("zh-Hans");
 }
 

@@ -19,26 +19,29 @@ TEST(PhraseGuard, Apply) {
     const std::vector<CustomPhrase> list{phrase("a", "A"), phrase("b", "B"), phrase("c", "C")};
     struct Case {
         std::string_view name;
-        pe::PhraseOrigin origin;
+        // The entry edited and the one of `list` it was when the edit began.
+        std::optional<std::size_t> index;
+        std::optional<std::size_t> snapshot;
         std::vector<CustomPhrase> current;
         std::optional<CustomPhrase> edit;
         std::optional<std::vector<CustomPhrase>> expect;  // none: refused
     };
     const Case cases[] = {
-        {"new appends", {}, list, phrase("d", "D"), std::vector{list[0], list[1], list[2], phrase("d", "D")}},
-        {"new without edit", {}, list, std::nullopt, list},
-        {"replace", {1, list[1]}, list, phrase("b", "BB"), std::vector{list[0], phrase("b", "BB"), list[2]}},
-        {"delete", {2, list[2]}, list, std::nullopt, std::vector{list[0], list[1]}},
-        {"switched off elsewhere", {1, list[1]}, {list[0], phrase("b", "B", 10, false), list[2]}, phrase("b", "X"),
+        {"new appends", {}, {}, list, phrase("d", "D"), std::vector{list[0], list[1], list[2], phrase("d", "D")}},
+        {"new without edit", {}, {}, list, std::nullopt, list},
+        {"replace", 1, 1, list, phrase("b", "BB"), std::vector{list[0], phrase("b", "BB"), list[2]}},
+        {"delete", 2, 2, list, std::nullopt, std::vector{list[0], list[1]}},
+        {"switched off elsewhere", 1, 1, {list[0], phrase("b", "B", 10, false), list[2]}, phrase("b", "X"),
          std::nullopt},
-        {"entry before removed", {1, list[1]}, {list[1], list[2]}, phrase("b", "X"), std::nullopt},
-        {"past the end", {3, list[2]}, list, std::nullopt, std::nullopt},
-        {"appended elsewhere", {0, list[0]}, {list[0], list[1], list[2], phrase("z", "Z")}, phrase("a", "AA"),
+        {"entry before removed", 1, 1, {list[1], list[2]}, phrase("b", "X"), std::nullopt},
+        {"past the end", 3, 2, list, std::nullopt, std::nullopt},
+        {"appended elsewhere", 0, 0, {list[0], list[1], list[2], phrase("z", "Z")}, phrase("a", "AA"),
          std::vector{phrase("a", "AA"), list[1], list[2], phrase("z", "Z")}},
-        {"no snapshot", {0, std::nullopt}, list, std::nullopt, std::nullopt},
+        {"no snapshot", 0, std::nullopt, list, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        auto got = pe::apply(c.origin, c.current, c.edit);
+        const pe::PhraseOrigin origin{c.index, c.snapshot ? std::optional(list[*c.snapshot]) : std::nullopt};
+        auto got = pe::apply(origin, c.current, c.edit);
         if (c.expect) {
             ASSERT_TRUE(got) << c.name;
             EXPECT_EQ(*got, *c.expect) << c.name;
