@@ -4,6 +4,8 @@
 #include "assembly/paths.hpp"
 #include "assembly/supplement.hpp"
 
+#include "../support/marked_data.hpp"
+
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 #include "veltrana-lm/trigram/writer.hpp"
@@ -348,58 +350,25 @@ TEST(Assemble, SupplementNoteSparesOnlyTheFilesItNames) {
 // name, and only when the manifest lists that file: never with another
 // model, nor with a model of the user's that nobody vouches for.
 TEST(Assemble, WordMarksServeOnlyTheListedModelTheyName) {
-    namespace manifest = platform::data_manifest;
     struct Case {
         const char* name;
-        // The model is rewritten after the marks were made.
-        bool other_model;
-        bool model_listed;
-        bool marked;
+        server::test_support::MarkedData data;
         bool in_use;
     } cases[] = {
-        {"as built", false, true, true, true},
-        {"another model", true, true, true, false},
-        {"model not listed", false, false, true, false},
-        {"no marks", false, true, false, false},
+        {"as built", {}, true},
+        {"another model", {.other_model = true}, false},
+        {"model not listed", {.model_listed = false}, false},
+        {"no marks", {.marked = false}, false},
     };
     const auto resources_before = platform::resources::resource_folder();
     for (const Case& c : cases) {
         ScratchDir dir;
-        const fs::path generated = dir / "data" / "generated";
-        fs::create_directories(generated);
-        auto write_model = [&](double score) {
-            lm::trigram::NgramBuilder builder;
-            ASSERT_TRUE(builder.add_unigram("中文", score));
-            ASSERT_TRUE(lm::trigram::write_ngram(generated / "zh.ngram", builder.build()).ok());
-        };
-        write_model(-2.0);
-        const fs::path model_file[] = {generated / "zh.ngram"};
-        auto model_entry = manifest::compute(dir.path(), model_file);
-        ASSERT_TRUE(model_entry) << model_entry.error();
-        auto dictionary = dictionary::Dictionary::parse_text(sample);
-        ASSERT_TRUE(dictionary);
-        // The model knows 中文, not 你好.
-        dictionary::ModelWordMarks marks{{(*model_entry)[0].size, (*model_entry)[0].digest}, {0}};
-        for (std::size_t s = 0; s < dictionary->slot_count(); ++s) {
-            if (dictionary->word_text(dictionary->slot_at(s)) == "中文") marks.known[0] |= std::uint64_t{1} << s;
-        }
-        format::file::Metadata meta;
-        meta.name = "test";
-        ASSERT_TRUE(dictionary
-                        ->write_container(generated / "dict.vt", meta, dictionary::Dictionary::Form::Shaped,
-                                          c.marked ? &marks : nullptr)
-                        .ok());
-        if (c.other_model) write_model(-2.5);
-        std::vector<fs::path> listed = {generated / "dict.vt"};
-        if (c.model_listed) listed.push_back(generated / "zh.ngram");
-        auto all = manifest::compute(dir.path(), listed);
-        ASSERT_TRUE(all) << all.error();
-        write_text(dir / fs::path(manifest::manifest_path), manifest::format(*all));
+        const server::test_support::MarkedFiles files = server::test_support::write_marked_data(dir.path(), c.data);
         platform::resources::set_resource_folder(dir.path());
 
         AssemblyInputs in;
-        in.dictionary_path = generated / "dict.vt";
-        in.trigram = TrigramFiles{generated / "zh.ngram", dir / "cache" / "zh.words.vt"};
+        in.dictionary_path = files.dictionary;
+        in.trigram = TrigramFiles{files.model, dir / "cache" / "zh.words.vt"};
         auto engine = assemble_learning_data(in);
         ASSERT_TRUE(engine) << c.name << ": " << engine.error().to_string();
         const lm::trigram::TrigramModel* model = engine->language_model->numbered();

@@ -3,10 +3,13 @@
 #include "dispatch/state.hpp"
 
 #include "../support/dispatch_rig.hpp"
+#include "../support/marked_data.hpp"
 
 #include "veltrana-base/log/capture.hpp"
 #include "veltrana-base/mmap/mapped_file.hpp"
+#include "veltrana-lm/trigram/model.hpp"
 #include "veltrana-platform/config/file.hpp"
+#include "veltrana-platform/resources.hpp"
 #include "veltrana-testing/scratch.hpp"
 
 #include <gmock/gmock.h>
@@ -272,6 +275,36 @@ TEST(HotReload, GroundFilesAreReadAgainAndABrokenOneIsRefused) {
         r.check_at(at);
         EXPECT_FALSE(r.rig.state.reload.ground_load);
     }
+}
+
+// The main dictionary's word marks stay in use for the model after either
+// is read again, as after start-up.
+TEST(HotReload, ReadingTheGroundDataAgainKeepsTheWordMarksInUse) {
+    const auto resources_before = platform::resources::resource_folder();
+    ScratchDir data;
+    const server::test_support::MarkedFiles files = server::test_support::write_marked_data(data.path());
+    platform::resources::set_resource_folder(data.path());
+    reload::GroundFiles ground;
+    ground.main_dictionary = files.dictionary;
+    ground.trigram_model = files.model;
+    ReloadRig r("", ground);
+    std::chrono::seconds at{0};
+    // Both files, then the dictionary alone, then the model alone.
+    const std::vector<std::vector<fs::path>> changed = {
+        {files.dictionary, files.model}, {files.dictionary}, {files.model}};
+    for (const auto& step : changed) {
+        SCOPED_TRACE(step.size() == 2 ? "both" : step.front().filename().string());
+        for (const fs::path& file : step) r.stamp(file);
+        at += 1s;
+        r.check_at(at);
+        reload::finish_background_loads(r.rig.state);
+        const core::engine::Engine& engine = r.rig.state.engine;
+        ASSERT_EQ(engine.main_dictionary.slot_count(), 2u);
+        const lm::trigram::TrigramModel* model = engine.language_model ? engine.language_model->numbered() : nullptr;
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(engine.main_dictionary.marked_model(), model->identity());
+    }
+    if (resources_before) platform::resources::set_resource_folder(*resources_before);
 }
 
 TEST(HotReload, DictionarySectionChangesReloadOnlyWhenTheSectionDiffers) {

@@ -79,6 +79,12 @@ void install_ground_data(DispatchState& s, GroundData data) {
         s.engine.set_language_model(std::move(data.models->model));
         for (const fs::path& path : files.model_paths()) reloaded("language models", path);
     }
+    // Marks belong to one dictionary and one mapping of the model: a new
+    // either one starts without them, and every word would be asked of the
+    // model until the next start.
+    if ((data.main_dictionary || data.models) && files.trigram_model) {
+        assembly::use_model_word_marks(s.engine, *files.trigram_model);
+    }
     // The replaced data is gone: its heap goes back, as after start-up.
     platform::memory::release_free_memory();
 }
