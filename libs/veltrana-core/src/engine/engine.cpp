@@ -94,6 +94,7 @@ Engine Engine::with_glossary(std::unique_ptr<Translator> next) && {
 
 Engine Engine::with_english_words(WordList words) && {
     english_words = std::move(words);
+    dead_tails.borrow()->clear();
     return std::move(*this);
 }
 
@@ -110,6 +111,7 @@ void Engine::forget_ground_data() const {
     last_query.borrow()->reset();
     lone_letters.borrow()->clear();
     counted_runs.borrow()->clear();
+    dead_tails.borrow()->clear();
     syllable_rows.borrow()->clear();
 }
 

@@ -139,11 +139,19 @@ std::vector<std::string> lookup_words(UseCount use_count, const Sources& sources
 }
 
 bool has_word_beginning_with(const Sources& sources, std::string_view lowered) {
-    for (const WordList* list : sources) {
-        std::size_t i = list->lower_bound(lowered);
-        if (i < list->entry_count() && list->entry_code(list->entries()[i]).starts_with(lowered)) return true;
-    }
-    return false;
+    return std::any_of(sources.begin(), sources.end(),
+                       [&](const WordList* list) { return look_up_code(*list, lowered).begins_a_code; });
+}
+
+CodeLookup look_up_code(const WordList& list, std::string_view lowered) {
+    CodeLookup out;
+    const std::size_t i = list.lower_bound(lowered);
+    if (i >= list.entry_count()) return out;
+    const dictionary::word_list::WordListEntry entry = list.entry(i);
+    const std::string_view code = list.entry_code(entry);
+    out.begins_a_code = code.starts_with(lowered);
+    if (code == lowered) out.word = list.entry_word(entry);
+    return out;
 }
 
 }  // namespace veltrana::core::english

@@ -107,5 +107,16 @@ TEST_F(EngineBound, EnglishTailThroughTheEngine) {
     EXPECT_FALSE(query::split_english_tail(engine, "nihaohello"));
 }
 
+TEST_F(EngineBound, ANewEnglishListIsSearchedAfresh) {
+    // zebr begins no code of the first list; the next keystroke's tail is a
+    // word of the list set in between.
+    EXPECT_FALSE(query::split_english_tail(engine, "nihaozebr"));
+    engine.set_english_words(test::english_list("zebra\t\t5000\n"));
+    auto match = query::split_english_tail(engine, "nihaozebra");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->word, "zebra");
+    EXPECT_EQ(match->head_length, 5u);
+}
+
 }  // namespace
 }  // namespace veltrana::core::engine

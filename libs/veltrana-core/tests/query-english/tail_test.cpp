@@ -148,6 +148,30 @@ TEST_F(Tail, TheSearchIsGated) {
     EXPECT_FALSE(split_of("tahuman"));
 }
 
+TEST_F(Tail, TailsKeptFromKeyToKeyAgreeWithAFreshSearch) {
+    // Each input as typed letter by letter, then edited: the tails the
+    // keystrokes before found to begin no built-in code are not searched
+    // again, and the word found is the one a search of every tail finds.
+    settings.personal = &personal;
+    const std::vector<std::string> typed = {
+        "nihaoh", "nihaohe", "nihaohel", "nihaoheli", "nihaohelix",  // helix is personal only
+        "nihaoheli", "nihaohel", "nihaohell", "nihaohello",           // a deletion, then hello
+        "nihaohelm", "nihaohelmx", "nihaohelm", "nihaohelmhello",     // helm, edited, then hello
+        "nihaohex", "nihaohexhello", "xinhello", "xinhelp", "xinhelper",
+    };
+    DeadTails dead;
+    for (const std::string& input : typed) {
+        settings.dead_tails = nullptr;
+        const std::optional<TailMatch> fresh = split_of(input);
+        settings.dead_tails = &dead;
+        EXPECT_EQ(split_of(input), fresh) << input;
+        EXPECT_EQ(dead.input, input);
+    }
+    // Where a searched tail starts: nhelper begins no code, helper does.
+    EXPECT_TRUE(dead.dead[2]);
+    EXPECT_FALSE(dead.dead[3]);
+}
+
 TEST_F(Tail, SoundPinyinSkipsTheCorrectionCheck) {
     // ni hao ba na na reads as sound pinyin: straight to the tail lengths.
     corrections = {"nihaobanana"};

@@ -27,6 +27,7 @@
 #include "veltrana-core/engine/translations.hpp"
 #include "veltrana-core/engine/query/choice_ranking.hpp"
 #include "veltrana-core/engine/query/converting_core.hpp"
+#include "veltrana-core/engine/query/english_tail.hpp"
 #include "veltrana-core/engine/query/modes.hpp"
 #include "veltrana-core/engine/query/result.hpp"
 #include "veltrana-core/engine/query/snapshot.hpp"
@@ -1055,6 +1056,8 @@ public:
     // Emptied with the ground data.
     BorrowCell<FreshOnCopy<LoneLetterCache>> lone_letters;
     BorrowCell<FreshOnCopy<CountedRuns>> counted_runs;
+    // Of english_words, and emptied whenever it is set.
+    BorrowCell<FreshOnCopy<query::english_tail::DeadTails>> dead_tails;
     // Checks the fuzzy rules and typo costs itself.
     BorrowCell<query::converting::SyllableRowCache> syllable_rows;
     BorrowCell<std::optional<CorrectionCacheEntry>> correction_cache;

@@ -83,6 +83,14 @@ std::vector<std::string> lookup_words(const engine::Engine& engine, const Source
 // included).
 bool has_word_beginning_with(const Sources& sources, std::string_view lowered);
 
+// The word of one list whose code is `lowered`, and whether any code of the
+// list begins with it (the code itself included): both from one search.
+struct CodeLookup {
+    std::optional<std::string_view> word;
+    bool begins_a_code = false;
+};
+CodeLookup look_up_code(const WordList& list, std::string_view lowered);
+
 }  // namespace veltrana::core::english
 
 namespace veltrana::core::engine::query {

@@ -38,9 +38,20 @@ bool is_sound(const parser::SyllablePath& path) {
     return !(path.size() >= 2 && path.back().text.size() == 1);
 }
 
+// The word of one source for `tail`, which starts after `head_length` bytes;
+// the built-in list's tails that begin no code are noted in `dead`.
+std::optional<std::string_view> source_word(const english::WordList& list, const TailContext& context,
+                                            std::string_view tail, std::size_t head_length, DeadTails* dead) {
+    if (dead == nullptr || &list != context.builtin) return list.word_text(tail);
+    if (dead->dead[head_length]) return std::nullopt;
+    const english::CodeLookup found = english::look_up_code(list, tail);
+    if (!found.begins_a_code) dead->dead[head_length] = true;
+    return found.word;
+}
+
 // The tail test once the head is known to be whole syllables.
 std::optional<TailMatch> tail_after_syllables(std::string_view typed, const TailContext& context,
-                                              std::size_t tail_length) {
+                                              std::size_t tail_length, DeadTails* dead = nullptr) {
     const std::size_t head_length = typed.size() - tail_length;
     const std::string_view tail = typed.substr(head_length);
     // Asked first: a short tail of whole syllables (de, shi) ends most
@@ -49,7 +60,7 @@ std::optional<TailMatch> tail_after_syllables(std::string_view typed, const Tail
 
     std::optional<std::string_view> word;
     for (const english::WordList* list : context.sources) {
-        if ((word = list->word_text(tail))) break;
+        if ((word = source_word(*list, context, tail, head_length, dead))) break;
     }
     if (!word) return std::nullopt;
     // Two lowercase letters are too often an accident; only an acronym or a
@@ -62,6 +73,14 @@ std::optional<TailMatch> tail_after_syllables(std::string_view typed, const Tail
 }
 
 }  // namespace
+
+void DeadTails::follow(std::string_view next) {
+    // Only a tail that grew keeps its start: one cut short by a deletion or
+    // changed may begin a code again.
+    if (!next.starts_with(input)) dead.clear();
+    input.assign(next);
+    dead.resize(next.size(), false);
+}
 
 std::optional<TailMatch> find_tail(std::string_view typed, const TailContext& context, std::size_t tail_length) {
     if (tail_length < min_tail || tail_length + min_head > typed.size()) return std::nullopt;
@@ -83,9 +102,10 @@ std::optional<TailMatch> split(std::string_view input, const SplitSettings& sett
     // which converts it, need run. They are asked only where a head of
     // whole syllables ends, all found by one walk over the input.
     const std::vector<bool> syllabic_heads = parser::fully_syllabic_prefixes(input);
+    if (settings.dead_tails != nullptr) settings.dead_tails->follow(input);
     std::optional<TailMatch> match;
     for (std::size_t k = input.size() - min_head; k >= min_tail && !match; --k) {
-        if (syllabic_heads[input.size() - k]) match = tail_after_syllables(input, context, k);
+        if (syllabic_heads[input.size() - k]) match = tail_after_syllables(input, context, k, settings.dead_tails);
     }
     if (!match) return std::nullopt;
     // The input is English as a whole. Asked once a tail is found, which

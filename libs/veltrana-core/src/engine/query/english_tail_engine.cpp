@@ -11,9 +11,10 @@
 namespace veltrana::core::engine::query {
 
 std::optional<TailMatch> split_english_tail(Engine& engine, std::string_view input) {
+    const auto dead = engine.dead_tails.borrow();
     english_tail::SplitSettings settings{engine.english_in_chinese, engine.shuangpin_layout != nullptr,
                                          english::personal_words(engine),
-                                         engine.english_words ? &*engine.english_words : nullptr};
+                                         engine.english_words ? &*engine.english_words : nullptr, &*dead};
     return english_tail::split(input, settings, [&engine](std::string_view text) {
         return correcting::correct_spelling(engine, text).has_value();
     });

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltrana::core::engine {
 class Engine;
@@ -59,12 +60,33 @@ struct TailContext {
 // ASCII letters); none outside 2 to size − 2.
 std::optional<TailMatch> find_tail(std::string_view typed, const TailContext& context, std::size_t tail_length);
 
+// The tails of an input that begin no code of the built-in list, kept from
+// one keystroke to the next: a tail that begins no code still begins none
+// with letters typed after it, so while the input grows only the tails that
+// may yet end in a word are searched for. Valid for one built-in list: its
+// owner empties this whenever the list changes.
+struct DeadTails {
+    // The input the starts were found in.
+    std::string input;
+    // By head length (where the tail starts): the tail begins no code.
+    std::vector<bool> dead;
+
+    void clear() {
+        input.clear();
+        dead.clear();
+    }
+    // Keeps what still holds for `next`, which becomes the input.
+    void follow(std::string_view next);
+};
+
 // What the tail search reads of the engine.
 struct SplitSettings {
     bool english_in_chinese = false;
     bool shuangpin_layout = false;
     const english::WordList* personal = nullptr;
     const english::WordList* builtin = nullptr;
+    // Of the built-in list, filled by the search; none to search every tail.
+    DeadTails* dead_tails = nullptr;
 };
 // Whether the spelling correction proposes a correction for the input.
 using ProposesCorrection = base::FunctionRef<bool(std::string_view input)>;
