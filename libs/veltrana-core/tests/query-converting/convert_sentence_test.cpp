@@ -280,6 +280,30 @@ TEST(ChoosePath, ACutThatLostWideIsWeighedAgainOnlyOnceTheLatticesGo) {
     EXPECT_EQ(converting::choose_path(f.engine, belt, false), cut("dai"));
 }
 
+TEST(ChoosePath, AFirstPathWithNoOtherToWeighIsChosenUnconverted) {
+    auto f = make_engine({.words = "他们\tta men\t100\n我们\two men\t100\n", .language_model = false});
+    const auto lattices = [&] { return f.engine.prefix_lattices.borrow()->size(); };
+    const auto longer = path({{"wo", true}, {"men", true}, {"wo", true}});
+    struct Case {
+        const char* name;
+        std::vector<SyllablePath> paths;
+    };
+    const std::vector<Case> alone{
+        {"one path", {ta}},
+        {"the others of another length", {ta, longer}},
+        // Only the first three paths of one shape are weighed.
+        {"the same shape past the first three", {ta, longer, longer, wo}},
+    };
+    for (const Case& c : alone) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converting::choose_path(f.engine, c.paths, false), ta);
+        EXPECT_EQ(lattices(), 0u);
+    }
+    // Two to weigh are both converted.
+    EXPECT_EQ(converting::choose_path(f.engine, std::vector<SyllablePath>{ta, wo}, false), ta);
+    EXPECT_EQ(lattices(), 2u);
+}
+
 TEST(BestSentenceForText, ParsesAsFullPinyin) {
     auto f = make_engine();
     auto best = converting::best_sentence_for_text(f.engine, "nihaoma", false);

@@ -9,6 +9,7 @@
 #include "veltrana-base/thread_borrowed.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -294,6 +295,9 @@ namespace {
 // converted beside the whole ones.
 constexpr std::size_t max_vowel_resplits = 2;
 
+// The paths of the first one's length and incomplete syllables weighed.
+constexpr std::size_t max_same_shape_paths = 3;
+
 // The score of convert_sentence's first sentence when one is asked for,
 // −infinity for none or one with a marked word. Without the rescoring
 // model one sentence is read and rescoring leaves it as it is, so the
@@ -386,10 +390,17 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
     const auto& first = paths.front();
     const auto first_incomplete = incomplete(first);
 
-    std::size_t best = 0;
-    double best_value = -std::numeric_limits<double>::infinity();
+    // The paths weighed, the first among them, each with the name its cut
+    // is kept by. Whether that name is held is asked again at the cut's
+    // turn: a cut converted before it may have been noted meanwhile.
+    struct Contender {
+        std::size_t index = 0;
+        std::string cut;
+    };
+    std::array<Contender, max_same_shape_paths + max_vowel_resplits> contenders;
+    std::size_t count = 0;
+    std::size_t open = 0;
     std::size_t resplits = 0;
-    const BorrowedSpellings lent;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto& path = paths[i];
         std::string cut;
@@ -400,13 +411,27 @@ std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const 
             // takes its place.
             if (!cut_vowel_reads(engine, first, path)) continue;
             cut = settled_cut_key(first, path, typo);
-            if (!cut.empty() && engine.lost_cuts.borrow()->holds(cut)) continue;
-        } else if (i >= 3) {
+        } else if (i >= max_same_shape_paths) {
             continue;
         }
+        if (cut.empty() || !engine.lost_cuts.borrow()->holds(cut)) ++open;
+        contenders[count++] = {i, std::move(cut)};
+    }
+    // The first path alone is chosen without a conversion: its search, often
+    // with typo readings, is left to the callers that read its sentences,
+    // and many read none (a lone letter a word covers, one syllable).
+    if (open == 1) return paths.front();
+
+    std::size_t best = 0;
+    double best_value = -std::numeric_limits<double>::infinity();
+    const BorrowedSpellings lent;
+    for (std::size_t c = 0; c < count; ++c) {
+        const auto& [i, cut] = contenders[c];
+        const auto& path = paths[i];
+        if (!cut.empty() && engine.lost_cuts.borrow()->holds(cut)) continue;
         parser::syllable_spellings_into(path, lent->spellings);
         const double value = first_sentence_score(engine, lent->spellings, typo);
-        if (!cut.empty() && best_value - value >= settled_cut_margin) engine.lost_cuts.borrow()->note(std::move(cut));
+        if (!cut.empty() && best_value - value >= settled_cut_margin) engine.lost_cuts.borrow()->note(cut);
         // Strictly greater: the earlier path wins a tie.
         if (value > best_value) {
             best_value = value;
@@ -421,7 +446,7 @@ std::optional<ConvertedSentence> best_sentence_for_text(Engine& engine, std::str
     const auto kept = parser::parse_pinyin_shared(text);
     const parser::PinyinParse& parsed = *kept;
     if (!parsed.ok()) return std::nullopt;
-    // Choosing the path already converted the chosen one; without unfinished
+    // Choosing among paths converted the chosen one; without unfinished
     // syllables the conversion below reads that lattice again.
     const SharedSearchMemo memo(engine);
     auto path = choose_path(engine, *parsed, true);

@@ -71,7 +71,8 @@ std::span<const ConvertedSentence> converted_sentences(Engine& engine, std::span
 
 // Of the first paths that agree in length and incomplete syllables (at most
 // three), the one whose best sentence scores highest; the earlier on a tie
-// and the first when none converts. None for no paths.
+// and the first when none converts. None for no paths. A first path with
+// none to weigh it against is chosen without converting it.
 std::optional<parser::SyllablePath> choose_path(Engine& engine, std::span<const parser::SyllablePath> paths,
                                                 bool typo);
 
