@@ -824,20 +824,21 @@ private:
     // both in the order they came, merged into the list.
     template <class Taken>
     void merge_selected(std::vector<ArrivedRecord>& shorter, Taken taken, std::vector<ArrivedRecord>& more) {
-        // Room made once: grown record by record, the list would move its
-        // records again with each growth.
+        // Filled by place in room made once: appended record by record, the
+        // list would grow, and move its records, again and again.
         std::size_t count = more.size();
         for (std::size_t i = 0; i < shorter.size(); ++i) count += taken(i) ? 1 : 0;
-        if (out_.size() + count > out_.capacity()) out_.reserve(out_.size() + count);
+        std::size_t at = out_.size();
+        out_.resize(at + count);
         std::size_t next = 0;
         for (std::size_t i = 0; i < shorter.size(); ++i) {
             if (!taken(i)) continue;
             while (next < more.size() && more[next].arrival < shorter[i].arrival) {
-                out_.push_back(std::move(more[next++].record));
+                out_[at++] = std::move(more[next++].record);
             }
-            out_.push_back(std::move(shorter[i].record));
+            out_[at++] = std::move(shorter[i].record);
         }
-        for (; next < more.size(); ++next) out_.push_back(std::move(more[next].record));
+        for (; next < more.size(); ++next) out_[at++] = std::move(more[next].record);
         selected_ = true;
     }
 
