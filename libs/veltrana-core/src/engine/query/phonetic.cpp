@@ -824,15 +824,21 @@ private:
     // both in the order they came, merged into the list.
     template <class Taken>
     void merge_selected(std::vector<ArrivedRecord>& shorter, Taken taken, std::vector<ArrivedRecord>& more) {
+        // Filled by place in room made once: appended record by record, the
+        // list would grow, and move its records, again and again.
+        std::size_t count = more.size();
+        for (std::size_t i = 0; i < shorter.size(); ++i) count += taken(i) ? 1 : 0;
+        std::size_t at = out_.size();
+        out_.resize(at + count);
         std::size_t next = 0;
         for (std::size_t i = 0; i < shorter.size(); ++i) {
             if (!taken(i)) continue;
             while (next < more.size() && more[next].arrival < shorter[i].arrival) {
-                out_.push_back(std::move(more[next++].record));
+                out_[at++] = std::move(more[next++].record);
             }
-            out_.push_back(std::move(shorter[i].record));
+            out_[at++] = std::move(shorter[i].record);
         }
-        for (; next < more.size(); ++next) out_.push_back(std::move(more[next].record));
+        for (; next < more.size(); ++next) out_[at++] = std::move(more[next].record);
         selected_ = true;
     }
 
@@ -904,23 +910,74 @@ private:
         unchosen_ = keep;
     }
 
-    // The records of deferred run r, in the order its slots come.
-    void build_run(std::size_t r, std::vector<PhoneticCandidate>& into) {
-        const DeferredRun& run = deferred_[r];
-        const std::vector<DictionaryHit>* hits = &found_;
-        if (run.list != no_list) {
-            hits = &fetched(run.list);
-        } else {
-            found_.clear();
-            run.dictionary->key_entries(run.key, run.complete, found_);
+    // What a built record keeps until the list is made: its hit, completeness
+    // set as its run gives it, and its use count; the rest is its run's model.
+    struct BuiltHit {
+        DictionaryHit hit;
+        std::uint32_t use_count = 0;
+    };
+
+    // Where a candidate for the `keep` best came, in the order of the list:
+    // a kept record at 2 * its arrival + 1 and by its place among the kept
+    // ones, a record of run r at 2 * the records added before the run and by
+    // r << 32 | its slot in the run.
+    using Came = std::pair<std::size_t, std::size_t>;
+    using Ranked = std::pair<EntrySortKey, Came>;
+    using Span = std::pair<std::size_t, std::size_t>;
+
+    // The buffers of finish(), kept by the thread from list to list: a long
+    // list builds hundreds of runs into them.
+    struct Buffers {
+        std::vector<Ranked> ranked;
+        // The runs not built yet, by bound, the highest on top.
+        std::vector<std::pair<EntrySortKey, std::size_t>> runs;
+        std::vector<BuiltHit> built;
+        std::vector<Span> built_at;
+        std::vector<std::uint8_t> taken;
+        std::vector<std::uint8_t> taken_built;
+        std::vector<PhoneticCandidate> list;
+
+        // What a list far longer than usual grew them to is not kept.
+        void release() {
+            constexpr std::size_t kept_items = std::size_t{1} << 14;
+            auto trim = [](auto& v) {
+                if (v.capacity() > kept_items) std::decay_t<decltype(v)>().swap(v);
+            };
+            trim(ranked);
+            trim(runs);
+            trim(built);
+            trim(built_at);
+            trim(taken);
+            trim(taken_built);
+            trim(list);
         }
-        for (const DictionaryHit& hit : *hits) {
-            PhoneticCandidate& record = into.emplace_back(models_[run.model]);
-            record.hit = hit;
-            record.hit.complete = run.list != no_list ? false : hit.complete;
-            record.last_exact = run.last_exact;
-            if (run.counts != nullptr) record.use_count = run.counts->use_count(hit.word);
-        }
+    };
+
+    // The hits of deferred run r, in the order its slots come.
+    const std::vector<DictionaryHit>& run_hits(std::size_t r) {
+        const auto& run = deferred_[r];
+        if (run.list != no_list) return fetched(run.list);
+        found_.clear();
+        run.dictionary->key_entries(run.key, run.complete, found_);
+        return found_;
+    }
+
+    // The hit of a record of run r as the record holds it.
+    void put_hit(std::size_t r, const DictionaryHit& hit, PhoneticCandidate& record) const {
+        const auto& run = deferred_[r];
+        record.hit = hit;
+        record.hit.complete = run.list != no_list ? false : hit.complete;
+        if (run.counts != nullptr) record.use_count = run.counts->use_count(hit.word);
+    }
+
+    // The record of run r a built one stands for.
+    PhoneticCandidate built_record(std::size_t r, const BuiltHit& built) const {
+        const auto& run = deferred_[r];
+        PhoneticCandidate record = models_[run.model];
+        record.hit = built.hit;
+        record.last_exact = run.last_exact;
+        record.use_count = built.use_count;
+        return record;
     }
 
     const std::vector<DictionaryHit>& fetched(std::size_t list) {
@@ -940,34 +997,33 @@ private:
     }
 
     // The list becomes the kept records with `taken` (parallel to them) set
-    // and the records of `built` with `taken_built` set, in the order they
-    // came: run r's records in `built` at [built_at[r].first, .second), the
-    // runs in the order they were deferred (that they came in), each after
-    // the records added before it.
-    using Span = std::pair<std::size_t, std::size_t>;
-    void merge_into_list(const std::vector<bool>& taken, std::vector<PhoneticCandidate>& built,
-                         const std::vector<bool>& taken_built, const std::vector<Span>& built_at) {
+    // and the records of `b.built` with `b.taken_built` set, in the order
+    // they came: run r's records in `b.built` at [b.built_at[r].first,
+    // .second), the runs in the order they were deferred (that they came
+    // in), each after the records added before it. `count` records are set.
+    void merge_into_list(Buffers& b, std::size_t count) {
         // Filled by place, not appended: more sites appending records would
         // leave the compiler calling where add() appends them.
-        std::vector<PhoneticCandidate> list(
-            static_cast<std::size_t>(std::count(taken.begin(), taken.end(), true)) +
-            static_cast<std::size_t>(std::count(taken_built.begin(), taken_built.end(), true)));
+        std::vector<PhoneticCandidate>& list = b.list;
+        list.clear();
+        list.resize(count);
         std::size_t n = 0;
         std::size_t i = 0;
         const std::size_t kept = out_.size() - first_;
         auto kept_until = [&](std::size_t arrival) {
             for (; i < kept && arrivals_[i] < arrival; ++i) {
-                if (taken[i]) list[n++] = std::move(out_[first_ + i]);
+                if (b.taken[i] != 0) list[n++] = std::move(out_[first_ + i]);
             }
         };
         for (std::size_t r = 0; r < deferred_.size(); ++r) {
             kept_until(deferred_[r].after);
-            for (std::size_t j = built_at[r].first; j < built_at[r].second; ++j) {
-                if (taken_built[j]) list[n++] = std::move(built[j]);
+            for (std::size_t j = b.built_at[r].first; j < b.built_at[r].second; ++j) {
+                if (b.taken_built[j] != 0) list[n++] = built_record(r, b.built[j]);
             }
         }
         kept_until(std::numeric_limits<std::size_t>::max());
         if (first_ == 0) {
+            // The list's buffer is kept for the next list.
             out_.swap(list);
         } else {
             out_.resize(first_ + list.size());
@@ -979,90 +1035,105 @@ private:
     }
 
     void take_all_deferred() {
-        std::vector<PhoneticCandidate> built;
-        built.reserve(deferred_records_);
-        std::vector<Span> built_at(deferred_.size());
+        const base::ThreadBorrowed<Buffers> borrowed;
+        Buffers& b = *borrowed;
+        b.built.clear();
+        b.built.reserve(deferred_records_);
+        b.built_at.resize(deferred_.size());
         for (std::size_t r = 0; r < deferred_.size(); ++r) {
-            built_at[r].first = built.size();
-            build_run(r, built);
-            built_at[r].second = built.size();
+            b.built_at[r].first = b.built.size();
+            PhoneticCandidate record = models_[deferred_[r].model];
+            for (const DictionaryHit& hit : run_hits(r)) {
+                put_hit(r, hit, record);
+                b.built.push_back({record.hit, record.use_count});
+            }
+            b.built_at[r].second = b.built.size();
         }
-        merge_into_list(std::vector<bool>(out_.size() - first_, true), built, std::vector<bool>(built.size(), true),
-                        built_at);
+        b.taken.assign(out_.size() - first_, 1);
+        b.taken_built.assign(b.built.size(), 1);
+        merge_into_list(b, b.taken.size() + b.built.size());
     }
-
-    // Where a candidate for the `keep` best came: a kept record by its
-    // arrival, a built one after the records added before its run, by its
-    // run and slot; `at` (its place among the kept or the built records)
-    // then tells which it is.
-    struct Came {
-        std::size_t order = 0;
-        std::size_t slot = 0;
-        std::size_t at = 0;
-        bool built = false;
-
-        friend auto operator<=>(const Came&, const Came&) = default;
-    };
 
     // The chosen kept records and, of the `keep` best of the unchosen ones
     // and the deferred ones, those the ranking's first selection takes: the
     // `n` best. Runs are built from the highest bound down, once `n` records
     // are at hand only while their bound is not below the `n`-th best of
-    // those: a run below it has nothing to keep.
+    // those: a run below it has nothing to keep. Until the list is made, a
+    // built record is kept as no more than its hit.
     void take_best_deferred(std::size_t n) {
-        using Ranked = std::pair<EntrySortKey, Came>;
-        std::vector<Ranked> ranked;
+        const base::ThreadBorrowed<Buffers> borrowed;
+        Buffers& b = *borrowed;
+        std::vector<Ranked>& ranked = b.ranked;
+        ranked.clear();
         const std::size_t kept = out_.size() - first_;
-        std::vector<bool> taken(kept, false);
+        b.taken.assign(kept, 0);
+        std::size_t chosen = 0;
         for (std::size_t i = 0; i < kept; ++i) {
             if (keys_[i]) {
-                ranked.push_back({*keys_[i], {2 * arrivals_[i] + 1, 0, i, false}});
+                ranked.push_back({*keys_[i], {2 * arrivals_[i] + 1, i}});
             } else {
-                taken[i] = true;
+                b.taken[i] = 1;
+                ++chosen;
             }
         }
-        std::vector<std::size_t> runs(deferred_.size());
-        std::iota(runs.begin(), runs.end(), std::size_t{0});
-        // The highest bound on top.
-        auto lower_bound_first = [&](std::size_t a, std::size_t b) { return below(deferred_[a].bound, deferred_[b].bound); };
-        std::make_heap(runs.begin(), runs.end(), lower_bound_first);
-        std::vector<PhoneticCandidate> built;
-        std::vector<Span> built_at(deferred_.size());
         constexpr ranking::EntryKeyFirst better{};
         const auto nth = static_cast<std::ptrdiff_t>(n - 1);
         // The `n`-th best key of `ranked`, worked out again whenever a
         // quarter of `n` more candidates have come.
         std::optional<EntrySortKey> floor;
         std::size_t next_floor = n;
+        auto raise_floor = [&] {
+            std::nth_element(ranked.begin(), ranked.begin() + nth, ranked.end(), better);
+            ranked.resize(n);
+            floor = ranked.back().first;
+            next_floor = n + n / 4;
+        };
+        // The highest bound on top; the bound beside the run, so that the
+        // heap reads no run. A run below the floor the kept records give
+        // has nothing to keep and is not among them.
+        if (ranked.size() >= next_floor) raise_floor();
+        auto& runs = b.runs;
+        runs.clear();
+        for (std::size_t r = 0; r < deferred_.size(); ++r) {
+            if (!floor || !below(deferred_[r].bound, *floor)) runs.emplace_back(deferred_[r].bound, r);
+        }
+        auto lower_bound_first = [](const auto& x, const auto& y) { return below(x.first, y.first); };
+        std::make_heap(runs.begin(), runs.end(), lower_bound_first);
+        b.built.clear();
+        b.built_at.assign(deferred_.size(), Span{0, 0});
         while (!runs.empty()) {
-            const std::size_t r = runs.front();
-            if (ranked.size() >= next_floor) {
-                std::nth_element(ranked.begin(), ranked.begin() + nth, ranked.end(), better);
-                ranked.resize(n);
-                floor = ranked.back().first;
-                next_floor = n + n / 4;
-            }
-            if (floor && below(deferred_[r].bound, *floor)) break;
+            if (ranked.size() >= next_floor) raise_floor();
+            const std::size_t r = runs.front().second;
+            if (floor && below(runs.front().first, *floor)) break;
             std::pop_heap(runs.begin(), runs.end(), lower_bound_first);
             runs.pop_back();
-            const std::size_t from = built.size();
-            build_run(r, built);
-            built_at[r] = {from, built.size()};
-            for (std::size_t i = from; i < built.size(); ++i) {
-                const EntrySortKey key = entry_sort_key(built[i]);
+            const std::size_t from = b.built.size();
+            PhoneticCandidate record = models_[deferred_[r].model];
+            record.last_exact = deferred_[r].last_exact;
+            const std::size_t after = deferred_[r].after;
+            const std::vector<DictionaryHit>& hits = run_hits(r);
+            for (std::size_t i = 0; i < hits.size(); ++i) {
+                put_hit(r, hits[i], record);
+                b.built.push_back({record.hit, record.use_count});
+                const EntrySortKey key = entry_sort_key(record);
                 if (floor && below(key, *floor)) continue;
-                ranked.push_back({key, {2 * deferred_[r].after, r << 32 | (i - from), i, true}});
+                ranked.push_back({key, {2 * after, r << 32 | i}});
             }
+            b.built_at[r] = {from, b.built.size()};
         }
         if (ranked.size() > n) {
             std::nth_element(ranked.begin(), ranked.begin() + nth, ranked.end(), better);
             ranked.resize(n);
         }
-        std::vector<bool> taken_built(built.size(), false);
-        for (const Ranked& item : ranked) {
-            (item.second.built ? taken_built : taken)[item.second.at] = true;
+        b.taken_built.assign(b.built.size(), 0);
+        for (const auto& [key, came] : ranked) {
+            if (came.first % 2 == 1) {
+                b.taken[came.second] = 1;
+            } else {
+                b.taken_built[b.built_at[came.second >> 32].first + (came.second & 0xFFFFFFFF)] = 1;
+            }
         }
-        merge_into_list(taken, built, taken_built, built_at);
+        merge_into_list(b, chosen + ranked.size());
     }
 
     std::vector<PhoneticCandidate>& out_;
