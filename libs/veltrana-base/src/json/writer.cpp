@@ -121,7 +121,16 @@ Writer& Writer::end_array() {
     return *this;
 }
 
-Writer& Writer::key(MemberName name) { return pretty_ ? text_key(name.text()) : plain_key(name.text()); }
+Writer& Writer::key(MemberName name) {
+    if (pretty_) return text_key(name.text());
+    std::string_view member = name.compact_member();
+    if (member.empty()) return plain_key(name.text());
+    if (after_key_ || depth_ == 0 || !has_element_) member.remove_prefix(1);
+    out_.append(member.data(), member.size());
+    after_key_ = true;
+    has_element_ = true;
+    return *this;
+}
 
 Writer& Writer::text_key(std::string_view key) {
     if (!pretty_ && std::all_of(key.begin(), key.end(),

@@ -9,6 +9,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace json = veltrana::base::json;
 using veltrana::base::err;
@@ -106,6 +108,38 @@ TEST(JsonWriter, MemberNames) {
                            "    \"tab\\t\": 3,\n    \"\\u0001\": 4,\n    \"\xE4\xB8\xAD\": 5,\n"
                            "    \"last\": {\n      \"inner\": null\n    }\n  }\n]");
         }
+    }
+}
+
+// Names written in the program come ready with their separator up to a
+// length, and are put together as they are written past it: both kinds,
+// first in their object and after a member, in both styles.
+TEST(JsonWriter, LiteralMemberNamesOfEveryLength) {
+    const std::pair<json::Style, std::string_view> cases[] = {
+        {json::Style::Compact,
+         "{\"abcdefghijklmnopqrstuvwxyz0123456789\":1,\"abcdefghijklmnopqrstuvwxyz0123456789+\":"
+         "{\"abcdefghijklmnopqrstuvwxyz0123456789+\":null,\"a\":[]}}"},
+        {json::Style::Pretty,
+         "{\n  \"abcdefghijklmnopqrstuvwxyz0123456789\": 1,\n"
+         "  \"abcdefghijklmnopqrstuvwxyz0123456789+\": {\n"
+         "    \"abcdefghijklmnopqrstuvwxyz0123456789+\": null,\n    \"a\": []\n  }\n}"},
+    };
+    for (const auto& [style, expected] : cases) {
+        std::string out;
+        json::Writer(out, style)
+            .begin_object()
+            .key("abcdefghijklmnopqrstuvwxyz0123456789")
+            .integer(1)
+            .key("abcdefghijklmnopqrstuvwxyz0123456789+")
+            .begin_object()
+            .key("abcdefghijklmnopqrstuvwxyz0123456789+")
+            .null()
+            .key("a")
+            .begin_array()
+            .end_array()
+            .end_object()
+            .end_object();
+        EXPECT_EQ(out, expected);
     }
 }
 

@@ -39,27 +39,31 @@ std::optional<Translation> translation_for(const Engine& e, const Candidate& c) 
 
 }  // namespace
 
+std::optional<Translation> Engine::translation_of(const Candidate& candidate) const {
+    std::optional<Translation> translation = translation_for(*this, candidate);
+    if (!translation) return translation;
+    if (traditional.active() && translation->language == Language::Chinese) {
+        for (Sense& sense : translation->senses) sense.text = traditional.convert_text(sense.text);
+    }
+    if (show_english_pronunciation && translation->language == Language::English) {
+        const WordList* list = pronunciation_list();
+        for (Sense& sense : translation->senses) {
+            sense.pronunciation.reset();
+            if (list == nullptr) continue;
+            const std::string key = base::text::to_ascii_lower(base::text::trim(sense.text));
+            if (auto found = list->word_text(key)) sense.pronunciation = std::string(*found);
+        }
+    }
+    return translation;
+}
+
 TranslationCount Engine::attach_translations(std::vector<Candidate>& candidates) const {
     const auto started = base::clock::steady_now();
     TranslationCount count;
     count.candidates = candidates.size();
-    const bool traditional_on = traditional.active();
     for (Candidate& c : candidates) {
-        c.translation = translation_for(*this, c);
-        if (!c.translation) continue;
-        ++count.translated;
-        if (traditional_on && c.translation->language == Language::Chinese) {
-            for (Sense& sense : c.translation->senses) sense.text = traditional.convert_text(sense.text);
-        }
-        if (show_english_pronunciation && c.translation->language == Language::English) {
-            const WordList* list = pronunciation_list();
-            for (Sense& sense : c.translation->senses) {
-                sense.pronunciation.reset();
-                if (list == nullptr) continue;
-                const std::string key = base::text::to_ascii_lower(base::text::trim(sense.text));
-                if (auto found = list->word_text(key)) sense.pronunciation = std::string(*found);
-            }
-        }
+        c.translation = translation_of(c);
+        if (c.translation) ++count.translated;
     }
     count.elapsed = base::clock::steady_now() - started;
     return count;

@@ -11,8 +11,17 @@
 
 namespace veltrana::platform::pipe::protocol::wire {
 
+// Short ASCII texts (syllables, codes) are told valid here, without the
+// call that would tell it.
+inline bool short_ascii(std::string_view value) {
+    if (value.size() > 16) return false;
+    unsigned char any = 0;
+    for (const char c : value) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 inline void text(base::json::Writer& w, std::string_view value) {
-    if (base::text::is_valid_utf8(value)) {
+    if (short_ascii(value) || base::text::is_valid_utf8(value)) {
         w.string(value);
     } else {
         w.string(base::text::from_utf8_lossy(value));

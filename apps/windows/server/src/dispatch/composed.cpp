@@ -119,42 +119,53 @@ std::optional<protocol::WindowPreedit> window_preedit(const core::engine::Engine
 FrameCandidates frame_candidates(const core::engine::Engine& engine,
                                  const core::candidate::layout::CandidateLayout& layout,
                                  std::span<const LayoutCell> slots) {
-    std::vector<core::Candidate> listed;
-    listed.reserve(slots.size());
+    static const core::Candidate blank;
+    // The layout's candidates are read where they are; only the output
+    // variant needs copies of its own, converted.
+    std::vector<core::Candidate> converted;
+    std::vector<const core::Candidate*> shown;
+    shown.reserve(slots.size());
     for (const LayoutCell& cell : slots) {
         const core::Candidate* c = layout.entry(cell);
-        listed.push_back(c != nullptr ? *c : core::Candidate{});
+        shown.push_back(c != nullptr ? c : &blank);
     }
-    engine.traditional.convert_candidates(listed);
-    // Only the cells shown are looked up in the glossaries: a page at most.
-    engine.attach_translations(listed);
+    if (engine.traditional.active()) {
+        converted.reserve(shown.size());
+        for (const core::Candidate* c : shown) converted.push_back(*c);
+        engine.traditional.convert_candidates(converted);
+        for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = &converted[i];
+    }
 
     FrameCandidates out;
     // The marks must point into the texts as shown, so the first candidate
     // is compared in the output variant too.
     if (const core::Candidate* first = layout.candidate_at(0)) {
         // On the first page the first cell is that candidate, converted
-        // already; only the marks look at it, and they read its text and kind,
-        // which the glossaries leave alone.
-        std::vector<core::Candidate> converted;
+        // already; the marks read only its text and kind.
+        std::vector<core::Candidate> first_converted;
         const core::Candidate* reference = nullptr;
         if (!slots.empty() && layout.entry(slots.front()) == first) {
-            reference = &listed.front();
+            reference = shown.front();
+        } else if (engine.traditional.active()) {
+            first_converted.push_back(*first);
+            engine.traditional.convert_candidates(first_converted);
+            reference = &first_converted.front();
         } else {
-            converted.push_back(*first);
-            engine.traditional.convert_candidates(converted);
-            reference = &converted.front();
+            reference = first;
         }
-        out.differs.reserve(listed.size());
-        for (const core::Candidate& c : listed) {
+        out.differs.reserve(shown.size());
+        for (const core::Candidate* c : shown) {
             std::vector<protocol::Range> ranges;
-            for (const auto& r : core::engine::extras::differing_ranges(*reference, c)) {
+            for (const auto& r : core::engine::extras::differing_ranges(*reference, *c)) {
                 ranges.push_back({r.start, r.end});
             }
             out.differs.push_back(std::move(ranges));
         }
     }
-    out.list = to_wire(std::move(listed));
+    // Only the cells shown are looked up in the glossaries: a page at most.
+    // A cell's own translation gives way to the glossaries' and is not copied.
+    out.list.items.reserve(shown.size());
+    for (const core::Candidate* c : shown) out.list.items.push_back(to_wire(*c, engine.translation_of(*c)));
     return out;
 }
 

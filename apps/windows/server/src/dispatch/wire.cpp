@@ -94,9 +94,7 @@ wire::Translation translation_to_wire(Source&& translation) {
 }
 
 template <class Source>
-wire::Candidate candidate_to_wire(Source&& candidate) {
-    std::optional<wire::Translation> translation;
-    if (candidate.translation) translation = translation_to_wire(*std::forward<Source>(candidate).translation);
+wire::Candidate candidate_to_wire(Source&& candidate, std::optional<wire::Translation> translation) {
     return wire::Candidate{
         .text = std::forward<Source>(candidate).text,
         .kind = candidate.kind,
@@ -112,8 +110,23 @@ wire::Candidate candidate_to_wire(Source&& candidate) {
 
 wire::Sense to_wire(const core::Sense& sense) { return sense_to_wire(sense); }
 wire::Translation to_wire(const core::Translation& translation) { return translation_to_wire(translation); }
-wire::Candidate to_wire(const core::Candidate& candidate) { return candidate_to_wire(candidate); }
-wire::Candidate to_wire(core::Candidate&& candidate) { return candidate_to_wire(std::move(candidate)); }
+wire::Candidate to_wire(const core::Candidate& candidate) {
+    std::optional<wire::Translation> translation;
+    if (candidate.translation) translation = translation_to_wire(*candidate.translation);
+    return candidate_to_wire(candidate, std::move(translation));
+}
+
+wire::Candidate to_wire(core::Candidate&& candidate) {
+    std::optional<wire::Translation> translation;
+    if (candidate.translation) translation = translation_to_wire(std::move(*candidate.translation));
+    return candidate_to_wire(std::move(candidate), std::move(translation));
+}
+
+wire::Candidate to_wire(const core::Candidate& candidate, std::optional<core::Translation>&& translation) {
+    std::optional<wire::Translation> moved;
+    if (translation) moved = translation_to_wire(std::move(*translation));
+    return candidate_to_wire(candidate, std::move(moved));
+}
 
 wire::PreeditSegment to_wire(const query::PreeditSegment& segment) {
     return wire::PreeditSegment{.text = segment.text, .kind = to_wire(segment.kind)};

@@ -26,6 +26,8 @@ wire::Translation to_wire(const core::Translation& translation);
 wire::Candidate to_wire(const core::Candidate& candidate);
 // The same taking the candidate's strings over.
 wire::Candidate to_wire(core::Candidate&& candidate);
+// The candidate with `translation` in place of its own, which is not copied.
+wire::Candidate to_wire(const core::Candidate& candidate, std::optional<core::Translation>&& translation);
 wire::PreeditSegment to_wire(const core::engine::query::PreeditSegment& segment);
 
 // Whole lists, in their order.

@@ -159,6 +159,45 @@ TEST(ComposedFrame, DiffersMarkWhereSentencesDifferFromTheFirst) {
     EXPECT_TRUE(rig.state.build_frame().differs.empty());
 }
 
+// The learning language's table: one word.
+class OneWordTranslator final : public core::engine::Translator {
+public:
+    std::optional<core::Language> language() const override { return core::Language::English; }
+    std::optional<core::Translation> lookup(std::string_view key) const override {
+        if (key != "天") return std::nullopt;
+        core::Translation t;
+        t.language = core::Language::English;
+        t.senses.push_back(core::Sense{std::nullopt, "day", std::nullopt, std::nullopt, false});
+        return t;
+    }
+};
+
+TEST(ComposedFrame, ListedCandidatesCarryTheTranslationsLookedUpForThem) {
+    DispatchRig rig(page_of(5));
+    rig.state.engine.set_learning_translator(std::make_unique<OneWordTranslator>());
+    core::Translation own;
+    own.language = core::Language::Japanese;
+    own.senses.push_back(core::Sense{std::nullopt, "own", std::nullopt, std::nullopt, false});
+    std::vector<core::Candidate> list{candidate("天"), candidate("地")};
+    for (core::Candidate& c : list) c.translation = own;
+    set_layout(rig.state, 0);
+    rig.state.composed.query->layout = CandidateLayout(list, 5, 0);
+
+    const auto frame = rig.state.build_frame();
+    ASSERT_EQ(frame.candidates.items.size(), 2u);
+    ASSERT_TRUE(frame.candidates.items[0].translation.has_value());
+    EXPECT_EQ(frame.candidates.items[0].translation->language, protocol::Language::English);
+    ASSERT_EQ(frame.candidates.items[0].translation->senses.size(), 1u);
+    EXPECT_EQ(frame.candidates.items[0].translation->senses[0].text, "day");
+    // A candidate's own translation gives way, also to none.
+    EXPECT_FALSE(frame.candidates.items[1].translation.has_value());
+    // The frame is made from the layout's candidates, which stay as they were.
+    for (const core::Candidate& c : rig.state.composed.query->layout.candidates()) {
+        ASSERT_TRUE(c.translation.has_value());
+        EXPECT_EQ(c.translation->senses[0].text, "own");
+    }
+}
+
 // ---- the other variants ----
 
 TEST(ComposedFrame, EmptyTextAndListVariants) {

@@ -33,17 +33,32 @@ constexpr bool needs_escape(char c) {
 // A member name spelled out in the program. It is checked for escapes when
 // the program is built (a name that needs one does not compile), so that
 // writing it copies it as it is: the replies of the engine process name
-// several hundred members each.
+// several hundred members each. A name of up to short_name bytes also comes
+// as the compact text of its member, separator and quotes and colon put
+// around it already, which goes into the output with one copy.
 class MemberName {
 public:
+    static constexpr std::size_t short_name = 36;
+
     template <std::size_t N>
     consteval MemberName(const char (&text)[N]) : text_(text, N - 1) {
         if (text[N - 1] != '\0') not_a_string_literal();
         for (const char c : text_) {
             if (needs_escape(c)) name_needs_an_escape();
         }
+        if (text_.size() <= short_name) {
+            std::size_t n = 0;
+            member_[n++] = ',';
+            member_[n++] = '"';
+            for (const char c : text_) member_[n++] = c;
+            member_[n++] = '"';
+            member_[n++] = ':';
+            member_size_ = static_cast<std::uint8_t>(n);
+        }
     }
     std::string_view text() const { return text_; }
+    // `,"name":`; empty for a longer name.
+    std::string_view compact_member() const { return {member_, member_size_}; }
 
 private:
     // Not constant expressions: a name that reaches one does not compile.
@@ -51,6 +66,8 @@ private:
     static void name_needs_an_escape() {}
 
     std::string_view text_;
+    char member_[short_name + 4] = {};
+    std::uint8_t member_size_ = 0;
 };
 
 enum class Style : bool { Compact, Pretty };

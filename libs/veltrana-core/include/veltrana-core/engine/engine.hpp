@@ -831,6 +831,9 @@ public:
     // Glosses and learning-language translations of the candidates, in
     // place (an earlier translation is replaced).
     TranslationCount attach_translations(std::vector<Candidate>& candidates) const;
+    // What attach_translations gives the candidate, for a caller that has
+    // it only to read.
+    std::optional<Translation> translation_of(const Candidate& candidate) const;
 
     // The emoji, symbol and kaomoji tables and the symbol names; the given
     // table (from the user's emoji files) keeps its emoji first.

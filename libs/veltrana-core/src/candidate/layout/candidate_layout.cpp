@@ -18,14 +18,6 @@ bool text_among(const Candidate& c, std::span<const Candidate> list) {
 
 bool is_custom(const Candidate& c) { return c.kind == CandidateKind::Custom; }
 
-std::size_t largest_custom_position(std::span<const Candidate> list) {
-    std::size_t largest = 0;
-    for (const Candidate& c : list) {
-        if (is_custom(c)) largest = std::max(largest, static_cast<std::size_t>(c.custom_position));
-    }
-    return largest;
-}
-
 // a − b, or 0 when b is larger.
 std::size_t less_or_zero(std::size_t a, std::size_t b) { return a > b ? a - b : 0; }
 
@@ -47,7 +39,14 @@ double cell_width(const Candidate& c, bool extra) {
 }  // namespace
 
 CandidateLayout::CandidateLayout(std::vector<Candidate> candidates, std::size_t page_size, std::size_t extra_limit)
-    : candidates_(std::move(candidates)), page_size_(std::max<std::size_t>(page_size, 1)), extra_limit_(extra_limit) {}
+    : candidates_(std::move(candidates)), page_size_(std::max<std::size_t>(page_size, 1)), extra_limit_(extra_limit) {
+    // One pass over a list of a few hundred.
+    for (const Candidate& c : candidates_) {
+        if (!is_custom(c)) continue;
+        has_custom_ = true;
+        largest_custom_ = std::max(largest_custom_, static_cast<std::size_t>(c.custom_position));
+    }
+}
 
 std::size_t CandidateLayout::grid_columns(std::span<const Candidate> candidates) {
     return ::veltrana::core::layout::grid_columns(candidates);
@@ -70,7 +69,7 @@ std::size_t CandidateLayout::set_extras(std::span<const Candidate> offered, bool
             // The extras end the first page, so every pin up to the last one
             // must stay in front of them; a pin beyond the first page leaves
             // no room at all.
-            taken = std::max<std::size_t>(largest_custom_position(candidates_), 1);
+            taken = std::max<std::size_t>(largest_custom_, 1);
         }
         limit = std::min(less_or_zero(page_size_, taken), extra_limit_);
     }
@@ -92,7 +91,7 @@ std::size_t CandidateLayout::set_extras(std::span<const Candidate> offered, bool
 }
 
 std::size_t CandidateLayout::slot_count() const {
-    const std::size_t pinned = largest_custom_position(candidates_);
+    const std::size_t pinned = largest_custom_;
     if (!extras_first_) return std::max(pinned, candidates_.size()) + extras_.size();
     const auto distinct = static_cast<std::size_t>(std::count_if(
         candidates_.begin(), candidates_.end(), [&](const Candidate& c) { return !text_among(c, extras_); }));
@@ -144,7 +143,7 @@ std::size_t CandidateLayout::page_count() const {
 }
 
 bool CandidateLayout::in_list_order() const {
-    return extras_.empty() && std::none_of(candidates_.begin(), candidates_.end(), is_custom);
+    return extras_.empty() && !has_custom_;
 }
 
 std::vector<LayoutCell> CandidateLayout::page_slots(std::size_t page) const {

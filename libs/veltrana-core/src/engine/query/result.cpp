@@ -238,11 +238,14 @@ std::size_t best_matching_path(std::span<const parser::SyllablePath> paths, cons
     std::size_t best_sum = 0;
     for (std::size_t p = 0; p < paths.size(); ++p) {
         const auto& path = paths[p];
-        std::size_t n = std::min(path.size(), candidate->syllables.size());
         std::size_t sum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
+        // The list is read alongside the path: it finds a syllable by its
+        // position only by reading those before it.
+        auto syllable = candidate->syllables.begin();
+        const auto last = candidate->syllables.end();
+        for (std::size_t i = 0; i < path.size() && syllable != last; ++i, ++syllable) {
             std::string_view typed = path[i].text;
-            std::string_view wanted = candidate->syllables[i];
+            std::string_view wanted = *syllable;
             if (typed == wanted) {
                 sum += 2;
             } else if (typed.size() < wanted.size() && wanted.starts_with(typed)) {

@@ -113,6 +113,12 @@ private:
     bool in_list_order() const;
 
     std::vector<Candidate> candidates_;
+    // The list never changes once taken over, while every frame asks for
+    // the slot count and the order of its cells several times: what of it
+    // the pins decide is counted once, not by a pass over the whole list
+    // each time.
+    bool has_custom_ = false;
+    std::size_t largest_custom_ = 0;
     std::vector<Candidate> extras_;
     std::size_t page_size_;
     std::size_t extra_limit_;
