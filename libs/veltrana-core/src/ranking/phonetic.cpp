@@ -156,7 +156,8 @@ struct PackedRecord {
 static_assert(std::is_trivially_default_constructible_v<PackedRecord>);
 
 // A packed record's order in one integer: its two halves with the bits
-// that are the same in every record of a selection left out.
+// that are the same in every record of a selection left out, and in the
+// bits to spare below them the first bits of the word's prefix, inverted.
 // Sixteen bytes, so that the sort moves two thirds of what it moved with
 // the whole word prefix and place apart.
 struct KeyedRecord {
@@ -763,6 +764,10 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
     thread_local std::vector<std::string_view> words;
     thread_local std::vector<std::optional<double>> known;
     const bool adjusted = context.scoring != nullptr && context.scoring->adjusts();
+    // With the model's marks only the words it holds are asked, and their
+    // scores are read in turn as the records come in order: spreading them
+    // back to every record's place first cost a pass of its own.
+    bool marked = false;
     if (context.scoring != nullptr) {
         // Grown only: the two lists of a ranking differ in size tenfold,
         // and each resize would set every record it added.
@@ -776,28 +781,28 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
             context.scoring->context_scores(std::span(words).first(m), std::span(known).first(m));
         } else {
             // Most words at short readings are ones the model lacks: only the
-            // others are asked, their scores put in front and then spread back
-            // to their places from the last down (a word's place is never
-            // before its place among the asked).
+            // others are asked, their scores in the order they come.
             std::size_t asked = 0;
             for (std::size_t k = 0; k < m; ++k) {
                 const auto& hit = records[compared[k]].hit;
                 if (!hit.model_lacks) words[asked++] = hit.word;
             }
             context.scoring->context_scores(std::span(words).first(asked), std::span(known).first(asked));
-            for (std::size_t k = m; k-- > 0;) {
-                known[k] = records[compared[k]].hit.model_lacks ? std::nullopt : known[--asked];
-            }
+            marked = true;
         }
     }
+    // The scores of the asked words before the record at the place taken next.
+    std::size_t asked_before = 0;
     // Inlined into the loop below, which takes it of every record: called,
-    // its frame cost a sixth of it.
+    // its frame cost a sixth of it. Places are taken in order from the first.
     auto sort_record_at = [&](std::size_t place) __attribute__((always_inline)) {
         const PhoneticCandidate& r = records[compared[place]];
-        const double l =
-            context.scoring != nullptr
-                ? log_probability_from(r, known[place], *context.scoring, context.total, adjusted)
-                : 0.0;
+        double l = 0.0;
+        if (context.scoring != nullptr) {
+            const std::optional<double> score =
+                !marked ? known[place] : r.hit.model_lacks ? std::nullopt : known[asked_before++];
+            l = log_probability_from(r, score, *context.scoring, context.total, adjusted);
+        }
         return sort_record_of(r, choice_of(r, compared[place]), score_from(r, l), chars_of(r.hit.word));
     };
     // Only the first record of a word in the order is taken, and that is the
@@ -813,6 +818,7 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
         const std::optional<std::uint64_t> low = pack_low(s);
         if (!high || !low) {
             sorted.reserve(compared.size());
+            asked_before = 0;
             for (std::size_t c = 0; c < compared.size(); ++c) sorted.push_back(sort_record_at(c));
             return std::nullopt;
         }
@@ -929,8 +935,17 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     if (spans && best.size() <= keyed_place_mask + 1) {
         const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
         const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
+        // The key's bits left over take the first bits of the word's prefix,
+        // inverted, so that the first of words whose records tie comes first:
+        // ties are common (words of equal frequency the model lacks), and
+        // each one compared the prefixes after loading the places.
+        const unsigned tie_bits = std::min(64 - (spans->high_width + spans->low_width), 64 - keyed_place_bits);
         for (std::size_t k = 0; k < best.size(); ++k) {
-            keyed[k] = KeyedRecord{spans->key(best[k]), (best[k].word_prefix & ~keyed_place_mask) | k};
+            const std::uint64_t prefix = best[k].word_prefix >> keyed_place_bits;
+            const std::uint64_t inverted = ~prefix & (~std::uint64_t{0} >> keyed_place_bits);
+            const std::uint64_t tie = tie_bits == 0 ? 0 : inverted >> (64 - keyed_place_bits - tie_bits);
+            keyed[k] = KeyedRecord{spans->key(best[k]) << tie_bits | tie,
+                                   (best[k].word_prefix & ~keyed_place_mask) | k};
         }
         auto packed_of = [&best](const KeyedRecord& k) -> const PackedRecord& {
             return best[k.prefix_and_place & keyed_place_mask];
