@@ -88,34 +88,44 @@ template <class Held>
     return slots ? *slots : made_slots(slots);
 }
 
-// ln(n + 1) of a dictionary frequency. A ranking takes it of a thousand
-// records, nearly all of them holding values it took a moment before: the
-// thread keeps the last one of each of a few slots.
-[[gnu::always_inline]] inline double log_of_frequency(std::uint32_t n) {
-    struct Held {
-        std::uint64_t n = ~std::uint64_t{0};
-        double value = 0.0;
-    };
-    thread_local std::unique_ptr<std::array<Held, 1024>> slots;
-    Held& h = held_slots(slots)[(n * 0x9E3779B9u) >> 22];
-    if (h.n != n) h = Held{n, std::log(static_cast<double>(n) + 1.0)};
+// The logarithms the thread keeps, in slots a value's hash picks: a
+// ranking takes them of a thousand records, nearly all of them holding
+// values it took a moment before. A loop over records finds the slots once,
+// where each look-up through thread-local storage cost a few instructions.
+struct HeldFrequencyLog {
+    std::uint64_t n = ~std::uint64_t{0};
+    double value = 0.0;
+};
+struct HeldShareLog {
+    // 0 is no pair's key: a total of 0 has no share.
+    std::uint64_t key = 0;
+    double value = 0.0;
+};
+struct HeldLogs {
+    std::array<HeldFrequencyLog, 1024>* frequency;
+    std::array<HeldShareLog, 1024>* share;
+};
+[[gnu::always_inline]] inline HeldLogs held_logs() {
+    thread_local std::unique_ptr<std::array<HeldFrequencyLog, 1024>> frequency;
+    thread_local std::unique_ptr<std::array<HeldShareLog, 1024>> share;
+    return {&held_slots(frequency), &held_slots(share)};
+}
+
+// ln(n + 1) of a dictionary frequency, kept in `logs`.
+[[gnu::always_inline]] inline double log_of_frequency(std::uint32_t n, const HeldLogs& logs) {
+    HeldFrequencyLog& h = (*logs.frequency)[(n * 0x9E3779B9u) >> 22];
+    if (h.n != n) h = HeldFrequencyLog{n, std::log(static_cast<double>(n) + 1.0)};
     return h.value;
 }
 
 // ln(min((frequency + 1) / (total + 1), 1)), a reading's share of a
-// polyphone's total, kept as log_of_frequency keeps its values.
-[[gnu::always_inline]] inline double log_of_share(std::uint32_t frequency, std::uint32_t total) {
-    struct Held {
-        // 0 is no pair's key: a total of 0 has no share.
-        std::uint64_t key = 0;
-        double value = 0.0;
-    };
-    thread_local std::unique_ptr<std::array<Held, 1024>> slots;
+// polyphone's total, kept in `logs`.
+[[gnu::always_inline]] inline double log_of_share(std::uint32_t frequency, std::uint32_t total, const HeldLogs& logs) {
     const std::uint64_t key = std::uint64_t{frequency} << 32 | total;
-    Held& h = held_slots(slots)[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54)];
+    HeldShareLog& h = (*logs.share)[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54)];
     if (h.key != key) {
         const double share = (static_cast<double>(frequency) + 1.0) / (static_cast<double>(total) + 1.0);
-        h = Held{key, std::log(std::min(share, 1.0))};
+        h = HeldShareLog{key, std::log(std::min(share, 1.0))};
     }
     return h.value;
 }
@@ -628,19 +638,20 @@ namespace {
 
 // candidate_log_probability given the model's score, inlined as score_from;
 // without `adjusted` the scoring's adjustment is known to change nothing.
+// `logs` are held_logs().
 [[gnu::always_inline]] inline double log_probability_from(const PhoneticCandidate& record, std::optional<double> known,
                                                           const WordScoring& scoring, double total,
-                                                          bool adjusted = true) {
+                                                          const HeldLogs& logs, bool adjusted = true) {
     double l = 0.0;
     if (known) {
         l = *known;
     } else {
-        l = log_of_frequency(record.hit.frequency) - total - 4.0;
+        l = log_of_frequency(record.hit.frequency, logs) - total - 4.0;
         if (record.hit.exact_only) l -= 2.0;
     }
     if (adjusted) l = scoring.adjust(record.hit.word, l);
     if (const std::uint32_t weight = record.hit.polyphone_total; weight != 0) {
-        l += log_of_share(record.hit.frequency, weight);
+        l += log_of_share(record.hit.frequency, weight, logs);
     }
     return l;
 }
@@ -793,6 +804,8 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
     }
     // The scores of the asked words before the record at the place taken next.
     std::size_t asked_before = 0;
+    const std::optional<double>* const scores = known.data();
+    const HeldLogs logs = held_logs();
     // Inlined into the loop below, which takes it of every record: called,
     // its frame cost a sixth of it. Places are taken in order from the first.
     auto sort_record_at = [&](std::size_t place) __attribute__((always_inline)) {
@@ -800,8 +813,8 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
         double l = 0.0;
         if (context.scoring != nullptr) {
             const std::optional<double> score =
-                !marked ? known[place] : r.hit.model_lacks ? std::nullopt : known[asked_before++];
-            l = log_probability_from(r, score, *context.scoring, context.total, adjusted);
+                !marked ? scores[place] : r.hit.model_lacks ? std::nullopt : scores[asked_before++];
+            l = log_probability_from(r, score, *context.scoring, context.total, logs, adjusted);
         }
         return sort_record_of(r, choice_of(r, compared[place]), score_from(r, l), chars_of(r.hit.word));
     };
@@ -1408,7 +1421,7 @@ double candidate_log_probability(const PhoneticCandidate& record, const ranking:
 
 double candidate_log_probability(const PhoneticCandidate& record, std::optional<double> known,
                                  const ranking::WordScoring& scoring, double total) {
-    return ranking::log_probability_from(record, known, scoring, total);
+    return ranking::log_probability_from(record, known, scoring, total, ranking::held_logs());
 }
 
 namespace {
