@@ -88,34 +88,44 @@ template <class Held>
     return slots ? *slots : made_slots(slots);
 }
 
-// ln(n + 1) of a dictionary frequency. A ranking takes it of a thousand
-// records, nearly all of them holding values it took a moment before: the
-// thread keeps the last one of each of a few slots.
-[[gnu::always_inline]] inline double log_of_frequency(std::uint32_t n) {
-    struct Held {
-        std::uint64_t n = ~std::uint64_t{0};
-        double value = 0.0;
-    };
-    thread_local std::unique_ptr<std::array<Held, 1024>> slots;
-    Held& h = held_slots(slots)[(n * 0x9E3779B9u) >> 22];
-    if (h.n != n) h = Held{n, std::log(static_cast<double>(n) + 1.0)};
+// The logarithms the thread keeps, in slots a value's hash picks: a
+// ranking takes them of a thousand records, nearly all of them holding
+// values it took a moment before. A loop over records finds the slots once,
+// where each look-up through thread-local storage cost a few instructions.
+struct HeldFrequencyLog {
+    std::uint64_t n = ~std::uint64_t{0};
+    double value = 0.0;
+};
+struct HeldShareLog {
+    // 0 is no pair's key: a total of 0 has no share.
+    std::uint64_t key = 0;
+    double value = 0.0;
+};
+struct HeldLogs {
+    std::array<HeldFrequencyLog, 1024>* frequency;
+    std::array<HeldShareLog, 1024>* share;
+};
+[[gnu::always_inline]] inline HeldLogs held_logs() {
+    thread_local std::unique_ptr<std::array<HeldFrequencyLog, 1024>> frequency;
+    thread_local std::unique_ptr<std::array<HeldShareLog, 1024>> share;
+    return {&held_slots(frequency), &held_slots(share)};
+}
+
+// ln(n + 1) of a dictionary frequency, kept in `logs`.
+[[gnu::always_inline]] inline double log_of_frequency(std::uint32_t n, const HeldLogs& logs) {
+    HeldFrequencyLog& h = (*logs.frequency)[(n * 0x9E3779B9u) >> 22];
+    if (h.n != n) h = HeldFrequencyLog{n, std::log(static_cast<double>(n) + 1.0)};
     return h.value;
 }
 
 // ln(min((frequency + 1) / (total + 1), 1)), a reading's share of a
-// polyphone's total, kept as log_of_frequency keeps its values.
-[[gnu::always_inline]] inline double log_of_share(std::uint32_t frequency, std::uint32_t total) {
-    struct Held {
-        // 0 is no pair's key: a total of 0 has no share.
-        std::uint64_t key = 0;
-        double value = 0.0;
-    };
-    thread_local std::unique_ptr<std::array<Held, 1024>> slots;
+// polyphone's total, kept in `logs`.
+[[gnu::always_inline]] inline double log_of_share(std::uint32_t frequency, std::uint32_t total, const HeldLogs& logs) {
     const std::uint64_t key = std::uint64_t{frequency} << 32 | total;
-    Held& h = held_slots(slots)[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54)];
+    HeldShareLog& h = (*logs.share)[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54)];
     if (h.key != key) {
         const double share = (static_cast<double>(frequency) + 1.0) / (static_cast<double>(total) + 1.0);
-        h = Held{key, std::log(std::min(share, 1.0))};
+        h = HeldShareLog{key, std::log(std::min(share, 1.0))};
     }
     return h.value;
 }
@@ -156,7 +166,8 @@ struct PackedRecord {
 static_assert(std::is_trivially_default_constructible_v<PackedRecord>);
 
 // A packed record's order in one integer: its two halves with the bits
-// that are the same in every record of a selection left out.
+// that are the same in every record of a selection left out, and in the
+// bits to spare below them the first bits of the word's prefix, inverted.
 // Sixteen bytes, so that the sort moves two thirds of what it moved with
 // the whole word prefix and place apart.
 struct KeyedRecord {
@@ -627,19 +638,20 @@ namespace {
 
 // candidate_log_probability given the model's score, inlined as score_from;
 // without `adjusted` the scoring's adjustment is known to change nothing.
+// `logs` are held_logs().
 [[gnu::always_inline]] inline double log_probability_from(const PhoneticCandidate& record, std::optional<double> known,
                                                           const WordScoring& scoring, double total,
-                                                          bool adjusted = true) {
+                                                          const HeldLogs& logs, bool adjusted = true) {
     double l = 0.0;
     if (known) {
         l = *known;
     } else {
-        l = log_of_frequency(record.hit.frequency) - total - 4.0;
+        l = log_of_frequency(record.hit.frequency, logs) - total - 4.0;
         if (record.hit.exact_only) l -= 2.0;
     }
     if (adjusted) l = scoring.adjust(record.hit.word, l);
     if (const std::uint32_t weight = record.hit.polyphone_total; weight != 0) {
-        l += log_of_share(record.hit.frequency, weight);
+        l += log_of_share(record.hit.frequency, weight, logs);
     }
     return l;
 }
@@ -763,6 +775,10 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
     thread_local std::vector<std::string_view> words;
     thread_local std::vector<std::optional<double>> known;
     const bool adjusted = context.scoring != nullptr && context.scoring->adjusts();
+    // With the model's marks only the words it holds are asked, and their
+    // scores are read in turn as the records come in order: spreading them
+    // back to every record's place first cost a pass of its own.
+    bool marked = false;
     if (context.scoring != nullptr) {
         // Grown only: the two lists of a ranking differ in size tenfold,
         // and each resize would set every record it added.
@@ -776,28 +792,30 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
             context.scoring->context_scores(std::span(words).first(m), std::span(known).first(m));
         } else {
             // Most words at short readings are ones the model lacks: only the
-            // others are asked, their scores put in front and then spread back
-            // to their places from the last down (a word's place is never
-            // before its place among the asked).
+            // others are asked, their scores in the order they come.
             std::size_t asked = 0;
             for (std::size_t k = 0; k < m; ++k) {
                 const auto& hit = records[compared[k]].hit;
                 if (!hit.model_lacks) words[asked++] = hit.word;
             }
             context.scoring->context_scores(std::span(words).first(asked), std::span(known).first(asked));
-            for (std::size_t k = m; k-- > 0;) {
-                known[k] = records[compared[k]].hit.model_lacks ? std::nullopt : known[--asked];
-            }
+            marked = true;
         }
     }
+    // The scores of the asked words before the record at the place taken next.
+    std::size_t asked_before = 0;
+    const std::optional<double>* const scores = known.data();
+    const HeldLogs logs = held_logs();
     // Inlined into the loop below, which takes it of every record: called,
-    // its frame cost a sixth of it.
+    // its frame cost a sixth of it. Places are taken in order from the first.
     auto sort_record_at = [&](std::size_t place) __attribute__((always_inline)) {
         const PhoneticCandidate& r = records[compared[place]];
-        const double l =
-            context.scoring != nullptr
-                ? log_probability_from(r, known[place], *context.scoring, context.total, adjusted)
-                : 0.0;
+        double l = 0.0;
+        if (context.scoring != nullptr) {
+            const std::optional<double> score =
+                !marked ? scores[place] : r.hit.model_lacks ? std::nullopt : scores[asked_before++];
+            l = log_probability_from(r, score, *context.scoring, context.total, logs, adjusted);
+        }
         return sort_record_of(r, choice_of(r, compared[place]), score_from(r, l), chars_of(r.hit.word));
     };
     // Only the first record of a word in the order is taken, and that is the
@@ -813,6 +831,7 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
         const std::optional<std::uint64_t> low = pack_low(s);
         if (!high || !low) {
             sorted.reserve(compared.size());
+            asked_before = 0;
             for (std::size_t c = 0; c < compared.size(); ++c) sorted.push_back(sort_record_at(c));
             return std::nullopt;
         }
@@ -929,8 +948,17 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     if (spans && best.size() <= keyed_place_mask + 1) {
         const std::unique_ptr<KeyedRecord[]> keyed_room(new KeyedRecord[best.size()]);
         const std::span<KeyedRecord> keyed(keyed_room.get(), best.size());
+        // The key's bits left over take the first bits of the word's prefix,
+        // inverted, so that the first of words whose records tie comes first:
+        // ties are common (words of equal frequency the model lacks), and
+        // each one compared the prefixes after loading the places.
+        const unsigned tie_bits = std::min(64 - (spans->high_width + spans->low_width), 64 - keyed_place_bits);
         for (std::size_t k = 0; k < best.size(); ++k) {
-            keyed[k] = KeyedRecord{spans->key(best[k]), (best[k].word_prefix & ~keyed_place_mask) | k};
+            const std::uint64_t prefix = best[k].word_prefix >> keyed_place_bits;
+            const std::uint64_t inverted = ~prefix & (~std::uint64_t{0} >> keyed_place_bits);
+            const std::uint64_t tie = tie_bits == 0 ? 0 : inverted >> (64 - keyed_place_bits - tie_bits);
+            keyed[k] = KeyedRecord{spans->key(best[k]) << tie_bits | tie,
+                                   (best[k].word_prefix & ~keyed_place_mask) | k};
         }
         auto packed_of = [&best](const KeyedRecord& k) -> const PackedRecord& {
             return best[k.prefix_and_place & keyed_place_mask];
@@ -1393,7 +1421,7 @@ double candidate_log_probability(const PhoneticCandidate& record, const ranking:
 
 double candidate_log_probability(const PhoneticCandidate& record, std::optional<double> known,
                                  const ranking::WordScoring& scoring, double total) {
-    return ranking::log_probability_from(record, known, scoring, total);
+    return ranking::log_probability_from(record, known, scoring, total, ranking::held_logs());
 }
 
 namespace {

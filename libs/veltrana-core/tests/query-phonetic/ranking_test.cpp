@@ -262,6 +262,7 @@ TEST_F(Ranking, SelectionMatchesTheRuleOverRandomRecords) {
         {"unpacked", 500, 100, 150, false, true, false, false},
         {"ties", 300, 40, 60, false, false, true, false},
         {"ties in the first selection", 900, 100, 500, false, false, true, false},
+        {"ties in a main list", 2100, 500, 1500, false, false, true, false},
         {"toneless", 450, 100, 300, false, false, false, true},
         {"toneless main list", 2100, 500, 1500, false, false, false, true},
         {"toneless, many records per word", 300, 50, 40, false, false, false, true},
