@@ -1,6 +1,9 @@
 #include "veltrana-core/candidate/syllable_list.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
 namespace veltrana::core {
 
@@ -24,9 +27,9 @@ SyllableList SyllableList::from_spaced(std::string_view key) {
 
 void SyllableList::assign_spaced(std::string_view key) {
     const std::size_t n = key.size();
+    size_ = 0;
     if (n >= long_mark) {
         // A syllable this long needs the long form of its length.
-        bytes_.clear();
         std::size_t start = 0;
         for (std::size_t i = 0; i <= n; ++i) {
             if (i == n || key[i] == ' ') {
@@ -39,9 +42,9 @@ void SyllableList::assign_spaced(std::string_view key) {
     // Every syllable is shorter than the key: each takes one length byte in
     // place of the space before it, so the list is the key shifted by one.
     // Keys are short: a plain loop beats calls to memchr and memcpy. It
-    // writes every byte, so it fills a buffer of its own, copied in once,
-    // rather than the list cleared to its new size first.
-    char out[long_mark];
+    // writes every byte, straight into the list's own buffer.
+    make_room(n + 1);
+    char* const out = data_;
     std::size_t head = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (key[i] == ' ') {
@@ -52,7 +55,7 @@ void SyllableList::assign_spaced(std::string_view key) {
         }
     }
     out[head] = static_cast<char>(n - head);
-    bytes_.assign(out, n + 1);
+    size_ = static_cast<std::uint32_t>(n + 1);
 }
 
 std::size_t SyllableList::size() const {
@@ -73,15 +76,43 @@ std::string_view SyllableList::back() const {
     return last;
 }
 
+void SyllableList::grow(std::size_t more, const char* tail, std::size_t count) {
+    // The lengths are kept in 32 bits: a list this long is no reading.
+    constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
+    if (more > most - size_) throw std::length_error("syllable list too long");
+    const std::size_t need = size_ + more;
+    const std::size_t grown = std::min<std::size_t>(most, std::max<std::size_t>(need, 2 * std::size_t{capacity_}));
+    char* bytes = new char[grown];
+    if (size_ != 0) std::memcpy(bytes, data_, size_);
+    if (count != 0) std::memcpy(bytes + size_, tail, count);
+    if (on_heap()) delete[] data_;
+    data_ = bytes;
+    size_ += static_cast<std::uint32_t>(count);
+    capacity_ = static_cast<std::uint32_t>(grown);
+}
+
+void SyllableList::append_bytes(const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    if (count > capacity_ - size_) {
+        grow(count, bytes, count);
+        return;
+    }
+    std::memcpy(data_ + size_, bytes, count);
+    size_ += static_cast<std::uint32_t>(count);
+}
+
 void SyllableList::push_back(std::string_view syllable) {
     const std::size_t n = syllable.size();
     if (n < long_mark) {
-        bytes_.push_back(static_cast<char>(n));
+        const char head = static_cast<char>(n);
+        append_bytes(&head, 1);
     } else {
-        bytes_.push_back(static_cast<char>(long_mark));
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
+        if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("syllable too long");
+        char head[5] = {static_cast<char>(long_mark)};
+        for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<char>((n >> (8 * i)) & 0xff);
+        append_bytes(head, 5);
     }
-    bytes_.append(syllable);
+    append_bytes(syllable.data(), n);
 }
 
 std::vector<std::string> SyllableList::to_vector() const { return {begin(), end()}; }

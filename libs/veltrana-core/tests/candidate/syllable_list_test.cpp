@@ -86,5 +86,45 @@ TEST(SyllableList, AppendClearAndCopiesOwnTheirText) {
     EXPECT_EQ(head.begin(), head.end());
 }
 
+TEST(SyllableList, CopiesMovesAndReuseKeepTheSyllablesWhateverTheirLength) {
+    // Short readings stay within the list, long ones do not: every way of
+    // handing one list to another, across both, keeps what each holds.
+    const std::string_view keys[] = {"", "wo", "zhong guo", "zhong hua ren min gong he guo",
+                                      "a b c d e f g h i j k l m n o p q r s t"};
+    for (std::string_view from : keys) {
+        for (std::string_view into : keys) {
+            const SyllableList want = SyllableList::from_spaced(from);
+            const Texts texts = want.to_vector();
+            SyllableList copied = SyllableList::from_spaced(into);
+            copied = want;
+            EXPECT_EQ(copied.to_vector(), texts) << from << " over " << into;
+            SyllableList source = want;
+            SyllableList moved = SyllableList::from_spaced(into);
+            moved = std::move(source);
+            EXPECT_EQ(moved.to_vector(), texts) << from << " over " << into;
+            // What is left behind is empty and takes new syllables.
+            EXPECT_TRUE(source.empty());
+            source.push_back("ni");
+            EXPECT_EQ(source.to_vector(), Texts{"ni"});
+            SyllableList built(std::move(moved));
+            EXPECT_EQ(built, want) << from;
+            // A list that held a longer reading takes a shorter one in place.
+            built.assign_spaced(into);
+            EXPECT_EQ(built, SyllableList::from_spaced(into)) << into << " over " << from;
+            built.append(want);
+            EXPECT_EQ(built.size(), SyllableList::from_spaced(into).size() + want.size()) << into << " + " << from;
+        }
+    }
+    SyllableList self = SyllableList::from_spaced("zhong hua ren min gong he guo");
+    const SyllableList& alias = self;
+    self = alias;
+    EXPECT_EQ(self.size(), 7U);
+    // Appended to itself, past the room it had.
+    self.append(alias);
+    self.append(alias);
+    EXPECT_EQ(self.size(), 28U);
+    EXPECT_EQ(self[27], "guo");
+}
+
 }  // namespace
 }  // namespace veltrana::core
