@@ -916,5 +916,46 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameWithLearnedWords) {
     scripted->tells_counted_words = true;
 }
 
+// A lone letter that is also a whole syllable: the longer words that begin
+// with that syllable rank above the more frequent ones that begin with a
+// longer syllable of the letter, and the list is the one every record kept
+// gives, with nothing learned and with a word of either kind learned.
+TEST_F(PhoneticQuery, WholeSyllableLetterListsAreTheSameWithoutTheLongerWords) {
+    const std::vector<std::string> first{"a", "ai", "an"};
+    const std::vector<std::string> second{"ba", "bo", "bi"};
+    std::string text;
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        text += character(i) + "\t" + first[i % 3] + "\t" + std::to_string(1 + (i * 37) % 97) + "\n";
+    }
+    std::vector<std::string> exact;
+    std::vector<std::string> other;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const std::string word = character(i + 100) + character(i * 7 + 11);
+        const bool whole = i % 2 == 1;
+        (whole ? exact : other).push_back(word);
+        const std::string frequency = std::to_string(whole ? 1 + (i * 37) % 40 : 50 + (i * 37) % 47);
+        text += word + "\t" + (whole ? "a " : "ai ") + second[i % 3] + "\t" + frequency + "\n";
+    }
+    auto big = dictionary::Dictionary::parse_text(text);
+    ASSERT_TRUE(big.ok());
+    engine.main_dictionary = std::move(*big);
+    counts->under_input.clear();
+    scripted->words.reset();
+    for (const std::string& learned : {std::string(), exact[1200], other[1400]}) {
+        counts->uses.clear();
+        if (!learned.empty()) counts->uses[learned] = 3;
+        for (int round = 0; round < 2; ++round) {
+            auto [selected, whole] = selected_and_whole("a");
+            ASSERT_TRUE(selected.ok()) << learned;
+            ASSERT_TRUE(whole.ok()) << learned;
+            const std::vector<std::string> shown = texts(*whole);
+            EXPECT_GE(shown.size(), 100u) << learned;
+            EXPECT_NE(std::find(shown.begin(), shown.end(), exact.front()), shown.end()) << learned;
+            EXPECT_EQ(texts(*selected), shown) << learned;
+        }
+    }
+    counts->uses.clear();
+}
+
 }  // namespace
 }  // namespace veltrana::core::test

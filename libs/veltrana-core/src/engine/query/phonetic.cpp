@@ -1455,6 +1455,22 @@ void rank_slots(const Dictionary& dict, bool complete, std::size_t n, bool unifo
     for (const Ranked& item : kept) out.push_back(item.second);
 }
 
+// The `n` best of the longer slots of the keys `each_key` visits by the
+// keys their records have while their words have no use count and their
+// last syllables are all exact or all not, best first.
+template <class EachKey>
+void rank_longer(const Dictionary& dict, std::size_t n, EachKey each_key,
+                 std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+    PhoneticCandidate probe;
+    rank_slots(
+        dict, false, n, true, true, each_key,
+        [&](const DictionaryHit& hit) {
+            probe.hit = hit;
+            return entry_sort_key(probe);
+        },
+        out);
+}
+
 // The first `n` of the range's longer slots in the order their keys have
 // while their words have no use count (fewer when there are fewer), ranked
 // on the first query that needs that many. Slots of the same dictionary
@@ -1465,9 +1481,8 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const 
                                                                            LoneLetterKeys& keys, std::size_t n) {
     auto& ranked = keys.longer_ranked;
     if (ranked.size() >= std::min(n, keys.longer_slots)) return ranked;
-    PhoneticCandidate probe;
-    rank_slots(
-        dict, false, n, true, true,
+    rank_longer(
+        dict, n,
         [&](auto visit) {
             // The keys between those of one syllable.
             std::size_t next = 0;
@@ -1478,10 +1493,6 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& longer_ranked(const 
                 }
                 visit(t);
             }
-        },
-        [&](const DictionaryHit& hit) {
-            probe.hit = hit;
-            return entry_sort_key(probe);
         },
         ranked);
     return ranked;
@@ -1814,7 +1825,54 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 learned_slots(store, ranges.front(), *cached, *cache, true, learned);
                 learned_known = true;
             }
-            const bool in_static_order = cached != nullptr && !state.any_tone && learned_known;
+            // A fuzzy spelling of a complete last syllable would make keys
+            // of other first syllables exact too.
+            const bool exact_alone =
+                std::all_of(last_alternatives.begin(), last_alternatives.end(),
+                            [&](const std::string& alternative) { return same_text(alternative, spellings[last].first); });
+            const bool in_static_order = cached != nullptr && !state.any_tone && learned_known && exact_alone;
+            // The main dictionary's longer slots, unlearned, that can be
+            // among the `n` best of them, in the order of their keys while
+            // nothing is learned: those beginning with a complete last
+            // syllable, which it puts above the letter's others and which
+            // the cached order does not tell apart, are ranked apart; the
+            // cached order's first `n` hold the best of the others.
+            auto static_order = [&](std::size_t n) {
+                const LetterKeys& r = ranges.front();
+                std::pair<std::size_t, std::size_t> exact{0, 0};
+                if (last_complete) {
+                    exact = r.dictionary->prefix_range_sharing(std::string(spellings[last].first) + ' ', 0, r.lo, r.hi);
+                }
+                std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
+                auto take = [&](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranked, bool skip_exact) {
+                    for (std::size_t j = 0; j < std::min(n, ranked.size()); ++j) {
+                        const std::uint32_t t = ranked[j].first;
+                        if (skip_exact && t >= exact.first && t < exact.second) continue;
+                        if (std::binary_search(learned.begin(), learned.end(), ranked[j])) continue;
+                        order.push_back(ranked[j]);
+                    }
+                };
+                if (exact.first < exact.second) {
+                    // Kept as a range of its own while the cache has room
+                    // (it is not made room for: `cached` lives in it).
+                    const LetterKeys whole{r.dictionary, exact.first, exact.second, r.longer};
+                    if (cache->ranges.size() < LoneLetterCache::max_ranges ||
+                        cache->ranges.contains({exact.first, exact.second})) {
+                        take(longer_ranked(*r.dictionary, whole, lone_letter_keys(*cache, whole), n), false);
+                    } else {
+                        std::vector<std::pair<std::uint32_t, std::uint32_t>> ranked;
+                        rank_longer(
+                            *r.dictionary, n,
+                            [&](auto visit) {
+                                for (std::size_t t = exact.first; t < exact.second; ++t) visit(t);
+                            },
+                            ranked);
+                        take(ranked, false);
+                    }
+                }
+                take(longer_ranked(*r.dictionary, r, *cached, n), true);
+                return order;
+            };
             // The best `n` longer records by the key, the earlier first among
             // equals, in the order they came. Their keys differ from record
             // to record only by the word's use count, frequency and length.
@@ -1862,12 +1920,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         // the dictionary's other slots can be among the `n`
                         // best.
                         for (const auto& [t, s] : learned) offer_slot(d, t, s);
-                        const auto& ranked = longer_ranked(*r.dictionary, r, *cached, n);
-                        for (std::size_t j = 0; j < std::min(n, ranked.size()); ++j) {
-                            const auto [t, s] = ranked[j];
-                            if (std::binary_search(learned.begin(), learned.end(), ranked[j])) continue;
-                            offer_slot(d, t, s);
-                        }
+                        for (const auto& [t, s] : static_order(n)) offer_slot(d, t, s);
                         continue;
                     }
                     for (std::size_t t = r.lo; t < r.hi; ++t) {
