@@ -474,7 +474,7 @@ SpanWords collect_words_nine_key(const SearchContext& context, std::span<const S
 }
 
 SpanWords SpanCache::get_or_compute(const std::string& key, const SpanRequest& span) {
-    if (auto it = lists_.find(key); it != lists_.end()) return it->second;
+    if (auto it = lists_.find(key); it != lists_.end() && !(it->second.cut && span.window)) return it->second.words;
     if (span.rows.empty()) return store(key, no_words());
     std::vector<SpanWords> out(1);
     const std::size_t only[] = {0};
@@ -507,10 +507,21 @@ std::size_t held_bytes(const std::string& key, const std::vector<SpanWord>& word
     return bytes;
 }
 
-SpanWords SpanCache::store(const std::string& key, SpanWords words) {
+SpanWords SpanCache::store_kept(const std::string& key, const SpanRequest& span, SpanWords words) {
+    const bool cut = !span.window && words->size() >= span.limit;
+    return store(key, std::move(words), cut);
+}
+
+SpanWords SpanCache::store(const std::string& key, SpanWords words, bool cut) {
     const std::size_t bytes = held_bytes(key, *words);
     if (lists_.size() > max_cached_keys || bytes_ + bytes > max_cached_bytes) clear();
-    if (lists_.emplace(key, words).second) bytes_ += bytes;
+    const auto [it, added] = lists_.try_emplace(key, CachedList{words, cut});
+    if (!added) {
+        // A cut list the window now wants is computed again in its place.
+        bytes_ -= std::min(bytes_, held_bytes(key, *it->second.words));
+        it->second = CachedList{words, cut};
+    }
+    bytes_ += bytes;
     return words;
 }
 
@@ -528,7 +539,11 @@ void SpanCache::get_or_compute_run_into(std::span<const std::string> keys, std::
     missing.clear();
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (auto it = lists_.find(keys[i]); it != lists_.end()) {
-            out[i] = it->second;
+            if (it->second.cut && spans[i].window) {
+                missing.push_back(i);
+            } else {
+                out[i] = it->second.words;
+            }
         } else if (ends_dead(keys[i], spans[i])) {
             out[i] = store(keys[i], no_words());
         } else {
@@ -772,8 +787,9 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         if (!by_keys) {
             for (std::size_t d = 0; d < dictionaries; ++d) found_[d] = &runs_[d * n + length - 1];
             const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key, key_costs_);
-            out[i] = store(keys[i], span_words(how, found_, span.limit + window_extra, weighted_, order_, chosen_,
-                                               chosen_keys_, key_of_));
+            out[i] = store_kept(keys[i], span,
+                                span_words(how, found_, kept_words(span), weighted_, order_, chosen_, chosen_keys_,
+                                           key_of_));
             continue;
         }
         heads_.clear();
@@ -790,13 +806,13 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
             }
         }
         // A third of the spans a walk goes on to find no key at all.
-        out[i] = store(keys[i], heads_.empty() ? no_words() : run_words(span, total));
+        out[i] = heads_.empty() ? store(keys[i], no_words()) : store_kept(keys[i], span, run_words(span, total));
     }
 }
 
 SpanWords SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {
     const SearchContext& context = span.context;
-    const std::size_t max = span.limit + window_extra;
+    const std::size_t max = kept_words(span);
     const Weighing how(context, span.rows, span.start, span.tones, !span.nine_key, key_costs_);
     // A tone sets a word's weight apart from its key's, so that a run's
     // order says nothing of its words' weights then.

@@ -743,7 +743,9 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             const std::size_t limit = !whole                ? context.partial_span_word_limit
                                       : span_rows.size() == 1 ? context.syllable_word_limit
                                                               : context.span_word_limit;
-            requests.push_back({context, span_rows, s, tones, limit, run.nine_key});
+            // Only hints rescue words past the limit; with none the lists
+            // stop there. A limit of none reads the window all the same.
+            requests.push_back({context, span_rows, s, tones, limit, run.nine_key, char_match || limit == 0});
             if (key_count == keys.size()) keys.emplace_back();
             if (toned) {
                 span::cache_key_into(span_rows, tones, keys[key_count]);

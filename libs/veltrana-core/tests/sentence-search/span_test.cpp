@@ -222,6 +222,48 @@ TEST(SpanCache, AMissKeepsLimitPlusTwentyFourWordsAndAHitReusesTheList) {
     EXPECT_EQ(list->back().syllables[0], "ni");
 }
 
+// A list computed without the window stops at the limit; a request that
+// reads the window must not be handed it, alone or among other spans, and
+// the list then computed serves requests without the window too.
+TEST(SpanCache, AListCutAtTheLimitIsComputedAgainForTheWindow) {
+    auto dict = forty_ni_words();
+    SearchContext context;
+    context.dictionaries = {&dict};
+    const auto rows = rows_of({"ni", "ni"});
+    const auto one = std::span<const viterbi::SyllableRow>(rows).first(1);
+    const std::vector<std::string> keys{"ni", "ni ni"};
+    const auto whole = span::collect_words(context, one, 0, std::nullopt, 6 + span::window_extra);
+    ASSERT_EQ(whole->size(), 30u);
+    for (bool alone : {true, false}) {
+        span::SpanCache cache;
+        const span::SpanRequest cut{context, one, 0, std::nullopt, 6, false, false};
+        const span::SpanRequest windowed{context, one, 0, std::nullopt, 6, false, true};
+        const auto first = cache.get_or_compute("ni", cut);
+        ASSERT_EQ(first->size(), 6u);
+        EXPECT_TRUE(std::equal(first->begin(), first->end(), whole->begin()));
+        EXPECT_EQ(cache.get_or_compute("ni", cut), first);
+        span::SpanWords again;
+        if (alone) {
+            again = cache.get_or_compute("ni", windowed);
+        } else {
+            const std::vector<span::SpanRequest> both{windowed, {context, rows, 0, std::nullopt, 6, false, true}};
+            again = cache.get_or_compute_run(keys, both).front();
+        }
+        EXPECT_EQ(*again, *whole) << alone;
+        EXPECT_EQ(cache.get_or_compute("ni", cut), again) << alone;
+        EXPECT_EQ(cache.bytes(), alone ? span::held_bytes("ni", *again)
+                                       : span::held_bytes("ni", *again) +
+                                             span::held_bytes("ni ni", *cache.get_or_compute("ni ni", cut)));
+    }
+    // A list shorter than the limit is whole without the window.
+    auto three = dictionary_of("你\tni\t50\n泥\tni\t200\n尼\tni\t10\n");
+    context.dictionaries = {&three};
+    span::SpanCache cache;
+    const auto short_list = cache.get_or_compute("ni", {context, one, 0, std::nullopt, 6, false, false});
+    EXPECT_EQ(short_list->size(), 3u);
+    EXPECT_EQ(cache.get_or_compute("ni", {context, one, 0, std::nullopt, 6, false, true}), short_list);
+}
+
 // Spans asked for together share one dictionary walk; each must get the
 // list it would get alone, whether it was cached before, costed, toned or
 // nine-key, and from every dictionary.

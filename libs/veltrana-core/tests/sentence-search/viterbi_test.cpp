@@ -78,15 +78,22 @@ TEST_F(Search, SpansWithAnIncompleteSyllableUseThePartialLimit) {
     for (int k = 0; k < 40; ++k, ++i) text += ideograph(i) + "\thao\t" + std::to_string(i + 1) + "\n";
     dict_ = dictionary_of(text);
     ASSERT_FALSE(run(rows_of({"ni", "hao", "b\u2026"}), 1).empty());
-    // A miss computes limit + 24 words: 44 under the partial limit, 36 under a lone whole syllable's.
+    // Without hints a miss computes the limit's words: 20 under the partial
+    // limit, 12 under a lone whole syllable's.
     const auto rows = rows_of({"b\u2026"});
-    const span::SpanRequest probe{context_, rows, 0, std::nullopt, 1, false};
+    const span::SpanRequest probe{context_, rows, 0, std::nullopt, 1, false, false};
     ASSERT_TRUE(cache_.contains("b\u2026"));
-    EXPECT_EQ(cache_.get_or_compute("b\u2026", probe)->size(), 44u);
+    EXPECT_EQ(cache_.get_or_compute("b\u2026", probe)->size(), 20u);
     ASSERT_TRUE(cache_.contains("hao"));
-    EXPECT_EQ(cache_.get_or_compute("hao", probe)->size(), 36u);
+    EXPECT_EQ(cache_.get_or_compute("hao", probe)->size(), 12u);
     EXPECT_TRUE(cache_.contains("hao b\u2026"));
     EXPECT_TRUE(cache_.contains("ni hao b\u2026"));
+    // With hints it computes limit + 24 words for rescues: 44 and 36, and
+    // the lists cut before are computed again, not reused.
+    context_.char_match = [](std::size_t, std::string_view, std::span<const std::string>) { return 0.0; };
+    ASSERT_FALSE(run(rows_of({"ni", "hao", "b\u2026"}), 1).empty());
+    EXPECT_EQ(cache_.get_or_compute("b\u2026", probe)->size(), 44u);
+    EXPECT_EQ(cache_.get_or_compute("hao", probe)->size(), 36u);
 }
 
 TEST_F(Search, TypedTonesExtendTheSpanKeys) {

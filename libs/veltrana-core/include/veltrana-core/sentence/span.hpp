@@ -63,14 +63,28 @@ struct SpanRequest {
     std::size_t start = 0;
     // The span's typed tones, when the composition has tone marks for it.
     std::optional<std::span<const ToneMark>> tones;
-    // The search's word limit for the span (6 or 20); a miss keeps limit + 24.
+    // The search's word limit for the span (6 or 20); a miss keeps kept_words.
     std::size_t limit = 6;
     // The nine-key search: no alternative costs.
     bool nine_key = false;
+    // Whether the words past the limit are read, for rescues; without
+    // character hints a search reads only the first `limit`, and a miss
+    // keeps no more.
+    bool window = true;
 };
 
 // How many more words than the limit a list keeps, for rescues.
 inline constexpr std::size_t window_extra = 24;
+// How many words a miss keeps: the limit, and the window when it is read.
+inline std::size_t kept_words(const SpanRequest& span) { return span.limit + (span.window ? window_extra : 0); }
+
+// A stored list, and whether it stops at its request's limit where the
+// window would have gone on: such a list serves only requests without it.
+struct CachedList {
+    SpanWords words;
+    bool cut = false;
+};
+
 // A miss clears a cache holding more keys than this.
 inline constexpr std::size_t max_cached_keys = 8191;
 
@@ -197,7 +211,11 @@ public:
     bool contains(const std::string& key) const { return lists_.find(key) != lists_.end(); }
 
 private:
-    SpanWords store(const std::string& key, SpanWords words);
+    // Stores or replaces the list of `key`.
+    SpanWords store(const std::string& key, SpanWords words, bool cut = false);
+    // Stores the list computed for `span`, marked cut when it may lack
+    // words of the window.
+    SpanWords store_kept(const std::string& key, const SpanRequest& span, SpanWords words);
     // Computes and stores the lists of spans[i] for i in `missing`, which
     // are leading runs of one row sequence, in one dictionary walk.
     void compute_run(std::span<const std::string> keys, std::span<const SpanRequest> spans,
@@ -237,7 +255,7 @@ private:
                                  const KeptFrontiers*& found);
     void keep_frontiers(std::string key, KeptFrontiers kept);
 
-    std::unordered_map<std::string, SpanWords> lists_;
+    std::unordered_map<std::string, CachedList> lists_;
     std::size_t bytes_ = 0;
     // Leading rows, keyed as cache_key writes them, and whether extendable.
     dictionary::TextMap<bool> extendable_;
@@ -275,7 +293,7 @@ private:
 };
 
 struct SpanCache::Contents {
-    std::unordered_map<std::string, SpanWords> lists;
+    std::unordered_map<std::string, CachedList> lists;
     dictionary::TextMap<bool> extendable;
     dictionary::TextMap<KeptFrontiers> frontiers;
 };
