@@ -937,11 +937,15 @@ private:
         std::vector<std::uint8_t> taken_built;
         std::vector<PhoneticCandidate> list;
 
-        // What a list far longer than usual grew them to is not kept.
+        // What a list far longer than usual grew them to is not kept: bounded
+        // by bytes, as a thread keeps them all day, and a list of whole
+        // records held by item count would keep megabytes resident.
         void release() {
-            constexpr std::size_t kept_items = std::size_t{1} << 14;
+            constexpr std::size_t kept_bytes = std::size_t{1} << 16;
             auto trim = [](auto& v) {
-                if (v.capacity() > kept_items) std::decay_t<decltype(v)>().swap(v);
+                if (v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type) > kept_bytes) {
+                    std::decay_t<decltype(v)>().swap(v);
+                }
             };
             trim(ranked);
             trim(runs);
