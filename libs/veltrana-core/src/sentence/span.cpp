@@ -474,7 +474,7 @@ SpanWords collect_words_nine_key(const SearchContext& context, std::span<const S
 }
 
 SpanWords SpanCache::get_or_compute(const std::string& key, const SpanRequest& span) {
-    if (auto it = lists_.find(key); it != lists_.end() && !(it->second.cut && span.window)) return it->second.words;
+    if (auto it = lists_.find(key); it != lists_.end() && it->second.serves(span)) return it->second.words;
     if (span.rows.empty()) return store(key, no_words());
     std::vector<SpanWords> out(1);
     const std::size_t only[] = {0};
@@ -539,10 +539,10 @@ void SpanCache::get_or_compute_run_into(std::span<const std::string> keys, std::
     missing.clear();
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (auto it = lists_.find(keys[i]); it != lists_.end()) {
-            if (it->second.cut && spans[i].window) {
-                missing.push_back(i);
-            } else {
+            if (it->second.serves(spans[i])) {
                 out[i] = it->second.words;
+            } else {
+                missing.push_back(i);
             }
         } else if (ends_dead(keys[i], spans[i])) {
             out[i] = store(keys[i], no_words());

@@ -83,6 +83,8 @@ inline std::size_t kept_words(const SpanRequest& span) { return span.limit + (sp
 struct CachedList {
     SpanWords words;
     bool cut = false;
+
+    bool serves(const SpanRequest& span) const { return !(cut && span.window); }
 };
 
 // A miss clears a cache holding more keys than this.
