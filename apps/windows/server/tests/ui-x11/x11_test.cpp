@@ -143,15 +143,18 @@ TEST_F(X11Test, TheThemedWindowsShowTheCandidatesTheKeyHintAndTheStatusBar) {
     windows.handle(command::ShowCandidates{std::make_unique<CandidatesView>(view)});
     ASSERT_TRUE(windows.candidate_window().content());
     const ScreenRect content = *windows.candidate_window().content();
-    const auto candidates = shown_window_at(content.left + 10, content.top + 10);
-    ASSERT_TRUE(candidates);
-    save(screenshot(*candidates), "candidates-themed.png");
     ASSERT_NE(windows.candidate_window().key_hint(), nullptr);
     EXPECT_TRUE(windows.candidate_window().key_hint()->shown());
     // Left of the candidate window, its top with the window's.
     const auto hint_window = shown_window_at(content.left - 60, content.top + 10);
     ASSERT_TRUE(hint_window);
     save(screenshot(*hint_window), "key-hint.png");
+    // The hint's shadow reaches over the candidate window's left edge: the
+    // candidates are taken at their right end, and must be another window.
+    const auto candidates = shown_window_at(content.right - 10, content.top + 10);
+    ASSERT_TRUE(candidates);
+    ASSERT_NE(*candidates, *hint_window);
+    save(screenshot(*candidates), "candidates-themed.png");
 
     StatusBarState state;
     state.scheme_label = "全拼";
