@@ -682,4 +682,46 @@ TEST(Lookup, WholeLookupsGoOnFromAKeptFrontier) {
     }
 }
 
+// The frontier a whole lookup kept before its last position, with or
+// without longer keys, serves a walk of the runs of the same leading
+// positions as one a walk of runs kept does: every run longer than it is
+// what a lookup of that run from the start finds, order included.
+TEST(Lookup, RunsGoOnFromAFrontierAWholeLookupKept) {
+    using veltrana::dictionary::RunsFrontier;
+    const Dictionary small = combinations({"a", "an", "xi", "xian"}, 4);
+    const Dictionary large = combinations(frontier_syllables, 4);
+    const Dictionary no_singles = combinations(frontier_syllables, 4, 2);
+    std::mt19937 rng(53);
+    std::size_t served = 0;
+    for (const Dictionary* d : {&small, &large, &no_singles}) {
+        for (int round = 0; round < 300; ++round) {
+            const bool exact_length = rng() % 2 == 0;
+            const auto [before, depth, now] = random_frontier_case(rng);
+
+            RunsFrontier kept;
+            std::vector<RunsFrontier*> keep(before.size() - 1, nullptr);
+            keep[depth - 1] = &kept;
+            std::vector<EntryRef> found;
+            d->lookup_into(before, exact_length, found, nullptr, keep);
+            ASSERT_EQ(kept.depth, depth);
+            if (kept.overflowed) continue;
+
+            std::vector<std::vector<EntryRef>> runs(now.size());
+            std::vector<std::vector<EntryRef>*> outs(now.size());
+            for (std::size_t length = depth + 1; length <= now.size(); ++length) {
+                if (rng() % 4 != 0) outs[length - 1] = &runs[length - 1];
+            }
+            d->lookup_runs_into(now, outs, &kept, {});
+            for (std::size_t length = depth + 1; length <= now.size(); ++length) {
+                const Positions leading(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length));
+                const auto expected = outs[length - 1] != nullptr ? d->lookup(leading, true) : std::vector<EntryRef>();
+                EXPECT_EQ(runs[length - 1], expected)
+                    << "round " << round << " depth " << depth << " run " << length << " exact " << exact_length;
+                if (!expected.empty()) ++served;
+            }
+        }
+    }
+    EXPECT_GE(served, 100u);
+}
+
 }  // namespace
