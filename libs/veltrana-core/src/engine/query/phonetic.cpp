@@ -469,14 +469,35 @@ std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, con
     return out;
 }
 
+// nine_key::frontier_key's key of a path's first rows, made once for the
+// walks of every dictionary that go on from a frontier kept after them.
+// Forgotten (`forget`) whenever the path's positions are made anew.
+class FrontierKey {
+public:
+    // The key of the first `rows` rows of `positions`, the path's; none
+    // when they cannot be keyed.
+    std::string* of(const Positions& positions, std::size_t rows) {
+        if (rows != rows_) {
+            if (!nine_key::frontier_key(positions, rows, key_)) key_.clear();
+            rows_ = rows;
+        }
+        return key_.empty() ? nullptr : &key_;
+    }
+    void forget() { rows_ = 0; }
+
+private:
+    std::string key_;
+    // 0: none made.
+    std::size_t rows_ = 0;
+};
+
 // The frontier a whole-path lookup (nine_key::PathWalks) kept after the
-// first `depth` rows of `positions` in `dict`, at `place` of the engine's
-// list; none when no frontier serves them. `key` is the caller's buffer of
-// frontier_key's key of those rows.
+// first `depth` rows of a path's positions in `dict`, at `place` of the
+// engine's list; none when no frontier serves them. `key` is FrontierKey's
+// key of those rows, its first byte the caller's to set.
 const dictionary::RunsFrontier* kept_frontier(const PathFrontiers& cache, std::size_t place, const Dictionary& dict,
                                               std::size_t depth, std::string& key) {
-    if (key.empty() || place > 255 || place >= cache.dictionaries.size() ||
-        cache.dictionaries[place] != SeenDictionary::of(dict)) {
+    if (place > 255 || place >= cache.dictionaries.size() || cache.dictionaries[place] != SeenDictionary::of(dict)) {
         return nullptr;
     }
     key[0] = static_cast<char>(place);
@@ -525,12 +546,13 @@ constexpr char other_dictionaries = 'O';
 // typing, in the order of the engine's list, no other between them), each
 // run's words of them all in one list in that order, through the engine's
 // cache under `tag`: while typing, each keystroke asks again for the runs
-// the keystrokes before it already looked up. `key` and `ends` are
-// leading_keys_into's of `positions`.
+// the keystrokes before it already looked up. `places`: theirs in that
+// list. `key` and `ends` are leading_keys_into's of `positions`,
+// `frontier_key` the path's.
 std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<const Dictionary* const> group,
                                              std::span<const std::size_t> places, char tag, const Positions& positions,
                                              std::span<const std::size_t> lengths, std::string& key,
-                                             std::span<const std::size_t> ends) {
+                                             std::span<const std::size_t> ends, FrontierKey& frontier_key) {
     key[0] = tag;
     std::vector<SharedHits> out(lengths.size());
     std::vector<std::size_t> missing;
@@ -558,14 +580,14 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
     // there, when the engine still keeps it.
     const std::size_t depth = *std::min_element(missing_lengths.begin(), missing_lengths.end()) - 1;
     std::optional<decltype(engine.path_frontiers.borrow())> frontiers;
-    std::string frontier_at;
+    std::string* frontier_at = nullptr;
     if (depth >= 1 && !engine.path_frontiers.is_borrowed()) {
-        frontiers.emplace(engine.path_frontiers.borrow());
-        if (!nine_key::frontier_key(positions, depth, frontier_at)) frontier_at.clear();
+        frontier_at = frontier_key.of(positions, depth);
+        if (frontier_at != nullptr) frontiers.emplace(engine.path_frontiers.borrow());
     }
     auto walk = [&](std::size_t g) {
         const dictionary::RunsFrontier* from =
-            frontiers ? kept_frontier(**frontiers, places[g], *group[g], depth, frontier_at) : nullptr;
+            frontiers ? kept_frontier(**frontiers, places[g], *group[g], depth, *frontier_at) : nullptr;
         return leading_runs(*group[g], positions, missing_lengths, from);
     };
     std::vector<std::vector<DictionaryHit>> found = walk(0);
@@ -595,12 +617,12 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
 // cached_leading_words of the main dictionary alone, at `place` of the engine's list.
 std::vector<SharedHits> main_leading_words(const Engine& engine, std::size_t place, const Positions& positions,
                                            std::span<const std::size_t> lengths, std::string& key,
-                                           std::span<const std::size_t> ends) {
+                                           std::span<const std::size_t> ends, FrontierKey& frontier_key) {
     const Dictionary* main[] = {&engine.main_dictionary};
     const std::size_t places[] = {place};
     return cached_leading_words(engine, main, places,
                                 engine.main_dictionary.base_disabled() ? main_disabled : main_enabled, positions,
-                                lengths, key, ends);
+                                lengths, key, ends, frontier_key);
 }
 
 bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
@@ -1302,6 +1324,7 @@ struct PathSetup {
     // The leading words' cache keys of the path's runs (leading_keys_into).
     std::string leading_key;
     std::vector<std::size_t> leading_ends;
+    FrontierKey frontier_key;
 
     // Rows beyond a long composition's are not kept for the next path.
     void release() {
@@ -1323,6 +1346,7 @@ void set_up_path(const LookupState& state, const SyllablePath& path, PathSetup& 
     converting::SyllableAlternatives::from_spellings_into(setup.alternatives, setup.lookup_spellings,
                                                          state.engine.fuzzy_rules);
     // Made once per path: every lookup of the path reads them.
+    setup.frontier_key.forget();
     Positions& keys = setup.keys;
     keys.resize(setup.alternatives.rows.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -2431,7 +2455,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 std::string key;
                 std::vector<std::size_t> ends;
                 leading_keys_into(rows, key, ends);
-                return std::vector<DictionaryHit>(*main_leading_words(engine, place, rows, length, key, ends).front());
+                FrontierKey frontier_key;
+                return std::vector<DictionaryHit>(
+                    *main_leading_words(engine, place, rows, length, key, ends, frontier_key).front());
             },
             model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
@@ -2484,7 +2510,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             if (d != group_begin || group.empty()) continue;
             keys_made();
             held[d] = cached_leading_words(engine, group, group_places, other_dictionaries, positions, lengths,
-                                           setup.leading_key, setup.leading_ends);
+                                           setup.leading_key, setup.leading_ends, setup.frontier_key);
             leading[d].reserve(lengths.size());
             for (const SharedHits& list : held[d]) leading[d].emplace_back(*list);
             continue;
@@ -2499,7 +2525,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         // The walked runs in their places, the deferred ones left empty.
         if (!walked.empty()) {
             keys_made();
-            held[d] = main_leading_words(engine, d, positions, walked, setup.leading_key, setup.leading_ends);
+            held[d] = main_leading_words(engine, d, positions, walked, setup.leading_key, setup.leading_ends,
+                                         setup.frontier_key);
         }
         leading[d].resize(lengths.size());
         for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
