@@ -185,8 +185,9 @@ TEST_F(PhoneticQuery, LeadingWordsAreTheSameWhateverTheCacheHolds) {
     }
 }
 
-// Typed letter by letter, a path's lookup goes on from where the previous
-// key's walk stood before its last row; whatever was kept, with a backspace
+// Typed letter by letter, a path's lookup, and the walk of its leading runs
+// the keystroke before did not look up, go on from where the previous key's
+// walk stood before its last row; whatever was kept, with a backspace
 // on the way and a dictionary put in place without a word to the frontiers'
 // cache, the list is the one a lookup from nothing gives.
 TEST_F(PhoneticQuery, ListsAreTheSameWhereTheLookupWentOnFromTheKeyBefore) {
@@ -232,11 +233,15 @@ TEST_F(PhoneticQuery, ListsAreTheSameWhereTheLookupWentOnFromTheKeyBefore) {
             auto resumed = run(text);
             ASSERT_TRUE(resumed.ok()) << text;
             kept_after += engine.path_frontiers.borrow()->frontiers.empty() ? 0 : 1;
-            // The same query with no frontier kept; those kept before come
-            // back for the next key.
+            // The same query with no frontier and no leading words kept
+            // (whose runs the walks go on from the frontiers to find); those
+            // kept before come back for the next key.
             auto kept = std::exchange(engine.path_frontiers.borrow()->frontiers, {});
+            engine::LeadingWordsCache kept_words;
+            std::swap(static_cast<engine::LeadingWordsCache&>(*engine.leading_words.borrow()), kept_words);
             auto fresh = run(text);
             engine.path_frontiers.borrow()->frontiers = std::move(kept);
+            std::swap(static_cast<engine::LeadingWordsCache&>(*engine.leading_words.borrow()), kept_words);
             ASSERT_TRUE(fresh.ok()) << text;
             EXPECT_GE(fresh->candidates.size(), 1u) << text;
             EXPECT_EQ(shown(*resumed), shown(*fresh)) << typing << ": " << text;

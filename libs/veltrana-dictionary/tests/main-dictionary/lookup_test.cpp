@@ -280,57 +280,77 @@ FrontierCase random_frontier_case(std::mt19937& rng) {
 }
 
 // A walk that goes on from the frontier an earlier walk kept after the same
-// leading positions finds for every longer run what one walk from the start
+// leading positions (a walk of runs, or a whole lookup with or without
+// longer keys) finds for every longer run what one walk from the start
 // finds, order included, whatever the positions after the frontier were and
 // are; and the frontiers it keeps further on serve the same way.
 TEST(Lookup, RunsGoOnFromAKeptFrontier) {
     using veltrana::dictionary::RunsFrontier;
+    enum class Keeper { Runs, ExactLookup, LongerLookup };
     const Dictionary small = combinations({"a", "an", "xi", "xian"}, 4);
     const Dictionary large = combinations(frontier_syllables, 4);
     const Dictionary no_singles = combinations(frontier_syllables, 4, 2);
     std::mt19937 rng(31);
+    std::size_t served = 0;
     for (const Dictionary* d : {&small, &large, &no_singles}) {
         for (int round = 0; round < 300; ++round) {
             const auto [before, depth, now] = random_frontier_case(rng);
+            for (const Keeper keeper : {Keeper::Runs, Keeper::ExactLookup, Keeper::LongerLookup}) {
+                const int kind = static_cast<int>(keeper);
+                RunsFrontier kept;
+                if (keeper == Keeper::Runs) {
+                    std::vector<RunsFrontier*> keep(before.size(), nullptr);
+                    keep[depth - 1] = &kept;
+                    std::vector<std::vector<EntryRef>> ignored(before.size());
+                    std::vector<std::vector<EntryRef>*> ignored_outs(before.size());
+                    for (std::size_t length = 1; length <= before.size(); ++length) {
+                        if (rng() % 2 == 0) ignored_outs[length - 1] = &ignored[length - 1];
+                    }
+                    d->lookup_runs_into(before, ignored_outs, nullptr, keep);
+                } else {
+                    // A whole lookup keeps frontiers only before its last position.
+                    std::vector<RunsFrontier*> keep(before.size() - 1, nullptr);
+                    keep[depth - 1] = &kept;
+                    std::vector<EntryRef> found;
+                    d->lookup_into(before, keeper == Keeper::ExactLookup, found, nullptr, keep);
+                }
+                ASSERT_EQ(kept.depth, depth);
+                if (kept.overflowed) continue;
 
-            RunsFrontier kept;
-            std::vector<RunsFrontier*> keep(before.size(), nullptr);
-            keep[depth - 1] = &kept;
-            std::vector<std::vector<EntryRef>> ignored(before.size());
-            std::vector<std::vector<EntryRef>*> ignored_outs(before.size());
-            for (std::size_t length = 1; length <= before.size(); ++length) {
-                if (rng() % 2 == 0) ignored_outs[length - 1] = &ignored[length - 1];
-            }
-            d->lookup_runs_into(before, ignored_outs, nullptr, keep);
-            ASSERT_EQ(kept.depth, depth);
-            if (kept.overflowed) continue;
-
-            std::vector<std::vector<EntryRef>> runs(now.size());
-            std::vector<std::vector<EntryRef>*> outs(now.size());
-            for (std::size_t length = depth + 1; length <= now.size(); ++length) {
-                if (rng() % 4 != 0) outs[length - 1] = &runs[length - 1];
-            }
-            RunsFrontier further;
-            std::vector<RunsFrontier*> keep_further(now.size(), nullptr);
-            if (depth + 1 <= now.size()) keep_further[depth] = &further;
-            d->lookup_runs_into(now, outs, &kept, keep_further);
-            for (std::size_t length = depth + 1; length <= now.size(); ++length) {
-                const Positions leading(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length));
-                const auto expected = outs[length - 1] != nullptr ? d->lookup(leading, true) : std::vector<EntryRef>();
-                EXPECT_EQ(runs[length - 1], expected) << "round " << round << " depth " << depth << " run " << length;
-            }
-            if (depth + 1 > now.size() || further.overflowed) continue;
-            std::vector<std::vector<EntryRef>> on(now.size());
-            std::vector<std::vector<EntryRef>*> on_outs(now.size());
-            for (std::size_t length = depth + 2; length <= now.size(); ++length) on_outs[length - 1] = &on[length - 1];
-            d->lookup_runs_into(now, on_outs, &further, {});
-            for (std::size_t length = depth + 2; length <= now.size(); ++length) {
-                const Positions leading(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length));
-                EXPECT_EQ(on[length - 1], d->lookup(leading, true))
-                    << "round " << round << " from " << depth + 1 << " run " << length;
+                std::vector<std::vector<EntryRef>> runs(now.size());
+                std::vector<std::vector<EntryRef>*> outs(now.size());
+                for (std::size_t length = depth + 1; length <= now.size(); ++length) {
+                    if (rng() % 4 != 0) outs[length - 1] = &runs[length - 1];
+                }
+                RunsFrontier further;
+                std::vector<RunsFrontier*> keep_further(now.size(), nullptr);
+                if (depth + 1 <= now.size()) keep_further[depth] = &further;
+                d->lookup_runs_into(now, outs, &kept, keep_further);
+                for (std::size_t length = depth + 1; length <= now.size(); ++length) {
+                    const Positions leading(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length));
+                    const auto expected =
+                        outs[length - 1] != nullptr ? d->lookup(leading, true) : std::vector<EntryRef>();
+                    EXPECT_EQ(runs[length - 1], expected)
+                        << "round " << round << " kept by " << kind << " depth " << depth << " run " << length;
+                    if (!expected.empty()) ++served;
+                }
+                if (depth + 1 > now.size() || further.overflowed) continue;
+                std::vector<std::vector<EntryRef>> on(now.size());
+                std::vector<std::vector<EntryRef>*> on_outs(now.size());
+                for (std::size_t length = depth + 2; length <= now.size(); ++length) {
+                    on_outs[length - 1] = &on[length - 1];
+                }
+                d->lookup_runs_into(now, on_outs, &further, {});
+                for (std::size_t length = depth + 2; length <= now.size(); ++length) {
+                    const Positions leading(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(length));
+                    EXPECT_EQ(on[length - 1], d->lookup(leading, true))
+                        << "round " << round << " kept by " << kind << " from " << depth + 1 << " run " << length;
+                }
             }
         }
     }
+    // Enough runs found words for the cases to tell.
+    EXPECT_GE(served, 300u);
 }
 
 // Batches hand over exactly what one lookup gives, in its order, whatever

@@ -194,6 +194,39 @@ void for_each_dictionary(const Engine& engine, Each each) {
     }
 }
 
+// The key PathFrontiers keeps the frontier after the first `rows` rows of
+// `positions` under, its first byte left for the dictionary's place: each
+// row's count of alternatives and each alternative's length, text and
+// exactness. `before_last`, when given, receives the length of the key of
+// the rows before the last of them. False when a row or a text is too long
+// to be counted in a byte.
+bool frontier_key(const Positions& positions, std::size_t rows, std::string& key, std::size_t* before_last = nullptr) {
+    std::size_t size = 1;
+    for (std::size_t k = 0; k < rows; ++k) {
+        if (positions[k].size() > 255) return false;
+        if (before_last != nullptr && k + 1 == rows) *before_last = size;
+        size += 1;
+        for (const dictionary::SyllablePattern& p : positions[k]) {
+            if (p.syllable.size() > 255) return false;
+            size += p.syllable.size() + 2;
+        }
+    }
+    // Written in place: the key of a long path grows to tens of bytes.
+    key.resize(size);
+    char* out = key.data();
+    *out++ = '\0';
+    for (std::size_t k = 0; k < rows; ++k) {
+        *out++ = static_cast<char>(positions[k].size());
+        for (const dictionary::SyllablePattern& p : positions[k]) {
+            *out++ = static_cast<char>(p.syllable.size());
+            if (!p.syllable.empty()) std::memcpy(out, p.syllable.data(), p.syllable.size());
+            out += p.syllable.size();
+            *out++ = p.exact ? '=' : '<';
+        }
+    }
+    return true;
+}
+
 // The walks of one lookup of rows in each dictionary, `walk(from, keep)`:
 // each goes on from the frontier an earlier key's walk in the dictionary
 // kept before its last row, when the rows begin with the rows it was kept
@@ -205,32 +238,7 @@ class PathWalks {
 public:
     PathWalks(const Engine& engine, const Positions& positions) : engine_(engine) {
         const std::size_t m = positions.size();
-        if (m < 2) return;
-        // Keyed by the dictionary's place, then by each row's count of
-        // alternatives and each alternative's length, text and exactness.
-        std::size_t size = 1;
-        for (std::size_t k = 0; k + 1 < m; ++k) {
-            if (positions[k].size() > 255) return;
-            if (k + 2 == m && m >= 3) shorter_ = size;
-            size += 1;
-            for (const dictionary::SyllablePattern& p : positions[k]) {
-                if (p.syllable.size() > 255) return;
-                size += p.syllable.size() + 2;
-            }
-        }
-        // Written in place: the key of a long path grows to tens of bytes.
-        key_.resize(size);
-        char* out = key_.data();
-        *out++ = '\0';
-        for (std::size_t k = 0; k + 1 < m; ++k) {
-            *out++ = static_cast<char>(positions[k].size());
-            for (const dictionary::SyllablePattern& p : positions[k]) {
-                *out++ = static_cast<char>(p.syllable.size());
-                if (!p.syllable.empty()) std::memcpy(out, p.syllable.data(), p.syllable.size());
-                out += p.syllable.size();
-                *out++ = p.exact ? '=' : '<';
-            }
-        }
+        if (m < 2 || !frontier_key(positions, m - 1, key_, m >= 3 ? &shorter_ : nullptr)) return;
         rows_ = m;
     }
 
@@ -444,9 +452,12 @@ using UserWordSet = std::unordered_set<ranking::UserWord, UserWordHash>;
 
 // A dictionary's words of each run of leading rows whose length is in
 // `lengths` (the first m rows of `positions`), in the order of `lengths`,
-// found in one walk.
+// found in one walk; it goes on from `from` when given, a frontier the
+// dictionary kept over rows equal to fewer of the first rows than any of
+// the lengths.
 std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, const Positions& positions,
-                                                     std::span<const std::size_t> lengths) {
+                                                     std::span<const std::size_t> lengths,
+                                                     const dictionary::RunsFrontier* from = nullptr) {
     // The walk fills the lists where they are returned: most walks of the
     // smaller dictionaries find nothing, and the lists of every row and the
     // moves out of them cost more than the walk. A length asked twice gets
@@ -454,8 +465,45 @@ std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, con
     std::vector<std::vector<DictionaryHit>> out(lengths.size());
     std::vector<std::vector<DictionaryHit>*> outs(positions.size());
     for (std::size_t i = lengths.size(); i-- > 0;) outs[lengths[i] - 1] = &out[i];
-    dict.lookup_runs_into(positions, outs);
+    dict.lookup_runs_into(positions, outs, from, {});
     return out;
+}
+
+// nine_key::frontier_key's key of a path's first rows, made once for the
+// walks of every dictionary that go on from a frontier kept after them.
+// Forgotten (`forget`) whenever the path's positions are made anew.
+class FrontierKey {
+public:
+    // The key of the first `rows` rows of `positions`, the path's; none
+    // when they cannot be keyed.
+    std::string* of(const Positions& positions, std::size_t rows) {
+        if (rows != rows_) {
+            if (!nine_key::frontier_key(positions, rows, key_)) key_.clear();
+            rows_ = rows;
+        }
+        return key_.empty() ? nullptr : &key_;
+    }
+    void forget() { rows_ = 0; }
+
+private:
+    std::string key_;
+    // 0: none made.
+    std::size_t rows_ = 0;
+};
+
+// The frontier a whole-path lookup (nine_key::PathWalks) kept after the
+// first `depth` rows of a path's positions in `dict`, at `place` of the
+// engine's list; none when no frontier serves them. `key` is FrontierKey's
+// key of those rows, its first byte the caller's to set.
+const dictionary::RunsFrontier* kept_frontier(const PathFrontiers& cache, std::size_t place, const Dictionary& dict,
+                                              std::size_t depth, std::string& key) {
+    if (place > 255 || place >= cache.dictionaries.size() || cache.dictionaries[place] != SeenDictionary::of(dict)) {
+        return nullptr;
+    }
+    key[0] = static_cast<char>(place);
+    const auto at = cache.frontiers.find(std::string_view(key));
+    if (at == cache.frontiers.end() || at->second.overflowed || at->second.depth != depth) return nullptr;
+    return &at->second;
 }
 
 using SharedHits = LeadingWordsCache::List;
@@ -498,11 +546,13 @@ constexpr char other_dictionaries = 'O';
 // typing, in the order of the engine's list, no other between them), each
 // run's words of them all in one list in that order, through the engine's
 // cache under `tag`: while typing, each keystroke asks again for the runs
-// the keystrokes before it already looked up. `key` and `ends` are
-// leading_keys_into's of `positions`.
-std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<const Dictionary* const> group, char tag,
-                                             const Positions& positions, std::span<const std::size_t> lengths,
-                                             std::string& key, std::span<const std::size_t> ends) {
+// the keystrokes before it already looked up. `places`: theirs in that
+// list. `key` and `ends` are leading_keys_into's of `positions`,
+// `frontier_key` the path's.
+std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<const Dictionary* const> group,
+                                             std::span<const std::size_t> places, char tag, const Positions& positions,
+                                             std::span<const std::size_t> lengths, std::string& key,
+                                             std::span<const std::size_t> ends, FrontierKey& frontier_key) {
     key[0] = tag;
     std::vector<SharedHits> out(lengths.size());
     std::vector<std::size_t> missing;
@@ -524,11 +574,28 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
         }
     }
     if (missing.empty() || group.empty()) return out;
-    std::vector<std::vector<DictionaryHit>> found = leading_runs(*group.front(), positions, missing_lengths);
+    // The runs a keystroke misses are nearly always one row longer than the
+    // rows before the last one of the keystroke before, whose whole-path
+    // lookup kept where its walk stood after them: the walks go on from
+    // there, when the engine still keeps it.
+    const std::size_t depth = *std::min_element(missing_lengths.begin(), missing_lengths.end()) - 1;
+    std::optional<decltype(engine.path_frontiers.borrow())> frontiers;
+    std::string* frontier_at = nullptr;
+    if (depth >= 1 && !engine.path_frontiers.is_borrowed()) {
+        frontier_at = frontier_key.of(positions, depth);
+        if (frontier_at != nullptr) frontiers.emplace(engine.path_frontiers.borrow());
+    }
+    auto walk = [&](std::size_t g) {
+        const dictionary::RunsFrontier* from =
+            frontiers ? kept_frontier(**frontiers, places[g], *group[g], depth, *frontier_at) : nullptr;
+        return leading_runs(*group[g], positions, missing_lengths, from);
+    };
+    std::vector<std::vector<DictionaryHit>> found = walk(0);
     for (std::size_t g = 1; g < group.size(); ++g) {
-        std::vector<std::vector<DictionaryHit>> more = leading_runs(*group[g], positions, missing_lengths);
+        std::vector<std::vector<DictionaryHit>> more = walk(g);
         for (std::size_t j = 0; j < missing.size(); ++j) found[j].insert(found[j].end(), more[j].begin(), more[j].end());
     }
+    frontiers.reset();
     for (std::size_t j = 0; j < missing.size(); ++j) {
         const std::string_view run_key = std::string_view(key).substr(0, ends[lengths[missing[j]]]);
         if (other) {
@@ -547,13 +614,15 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
     return out;
 }
 
-// cached_leading_words of the main dictionary alone.
-std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions& positions,
+// cached_leading_words of the main dictionary alone, at `place` of the engine's list.
+std::vector<SharedHits> main_leading_words(const Engine& engine, std::size_t place, const Positions& positions,
                                            std::span<const std::size_t> lengths, std::string& key,
-                                           std::span<const std::size_t> ends) {
+                                           std::span<const std::size_t> ends, FrontierKey& frontier_key) {
     const Dictionary* main[] = {&engine.main_dictionary};
-    return cached_leading_words(engine, main, engine.main_dictionary.base_disabled() ? main_disabled : main_enabled,
-                                positions, lengths, key, ends);
+    const std::size_t places[] = {place};
+    return cached_leading_words(engine, main, places,
+                                engine.main_dictionary.base_disabled() ? main_disabled : main_enabled, positions,
+                                lengths, key, ends, frontier_key);
 }
 
 bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
@@ -1255,6 +1324,7 @@ struct PathSetup {
     // The leading words' cache keys of the path's runs (leading_keys_into).
     std::string leading_key;
     std::vector<std::size_t> leading_ends;
+    FrontierKey frontier_key;
 
     // Rows beyond a long composition's are not kept for the next path.
     void release() {
@@ -1276,6 +1346,7 @@ void set_up_path(const LookupState& state, const SyllablePath& path, PathSetup& 
     converting::SyllableAlternatives::from_spellings_into(setup.alternatives, setup.lookup_spellings,
                                                          state.engine.fuzzy_rules);
     // Made once per path: every lookup of the path reads them.
+    setup.frontier_key.forget();
     Positions& keys = setup.keys;
     keys.resize(setup.alternatives.rows.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -2355,7 +2426,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         }
     }
     // Out of line, as defer_main_runs.
-    auto defer_leading = [&](std::size_t m, std::uint64_t prefix_covered) __attribute__((noinline)) {
+    auto defer_leading = [&](std::size_t m, std::uint64_t prefix_covered, std::size_t place) __attribute__((noinline)) {
         PhoneticCandidate model;
         model.covered = prefix_covered;
         model.abbreviations = incomplete_before(spellings, m - 1);
@@ -2375,7 +2446,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             }
         }
         state.bounded->defer_list(
-            [&engine, owned = std::move(owned), m] {
+            [&engine, owned = std::move(owned), m, place] {
                 Positions rows(owned.size());
                 for (std::size_t i = 0; i < owned.size(); ++i) {
                     for (const auto& [syllable, exact] : owned[i]) rows[i].push_back({syllable, exact});
@@ -2384,7 +2455,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 std::string key;
                 std::vector<std::size_t> ends;
                 leading_keys_into(rows, key, ends);
-                return std::vector<DictionaryHit>(*main_leading_words(engine, rows, length, key, ends).front());
+                FrontierKey frontier_key;
+                return std::vector<DictionaryHit>(
+                    *main_leading_words(engine, place, rows, length, key, ends, frontier_key).front());
             },
             model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
@@ -2409,12 +2482,14 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // place of the first. Their records come in the order of their places
     // for each run, the one list's as theirs did.
     std::vector<const Dictionary*> group;
+    std::vector<std::size_t> group_places;
     std::size_t group_begin = dictionaries.size();
     std::size_t group_end = dictionaries.size();
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
         const Dictionary* dict = dictionaries[d].dictionary;
         if (dict == &engine.main_dictionary) {
             group.clear();
+            group_places.clear();
             group_begin = dictionaries.size();
             continue;
         }
@@ -2423,7 +2498,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             break;
         }
         if (group_begin == dictionaries.size()) group_begin = d;
-        if (dict != nullptr && dict->key_count() != 0) group.push_back(dict);
+        if (dict != nullptr && dict->key_count() != 0) {
+            group.push_back(dict);
+            group_places.push_back(d);
+        }
     }
     group_end = std::max(group_end, group_begin);
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
@@ -2431,8 +2509,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         if (d >= group_begin && d < group_end) {
             if (d != group_begin || group.empty()) continue;
             keys_made();
-            held[d] = cached_leading_words(engine, group, other_dictionaries, positions, lengths, setup.leading_key,
-                                           setup.leading_ends);
+            held[d] = cached_leading_words(engine, group, group_places, other_dictionaries, positions, lengths,
+                                           setup.leading_key, setup.leading_ends, setup.frontier_key);
             leading[d].reserve(lengths.size());
             for (const SharedHits& list : held[d]) leading[d].emplace_back(*list);
             continue;
@@ -2447,7 +2525,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         // The walked runs in their places, the deferred ones left empty.
         if (!walked.empty()) {
             keys_made();
-            held[d] = main_leading_words(engine, positions, walked, setup.leading_key, setup.leading_ends);
+            held[d] = main_leading_words(engine, d, positions, walked, setup.leading_key, setup.leading_ends,
+                                         setup.frontier_key);
         }
         leading[d].resize(lengths.size());
         for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
@@ -2467,7 +2546,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             if (leading[d].empty()) continue;
             if (deferred[li] && dictionaries[d].dictionary == &engine.main_dictionary) {
-                defer_leading(m, prefix_covered);
+                defer_leading(m, prefix_covered, d);
                 continue;
             }
             const std::uint64_t abbreviated = incomplete_before(spellings, m - 1);
