@@ -75,7 +75,8 @@ bool wait_for_reply(int fd) {
 
 class PipeTypist final : public Typist {
 public:
-    PipeTypist(int fd, pid_t server, bool owned) : fd_(fd), stream_(fd), server_(server), owned_(owned) {}
+    PipeTypist(int fd, pid_t server, bool owned)
+        : fd_(fd), stream_(fd), reader_(stream_), server_(server), owned_(owned) {}
     ~PipeTypist() override {
         (void)pipe::write_frame(stream_, ClientMessage{protocol::CloseSession{session_number}});
         ::close(fd_);
@@ -87,8 +88,8 @@ public:
 
     // Sends one request and reads its reply; none when the engine failed.
     std::optional<protocol::ServerMessage> ask(const ClientMessage& message) {
-        if (!pipe::write_frame(stream_, message) || !wait_for_reply(fd_)) return std::nullopt;
-        auto body = pipe::read_frame_body(stream_);
+        if (!pipe::write_frame(stream_, message) || !reply_ready()) return std::nullopt;
+        auto body = pipe::read_frame_body(reader_);
         if (!body || !*body) return std::nullopt;
         last_body_ = std::move(**body);
         auto decoded = protocol::decode_server_message(last_body_);
@@ -113,11 +114,11 @@ public:
         protocol::KeyEvent event;
         event.virtual_key = static_cast<std::uint32_t>(letter - 'a' + 0x41);
         event.character = static_cast<char32_t>(letter);
-        if (!pipe::write_frame(stream_, ClientMessage{protocol::Key{session_number, event}}) || !wait_for_reply(fd_)) {
+        if (!pipe::write_frame(stream_, ClientMessage{protocol::Key{session_number, event}}) || !reply_ready()) {
             failed_ = true;
             return;
         }
-        auto body = pipe::read_frame_body(stream_);
+        auto body = pipe::read_frame_body(reader_);
         if (!body || !*body) {
             failed_ = true;
             return;
@@ -142,8 +143,13 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    // A reply already read in part is not waited for again.
+    bool reply_ready() { return reader_.buffered() > 0 || wait_for_reply(fd_); }
+
     int fd_;
     pipe::FdStream stream_;
+    // The reply's prefix and body come in with one read.
+    pipe::ReadAhead reader_;
     pid_t server_;
     bool owned_;
     bool failed_ = false;

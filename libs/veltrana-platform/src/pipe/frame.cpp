@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace veltrana::platform::pipe {
 
@@ -47,6 +48,23 @@ void put_prefix(char* at, std::size_t size) {
 }
 
 }  // namespace
+
+base::Result<std::size_t, IoError> ReadAhead::read(std::span<char> buffer) {
+    if (buffer.empty()) return std::size_t{0};
+    if (at_ == have_) {
+        if (buffer.size() >= kept_.size()) return inner_.read(buffer);
+        auto n = inner_.read(std::span<char>(kept_));
+        if (!n) return n;
+        if (*n > kept_.size()) return base::err(IoError::other("stream read past the requested length"));
+        at_ = 0;
+        have_ = *n;
+        if (have_ == 0) return std::size_t{0};
+    }
+    const std::size_t n = std::min(buffer.size(), have_ - at_);
+    std::memcpy(buffer.data(), kept_.data() + at_, n);
+    at_ += n;
+    return n;
+}
 
 base::Result<std::optional<std::string>, FrameError> read_frame_body(ByteStream& stream) {
     std::array<char, 4> prefix{};

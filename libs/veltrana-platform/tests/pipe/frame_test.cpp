@@ -2,6 +2,7 @@
 #include "veltrana-platform/pipe/frame.hpp"
 #include "veltrana-platform/pipe/server_message.hpp"
 
+#include <array>
 #include <cerrno>
 #include <deque>
 #include <string>
@@ -217,6 +218,99 @@ TEST(PipeFrames, PiecesAreAssembled) {
     out.max_per_write = 1;
     ASSERT_TRUE(vpipe::write_frame(out, shift_a()));
     EXPECT_EQ(out.written, frame);
+}
+
+// Frames read through the read-ahead come out as they went in, however the
+// bytes arrive, and the inner stream is asked once per batch of bytes.
+TEST(PipeFrames, ReadAheadKeepsFramesWhole) {
+    const std::string small = framed(R"({"Poll":{"session":1}})");
+    const std::string big = framed(std::string(R"({"Poll":{"session":2},"x":")") + std::string(9000, 'y') + "\"}");
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> bodies;
+        int reads;  // inner reads, the end of the stream included
+    };
+    const std::vector<Case> cases = {
+        {"one frame in one piece", {small}, {small.substr(4)}, 2},
+        {"two frames in one piece", {small + small}, {small.substr(4), small.substr(4)}, 2},
+        {"prefix split", {small.substr(0, 2), small.substr(2)}, {small.substr(4)}, 3},
+        {"next frame's prefix at the end of a piece",
+         {small + small.substr(0, 3), small.substr(3)},
+         {small.substr(4), small.substr(4)},
+         3},
+        {"body larger than the buffer", {big}, {big.substr(4)}, 3},
+        {"large body after a small frame", {small + big}, {small.substr(4), big.substr(4)}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedStream in(c.pieces);
+        vpipe::ReadAhead ahead(in);
+        for (const std::string& body : c.bodies) {
+            auto read = vpipe::read_frame_body(ahead);
+            ASSERT_TRUE(read) << error_text(read);
+            ASSERT_TRUE(read->has_value());
+            EXPECT_EQ(**read, body);
+        }
+        EXPECT_EQ(ahead.buffered(), 0u);
+        auto end = vpipe::read_frame_body(ahead);
+        ASSERT_TRUE(end);
+        EXPECT_FALSE(end->has_value());
+        EXPECT_EQ(in.reads, c.reads);
+    }
+}
+
+// What is kept from a read is reported, so that a caller waiting on the
+// descriptor does not wait for bytes it already holds.
+TEST(PipeFrames, ReadAheadReportsWhatItHolds) {
+    const std::string a = framed(R"({"Poll":{"session":1}})");
+    const std::string b = framed(R"({"Poll":{"session":22}})");
+    ScriptedStream in({a + b});
+    vpipe::ReadAhead ahead(in);
+    EXPECT_EQ(ahead.buffered(), 0u);
+    auto first = read_client(ahead);
+    ASSERT_TRUE(first && first->has_value());
+    EXPECT_EQ(**first, poll(1));
+    EXPECT_EQ(ahead.buffered(), b.size());
+    auto second = read_client(ahead);
+    ASSERT_TRUE(second && second->has_value());
+    EXPECT_EQ(**second, poll(22));
+    EXPECT_EQ(ahead.buffered(), 0u);
+    EXPECT_EQ(in.reads, 1);
+
+    // The end and the failures of the inner stream come through unchanged.
+    ScriptedStream cut({prefix(20) + R"({"Poll")"});
+    vpipe::ReadAhead cut_ahead(cut);
+    auto mid_body = read_client(cut_ahead);
+    ASSERT_FALSE(mid_body);
+    EXPECT_EQ(error_text(mid_body), "io: unexpected end of file");
+
+    ScriptedStream failing({prefix(9) + "{"});
+    failing.fail_read_at_end = true;
+    vpipe::ReadAhead failing_ahead(failing);
+    auto failed = read_client(failing_ahead);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(error_text(failed), "io: Input/output error (os error 5)");
+}
+
+// An inner stream that claims more bytes than it was given room for is not
+// trusted: nothing is handed out past the buffer.
+TEST(PipeFrames, ReadAheadRefusesAnOverlongRead) {
+    class Overlong final : public vpipe::ByteStream {
+    public:
+        veltrana::base::Result<std::size_t, IoError> read(std::span<char> buffer) override {
+            return buffer.size() + 1;
+        }
+        veltrana::base::Result<std::size_t, IoError> write(std::span<const char> bytes) override {
+            return bytes.size();
+        }
+    } inner;
+    vpipe::ReadAhead ahead(inner);
+    std::array<char, 4> into{};
+    auto n = ahead.read(into);
+    ASSERT_FALSE(n);
+    EXPECT_EQ(n.error().to_string(), "stream read past the requested length");
+    EXPECT_EQ(ahead.buffered(), 0u);
 }
 
 TEST(PipeFrames, BodiesThatDoNotDecode) {

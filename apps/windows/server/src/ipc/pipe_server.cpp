@@ -58,38 +58,6 @@ private:
     std::span<const char> taken_;
 };
 
-// Reads the connection a few kilobytes at a time: a request's prefix and
-// body, which the client writes together, then come in with one read rather
-// than two. A read larger than the buffer, with nothing kept, goes straight
-// to the caller's bytes.
-class ReadAhead final : public ByteStream {
-public:
-    explicit ReadAhead(ByteStream& inner) : inner_(inner) {}
-    base::Result<std::size_t, IoError> read(std::span<char> buffer) override {
-        if (buffer.empty()) return std::size_t{0};
-        if (at_ == have_) {
-            if (buffer.size() >= kept_.size()) return inner_.read(buffer);
-            auto n = inner_.read(std::span<char>(kept_));
-            if (!n) return n;
-            if (*n > kept_.size()) return err(IoError::other("stream read past the requested length"));
-            at_ = 0;
-            have_ = *n;
-            if (have_ == 0) return std::size_t{0};
-        }
-        const std::size_t n = std::min(buffer.size(), have_ - at_);
-        std::memcpy(buffer.data(), kept_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-    base::Result<std::size_t, IoError> write(std::span<const char> bytes) override { return inner_.write(bytes); }
-
-private:
-    ByteStream& inner_;
-    std::array<char, 4096> kept_{};
-    std::size_t at_ = 0;
-    std::size_t have_ = 0;
-};
-
 void set_reply_session(platform::pipe::protocol::ServerMessage& reply, std::uint64_t session) {
     std::visit([&](auto& m) { m.session = session; }, reply.value);
 }
@@ -129,7 +97,7 @@ base::Result<std::optional<ClientMessage>, FrameError> read_request(ByteStream& 
 
 base::Result<void, FrameError> client_read_loop(ByteStream& connection, SessionTable& sessions, const Handler& handler,
                                                 const ConnectionHooks& hooks) {
-    ReadAhead stream(connection);
+    platform::pipe::ReadAhead stream(connection);
     bool admitted_once = false;
     bool proven = false;
     // Replies are written here one after another; a page's frame takes a

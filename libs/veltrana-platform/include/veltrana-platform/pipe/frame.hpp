@@ -4,6 +4,7 @@
 // message. Both ends read and write frames with these functions, and neither
 // keeps any state between calls, so a connection needs nothing but its stream.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,26 @@ public:
 
 private:
     int fd_;
+};
+
+// Reads the stream a few kilobytes at a time: a frame's prefix and body,
+// which the other end writes together, then come in with one read rather
+// than two. A read larger than the buffer, with nothing kept, goes straight
+// to the caller's bytes. Writes pass through.
+class ReadAhead final : public ByteStream {
+public:
+    explicit ReadAhead(ByteStream& inner) : inner_(inner) {}
+    base::Result<std::size_t, IoError> read(std::span<char> buffer) override;
+    base::Result<std::size_t, IoError> write(std::span<const char> bytes) override { return inner_.write(bytes); }
+    // Bytes read from the stream and not handed out yet: a caller that waits
+    // on the descriptor before reading must not wait while there are any.
+    std::size_t buffered() const { return have_ - at_; }
+
+private:
+    ByteStream& inner_;
+    std::array<char, 4096> kept_{};
+    std::size_t at_ = 0;
+    std::size_t have_ = 0;
 };
 
 // One frame body: none at a clean end of the stream (before the first prefix
