@@ -53,11 +53,12 @@ public:
         }
         return std::nullopt;
     }
-    // Whether `test` (text, spaced key) holds for a pending word.
+    // Whether `test` (text, spaced key) holds for a pending word. As in
+    // find_text, the dropped mark is read only for a word that passes.
     template <class Test>
     bool any_key(Test test) const {
         for (std::size_t i = next_; i < records_.size(); ++i) {
-            if (!dropped_[i] && test(records_[i].hit.word, records_[i].hit.key)) return true;
+            if (test(records_[i].hit.word, records_[i].hit.key) && !dropped_[i]) return true;
         }
         return false;
     }
