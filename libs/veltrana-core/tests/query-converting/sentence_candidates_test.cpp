@@ -320,6 +320,53 @@ void expect_same_with_pending(const std::vector<Candidate>& list, Step step) {
     }
 }
 
+// Lookups see the words still pending, less those dropped, whatever their
+// length: a text no word is as long as, a word past the longest length a
+// lookup tells apart, a word already made.
+TEST(PendingWords, LookupsSeeOnlyTheWordsStillPending) {
+    const std::string long_word(70, 'a');
+    const std::string long_other(64, 'a');
+    const std::vector<std::pair<std::string, std::string>> words = {
+        {"你", "ni"}, {"你好", "ni hao"}, {"拟好", "ni hao"}, {long_word, "x"}, {"你好吗", "ni hao ma"}};
+    std::vector<PhoneticCandidate> records(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        records[i].hit.word = words[i].first;
+        records[i].hit.key = words[i].second;
+    }
+    struct Case {
+        std::size_t made;
+        std::vector<std::size_t> dropped;
+        std::string text;
+        std::optional<std::size_t> found;
+        std::string key;
+        bool key_seen;
+    };
+    const std::vector<Case> cases = {
+        {0, {}, "你好", 1, "ni hao", true},
+        {0, {1}, "你好", std::nullopt, "ni hao", true},
+        {0, {1, 2}, "拟好", std::nullopt, "ni hao", false},
+        {0, {}, "你们好", std::nullopt, "ni hao ma", true},
+        {0, {4}, "你好吗", std::nullopt, "ni hao ma", false},
+        {0, {}, long_other, std::nullopt, "x", true},
+        {0, {}, long_word, 3, "y", false},
+        {0, {3}, long_word, std::nullopt, "x", false},
+        {1, {}, "你", std::nullopt, "ni", false},
+        {2, {}, "你好", std::nullopt, "ni hao", true},
+        {3, {}, "拟好", std::nullopt, "ni hao", false},
+    };
+    for (const Case& c : cases) {
+        PendingWords pending(records, [](std::vector<Candidate>& out, const PhoneticCandidate& r) {
+            out.emplace_back().text = std::string(r.hit.word);
+        });
+        std::vector<Candidate> list;
+        pending.reach(list, c.made);
+        for (std::size_t d : c.dropped) pending.drop(d);
+        EXPECT_EQ(pending.find_text(c.text), c.found) << c.text.substr(0, 9) << " made " << c.made;
+        EXPECT_EQ(pending.any_key([&](std::string_view, std::string_view key) { return key == c.key; }), c.key_seen)
+            << c.key << " made " << c.made;
+    }
+}
+
 TEST(PendingWords, SentenceStepsSeeThePendingWordsAsPartOfTheList) {
     constexpr std::string_view with_word = "我\two\t1000\n们\tmen\t1000\n我们\two men\t1\n";
     constexpr std::string_view unigrams = "<s>\t100\n我\t100\n们\t100\n";

@@ -10,7 +10,9 @@
 #include "veltrana-core/candidate/candidate.hpp"
 #include "veltrana-core/engine/query/phonetic.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -45,8 +47,11 @@ public:
     }
 
     // The first pending word whose text is `text`. Most texts are no
-    // pending word's: the dropped mark is read on a match only.
+    // pending word's: the dropped mark is read on a match only, and a text
+    // of a length no word has (a sentence longer than every word) is not
+    // compared with any.
     std::optional<std::size_t> find_text(std::string_view text) const {
+        if ((word_lengths() & length_bit(text.size())) == 0) return std::nullopt;
         for (std::size_t i = next_; i < records_.size(); ++i) {
             const std::string_view word = records_[i].hit.word;
             if (word.size() == text.size() && word == text && !dropped_[i]) return i;
@@ -74,6 +79,23 @@ public:
     }
 
 private:
+    // One bit per byte length of a word, the last one standing for every
+    // length from there on.
+    static std::uint64_t length_bit(std::size_t length) {
+        constexpr std::size_t last = 63;
+        return std::uint64_t{1} << std::min(length, last);
+    }
+    // The lengths of all the words, made or not: read by every lookup of a
+    // keystroke, gathered at the first.
+    std::uint64_t word_lengths() const {
+        if (!word_lengths_) {
+            std::uint64_t lengths = 0;
+            for (const PhoneticCandidate& record : records_) lengths |= length_bit(record.hit.word.size());
+            word_lengths_ = lengths;
+        }
+        return *word_lengths_;
+    }
+
     // Passes over dropped words to the next one to make; false at the end.
     bool advance() {
         while (next_ < records_.size() && dropped_[next_]) {
@@ -89,6 +111,7 @@ private:
     // Dropped words not yet passed over.
     std::size_t dropped_count_ = 0;
     MakeCandidate make_;
+    mutable std::optional<std::uint64_t> word_lengths_;
 };
 
 }  // namespace veltrana::core::engine::query
