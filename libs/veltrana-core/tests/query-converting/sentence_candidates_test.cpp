@@ -374,6 +374,7 @@ TEST(PendingWords, SentenceStepsSeeThePendingWordsAsPartOfTheList) {
     auto we = make_engine({.words = with_word, .unigrams = unigrams, .pairs = pairs});
     auto plain = make_engine();
     plain.store->typos[{"hai", "hao"}] = 19;
+    auto vowels = make_engine({.words = "呃\te\t1000\n啊\ta\t1000\n哦\to\t1000\n呃啊哦\te a o\t1\n"});
     struct Case {
         Fixture* f;
         std::vector<Candidate> list;
@@ -384,8 +385,10 @@ TEST(PendingWords, SentenceStepsSeeThePendingWordsAsPartOfTheList) {
         // A word that a sentence replaces, or that keeps it out.
         {&we, {word("我", {"wo"}), word("们", {"men"}), word("我们", {"wo", "man"})}, path({{"wo", true}, {"men", true}}), false},
         {&we, {word("我", {"wo"}), word("我们", {"wo", "men"})}, path({{"wo", true}, {"men", true}}), false},
-        // A word that covers a lone trailing initial.
+        // A word that covers a lone trailing initial, its key as short as
+        // one of as many syllables can be or not.
         {&plain, {word("你", {"ni"}), word("你好马", {"ni", "hao", "ma"})}, path({{"ni", true}, {"hao", true}, {"m", false}}), false},
+        {&vowels, {word("呃", {"e"}), word("呃啊哦", {"e", "a", "o"})}, path({{"e", true}, {"a", true}, {"o", false}}), false},
         // The corrected sentence goes behind the first word.
         {&plain, {word("nihai", {}, CandidateKind::English), word("你还", {"ni", "hai"}), word("你", {"ni"})},
          path({{"ni", true}, {"hai", true}}), true},
