@@ -321,11 +321,12 @@ void expect_same_with_pending(const std::vector<Candidate>& list, Step step) {
 }
 
 // Lookups see the words still pending, less those dropped, whatever their
-// length: a text no word is as long as, a word past the longest length a
-// lookup tells apart, a word already made.
+// length: a text no word is as long as, texts and words whose lengths are 64
+// apart, a long word, a word already made.
 TEST(PendingWords, LookupsSeeOnlyTheWordsStillPending) {
     const std::string long_word(70, 'a');
     const std::string long_other(64, 'a');
+    const std::string longer_other(134, 'a');
     const std::vector<std::pair<std::string, std::string>> words = {
         {"你", "ni"}, {"你好", "ni hao"}, {"拟好", "ni hao"}, {long_word, "x"}, {"你好吗", "ni hao ma"}};
     std::vector<PhoneticCandidate> records(words.size());
@@ -348,6 +349,7 @@ TEST(PendingWords, LookupsSeeOnlyTheWordsStillPending) {
         {0, {}, "你们好", std::nullopt, "ni hao ma", true},
         {0, {4}, "你好吗", std::nullopt, "ni hao ma", false},
         {0, {}, long_other, std::nullopt, "x", true},
+        {0, {}, longer_other, std::nullopt, "x", true},
         {0, {}, long_word, 3, "y", false},
         {0, {3}, long_word, std::nullopt, "x", false},
         {1, {}, "你", std::nullopt, "ni", false},

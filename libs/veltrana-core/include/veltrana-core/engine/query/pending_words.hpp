@@ -10,7 +10,6 @@
 #include "veltrana-core/candidate/candidate.hpp"
 #include "veltrana-core/engine/query/phonetic.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -79,12 +78,9 @@ public:
     }
 
 private:
-    // One bit per byte length of a word, the last one standing for every
-    // length from there on.
-    static std::uint64_t length_bit(std::size_t length) {
-        constexpr std::size_t last = 63;
-        return std::uint64_t{1} << std::min(length, last);
-    }
+    // One bit per byte length of a word, lengths 64 apart sharing one: no
+    // word is as long as a text whose bit no word has.
+    static std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << (length % 64); }
     // The lengths of all the words, made or not: read by every lookup of a
     // keystroke, gathered at the first.
     std::uint64_t word_lengths() const {
