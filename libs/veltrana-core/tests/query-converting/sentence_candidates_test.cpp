@@ -320,6 +320,55 @@ void expect_same_with_pending(const std::vector<Candidate>& list, Step step) {
     }
 }
 
+// Lookups see the words still pending, less those dropped, whatever their
+// length: a text no word is as long as, texts and words whose lengths are 64
+// apart, a long word, a word already made.
+TEST(PendingWords, LookupsSeeOnlyTheWordsStillPending) {
+    const std::string long_word(70, 'a');
+    const std::string long_other(64, 'a');
+    const std::string longer_other(134, 'a');
+    const std::vector<std::pair<std::string, std::string>> words = {
+        {"你", "ni"}, {"你好", "ni hao"}, {"拟好", "ni hao"}, {long_word, "x"}, {"你好吗", "ni hao ma"}};
+    std::vector<PhoneticCandidate> records(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        records[i].hit.word = words[i].first;
+        records[i].hit.key = words[i].second;
+    }
+    struct Case {
+        std::size_t made;
+        std::vector<std::size_t> dropped;
+        std::string text;
+        std::optional<std::size_t> found;
+        std::string key;
+        bool key_seen;
+    };
+    const std::vector<Case> cases = {
+        {0, {}, "你好", 1, "ni hao", true},
+        {0, {1}, "你好", std::nullopt, "ni hao", true},
+        {0, {1, 2}, "拟好", std::nullopt, "ni hao", false},
+        {0, {}, "你们好", std::nullopt, "ni hao ma", true},
+        {0, {4}, "你好吗", std::nullopt, "ni hao ma", false},
+        {0, {}, long_other, std::nullopt, "x", true},
+        {0, {}, longer_other, std::nullopt, "x", true},
+        {0, {}, long_word, 3, "y", false},
+        {0, {3}, long_word, std::nullopt, "x", false},
+        {1, {}, "你", std::nullopt, "ni", false},
+        {2, {}, "你好", std::nullopt, "ni hao", true},
+        {3, {}, "拟好", std::nullopt, "ni hao", false},
+    };
+    for (const Case& c : cases) {
+        PendingWords pending(records, [](std::vector<Candidate>& out, const PhoneticCandidate& r) {
+            out.emplace_back().text = std::string(r.hit.word);
+        });
+        std::vector<Candidate> list;
+        pending.reach(list, c.made);
+        for (std::size_t d : c.dropped) pending.drop(d);
+        EXPECT_EQ(pending.find_text(c.text), c.found) << c.text.substr(0, 9) << " made " << c.made;
+        EXPECT_EQ(pending.any_key([&](std::string_view, std::string_view key) { return key == c.key; }), c.key_seen)
+            << c.key << " made " << c.made;
+    }
+}
+
 TEST(PendingWords, SentenceStepsSeeThePendingWordsAsPartOfTheList) {
     constexpr std::string_view with_word = "我\two\t1000\n们\tmen\t1000\n我们\two men\t1\n";
     constexpr std::string_view unigrams = "<s>\t100\n我\t100\n们\t100\n";
@@ -327,6 +376,7 @@ TEST(PendingWords, SentenceStepsSeeThePendingWordsAsPartOfTheList) {
     auto we = make_engine({.words = with_word, .unigrams = unigrams, .pairs = pairs});
     auto plain = make_engine();
     plain.store->typos[{"hai", "hao"}] = 19;
+    auto vowels = make_engine({.words = "呃\te\t1000\n啊\ta\t1000\n哦\to\t1000\n呃啊哦\te a o\t1\n"});
     struct Case {
         Fixture* f;
         std::vector<Candidate> list;
@@ -337,8 +387,10 @@ TEST(PendingWords, SentenceStepsSeeThePendingWordsAsPartOfTheList) {
         // A word that a sentence replaces, or that keeps it out.
         {&we, {word("我", {"wo"}), word("们", {"men"}), word("我们", {"wo", "man"})}, path({{"wo", true}, {"men", true}}), false},
         {&we, {word("我", {"wo"}), word("我们", {"wo", "men"})}, path({{"wo", true}, {"men", true}}), false},
-        // A word that covers a lone trailing initial.
+        // A word that covers a lone trailing initial, its key as short as
+        // one of as many syllables can be or not.
         {&plain, {word("你", {"ni"}), word("你好马", {"ni", "hao", "ma"})}, path({{"ni", true}, {"hao", true}, {"m", false}}), false},
+        {&vowels, {word("呃", {"e"}), word("呃啊哦", {"e", "a", "o"})}, path({{"e", true}, {"a", true}, {"o", false}}), false},
         // The corrected sentence goes behind the first word.
         {&plain, {word("nihai", {}, CandidateKind::English), word("你还", {"ni", "hai"}), word("你", {"ni"})},
          path({{"ni", true}, {"hai", true}}), true},

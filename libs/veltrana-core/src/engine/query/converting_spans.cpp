@@ -55,6 +55,10 @@ bool holds_text(std::span<const Candidate> list, const PendingWords& pending, st
 // candidate::covers for a pending word, read from its key (syllables
 // joined by single spaces) without making it a candidate.
 bool key_covers(std::string_view key, std::span<const parser::Syllable> typed) {
+    // Each syllable of a key has a letter at least and a space before the
+    // next: a key too short for as many syllables is passed over without
+    // counting them, which most pending words of a long input are.
+    if (key.size() + 1 < 2 * typed.size()) return false;
     if (static_cast<std::size_t>(std::count(key.begin(), key.end(), ' ')) + 1 != typed.size()) return false;
     std::size_t start = 0;
     for (const parser::Syllable& syllable : typed) {

@@ -11,6 +11,7 @@
 #include "veltrana-core/engine/query/phonetic.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -45,19 +46,23 @@ public:
     }
 
     // The first pending word whose text is `text`. Most texts are no
-    // pending word's: the dropped mark is read on a match only.
+    // pending word's: the dropped mark is read on a match only, and a text
+    // of a length no word has (a sentence longer than every word) is not
+    // compared with any.
     std::optional<std::size_t> find_text(std::string_view text) const {
+        if ((word_lengths() & length_bit(text.size())) == 0) return std::nullopt;
         for (std::size_t i = next_; i < records_.size(); ++i) {
             const std::string_view word = records_[i].hit.word;
             if (word.size() == text.size() && word == text && !dropped_[i]) return i;
         }
         return std::nullopt;
     }
-    // Whether `test` (text, spaced key) holds for a pending word.
+    // Whether `test` (text, spaced key) holds for a pending word. As in
+    // find_text, the dropped mark is read only for a word that passes.
     template <class Test>
     bool any_key(Test test) const {
         for (std::size_t i = next_; i < records_.size(); ++i) {
-            if (!dropped_[i] && test(records_[i].hit.word, records_[i].hit.key)) return true;
+            if (test(records_[i].hit.word, records_[i].hit.key) && !dropped_[i]) return true;
         }
         return false;
     }
@@ -73,6 +78,20 @@ public:
     }
 
 private:
+    // One bit per byte length of a word, lengths 64 apart sharing one: no
+    // word is as long as a text whose bit no word has.
+    static std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << (length % 64); }
+    // The lengths of all the words, made or not: read by every lookup of a
+    // keystroke, gathered at the first.
+    std::uint64_t word_lengths() const {
+        if (!word_lengths_) {
+            std::uint64_t lengths = 0;
+            for (const PhoneticCandidate& record : records_) lengths |= length_bit(record.hit.word.size());
+            word_lengths_ = lengths;
+        }
+        return *word_lengths_;
+    }
+
     // Passes over dropped words to the next one to make; false at the end.
     bool advance() {
         while (next_ < records_.size() && dropped_[next_]) {
@@ -88,6 +107,7 @@ private:
     // Dropped words not yet passed over.
     std::size_t dropped_count_ = 0;
     MakeCandidate make_;
+    mutable std::optional<std::uint64_t> word_lengths_;
 };
 
 }  // namespace veltrana::core::engine::query
