@@ -861,9 +861,10 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
 // reused only for input it would come out of alike.
 class RememberedSelection {
 public:
-    // Selections of more records are not kept, nor those holding a word
-    // longer than two integers hold.
-    static constexpr std::size_t max_records = std::size_t{1} << 14;
+    // Selections of more records are not kept (what a thread keeps stays
+    // within a quarter of a megabyte), nor those holding a word longer than
+    // two integers hold.
+    static constexpr std::size_t max_records = std::size_t{1} << 12;
     static constexpr std::size_t max_word_bytes = 16;
 
     // What the selection reads besides the records, as one value.
@@ -902,14 +903,14 @@ public:
         setting_ = setting;
         if (n > max_records) return std::nullopt;
         held_records_.resize(n);
-        if (place_of_.size() < records.size()) place_of_.resize(records.size());
+        held_places_.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             // Places that do not rise would tie differently.
             if (k > 0 && places[k] <= places[k - 1]) return std::nullopt;
             const PhoneticCandidate& r = records[places[k]];
             if (r.hit.word.size() > max_word_bytes) return std::nullopt;
             const HeldRecord h = held_of(r);
-            place_of_[places[k]] = static_cast<std::uint32_t>(k);
+            held_places_[k] = places[k];
             if (same && differs(h, held_records_[k])) same = false;
             if (!same) held_records_[k] = h;
         }
@@ -926,7 +927,11 @@ public:
     void keep(std::span<const std::size_t> out) {
         if (!holdable_) return;
         taken_.resize(out.size());
-        for (std::size_t j = 0; j < out.size(); ++j) taken_[j] = place_of_[out[j]];
+        for (std::size_t j = 0; j < out.size(); ++j) {
+            const auto at = std::lower_bound(held_places_.begin(), held_places_.end(), out[j]);
+            if (at == held_places_.end() || *at != out[j]) return;
+            taken_[j] = static_cast<std::uint32_t>(at - held_places_.begin());
+        }
         held_ = true;
     }
 
@@ -965,9 +970,8 @@ private:
     std::vector<HeldRecord> held_records_;
     // The winners by place among the records.
     std::vector<std::uint32_t> taken_;
-    // By place in the list, the place among the records of the records
-    // last given.
-    std::vector<std::uint32_t> place_of_;
+    // The places in the list of the records last given, rising.
+    std::vector<std::size_t> held_places_;
 };
 
 // The places of select_best_by's winners among the records at `places` (in
