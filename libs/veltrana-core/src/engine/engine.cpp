@@ -395,6 +395,12 @@ std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::
     return held_or_asked(model, prev2, prev, word);
 }
 
+std::uint64_t ContextScores::ticket_of(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                                      std::optional<std::string_view> prev, std::uint64_t& ticket) {
+    take_context(model, prev2, prev, ticket);
+    return ticket;
+}
+
 std::optional<double> ContextScores::held_or_asked(const lm::LanguageModel& model,
                                                    std::optional<std::string_view> prev2,
                                                    std::optional<std::string_view> prev, std::string_view word) {

@@ -851,6 +851,129 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
     return bests;
 }
 
+// What one selection of records nobody chose was given and what it gave,
+// for the next key: once the first syllable is settled, the next keys rank
+// its characters under the same context again, and the packing, the model's
+// scores and the sorts cost several hundred instructions per record where
+// telling that nothing changed costs a few dozen. Every field the
+// selection reads is kept and compared, the words' bytes too (a view may
+// point at freed text that another word now holds), so that a list is
+// reused only for input it would come out of alike.
+class RememberedSelection {
+public:
+    // Selections of more records are not kept (what a thread keeps stays
+    // within a quarter of a megabyte), nor those holding a word longer than
+    // two integers hold.
+    static constexpr std::size_t max_records = std::size_t{1} << 12;
+    static constexpr std::size_t max_word_bytes = 16;
+
+    // What the selection reads besides the records, as one value.
+    struct Setting {
+        std::size_t limit = 0;
+        bool scored = false;
+        std::uint64_t ticket = 0;
+        bool marks = false;
+        std::uint64_t total_bits = 0;
+
+        friend bool operator==(const Setting&, const Setting&) = default;
+    };
+
+    // The setting of a selection, or none when its scores have no ticket.
+    static std::optional<Setting> setting_of(std::size_t limit, const PhoneticContext& context) {
+        Setting setting{limit, context.scoring != nullptr, 0, false, std::bit_cast<std::uint64_t>(context.total)};
+        if (context.scoring != nullptr) {
+            const std::optional<std::uint64_t> ticket = context.scoring->scores_ticket();
+            if (!ticket) return std::nullopt;
+            setting.ticket = *ticket;
+            setting.marks = context.scoring->takes_model_marks();
+        }
+        return setting;
+    }
+
+    // The winners' places held for these very records at `places` (in list
+    // order) under `setting`, moved onto their places now. None if anything
+    // differs: what is held then describes these records, and keep() takes
+    // the winners that their selection gives.
+    std::optional<std::vector<std::size_t>> winners(const std::vector<PhoneticCandidate>& records,
+                                                    std::span<const std::size_t> places, const Setting& setting) {
+        const std::size_t n = places.size();
+        bool same = held_ && setting == setting_ && n == held_records_.size();
+        held_ = false;
+        holdable_ = false;
+        setting_ = setting;
+        if (n > max_records) return std::nullopt;
+        held_records_.resize(n);
+        held_places_.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            // Places that do not rise would tie differently.
+            if (k > 0 && places[k] <= places[k - 1]) return std::nullopt;
+            const PhoneticCandidate& r = records[places[k]];
+            if (r.hit.word.size() > max_word_bytes) return std::nullopt;
+            const HeldRecord h = held_of(r);
+            held_places_[k] = places[k];
+            if (same && differs(h, held_records_[k])) same = false;
+            if (!same) held_records_[k] = h;
+        }
+        holdable_ = true;
+        if (!same) return std::nullopt;
+        held_ = true;
+        std::vector<std::size_t> out(taken_.size());
+        for (std::size_t j = 0; j < taken_.size(); ++j) out[j] = places[taken_[j]];
+        return out;
+    }
+
+    // Keeps `out`, the places of the winners of the records winners() was
+    // last given and found changed.
+    void keep(std::span<const std::size_t> out) {
+        if (!holdable_) return;
+        taken_.resize(out.size());
+        for (std::size_t j = 0; j < out.size(); ++j) {
+            const auto at = std::lower_bound(held_places_.begin(), held_places_.end(), out[j]);
+            if (at == held_places_.end() || *at != out[j]) return;
+            taken_[j] = static_cast<std::uint32_t>(at - held_places_.begin());
+        }
+        held_ = true;
+    }
+
+private:
+    // A record's fields the selection reads, in integers: its word's bytes
+    // (its first eight, and its last eight when it is longer) and size, the
+    // penalty's bits, so that only the same value is equal.
+    using HeldRecord = std::array<std::uint64_t, 7>;
+    [[gnu::always_inline]] static HeldRecord held_of(const PhoneticCandidate& r) {
+        const std::string_view word = r.hit.word;
+        std::uint64_t tail = 0;
+        if (word.size() > 8) tail = load_first_highest<std::uint64_t>(word.data() + word.size() - 8);
+        const std::uint64_t flags = std::uint64_t{r.hit.exact_only} | std::uint64_t{r.hit.complete} << 1 |
+                                    std::uint64_t{r.hit.model_lacks} << 2 | std::uint64_t{r.last_exact} << 3 |
+                                    std::uint64_t{r.inferior} << 4;
+        return HeldRecord{r.covered,
+                          r.abbreviations,
+                          std::bit_cast<std::uint64_t>(r.fuzzy_penalty),
+                          word_prefix_of(word),
+                          tail,
+                          std::uint64_t{r.hit.frequency} | std::uint64_t{r.hit.polyphone_total} << 32,
+                          std::uint64_t{r.use_count} | std::uint64_t{word.size()} << 32 |
+                              std::uint64_t{r.tone_agreement} << 40 | flags << 48};
+    }
+    [[gnu::always_inline]] static bool differs(const HeldRecord& a, const HeldRecord& b) {
+        std::uint64_t any = 0;
+        for (std::size_t w = 0; w < a.size(); ++w) any |= a[w] ^ b[w];
+        return any != 0;
+    }
+
+    // The winners below are those of the records held under the setting.
+    bool held_ = false;
+    // The records held are those winners() was last given.
+    bool holdable_ = false;
+    Setting setting_;
+    std::vector<HeldRecord> held_records_;
+    // The winners by place among the records.
+    std::vector<std::uint32_t> taken_;
+    // The places in the list of the records last given, rising.
+    std::vector<std::size_t> held_places_;
+};
+
 // The places of select_best_by's winners among the records at `places` (in
 // list order) alone, best first; the records stay as they are.
 // Without `preselect` every record is compared, however many there are.
@@ -976,6 +1099,25 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     take(
         best, [&records](const PackedRecord& a, const PackedRecord& b) { return packed_before(records, a, b); },
         [](const PackedRecord& p) { return p.index; }, [](const PackedRecord& p) { return p; });
+    return out;
+}
+
+// select_places of records nobody chose, given from the thread's remembered
+// selection while its records and setting stay the same: for the first
+// syllable's characters, which every key after the syllable ranks again.
+// The main list changes with most keys, and comparing it cost more than
+// the lists found unchanged saved.
+std::vector<std::size_t> remembered_places(const std::vector<PhoneticCandidate>& records,
+                                           std::span<const std::size_t> places, std::size_t limit,
+                                           const PhoneticContext& context) {
+    const std::optional<RememberedSelection::Setting> setting = RememberedSelection::setting_of(limit, context);
+    if (!setting) return select_places(records, places, limit, context, NoChoice{});
+    thread_local RememberedSelection remembered;
+    if (std::optional<std::vector<std::size_t>> out = remembered.winners(records, places, *setting)) {
+        return std::move(*out);
+    }
+    std::vector<std::size_t> out = select_places(records, places, limit, context, NoChoice{});
+    remembered.keep(out);
     return out;
 }
 
@@ -1346,7 +1488,7 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
     std::vector<std::size_t> single_at;
     std::vector<std::size_t> kept_at;
     if (all_zero) {
-        single_at = select_places(records, first_places, first_syllable_limit, context, NoChoice{});
+        single_at = remembered_places(records, first_places, first_syllable_limit, context);
         kept_at = select_places(records, other_places, main_limit, context, NoChoice{});
     } else {
         kept_at = kept_places(records, other_places, choice, main_limit, context);
@@ -1478,6 +1620,14 @@ void EngineScoring::context_scores(std::span<const std::string_view> words,
 }
 
 bool EngineScoring::adjusts() const { return personal_ != nullptr; }
+
+std::optional<std::uint64_t> EngineScoring::scores_ticket() const {
+    // The user's n-gram data changes with every commit and has no ticket.
+    if (personal_ != nullptr) return std::nullopt;
+    // Tickets start at 1: without a model no word has a score.
+    if (model_ == nullptr) return 0;
+    return engine_->context_scores.borrow()->ticket_of(*model_, context_.prev2, context_.prev, context_ticket_);
+}
 
 double EngineScoring::adjust(std::string_view word, double log_probability) const {
     if (personal_ == nullptr) return log_probability;

@@ -1,4 +1,5 @@
 #include "veltrana-core/engine/engine.hpp"
+#include "veltrana-core/ranking/phonetic.hpp"
 
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-lm/trigram/model.hpp"
@@ -551,6 +552,46 @@ TEST(EngineRecord, ANewModelEmptiesWhatNamesTheOldOne) {
     e = std::move(e).with_language_model(nullptr);
     EXPECT_EQ(e.prefix_lattices.borrow()->size(), 0u);
     EXPECT_EQ(e.context_scores.borrow()->size(), 0u);
+}
+
+// A ranking reuses what it computed under the same scores ticket, so the
+// ticket must change with whatever the scores read: the committed words and
+// the model. None while the user's n-gram data adjusts the scores; without
+// a model, where no word has a score, one ticket for all.
+TEST(EngineRecord, TheScoresTicketChangesWithTheCommittedWordsAndTheModel) {
+    class Personal final : public UserDataStore {
+    public:
+        class Counts final : public sentence::PersonalNgram {
+        public:
+            double bigram_score(const sentence::NgramContext&, std::string_view, double base,
+                                const sentence::NgramBlend&) const override {
+                return base;
+            }
+            std::uint32_t follower_count(std::string_view) const override { return 1; }
+        };
+        const sentence::PersonalNgram* user_words() const override { return &counts; }
+        Counts counts;
+    };
+    auto ticket = [](const Engine& e) { return query::EngineScoring(e).scores_ticket(); };
+    EXPECT_EQ(ticket(fresh()), 0u);
+
+    Engine e = fresh().with_language_model(std::make_unique<LengthModel>());
+    const std::optional<std::uint64_t> first = ticket(e);
+    ASSERT_TRUE(first);
+    EXPECT_NE(*first, 0u);
+    EXPECT_EQ(ticket(e), first);
+    e.commit_chain.previous = CommitChain::Piece{"我", {}};
+    const std::optional<std::uint64_t> after_one = ticket(e);
+    EXPECT_NE(after_one, first);
+    e.commit_chain.before_previous = "他";
+    EXPECT_NE(ticket(e), after_one);
+    EXPECT_NE(ticket(e), first);
+    const std::optional<std::uint64_t> before_new_model = ticket(e);
+    e = std::move(e).with_language_model(std::make_unique<LengthModel>());
+    EXPECT_NE(ticket(e), before_new_model);
+
+    e = std::move(e).with_user_data(std::make_unique<Personal>());
+    EXPECT_EQ(ticket(e), std::nullopt);
 }
 
 TEST(EngineRecord, BuildersReplaceAndNullMeansDefault) {

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -598,7 +600,22 @@ public:
     double adjust(std::string_view, double l) const override { return l; }
     bool adjusts() const override { return false; }
     bool takes_model_marks() const override { return takes_marks; }
+    std::optional<std::uint64_t> scores_ticket() const override { return ticket; }
+    // Stands for `known` and the marks when set: changing either must change it.
+    std::optional<std::uint64_t> ticket;
 };
+
+// The context of the typed "nihao" read as `paths`, scored by `scoring`.
+PhoneticContext nihao_context(std::span<const parser::SyllablePath> paths, const ranking::WordScoring& scoring) {
+    PhoneticContext c;
+    c.paths = paths;
+    c.any_complete = true;
+    c.query_text = "nihao";
+    c.typed_text = "nihao";
+    c.scoring = &scoring;
+    c.total = std::log(10000.0);
+    return c;
+}
 
 // Records marked as words the model lacks are scored as unknown without
 // asking it, only when the scoring takes the marks, and rank as they do
@@ -622,13 +639,7 @@ TEST(RankingMarks, MarkedWordsRankAsAskedOnesWithoutAsking) {
     // One unmarked record of a marked word: asked, as today.
     records.push_back(record("w1", "ni hao", 5, 5));
     const std::vector<parser::SyllablePath> paths{{{"ni", true}, {"hao", true}}};
-    PhoneticContext c;
-    c.paths = paths;
-    c.any_complete = true;
-    c.query_text = "nihao";
-    c.typed_text = "nihao";
-    c.scoring = &scoring;
-    c.total = std::log(10000.0);
+    const PhoneticContext c = nihao_context(paths, scoring);
     const ChoiceScorer choices(c);
     // Asked words the model lacks, but for w1, which one record asks.
     auto asked_lacking = [&] {
@@ -646,6 +657,73 @@ TEST(RankingMarks, MarkedWordsRankAsAskedOnesWithoutAsking) {
         EXPECT_EQ(engine::query::candidate_log_probability(r, scoring, c.total),
                   engine::query::candidate_log_probability(r, scoring.context_score(r.hit.word), scoring, c.total))
             << r.hit.word;
+    }
+}
+
+// The first syllable's characters are ranked again on the next key from
+// what the key before kept, only while every field the selection reads, the
+// words' bytes, the model's scores and the total are the same: after any one
+// change the list is what ranking anew gives, and the change moves it.
+TEST(RankingMemo, AChangeOfAnythingTheSelectionReadsRanksAnew) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<PhoneticCandidate>&, std::string&, MarkedScoring&, PhoneticContext&)> change;
+    };
+    // The first syllable's characters are the records covering 2 letters.
+    constexpr std::size_t ni = 1;
+    constexpr std::size_t mud = 2;
+    const Case cases[] = {
+        {"frequency", [](auto& r, auto&, auto&, auto&) { r[mud].hit.frequency = 100000; }},
+        {"use count", [](auto& r, auto&, auto&, auto&) { r[mud].use_count = 20; }},
+        {"fuzzy penalty", [](auto& r, auto&, auto&, auto&) { r[ni].fuzzy_penalty = 0.5; }},
+        {"tone agreement", [](auto& r, auto&, auto&, auto&) { r[ni].tone_agreement = 1; }},
+        {"secondary", [](auto& r, auto&, auto&, auto&) { r[ni].hit.exact_only = true; }},
+        {"not the typed syllable", [](auto& r, auto&, auto&, auto&) { r[ni].last_exact = false; }},
+        {"polyphone share", [](auto& r, auto&, auto&, auto&) { r[ni].hit.polyphone_total = 100000000; }},
+        {"a word's bytes where they were", [](auto&, auto& text, auto&, auto&) { text.replace(0, 3, "逆"); }},
+        {"the model's scores, under a new ticket",
+         [](auto&, auto&, auto& scoring, auto&) {
+             scoring.known["泥"] = 0.0;
+             scoring.ticket = 8;
+         }},
+        {"the total, which only unknown words read", [](auto&, auto&, auto&, auto& c) { c.total = std::log(1e30); }},
+        {"a mark cleared", [](auto& r, auto&, auto&, auto&) { r[ni].hit.model_lacks = false; }},
+        {"the marks no longer taken", [](auto&, auto&, auto& scoring, auto&) { scoring.takes_marks = false; }},
+    };
+    const std::vector<parser::SyllablePath> paths{{{"ni", true}, {"hao", true}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // Lives as long as the records viewing it; changed in place.
+        std::string mud_text = "泥";
+        MarkedScoring scoring;
+        // 尼 is marked as a word the model lacks: its score is not asked.
+        // 逆 is a word none of the records holds until one's bytes change.
+        scoring.known = {{"你", -3.0}, {"尼", 0.0}, {"拟", -10.0}, {"逆", 0.0}};
+        scoring.takes_marks = true;
+        scoring.ticket = 7;
+        std::vector<PhoneticCandidate> records{record("你好", "ni hao", 100, 5), record("尼", "ni", 50, 2),
+                                               record(mud_text, "ni", 40, 2), record("拟", "ni", 30, 2),
+                                               record("你", "ni", 9000, 2)};
+        records[ni].hit.model_lacks = true;
+        PhoneticContext c = nihao_context(paths, scoring);
+        auto anew = [&] {
+            MarkedScoring fresh = scoring;
+            fresh.ticket.reset();
+            PhoneticContext f = c;
+            f.scoring = &fresh;
+            return words_of(ranking::rank_phonetic(records, f));
+        };
+        const std::vector<std::string> before = anew();
+        ASSERT_EQ(words_of(ranking::rank_phonetic(records, c)), before);
+        // The second ranking is served: the characters are not asked again.
+        scoring.asked.clear();
+        ASSERT_EQ(words_of(ranking::rank_phonetic(records, c)), before);
+        EXPECT_FALSE(scoring.asked.contains("拟"));
+
+        k.change(records, mud_text, scoring, c);
+        const std::vector<std::string> after = anew();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(words_of(ranking::rank_phonetic(records, c)), after);
     }
 }
 

@@ -383,6 +383,10 @@ public:
     void scores_into(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
                      std::optional<std::string_view> prev, std::span<const std::string_view> words,
                      std::span<std::optional<double>> scores, std::uint64_t& ticket);
+    // The ticket of the context, taken as those calls take it: the same
+    // ticket, the same model and context, never handed to another.
+    std::uint64_t ticket_of(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
+                            std::optional<std::string_view> prev, std::uint64_t& ticket);
     void clear();
     std::size_t size() const { return count_; }
     // The heap the slots and the texts take.

@@ -66,6 +66,11 @@ public:
     // False only when adjust returns every log-probability as it is, so that
     // the ranking can leave it out.
     virtual bool adjusts() const { return true; }
+    // A number standing for every answer context_score and adjust give:
+    // scorings that give the same number score every word alike, and adjust
+    // changes nothing, so that a ranking of the same records may be reused.
+    // None when the scoring cannot tell.
+    virtual std::optional<std::uint64_t> scores_ticket() const { return std::nullopt; }
 };
 
 // The words score ln(frequency + 1) − ln_total − 4 when the model does not

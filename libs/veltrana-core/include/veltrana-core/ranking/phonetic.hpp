@@ -232,6 +232,7 @@ public:
     double adjust(std::string_view word, double log_probability) const override;
     bool adjusts() const override;
     bool takes_model_marks() const override { return takes_marks_; }
+    std::optional<std::uint64_t> scores_ticket() const override;
 
 private:
     const Engine* engine_;
