@@ -1215,7 +1215,8 @@ struct LookupState {
     // Whether any syllable carries a typed tone; without one every record's
     // agreement is 0 and is not worked out per record.
     bool any_tone = false;
-    std::unordered_set<std::string> prefix_keys;
+    // The key of all the leading runs of each path looked up so far.
+    std::vector<std::string> prefix_keys;
     UserWordSet user_words;
     std::vector<PhoneticCandidate> records;
     // Set when the ranking takes the records as one list: they pass through
@@ -2325,6 +2326,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // the key of them all, written once: written again for each run, it
     // took as many appends as the square of the syllables.
     std::string all_prefix;
+    std::size_t prefix_size = 0;
+    for (std::size_t i = 0; i < last; ++i) prefix_size += spellings[i].first.size() + 2;
+    all_prefix.reserve(prefix_size);
     std::vector<std::size_t> ends;
     ends.reserve(last);
     for (std::size_t i = 0; i < last; ++i) {
@@ -2333,11 +2337,21 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         all_prefix += ' ';
         ends.push_back(all_prefix.size());
     }
+    // A run's key ends at a space, and every space of an earlier path's key
+    // of all its runs ends one of that path's runs: the runs taken already
+    // are those whose keys lie within the longest start this key shares
+    // with an earlier one.
+    std::size_t taken = 0;
+    for (const std::string& earlier : state.prefix_keys) {
+        const auto shared = std::mismatch(all_prefix.begin(), all_prefix.end(), earlier.begin(), earlier.end()).first;
+        taken = std::max(taken, static_cast<std::size_t>(shared - all_prefix.begin()));
+    }
     std::vector<std::size_t> lengths;
     lengths.reserve(last);
     for (std::size_t m = last; m >= 1; --m) {
-        if (state.prefix_keys.insert(all_prefix.substr(0, ends[m - 1])).second) lengths.push_back(m);
+        if (ends[m - 1] > taken) lengths.push_back(m);
     }
+    state.prefix_keys.push_back(std::move(all_prefix));
     if (lengths.empty()) return;
     // leading[d][i]: dictionary d's words of the first lengths[i] rows, all
     // runs of one dictionary found in one walk. The walks read the path's
@@ -2409,6 +2423,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // place of the first. Their records come in the order of their places
     // for each run, the one list's as theirs did.
     std::vector<const Dictionary*> group;
+    group.reserve(dictionaries.size());
     std::size_t group_begin = dictionaries.size();
     std::size_t group_end = dictionaries.size();
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
@@ -2826,6 +2841,7 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
     // of the paths before it each time it grew, about once per record.
     thread_local std::size_t records_before = 0;
     state.records.reserve(records_before);
+    state.prefix_keys.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
         look_up_path(state, i, paths[i]);
