@@ -444,17 +444,27 @@ using UserWordSet = std::unordered_set<ranking::UserWord, UserWordHash>;
 
 // A dictionary's words of each run of leading rows whose length is in
 // `lengths` (the first m rows of `positions`), in the order of `lengths`,
-// found in one walk.
-std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, const Positions& positions,
-                                                     std::span<const std::size_t> lengths) {
+// found in one walk, into `out`: its lists are emptied, their room kept.
+void leading_runs_into(const Dictionary& dict, const Positions& positions, std::span<const std::size_t> lengths,
+                       std::vector<std::vector<DictionaryHit>>& out) {
     // The walk fills the lists where they are returned: most walks of the
     // smaller dictionaries find nothing, and the lists of every row and the
     // moves out of them cost more than the walk. A length asked twice gets
     // its words once, at its first place.
-    std::vector<std::vector<DictionaryHit>> out(lengths.size());
-    std::vector<std::vector<DictionaryHit>*> outs(positions.size());
+    out.resize(lengths.size());
+    for (std::vector<DictionaryHit>& list : out) list.clear();
+    // Pointers alone, one a row: a thread's few hundred bytes at most for
+    // any composition typed by hand.
+    thread_local std::vector<std::vector<DictionaryHit>*> outs;
+    outs.assign(positions.size(), nullptr);
     for (std::size_t i = lengths.size(); i-- > 0;) outs[lengths[i] - 1] = &out[i];
     dict.lookup_runs_into(positions, outs);
+}
+
+std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, const Positions& positions,
+                                                     std::span<const std::size_t> lengths) {
+    std::vector<std::vector<DictionaryHit>> out;
+    leading_runs_into(dict, positions, lengths, out);
     return out;
 }
 
@@ -500,11 +510,12 @@ constexpr char other_dictionaries = 'O';
 // cache under `tag`: while typing, each keystroke asks again for the runs
 // the keystrokes before it already looked up. `key` and `ends` are
 // leading_keys_into's of `positions`.
-std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<const Dictionary* const> group, char tag,
-                                             const Positions& positions, std::span<const std::size_t> lengths,
-                                             std::string& key, std::span<const std::size_t> ends) {
+// The lists go into `out`, resized to `lengths`.
+void cached_leading_words_into(const Engine& engine, std::span<const Dictionary* const> group, char tag,
+                               const Positions& positions, std::span<const std::size_t> lengths, std::string& key,
+                               std::span<const std::size_t> ends, std::vector<SharedHits>& out) {
     key[0] = tag;
-    std::vector<SharedHits> out(lengths.size());
+    out.assign(lengths.size(), nullptr);
     std::vector<std::size_t> missing;
     std::vector<std::size_t> missing_lengths;
     // The other dictionaries' walks nearly always find nothing: their empty
@@ -519,11 +530,15 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
         } else if (auto hit = other ? cache->lists.end() : cache->lists.find(run_key); hit != cache->lists.end()) {
             out[i] = hit->second;
         } else {
+            if (missing.empty()) {
+                missing.reserve(lengths.size() - i);
+                missing_lengths.reserve(lengths.size() - i);
+            }
             missing.push_back(i);
             missing_lengths.push_back(lengths[i]);
         }
     }
-    if (missing.empty() || group.empty()) return out;
+    if (missing.empty() || group.empty()) return;
     std::vector<std::vector<DictionaryHit>> found = leading_runs(*group.front(), positions, missing_lengths);
     for (std::size_t g = 1; g < group.size(); ++g) {
         std::vector<std::vector<DictionaryHit>> more = leading_runs(*group[g], positions, missing_lengths);
@@ -544,16 +559,22 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
         out[missing[j]] = std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
         cache->store(std::string(run_key), out[missing[j]]);
     }
-    return out;
 }
 
-// cached_leading_words of the main dictionary alone.
+// cached_leading_words_into of the main dictionary alone.
+void main_leading_words_into(const Engine& engine, const Positions& positions, std::span<const std::size_t> lengths,
+                             std::string& key, std::span<const std::size_t> ends, std::vector<SharedHits>& out) {
+    const Dictionary* main[] = {&engine.main_dictionary};
+    cached_leading_words_into(engine, main, engine.main_dictionary.base_disabled() ? main_disabled : main_enabled,
+                              positions, lengths, key, ends, out);
+}
+
 std::vector<SharedHits> main_leading_words(const Engine& engine, const Positions& positions,
                                            std::span<const std::size_t> lengths, std::string& key,
                                            std::span<const std::size_t> ends) {
-    const Dictionary* main[] = {&engine.main_dictionary};
-    return cached_leading_words(engine, main, engine.main_dictionary.base_disabled() ? main_disabled : main_enabled,
-                                positions, lengths, key, ends);
+    std::vector<SharedHits> out;
+    main_leading_words_into(engine, positions, lengths, key, ends, out);
+    return out;
 }
 
 bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
@@ -1244,6 +1265,47 @@ struct LookupState {
     }
 };
 
+// The lists of a path's leading runs, by the dictionary's place in the
+// engine's list: leading[d][i] views dictionary d's words of the i-th run
+// asked for, which `held` (shared with the cache) or `walked_lists` (of
+// dictionaries that change while typing) hold.
+struct LeadingLists {
+    std::vector<std::vector<std::span<const DictionaryHit>>> leading;
+    std::vector<std::vector<SharedHits>> held;
+    std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists;
+    // The dictionaries cached as one list a run.
+    std::vector<const Dictionary*> group;
+    // The runs whose main dictionary's words wait in the bounded records,
+    // and the lengths of the others.
+    std::vector<bool> deferred;
+    std::vector<std::size_t> walked;
+
+    // Ready for a path of `runs` runs over `dictionaries` dictionaries.
+    void start(std::size_t dictionaries, std::size_t runs) {
+        leading.resize(dictionaries);
+        for (std::vector<std::span<const DictionaryHit>>& lists : leading) lists.clear();
+        held.resize(dictionaries);
+        for (std::vector<SharedHits>& lists : held) lists.clear();
+        // Refilled by leading_runs_into, which keeps the lists' room.
+        walked_lists.resize(dictionaries);
+        group.clear();
+        deferred.assign(runs, false);
+        walked.clear();
+    }
+
+    // Lets go of the lists shared with the cache, which it may have dropped
+    // meanwhile, and of the walked words' room beyond a few thousand.
+    void release() {
+        constexpr std::size_t kept_words = 2048;
+        for (std::vector<SharedHits>& lists : held) lists.clear();
+        std::size_t words = 0;
+        for (const std::vector<std::vector<DictionaryHit>>& lists : walked_lists) {
+            for (const std::vector<DictionaryHit>& list : lists) words += list.capacity();
+        }
+        if (words > kept_words) walked_lists = {};
+    }
+};
+
 // What a path is looked up with: its spellings, the alternatives of each
 // and the dictionary's patterns, which view the alternatives' texts.
 struct PathSetup {
@@ -1256,10 +1318,13 @@ struct PathSetup {
     // The leading words' cache keys of the path's runs (leading_keys_into).
     std::string leading_key;
     std::vector<std::size_t> leading_ends;
+    // The lists of the path's leading runs, by dictionary (look_up_path).
+    LeadingLists leading;
 
     // Rows beyond a long composition's are not kept for the next path.
     void release() {
         constexpr std::size_t kept_rows = 64;
+        leading.release();
         if (keys.size() > kept_rows) *this = PathSetup();
     }
 };
@@ -2362,7 +2427,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // The main dictionary's words of a run wait in the bounded records as
     // one list, as its runs above do: they differ only by their slots.
     auto prefix_covered_of = [&](std::size_t m) { return state.covered(index, spelling_bytes(spellings, m), m); };
-    std::vector<bool> deferred(lengths.size(), false);
+    // In the path's buffers, kept with their room for the next path.
+    setup.leading.start(dictionaries.size(), lengths.size());
+    auto& [leading, held, walked_lists, group, deferred, walked] = setup.leading;
     if (state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone && count_bound) {
         for (std::size_t li = 0; li < lengths.size(); ++li) {
             deferred[li] = state.bounded->is_long(0) && none_chosen_under(state, prefix_covered_of(lengths[li]));
@@ -2402,16 +2469,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             },
             model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
-    std::vector<std::size_t> walked;
-    walked.reserve(lengths.size());
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
-    // They view the lists of `held` (shared with the cache) and of
-    // `walked_lists` (those of dictionaries that change while typing).
-    std::vector<std::vector<std::span<const DictionaryHit>>> leading(dictionaries.size());
-    std::vector<std::vector<SharedHits>> held(dictionaries.size());
-    std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists(dictionaries.size());
     // The cache's keys, made once for every dictionary, in the path's buffers.
     bool keyed = false;
     auto keys_made = [&] {
@@ -2422,8 +2482,6 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // first that changes while typing, whose lists are cached as one at the
     // place of the first. Their records come in the order of their places
     // for each run, the one list's as theirs did.
-    std::vector<const Dictionary*> group;
-    group.reserve(dictionaries.size());
     std::size_t group_begin = dictionaries.size();
     std::size_t group_end = dictionaries.size();
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
@@ -2446,8 +2504,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         if (d >= group_begin && d < group_end) {
             if (d != group_begin || group.empty()) continue;
             keys_made();
-            held[d] = cached_leading_words(engine, group, other_dictionaries, positions, lengths, setup.leading_key,
-                                           setup.leading_ends);
+            cached_leading_words_into(engine, group, other_dictionaries, positions, lengths, setup.leading_key,
+                                      setup.leading_ends, held[d]);
             leading[d].reserve(lengths.size());
             for (const SharedHits& list : held[d]) leading[d].emplace_back(*list);
             continue;
@@ -2455,14 +2513,14 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         // A dictionary without keys has no words to walk for.
         if (dict == nullptr || dict->key_count() == 0) continue;
         if (dict != &engine.main_dictionary) {
-            walked_lists[d] = leading_runs(*dict, positions, lengths);
+            leading_runs_into(*dict, positions, lengths, walked_lists[d]);
             leading[d].assign(walked_lists[d].begin(), walked_lists[d].end());
             continue;
         }
         // The walked runs in their places, the deferred ones left empty.
         if (!walked.empty()) {
             keys_made();
-            held[d] = main_leading_words(engine, positions, walked, setup.leading_key, setup.leading_ends);
+            main_leading_words_into(engine, positions, walked, setup.leading_key, setup.leading_ends, held[d]);
         }
         leading[d].resize(lengths.size());
         for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
