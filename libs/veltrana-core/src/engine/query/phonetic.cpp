@@ -461,12 +461,28 @@ void leading_runs_into(const Dictionary& dict, const Positions& positions, std::
     dict.lookup_runs_into(positions, outs);
 }
 
-std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, const Positions& positions,
-                                                     std::span<const std::size_t> lengths) {
-    std::vector<std::vector<DictionaryHit>> out;
-    leading_runs_into(dict, positions, lengths, out);
-    return out;
+// Lists of hits kept for their room let it go once they hold room for more
+// than a few thousand hits together.
+void bound_lists(std::vector<std::vector<DictionaryHit>>& lists) {
+    constexpr std::size_t kept_words = 2048;
+    std::size_t words = 0;
+    for (const std::vector<DictionaryHit>& list : lists) words += list.capacity();
+    if (words > kept_words) lists = {};
 }
+
+// cached_leading_words_into's buffers, kept by the thread: the runs it
+// walks leave their words to the cache and their lists empty.
+struct LeadingWalkBuffers {
+    std::vector<std::size_t> missing;
+    std::vector<std::size_t> missing_lengths;
+    std::vector<std::vector<DictionaryHit>> found;
+    std::vector<std::vector<DictionaryHit>> more;
+
+    void release() {
+        bound_lists(found);
+        bound_lists(more);
+    }
+};
 
 using SharedHits = LeadingWordsCache::List;
 
@@ -516,8 +532,10 @@ void cached_leading_words_into(const Engine& engine, std::span<const Dictionary*
                                std::span<const std::size_t> ends, std::vector<SharedHits>& out) {
     key[0] = tag;
     out.assign(lengths.size(), nullptr);
-    std::vector<std::size_t> missing;
-    std::vector<std::size_t> missing_lengths;
+    const base::ThreadBorrowed<LeadingWalkBuffers> lent;
+    auto& [missing, missing_lengths, found, more] = *lent;
+    missing.clear();
+    missing_lengths.clear();
     // The other dictionaries' walks nearly always find nothing: their empty
     // lists share one, and only their keys are kept.
     static const SharedHits none = std::make_shared<const std::vector<DictionaryHit>>();
@@ -530,18 +548,14 @@ void cached_leading_words_into(const Engine& engine, std::span<const Dictionary*
         } else if (auto hit = other ? cache->lists.end() : cache->lists.find(run_key); hit != cache->lists.end()) {
             out[i] = hit->second;
         } else {
-            if (missing.empty()) {
-                missing.reserve(lengths.size() - i);
-                missing_lengths.reserve(lengths.size() - i);
-            }
             missing.push_back(i);
             missing_lengths.push_back(lengths[i]);
         }
     }
     if (missing.empty() || group.empty()) return;
-    std::vector<std::vector<DictionaryHit>> found = leading_runs(*group.front(), positions, missing_lengths);
+    leading_runs_into(*group.front(), positions, missing_lengths, found);
     for (std::size_t g = 1; g < group.size(); ++g) {
-        std::vector<std::vector<DictionaryHit>> more = leading_runs(*group[g], positions, missing_lengths);
+        leading_runs_into(*group[g], positions, missing_lengths, more);
         for (std::size_t j = 0; j < missing.size(); ++j) found[j].insert(found[j].end(), more[j].begin(), more[j].end());
     }
     for (std::size_t j = 0; j < missing.size(); ++j) {
@@ -1270,39 +1284,40 @@ struct LookupState {
 // asked for, which `held` (shared with the cache) or `walked_lists` (of
 // dictionaries that change while typing) hold.
 struct LeadingLists {
-    std::vector<std::vector<std::span<const DictionaryHit>>> leading;
-    std::vector<std::vector<SharedHits>> held;
-    std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists;
-    // The dictionaries cached as one list a run.
-    std::vector<const Dictionary*> group;
-    // The runs whose main dictionary's words wait in the bounded records,
-    // and the lengths of the others.
-    std::vector<bool> deferred;
-    std::vector<std::size_t> walked;
+    // Where each run's key ends in the key of them all, and the lengths of
+    // the runs looked up.
+    std::vector<std::size_t> ends;
+    std::vector<std::size_t> lengths;
+    struct Lists {
+        std::vector<std::vector<std::span<const DictionaryHit>>> leading;
+        std::vector<std::vector<SharedHits>> held;
+        std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists;
+        // The dictionaries cached as one list a run.
+        std::vector<const Dictionary*> group;
+        // The runs whose main dictionary's words wait in the bounded
+        // records, and the lengths of the others.
+        std::vector<bool> deferred;
+        std::vector<std::size_t> walked;
+    } lists;
 
     // Ready for a path of `runs` runs over `dictionaries` dictionaries.
     void start(std::size_t dictionaries, std::size_t runs) {
-        leading.resize(dictionaries);
-        for (std::vector<std::span<const DictionaryHit>>& lists : leading) lists.clear();
-        held.resize(dictionaries);
-        for (std::vector<SharedHits>& lists : held) lists.clear();
+        lists.leading.resize(dictionaries);
+        for (std::vector<std::span<const DictionaryHit>>& each : lists.leading) each.clear();
+        lists.held.resize(dictionaries);
+        for (std::vector<SharedHits>& each : lists.held) each.clear();
         // Refilled by leading_runs_into, which keeps the lists' room.
-        walked_lists.resize(dictionaries);
-        group.clear();
-        deferred.assign(runs, false);
-        walked.clear();
+        lists.walked_lists.resize(dictionaries);
+        lists.group.clear();
+        lists.deferred.assign(runs, false);
+        lists.walked.clear();
     }
 
     // Lets go of the lists shared with the cache, which it may have dropped
-    // meanwhile, and of the walked words' room beyond a few thousand.
+    // meanwhile, and of much room for walked words.
     void release() {
-        constexpr std::size_t kept_words = 2048;
-        for (std::vector<SharedHits>& lists : held) lists.clear();
-        std::size_t words = 0;
-        for (const std::vector<std::vector<DictionaryHit>>& lists : walked_lists) {
-            for (const std::vector<DictionaryHit>& list : lists) words += list.capacity();
-        }
-        if (words > kept_words) walked_lists = {};
+        for (std::vector<SharedHits>& each : lists.held) each.clear();
+        for (std::vector<std::vector<DictionaryHit>>& each : lists.walked_lists) bound_lists(each);
     }
 };
 
@@ -2394,8 +2409,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     std::size_t prefix_size = 0;
     for (std::size_t i = 0; i < last; ++i) prefix_size += spellings[i].first.size() + 2;
     all_prefix.reserve(prefix_size);
-    std::vector<std::size_t> ends;
-    ends.reserve(last);
+    // In the path's buffers, kept with their room for the next path, as
+    // the lists of the runs below.
+    std::vector<std::size_t>& ends = setup.leading.ends;
+    ends.clear();
     for (std::size_t i = 0; i < last; ++i) {
         all_prefix += spellings[i].first;
         if (!spellings[i].second) all_prefix += '*';
@@ -2411,8 +2428,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         const auto shared = std::mismatch(all_prefix.begin(), all_prefix.end(), earlier.begin(), earlier.end()).first;
         taken = std::max(taken, static_cast<std::size_t>(shared - all_prefix.begin()));
     }
-    std::vector<std::size_t> lengths;
-    lengths.reserve(last);
+    std::vector<std::size_t>& lengths = setup.leading.lengths;
+    lengths.clear();
     for (std::size_t m = last; m >= 1; --m) {
         if (ends[m - 1] > taken) lengths.push_back(m);
     }
@@ -2427,9 +2444,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // The main dictionary's words of a run wait in the bounded records as
     // one list, as its runs above do: they differ only by their slots.
     auto prefix_covered_of = [&](std::size_t m) { return state.covered(index, spelling_bytes(spellings, m), m); };
-    // In the path's buffers, kept with their room for the next path.
     setup.leading.start(dictionaries.size(), lengths.size());
-    auto& [leading, held, walked_lists, group, deferred, walked] = setup.leading;
+    auto& [leading, held, walked_lists, group, deferred, walked] = setup.leading.lists;
     if (state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone && count_bound) {
         for (std::size_t li = 0; li < lengths.size(); ++li) {
             deferred[li] = state.bounded->is_long(0) && none_chosen_under(state, prefix_covered_of(lengths[li]));
