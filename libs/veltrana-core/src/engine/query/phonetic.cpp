@@ -201,6 +201,17 @@ void for_each_dictionary(const Engine& engine, Each each) {
 // last row or began one after it), and keeps the frontier before their own
 // last row for the next. The user's words and the contacts, which change
 // while typing, are walked from the start.
+// The text of a PathWalks key, kept by the thread with its room: every
+// lookup of a path writes one.
+struct WalkKey {
+    std::string text;
+
+    void release() {
+        constexpr std::size_t kept_bytes = 1024;
+        if (text.capacity() > kept_bytes) text = std::string();
+    }
+};
+
 class PathWalks {
 public:
     PathWalks(const Engine& engine, const Positions& positions) : engine_(engine) {
@@ -313,7 +324,8 @@ private:
     std::size_t rows_ = 0;
     // The key of all rows but the last, and the length of its part before
     // the row that precedes the last one (0 for none).
-    std::string key_;
+    const base::ThreadBorrowed<WalkKey> key_text_;
+    std::string& key_ = key_text_->text;
     std::size_t shorter_ = 0;
     std::vector<dictionary::RunsFrontier*> keep_;
 };
