@@ -465,12 +465,14 @@ void leading_runs_into(const Dictionary& dict, const Positions& positions, std::
     // its words once, at its first place.
     out.resize(lengths.size());
     for (std::vector<DictionaryHit>& list : out) list.clear();
-    // Pointers alone, one a row: a thread's few hundred bytes at most for
-    // any composition typed by hand.
+    // Pointers alone, one a row, kept for the rows of a composition typed
+    // by hand.
+    constexpr std::size_t kept_rows = 256;
     thread_local std::vector<std::vector<DictionaryHit>*> outs;
     outs.assign(positions.size(), nullptr);
     for (std::size_t i = lengths.size(); i-- > 0;) outs[lengths[i] - 1] = &out[i];
     dict.lookup_runs_into(positions, outs);
+    if (outs.capacity() > kept_rows) outs = {};
 }
 
 // Lists of hits kept for their room let it go once they hold room for more
@@ -491,6 +493,8 @@ struct LeadingWalkBuffers {
     std::vector<std::vector<DictionaryHit>> more;
 
     void release() {
+        constexpr std::size_t kept_runs = 256;
+        if (missing.capacity() > kept_runs) *this = LeadingWalkBuffers();
         bound_lists(found);
         bound_lists(more);
     }
