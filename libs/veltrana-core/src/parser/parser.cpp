@@ -364,8 +364,13 @@ bool whole_syllables_reach(std::string_view text, Stop stop, std::vector<bool>& 
 
 template <class Stop>
 bool whole_syllables_reach(std::string_view text, Stop stop) {
-    std::vector<bool> reachable;
-    return whole_syllables_reach(text, stop, reachable);
+    // Asked several times a keystroke, of the typed text and its variants:
+    // the thread keeps the bits of a text typed by hand.
+    constexpr std::size_t kept_bits = 4096;
+    thread_local std::vector<bool> reachable;
+    const bool reached = whole_syllables_reach(text, stop, reachable);
+    if (reachable.capacity() > kept_bits) std::vector<bool>().swap(reachable);
+    return reached;
 }
 
 constexpr auto never_stop = [](std::size_t, std::string_view, const trie::PrefixEnds&) { return false; };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -294,6 +295,25 @@ TEST_F(PhoneticQuery, TwoSyllablesPutFirstSyllableSinglesAfterTheWords) {
     auto result = run("nihao");
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(texts(*result), (std::vector<std::string>{"你好", "拟好", "你", "尼"}));
+}
+
+// The words of leading syllables that several paths begin with come once;
+// a run a later path begins with is its own even where an earlier path's
+// syllables begin with the same letters (xian before xi an).
+TEST_F(PhoneticQuery, LeadingWordsOfRunsPathsShareComeOnce) {
+    const std::vector<std::pair<std::string_view, std::vector<std::string>>> cases{
+        {"xianxi", {"先", "西安", "西", "喜"}},
+        {"xixian", {"西", "喜"}},
+        {"nihaoxi", {"你好", "拟好", "你", "尼"}},
+    };
+    for (const auto& [typed, words] : cases) {
+        auto result = run(typed);
+        ASSERT_TRUE(result.ok()) << typed;
+        const std::vector<std::string> shown = texts(*result);
+        for (const std::string& word : words) {
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), word), 1) << typed << " " << word;
+        }
+    }
 }
 
 TEST_F(PhoneticQuery, EnglishTailKeptOnlyWhenTheMixedReadingWins) {

@@ -234,6 +234,17 @@ bool frontier_key(const Positions& positions, std::size_t rows, std::string& key
 // last row or began one after it), and keeps the frontier before their own
 // last row for the next. The user's words and the contacts, which change
 // while typing, are walked from the start.
+// The text of a PathWalks key, kept by the thread with its room: every
+// lookup of a path writes one.
+struct WalkKey {
+    std::string text;
+
+    void release() {
+        constexpr std::size_t kept_bytes = 1024;
+        if (text.capacity() > kept_bytes) text = std::string();
+    }
+};
+
 class PathWalks {
 public:
     PathWalks(const Engine& engine, const Positions& positions) : engine_(engine) {
@@ -321,7 +332,8 @@ private:
     std::size_t rows_ = 0;
     // The key of all rows but the last, and the length of its part before
     // the row that precedes the last one (0 for none).
-    std::string key_;
+    const base::ThreadBorrowed<WalkKey> key_text_;
+    std::string& key_ = key_text_->text;
     std::size_t shorter_ = 0;
     std::vector<dictionary::RunsFrontier*> keep_;
 };
@@ -452,21 +464,25 @@ using UserWordSet = std::unordered_set<ranking::UserWord, UserWordHash>;
 
 // A dictionary's words of each run of leading rows whose length is in
 // `lengths` (the first m rows of `positions`), in the order of `lengths`,
-// found in one walk; it goes on from `from` when given, a frontier the
-// dictionary kept over rows equal to fewer of the first rows than any of
-// the lengths.
-std::vector<std::vector<DictionaryHit>> leading_runs(const Dictionary& dict, const Positions& positions,
-                                                     std::span<const std::size_t> lengths,
-                                                     const dictionary::RunsFrontier* from = nullptr) {
+// found in one walk, into `out`: its lists are emptied, their room kept.
+// It goes on from `from` when given, a frontier the dictionary kept over
+// rows equal to fewer of the first rows than any of the lengths.
+void leading_runs_into(const Dictionary& dict, const Positions& positions, std::span<const std::size_t> lengths,
+                       std::vector<std::vector<DictionaryHit>>& out, const dictionary::RunsFrontier* from = nullptr) {
     // The walk fills the lists where they are returned: most walks of the
     // smaller dictionaries find nothing, and the lists of every row and the
     // moves out of them cost more than the walk. A length asked twice gets
     // its words once, at its first place.
-    std::vector<std::vector<DictionaryHit>> out(lengths.size());
-    std::vector<std::vector<DictionaryHit>*> outs(positions.size());
+    out.resize(lengths.size());
+    for (std::vector<DictionaryHit>& list : out) list.clear();
+    // Pointers alone, one a row, kept for the rows of a composition typed
+    // by hand.
+    constexpr std::size_t kept_rows = 256;
+    thread_local std::vector<std::vector<DictionaryHit>*> outs;
+    outs.assign(positions.size(), nullptr);
     for (std::size_t i = lengths.size(); i-- > 0;) outs[lengths[i] - 1] = &out[i];
     dict.lookup_runs_into(positions, outs, from, {});
-    return out;
+    if (outs.capacity() > kept_rows) outs = {};
 }
 
 // nine_key::frontier_key's key of a path's first rows, made once for the
@@ -505,6 +521,31 @@ const dictionary::RunsFrontier* kept_frontier(const PathFrontiers& cache, std::s
     if (at == cache.frontiers.end() || at->second.overflowed || at->second.depth != depth) return nullptr;
     return &at->second;
 }
+
+// Lists of hits kept for their room let it go once they hold room for more
+// than a few thousand hits together.
+void bound_lists(std::vector<std::vector<DictionaryHit>>& lists) {
+    constexpr std::size_t kept_words = 2048;
+    std::size_t words = 0;
+    for (const std::vector<DictionaryHit>& list : lists) words += list.capacity();
+    if (words > kept_words) lists = {};
+}
+
+// cached_leading_words_into's buffers, kept by the thread: the runs it
+// walks leave their words to the cache and their lists empty.
+struct LeadingWalkBuffers {
+    std::vector<std::size_t> missing;
+    std::vector<std::size_t> missing_lengths;
+    std::vector<std::vector<DictionaryHit>> found;
+    std::vector<std::vector<DictionaryHit>> more;
+
+    void release() {
+        constexpr std::size_t kept_runs = 256;
+        if (missing.capacity() > kept_runs) *this = LeadingWalkBuffers();
+        bound_lists(found);
+        bound_lists(more);
+    }
+};
 
 using SharedHits = LeadingWordsCache::List;
 
@@ -548,15 +589,18 @@ constexpr char other_dictionaries = 'O';
 // cache under `tag`: while typing, each keystroke asks again for the runs
 // the keystrokes before it already looked up. `places`: theirs in that
 // list. `key` and `ends` are leading_keys_into's of `positions`,
-// `frontier_key` the path's.
-std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<const Dictionary* const> group,
-                                             std::span<const std::size_t> places, char tag, const Positions& positions,
-                                             std::span<const std::size_t> lengths, std::string& key,
-                                             std::span<const std::size_t> ends, FrontierKey& frontier_key) {
+// `frontier_key` the path's. The lists go into `out`, resized to `lengths`.
+void cached_leading_words_into(const Engine& engine, std::span<const Dictionary* const> group,
+                               std::span<const std::size_t> places, char tag, const Positions& positions,
+                               std::span<const std::size_t> lengths, std::string& key,
+                               std::span<const std::size_t> ends, FrontierKey& frontier_key,
+                               std::vector<SharedHits>& out) {
     key[0] = tag;
-    std::vector<SharedHits> out(lengths.size());
-    std::vector<std::size_t> missing;
-    std::vector<std::size_t> missing_lengths;
+    out.assign(lengths.size(), nullptr);
+    const base::ThreadBorrowed<LeadingWalkBuffers> lent;
+    auto& [missing, missing_lengths, found, more] = *lent;
+    missing.clear();
+    missing_lengths.clear();
     // The other dictionaries' walks nearly always find nothing: their empty
     // lists share one, and only their keys are kept.
     static const SharedHits none = std::make_shared<const std::vector<DictionaryHit>>();
@@ -573,7 +617,7 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
             missing_lengths.push_back(lengths[i]);
         }
     }
-    if (missing.empty() || group.empty()) return out;
+    if (missing.empty() || group.empty()) return;
     // The runs a keystroke misses are nearly always one row longer than the
     // rows before the last one of the keystroke before, whose whole-path
     // lookup kept where its walk stood after them: the walks go on from
@@ -585,14 +629,14 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
         frontier_at = frontier_key.of(positions, depth);
         if (frontier_at != nullptr) frontiers.emplace(engine.path_frontiers.borrow());
     }
-    auto walk = [&](std::size_t g) {
+    auto walk = [&](std::size_t g, std::vector<std::vector<DictionaryHit>>& into) {
         const dictionary::RunsFrontier* from =
             frontiers ? kept_frontier(**frontiers, places[g], *group[g], depth, *frontier_at) : nullptr;
-        return leading_runs(*group[g], positions, missing_lengths, from);
+        leading_runs_into(*group[g], positions, missing_lengths, into, from);
     };
-    std::vector<std::vector<DictionaryHit>> found = walk(0);
+    walk(0, found);
     for (std::size_t g = 1; g < group.size(); ++g) {
-        std::vector<std::vector<DictionaryHit>> more = walk(g);
+        walk(g, more);
         for (std::size_t j = 0; j < missing.size(); ++j) found[j].insert(found[j].end(), more[j].begin(), more[j].end());
     }
     frontiers.reset();
@@ -611,18 +655,27 @@ std::vector<SharedHits> cached_leading_words(const Engine& engine, std::span<con
         out[missing[j]] = std::make_shared<const std::vector<DictionaryHit>>(std::move(found[j]));
         cache->store(std::string(run_key), out[missing[j]]);
     }
-    return out;
 }
 
-// cached_leading_words of the main dictionary alone, at `place` of the engine's list.
+// cached_leading_words_into of the main dictionary alone, at `place` of the
+// engine's list.
+void main_leading_words_into(const Engine& engine, std::size_t place, const Positions& positions,
+                             std::span<const std::size_t> lengths, std::string& key,
+                             std::span<const std::size_t> ends, FrontierKey& frontier_key,
+                             std::vector<SharedHits>& out) {
+    const Dictionary* main[] = {&engine.main_dictionary};
+    const std::size_t places[] = {place};
+    cached_leading_words_into(engine, main, places,
+                              engine.main_dictionary.base_disabled() ? main_disabled : main_enabled, positions,
+                              lengths, key, ends, frontier_key, out);
+}
+
 std::vector<SharedHits> main_leading_words(const Engine& engine, std::size_t place, const Positions& positions,
                                            std::span<const std::size_t> lengths, std::string& key,
                                            std::span<const std::size_t> ends, FrontierKey& frontier_key) {
-    const Dictionary* main[] = {&engine.main_dictionary};
-    const std::size_t places[] = {place};
-    return cached_leading_words(engine, main, places,
-                                engine.main_dictionary.base_disabled() ? main_disabled : main_enabled, positions,
-                                lengths, key, ends, frontier_key);
+    std::vector<SharedHits> out;
+    main_leading_words_into(engine, place, positions, lengths, key, ends, frontier_key, out);
+    return out;
 }
 
 bool has_user_word(const UserWordSet& set, std::string_view word, std::string_view reading) {
@@ -1284,7 +1337,8 @@ struct LookupState {
     // Whether any syllable carries a typed tone; without one every record's
     // agreement is 0 and is not worked out per record.
     bool any_tone = false;
-    std::unordered_set<std::string> prefix_keys;
+    // The key of all the leading runs of each path looked up so far.
+    std::vector<std::string> prefix_keys;
     UserWordSet user_words;
     std::vector<PhoneticCandidate> records;
     // Set when the ranking takes the records as one list: they pass through
@@ -1312,6 +1366,51 @@ struct LookupState {
     }
 };
 
+// The lists of a path's leading runs, by the dictionary's place in the
+// engine's list: leading[d][i] views dictionary d's words of the i-th run
+// asked for, which `held` (shared with the cache) or `walked_lists` (of
+// dictionaries that change while typing) hold.
+struct LeadingLists {
+    // Where each run's key ends in the key of them all, and the lengths of
+    // the runs looked up.
+    std::vector<std::size_t> ends;
+    std::vector<std::size_t> lengths;
+    struct Lists {
+        std::vector<std::vector<std::span<const DictionaryHit>>> leading;
+        std::vector<std::vector<SharedHits>> held;
+        std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists;
+        // The dictionaries cached as one list a run.
+        std::vector<const Dictionary*> group;
+        // Their places in the engine's list.
+        std::vector<std::size_t> group_places;
+        // The runs whose main dictionary's words wait in the bounded
+        // records, and the lengths of the others.
+        std::vector<bool> deferred;
+        std::vector<std::size_t> walked;
+    } lists;
+
+    // Ready for a path of `runs` runs over `dictionaries` dictionaries.
+    void start(std::size_t dictionaries, std::size_t runs) {
+        lists.leading.resize(dictionaries);
+        for (std::vector<std::span<const DictionaryHit>>& each : lists.leading) each.clear();
+        lists.held.resize(dictionaries);
+        for (std::vector<SharedHits>& each : lists.held) each.clear();
+        // Refilled by leading_runs_into, which keeps the lists' room.
+        lists.walked_lists.resize(dictionaries);
+        lists.group.clear();
+        lists.group_places.clear();
+        lists.deferred.assign(runs, false);
+        lists.walked.clear();
+    }
+
+    // Lets go of the lists shared with the cache, which it may have dropped
+    // meanwhile, and of much room for walked words.
+    void release() {
+        for (std::vector<SharedHits>& each : lists.held) each.clear();
+        for (std::vector<std::vector<DictionaryHit>>& each : lists.walked_lists) bound_lists(each);
+    }
+};
+
 // What a path is looked up with: its spellings, the alternatives of each
 // and the dictionary's patterns, which view the alternatives' texts.
 struct PathSetup {
@@ -1325,10 +1424,13 @@ struct PathSetup {
     std::string leading_key;
     std::vector<std::size_t> leading_ends;
     FrontierKey frontier_key;
+    // The lists of the path's leading runs, by dictionary (look_up_path).
+    LeadingLists leading;
 
     // Rows beyond a long composition's are not kept for the next path.
     void release() {
         constexpr std::size_t kept_rows = 64;
+        leading.release();
         if (keys.size() > kept_rows) *this = PathSetup();
     }
 };
@@ -2396,19 +2498,34 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // the key of them all, written once: written again for each run, it
     // took as many appends as the square of the syllables.
     std::string all_prefix;
-    std::vector<std::size_t> ends;
-    ends.reserve(last);
+    std::size_t prefix_size = 0;
+    for (std::size_t i = 0; i < last; ++i) prefix_size += spellings[i].first.size() + 2;
+    all_prefix.reserve(prefix_size);
+    // In the path's buffers, kept with their room for the next path, as
+    // the lists of the runs below.
+    std::vector<std::size_t>& ends = setup.leading.ends;
+    ends.clear();
     for (std::size_t i = 0; i < last; ++i) {
         all_prefix += spellings[i].first;
         if (!spellings[i].second) all_prefix += '*';
         all_prefix += ' ';
         ends.push_back(all_prefix.size());
     }
-    std::vector<std::size_t> lengths;
-    lengths.reserve(last);
-    for (std::size_t m = last; m >= 1; --m) {
-        if (state.prefix_keys.insert(all_prefix.substr(0, ends[m - 1])).second) lengths.push_back(m);
+    // A run's key ends at a space, and every space of an earlier path's key
+    // of all its runs ends one of that path's runs: the runs taken already
+    // are those whose keys lie within the longest start this key shares
+    // with an earlier one.
+    std::size_t taken = 0;
+    for (const std::string& earlier : state.prefix_keys) {
+        const auto shared = std::mismatch(all_prefix.begin(), all_prefix.end(), earlier.begin(), earlier.end()).first;
+        taken = std::max(taken, static_cast<std::size_t>(shared - all_prefix.begin()));
     }
+    std::vector<std::size_t>& lengths = setup.leading.lengths;
+    lengths.clear();
+    for (std::size_t m = last; m >= 1; --m) {
+        if (ends[m - 1] > taken) lengths.push_back(m);
+    }
+    state.prefix_keys.push_back(std::move(all_prefix));
     if (lengths.empty()) return;
     // leading[d][i]: dictionary d's words of the first lengths[i] rows, all
     // runs of one dictionary found in one walk. The walks read the path's
@@ -2419,7 +2536,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // The main dictionary's words of a run wait in the bounded records as
     // one list, as its runs above do: they differ only by their slots.
     auto prefix_covered_of = [&](std::size_t m) { return state.covered(index, spelling_bytes(spellings, m), m); };
-    std::vector<bool> deferred(lengths.size(), false);
+    setup.leading.start(dictionaries.size(), lengths.size());
+    auto& [leading, held, walked_lists, group, group_places, deferred, walked] = setup.leading.lists;
     if (state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone && count_bound) {
         for (std::size_t li = 0; li < lengths.size(); ++li) {
             deferred[li] = state.bounded->is_long(0) && none_chosen_under(state, prefix_covered_of(lengths[li]));
@@ -2461,16 +2579,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             },
             model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
     };
-    std::vector<std::size_t> walked;
-    walked.reserve(lengths.size());
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
-    // They view the lists of `held` (shared with the cache) and of
-    // `walked_lists` (those of dictionaries that change while typing).
-    std::vector<std::vector<std::span<const DictionaryHit>>> leading(dictionaries.size());
-    std::vector<std::vector<SharedHits>> held(dictionaries.size());
-    std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists(dictionaries.size());
     // The cache's keys, made once for every dictionary, in the path's buffers.
     bool keyed = false;
     auto keys_made = [&] {
@@ -2481,8 +2592,6 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // first that changes while typing, whose lists are cached as one at the
     // place of the first. Their records come in the order of their places
     // for each run, the one list's as theirs did.
-    std::vector<const Dictionary*> group;
-    std::vector<std::size_t> group_places;
     std::size_t group_begin = dictionaries.size();
     std::size_t group_end = dictionaries.size();
     for (std::size_t d = 0; d < dictionaries.size(); ++d) {
@@ -2509,8 +2618,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         if (d >= group_begin && d < group_end) {
             if (d != group_begin || group.empty()) continue;
             keys_made();
-            held[d] = cached_leading_words(engine, group, group_places, other_dictionaries, positions, lengths,
-                                           setup.leading_key, setup.leading_ends, setup.frontier_key);
+            cached_leading_words_into(engine, group, group_places, other_dictionaries, positions, lengths,
+                                      setup.leading_key, setup.leading_ends, setup.frontier_key, held[d]);
             leading[d].reserve(lengths.size());
             for (const SharedHits& list : held[d]) leading[d].emplace_back(*list);
             continue;
@@ -2518,15 +2627,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         // A dictionary without keys has no words to walk for.
         if (dict == nullptr || dict->key_count() == 0) continue;
         if (dict != &engine.main_dictionary) {
-            walked_lists[d] = leading_runs(*dict, positions, lengths);
+            leading_runs_into(*dict, positions, lengths, walked_lists[d]);
             leading[d].assign(walked_lists[d].begin(), walked_lists[d].end());
             continue;
         }
         // The walked runs in their places, the deferred ones left empty.
         if (!walked.empty()) {
             keys_made();
-            held[d] = main_leading_words(engine, d, positions, walked, setup.leading_key, setup.leading_ends,
-                                         setup.frontier_key);
+            main_leading_words_into(engine, d, positions, walked, setup.leading_key, setup.leading_ends,
+                                    setup.frontier_key, held[d]);
         }
         leading[d].resize(lengths.size());
         for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
@@ -2905,6 +3014,7 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
     // of the paths before it each time it grew, about once per record.
     thread_local std::size_t records_before = 0;
     state.records.reserve(records_before);
+    state.prefix_keys.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
         look_up_path(state, i, paths[i]);
