@@ -302,6 +302,46 @@ struct Numbering {
             previous && older ? model->find_bigram(*older, *previous) : std::nullopt;
         return model->after(previous, pair);
     }
+
+    // What the scores after one context read, and the key the memo keeps
+    // them under. Two words the model has no trigrams after score a word as
+    // the pair's back-off (none for an unknown pair) plus its score after
+    // the previous word alone, the sum the model makes: those scores are
+    // kept under the previous word, where the paths that end in it with
+    // other words before it find them too.
+    struct Scored {
+        lm::trigram::TrigramModel::After after;
+        std::uint64_t key = 0;
+        std::optional<double> backoff;
+    };
+    Scored scored(const Before& before, Memos& memos) const {
+        Scored out;
+        const std::uint64_t key = key_of(before);
+        out.after = memos.scores.context_after([&] { return after(before); }, key);
+        out.key = key;
+        if (out.after.pair && out.after.pair->first >= out.after.pair->last) {
+            out.backoff = out.after.pair->backoff;
+            out.after.pair.reset();
+        }
+        if (!out.after.pair) out.key = ScoreMemo::context_key(std::nullopt, known(before.previous));
+        return out;
+    }
+
+    // The main model's scores, natural logs, of the words numbered `words`
+    // after `context`; none for a word it does not know.
+    void scores_into(const Scored& context, Memos& memos, std::span<const std::optional<std::uint32_t>> words,
+                     std::span<std::optional<double>> out) const {
+        const auto after_of = [&]() -> const lm::trigram::TrigramModel::After& { return context.after; };
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (!words[i]) {
+                out[i].reset();
+                continue;
+            }
+            double score = memos.scores.score(*model, after_of, context.key, *words[i]);
+            if (context.backoff) score = *context.backoff + score;
+            out[i] = score * std::numbers::ln10;
+        }
+    }
 };
 
 // How much likelier than average the model finds a sentence to end after
@@ -614,9 +654,12 @@ struct BuildBuffers {
     // With a numbered model: the numbers of the position's starting words
     // and what scoring after each of its nodes reads.
     std::vector<std::optional<std::uint32_t>> word_numbers;
-    std::vector<std::optional<lm::trigram::TrigramModel::After>> afters;
-    std::vector<std::uint64_t> after_keys;
+    std::vector<Numbering::Scored> scored;
     std::vector<Numbering::Before> contexts;
+    // A node's scores of the position's words after its own word and after
+    // that word's rival.
+    std::vector<std::optional<double>> following;
+    std::vector<std::optional<double>> after_rival;
     // Kept whole between builds, unlike the rest.
     Memos memos;
     std::vector<std::string_view> earlier;
@@ -644,7 +687,7 @@ struct BuildBuffers {
         histories.clear();
         model_contexts.clear();
         word_numbers.clear();
-        afters.clear();
+        scored.clear();
         earlier.clear();
     }
 };
@@ -813,15 +856,11 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             for (std::string_view text : texts) {
                 buffers.word_numbers.push_back(buffers.memos.numbers.find(*numbering.model, text));
             }
-            // What scoring after a node reads is read only when a score is
-            // not kept.
-            buffers.afters.resize(nodes.size());
-            buffers.after_keys.resize(nodes.size());
+            buffers.scored.clear();
             buffers.contexts.resize(nodes.size());
             for (std::size_t j = 0; j < nodes.size(); ++j) {
-                buffers.afters[j].reset();
                 buffers.contexts[j] = numbering.context_of(lattice, s, j);
-                buffers.after_keys[j] = Numbering::key_of(buffers.contexts[j]);
+                buffers.scored.push_back(numbering.scored(buffers.contexts[j], buffers.memos));
             }
         }
         // A few words per call: a rare column of many words and nodes would
@@ -831,21 +870,10 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             const auto some = std::span<const std::string_view>(texts).subspan(first, count);
             model_scores.assign(nodes.size() * count, std::nullopt);
             if (numbering.model != nullptr) {
+                const auto numbers = std::span<const std::optional<std::uint32_t>>(buffers.word_numbers).subspan(first, count);
                 for (std::size_t j = 0; j < nodes.size(); ++j) {
-                    for (std::size_t i = 0; i < count; ++i) {
-                        const std::optional<std::uint32_t> word = buffers.word_numbers[first + i];
-                        if (!word) continue;
-                        const auto after = [&]() -> const lm::trigram::TrigramModel::After& {
-                            if (!buffers.afters[j]) {
-                                buffers.afters[j] = buffers.memos.scores.context_after(
-                                    [&] { return numbering.after(buffers.contexts[j]); }, buffers.after_keys[j]);
-                            }
-                            return *buffers.afters[j];
-                        };
-                        model_scores[j * count + i] =
-                            buffers.memos.scores.score(*numbering.model, after, buffers.after_keys[j], *word) *
-                            std::numbers::ln10;
-                    }
+                    numbering.scores_into(buffers.scored[j], buffers.memos, numbers,
+                                          std::span(model_scores).subspan(j * count, count));
                 }
             } else if (model != nullptr) {
                 model_scores_after_each(*model, histories, some, model_scores, model_contexts);
@@ -873,12 +901,28 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         for (std::size_t j = 0; pronoun && j < nodes.size(); ++j) {
             for (std::size_t i = 0; i < m; ++i) values[j * m + i] += pronouns::pronoun_bonus(s == 0, texts[i]);
         }
-        // Only a node whose word has a rival needs the model asked again.
+        // Only a node whose word has a rival needs the model asked again;
+        // a numbered model is asked through the memo, which holds the
+        // node's own scores already.
         for (std::size_t j = 0; model != nullptr && j < nodes.size(); ++j) {
             const std::optional<std::string_view> previous = histories[j].prev;
-            if (!previous || !rivals::rival_of(*previous)) continue;
-            rivals::add_following_bonuses(*model, histories[j].prev2, *previous, texts,
-                                          std::span<double>(values).subspan(j * m, m));
+            if (!previous) continue;
+            const std::optional<std::string_view> rival = rivals::rival_of(*previous);
+            if (!rival) continue;
+            const auto out = std::span<double>(values).subspan(j * m, m);
+            if (numbering.model == nullptr) {
+                rivals::add_following_bonuses(*model, histories[j].prev2, *previous, texts, out);
+                continue;
+            }
+            Numbering::Before instead = buffers.contexts[j];
+            instead.previous =
+                buffers.memos.numbers.find(*numbering.model, *rival).value_or(LatticeNode::unknown_model_word);
+            buffers.following.resize(m);
+            buffers.after_rival.resize(m);
+            numbering.scores_into(buffers.scored[j], buffers.memos, buffers.word_numbers, buffers.following);
+            numbering.scores_into(numbering.scored(instead, buffers.memos), buffers.memos, buffers.word_numbers,
+                                  buffers.after_rival);
+            rivals::add_bonuses(buffers.following, buffers.after_rival, out);
         }
         for (std::size_t i = 0; i < m; ++i) {
             const StartingWord& w = starting[i];
