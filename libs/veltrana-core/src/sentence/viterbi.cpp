@@ -810,7 +810,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             for (const auto& [index, word] : kept) {
                 (void)index;
                 const double uses = std::min(context.decayed(word->text), user_bonus_cap);
-                const double bonus = user_bonus_scale * std::log(uses + 1.0);
+                // log(1) is 0: most words the user never chose.
+                const double bonus = uses > 0 ? user_bonus_scale * std::log(uses + 1.0) : 0.0;
                 double own = std::log(static_cast<double>(word->count) + 1.0) - total - word_offset;
                 if (word->marked) own -= marked_penalty;
                 const double match = char_match ? char_match(s, word->text, word->syllables) : 0.0;
