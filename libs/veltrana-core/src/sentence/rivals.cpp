@@ -51,8 +51,8 @@ void add_following_bonuses(const lm::LanguageModel& model, std::optional<std::st
     add_bonuses(after_previous, after_rival, out);
 }
 
-void add_bonuses(std::span<const std::optional<double>> after_previous, std::span<const std::optional<double>> after_rival,
-                 std::span<double> out) {
+void add_bonuses(std::span<const std::optional<double>> after_previous,
+                 std::span<const std::optional<double>> after_rival, std::span<double> out) {
     for (std::size_t i = 0; i < after_previous.size() && i < after_rival.size() && i < out.size(); ++i) {
         double bonus = 0.0;
         if (after_previous[i] && after_rival[i]) {

@@ -871,7 +871,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             const auto some = std::span<const std::string_view>(texts).subspan(first, count);
             model_scores.assign(nodes.size() * count, std::nullopt);
             if (numbering.model != nullptr) {
-                const auto numbers = std::span<const std::optional<std::uint32_t>>(buffers.word_numbers).subspan(first, count);
+                const auto numbers =
+                    std::span<const std::optional<std::uint32_t>>(buffers.word_numbers).subspan(first, count);
                 for (std::size_t j = 0; j < nodes.size(); ++j) {
                     numbering.scores_into(buffers.scored[j], buffers.memos, numbers,
                                           std::span(model_scores).subspan(j * count, count));
@@ -1191,7 +1192,6 @@ std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattic
     std::size_t best_shared = 0;
     for (const auto& held : entries_) {
         const Entry& entry = *held;
-        if (entry.stamp != stamp) continue;
         std::size_t shared = 0;
         if (entry.row_hashes.size() == entry.rows.size()) {
             const std::size_t n = std::min(entry.row_hashes.size(), hashes.size());
@@ -1203,6 +1203,9 @@ std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattic
         } else {
             shared = shared_rows(entry, rows);
         }
+        // No more settled positions than shared rows: an entry that shares
+        // no more than the best gives does not need its stamp compared.
+        if (shared == 0 || (best && shared <= best->second) || entry.stamp != stamp) continue;
         const std::size_t p = settled_prefix(entry, shared);
         if (p > 0 && (!best || p > best->second)) {
             best = {&entry, p};
@@ -1236,7 +1239,8 @@ void PrefixLattices::renew(const Entry* entry) {
 void PrefixLattices::keep(Entry entry) {
     if (entry.row_hashes.size() != entry.rows.size()) row_hashes_into(entry.rows, entry.row_hashes);
     std::erase_if(entries_, [&](auto& e) {
-        const bool same = e->stamp == entry.stamp && e->row_hashes == entry.row_hashes && e->rows == entry.rows;
+        // The hashes first: they tell most entries apart at their first row.
+        const bool same = e->row_hashes == entry.row_hashes && e->stamp == entry.stamp && e->rows == entry.rows;
         if (same) give_back_rows(std::move(e->rows));
         return same;
     });
