@@ -850,8 +850,13 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         texts.clear();
         for (const StartingWord& w : starting) texts.emplace_back(w.word->text);
         values.resize(nodes.size() * m);
+        // The words before each node are read as texts by a model without
+        // numbers and by the personal model; the numbered model reads the
+        // nodes' numbers.
+        const bool by_text = numbering.model == nullptr || blend.model != nullptr;
+        static const NgramContext unread;
         histories.clear();
-        for (std::size_t j = 0; j < nodes.size(); ++j) histories.push_back(history_of(lattice, s, j));
+        for (std::size_t j = 0; by_text && j < nodes.size(); ++j) histories.push_back(history_of(lattice, s, j));
         if (numbering.model != nullptr) {
             buffers.word_numbers.clear();
             for (std::string_view text : texts) {
@@ -869,22 +874,24 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         for (std::size_t first = 0; first < m; first += words_per_model_call) {
             const std::size_t count = std::min(words_per_model_call, m - first);
             const auto some = std::span<const std::string_view>(texts).subspan(first, count);
-            model_scores.assign(nodes.size() * count, std::nullopt);
             if (numbering.model != nullptr) {
+                // Every word gets a score or none.
+                model_scores.resize(nodes.size() * count);
                 const auto numbers =
                     std::span<const std::optional<std::uint32_t>>(buffers.word_numbers).subspan(first, count);
                 for (std::size_t j = 0; j < nodes.size(); ++j) {
                     numbering.scores_into(buffers.scored[j], buffers.memos, numbers,
                                           std::span(model_scores).subspan(j * count, count));
                 }
-            } else if (model != nullptr) {
-                model_scores_after_each(*model, histories, some, model_scores, model_contexts);
+            } else {
+                model_scores.assign(nodes.size() * count, std::nullopt);
+                if (model != nullptr) model_scores_after_each(*model, histories, some, model_scores, model_contexts);
             }
             for (std::size_t j = 0; j < nodes.size(); ++j) {
                 for (std::size_t i = 0; i < count; ++i) {
                     values[j * m + first + i] =
-                        nodes[j].score + finish_transition(blend, histories[j], some[i], model_scores[j * count + i],
-                                                           starting[first + i].own);
+                        nodes[j].score + finish_transition(blend, by_text ? histories[j] : unread, some[i],
+                                                           model_scores[j * count + i], starting[first + i].own);
                 }
             }
         }
@@ -906,14 +913,13 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         // Only a node whose word has a rival needs the model asked again;
         // a numbered model is asked through the memo, which holds the
         // node's own scores already.
-        for (std::size_t j = 0; model != nullptr && j < nodes.size(); ++j) {
-            const std::optional<std::string_view> previous = histories[j].prev;
-            if (!previous) continue;
-            const std::optional<std::string_view> rival = rivals::rival_of(*previous);
+        // Position 0 holds only the start node, which has no word.
+        for (std::size_t j = 0; model != nullptr && s > 0 && j < nodes.size(); ++j) {
+            const std::optional<std::string_view> rival = rivals::rival_of(nodes[j].text);
             if (!rival) continue;
             const auto out = std::span<double>(values).subspan(j * m, m);
             if (numbering.model == nullptr) {
-                rivals::add_following_bonuses(*model, histories[j].prev2, *previous, texts, out);
+                rivals::add_following_bonuses(*model, histories[j].prev2, nodes[j].text, texts, out);
                 continue;
             }
             Numbering::Before instead = buffers.contexts[j];

@@ -40,6 +40,19 @@ private:
     const lm::LanguageModel& model_;
 };
 
+// A personal model that reads both words before a word, as the user's
+// pairs and triples do.
+class ContextReader final : public PersonalNgram {
+public:
+    double bigram_score(const NgramContext& context, std::string_view word, double base,
+                        const NgramBlend&) const override {
+        if (context.prev == "你好" && word == "不") base += 0.75;
+        if (context.prev2 == "我" && context.prev == "的") base += 0.5;
+        return base;
+    }
+    std::uint32_t follower_count(std::string_view) const override { return 0; }
+};
+
 lm::trigram::TrigramModel model_of(const std::filesystem::path& path, double shift) {
     lm::trigram::NgramBuilder b;
     const std::vector<std::pair<std::string, double>> unigrams = {
@@ -81,13 +94,15 @@ std::vector<std::vector<SyllableRow>> inputs() {
 }
 
 // Every input, as typed letter by letter (rows growing) when `prefixes`.
-void expect_as_by_text(const lm::LanguageModel& model, const dictionary::Dictionary& dict, bool prefixes) {
+void expect_as_by_text(const lm::LanguageModel& model, const dictionary::Dictionary& dict, bool prefixes,
+                       const PersonalNgram* personal = nullptr) {
     const TextOnly by_text(model);
     ASSERT_NE(model.numbered(), nullptr);
     ASSERT_EQ(by_text.numbered(), nullptr);
     viterbi::SearchContext numbered;
     numbered.dictionaries = {&dict};
     numbered.language_model = &model;
+    numbered.ngram_blend.model = personal;
     viterbi::SearchContext text = numbered;
     text.language_model = &by_text;
     for (const auto& rows : inputs()) {
@@ -117,6 +132,17 @@ TEST(NumberedModelSearch, FindsWhatTheTextScoresFind) {
         expect_as_by_text(first, dict, prefixes);
         expect_as_by_text(second, dict, prefixes);
         expect_as_by_text(first, dict, prefixes);
+    }
+}
+
+TEST(NumberedModelSearch, GivesThePersonalModelTheWordsBeforeEachWord) {
+    veltrana::testing::ScratchDir dir;
+    const dictionary::Dictionary dict = dictionary_of(words);
+    const auto model = model_of(dir / "model.ngram", 0.0);
+    const ContextReader personal;
+    for (bool prefixes : {false, true}) {
+        SCOPED_TRACE(prefixes);
+        expect_as_by_text(model, dict, prefixes, &personal);
     }
 }
 
