@@ -48,7 +48,12 @@ void add_following_bonuses(const lm::LanguageModel& model, std::optional<std::st
     after_rival.assign(words.size(), std::nullopt);
     model.triple_scores(older, previous, words, after_previous);
     model.triple_scores(older, *rival, words, after_rival);
-    for (std::size_t i = 0; i < words.size() && i < out.size(); ++i) {
+    add_bonuses(after_previous, after_rival, out);
+}
+
+void add_bonuses(std::span<const std::optional<double>> after_previous,
+                 std::span<const std::optional<double>> after_rival, std::span<double> out) {
+    for (std::size_t i = 0; i < after_previous.size() && i < after_rival.size() && i < out.size(); ++i) {
         double bonus = 0.0;
         if (after_previous[i] && after_rival[i]) {
             bonus = following_weight * std::max(0.0, *after_previous[i] - *after_rival[i]);

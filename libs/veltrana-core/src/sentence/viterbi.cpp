@@ -302,6 +302,46 @@ struct Numbering {
             previous && older ? model->find_bigram(*older, *previous) : std::nullopt;
         return model->after(previous, pair);
     }
+
+    // What the scores after one context read, and the key the memo keeps
+    // them under. Two words the model has no trigrams after score a word as
+    // the pair's back-off (none for an unknown pair) plus its score after
+    // the previous word alone, the sum the model makes: those scores are
+    // kept under the previous word, where the paths that end in it with
+    // other words before it find them too.
+    struct Scored {
+        lm::trigram::TrigramModel::After after;
+        std::uint64_t key = 0;
+        std::optional<double> backoff;
+    };
+    Scored scored(const Before& before, Memos& memos) const {
+        Scored out;
+        const std::uint64_t key = key_of(before);
+        out.after = memos.scores.context_after([&] { return after(before); }, key);
+        out.key = key;
+        if (out.after.pair && out.after.pair->first >= out.after.pair->last) {
+            out.backoff = out.after.pair->backoff;
+            out.after.pair.reset();
+        }
+        if (!out.after.pair) out.key = ScoreMemo::context_key(std::nullopt, known(before.previous));
+        return out;
+    }
+
+    // The main model's scores, natural logs, of the words numbered `words`
+    // after `context`; none for a word it does not know.
+    void scores_into(const Scored& context, Memos& memos, std::span<const std::optional<std::uint32_t>> words,
+                     std::span<std::optional<double>> out) const {
+        const auto after_of = [&]() -> const lm::trigram::TrigramModel::After& { return context.after; };
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (!words[i]) {
+                out[i].reset();
+                continue;
+            }
+            double score = memos.scores.score(*model, after_of, context.key, *words[i]);
+            if (context.backoff) score = *context.backoff + score;
+            out[i] = score * std::numbers::ln10;
+        }
+    }
 };
 
 // How much likelier than average the model finds a sentence to end after
@@ -614,9 +654,12 @@ struct BuildBuffers {
     // With a numbered model: the numbers of the position's starting words
     // and what scoring after each of its nodes reads.
     std::vector<std::optional<std::uint32_t>> word_numbers;
-    std::vector<std::optional<lm::trigram::TrigramModel::After>> afters;
-    std::vector<std::uint64_t> after_keys;
+    std::vector<Numbering::Scored> scored;
     std::vector<Numbering::Before> contexts;
+    // A node's scores of the position's words after its own word and after
+    // that word's rival.
+    std::vector<std::optional<double>> following;
+    std::vector<std::optional<double>> after_rival;
     // Kept whole between builds, unlike the rest.
     Memos memos;
     std::vector<std::string_view> earlier;
@@ -644,7 +687,7 @@ struct BuildBuffers {
         histories.clear();
         model_contexts.clear();
         word_numbers.clear();
-        afters.clear();
+        scored.clear();
         earlier.clear();
     }
 };
@@ -767,7 +810,8 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
             for (const auto& [index, word] : kept) {
                 (void)index;
                 const double uses = std::min(context.decayed(word->text), user_bonus_cap);
-                const double bonus = user_bonus_scale * std::log(uses + 1.0);
+                // log(1) is 0: most words the user never chose.
+                const double bonus = uses > 0 ? user_bonus_scale * std::log(uses + 1.0) : 0.0;
                 double own = std::log(static_cast<double>(word->count) + 1.0) - total - word_offset;
                 if (word->marked) own -= marked_penalty;
                 const double match = char_match ? char_match(s, word->text, word->syllables) : 0.0;
@@ -806,22 +850,23 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         texts.clear();
         for (const StartingWord& w : starting) texts.emplace_back(w.word->text);
         values.resize(nodes.size() * m);
+        // The words before each node are read as texts by a model without
+        // numbers and by the personal model; the numbered model reads the
+        // nodes' numbers.
+        const bool by_text = numbering.model == nullptr || blend.model != nullptr;
+        static const NgramContext unread;
         histories.clear();
-        for (std::size_t j = 0; j < nodes.size(); ++j) histories.push_back(history_of(lattice, s, j));
+        for (std::size_t j = 0; by_text && j < nodes.size(); ++j) histories.push_back(history_of(lattice, s, j));
         if (numbering.model != nullptr) {
             buffers.word_numbers.clear();
             for (std::string_view text : texts) {
                 buffers.word_numbers.push_back(buffers.memos.numbers.find(*numbering.model, text));
             }
-            // What scoring after a node reads is read only when a score is
-            // not kept.
-            buffers.afters.resize(nodes.size());
-            buffers.after_keys.resize(nodes.size());
+            buffers.scored.clear();
             buffers.contexts.resize(nodes.size());
             for (std::size_t j = 0; j < nodes.size(); ++j) {
-                buffers.afters[j].reset();
                 buffers.contexts[j] = numbering.context_of(lattice, s, j);
-                buffers.after_keys[j] = Numbering::key_of(buffers.contexts[j]);
+                buffers.scored.push_back(numbering.scored(buffers.contexts[j], buffers.memos));
             }
         }
         // A few words per call: a rare column of many words and nodes would
@@ -829,32 +874,24 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         for (std::size_t first = 0; first < m; first += words_per_model_call) {
             const std::size_t count = std::min(words_per_model_call, m - first);
             const auto some = std::span<const std::string_view>(texts).subspan(first, count);
-            model_scores.assign(nodes.size() * count, std::nullopt);
             if (numbering.model != nullptr) {
+                // Every word gets a score or none.
+                model_scores.resize(nodes.size() * count);
+                const auto numbers =
+                    std::span<const std::optional<std::uint32_t>>(buffers.word_numbers).subspan(first, count);
                 for (std::size_t j = 0; j < nodes.size(); ++j) {
-                    for (std::size_t i = 0; i < count; ++i) {
-                        const std::optional<std::uint32_t> word = buffers.word_numbers[first + i];
-                        if (!word) continue;
-                        const auto after = [&]() -> const lm::trigram::TrigramModel::After& {
-                            if (!buffers.afters[j]) {
-                                buffers.afters[j] = buffers.memos.scores.context_after(
-                                    [&] { return numbering.after(buffers.contexts[j]); }, buffers.after_keys[j]);
-                            }
-                            return *buffers.afters[j];
-                        };
-                        model_scores[j * count + i] =
-                            buffers.memos.scores.score(*numbering.model, after, buffers.after_keys[j], *word) *
-                            std::numbers::ln10;
-                    }
+                    numbering.scores_into(buffers.scored[j], buffers.memos, numbers,
+                                          std::span(model_scores).subspan(j * count, count));
                 }
-            } else if (model != nullptr) {
-                model_scores_after_each(*model, histories, some, model_scores, model_contexts);
+            } else {
+                model_scores.assign(nodes.size() * count, std::nullopt);
+                if (model != nullptr) model_scores_after_each(*model, histories, some, model_scores, model_contexts);
             }
             for (std::size_t j = 0; j < nodes.size(); ++j) {
                 for (std::size_t i = 0; i < count; ++i) {
                     values[j * m + first + i] =
-                        nodes[j].score + finish_transition(blend, histories[j], some[i], model_scores[j * count + i],
-                                                           starting[first + i].own);
+                        nodes[j].score + finish_transition(blend, by_text ? histories[j] : unread, some[i],
+                                                           model_scores[j * count + i], starting[first + i].own);
                 }
             }
         }
@@ -873,12 +910,27 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         for (std::size_t j = 0; pronoun && j < nodes.size(); ++j) {
             for (std::size_t i = 0; i < m; ++i) values[j * m + i] += pronouns::pronoun_bonus(s == 0, texts[i]);
         }
-        // Only a node whose word has a rival needs the model asked again.
-        for (std::size_t j = 0; model != nullptr && j < nodes.size(); ++j) {
-            const std::optional<std::string_view> previous = histories[j].prev;
-            if (!previous || !rivals::rival_of(*previous)) continue;
-            rivals::add_following_bonuses(*model, histories[j].prev2, *previous, texts,
-                                          std::span<double>(values).subspan(j * m, m));
+        // Only a node whose word has a rival needs the model asked again;
+        // a numbered model is asked through the memo, which holds the
+        // node's own scores already.
+        // Position 0 holds only the start node, which has no word.
+        for (std::size_t j = 0; model != nullptr && s > 0 && j < nodes.size(); ++j) {
+            const std::optional<std::string_view> rival = rivals::rival_of(nodes[j].text);
+            if (!rival) continue;
+            const auto out = std::span<double>(values).subspan(j * m, m);
+            if (numbering.model == nullptr) {
+                rivals::add_following_bonuses(*model, histories[j].prev2, nodes[j].text, texts, out);
+                continue;
+            }
+            Numbering::Before instead = buffers.contexts[j];
+            instead.previous =
+                buffers.memos.numbers.find(*numbering.model, *rival).value_or(LatticeNode::unknown_model_word);
+            buffers.following.resize(m);
+            buffers.after_rival.resize(m);
+            numbering.scores_into(buffers.scored[j], buffers.memos, buffers.word_numbers, buffers.following);
+            numbering.scores_into(numbering.scored(instead, buffers.memos), buffers.memos, buffers.word_numbers,
+                                  buffers.after_rival);
+            rivals::add_bonuses(buffers.following, buffers.after_rival, out);
         }
         for (std::size_t i = 0; i < m; ++i) {
             const StartingWord& w = starting[i];
@@ -1146,7 +1198,6 @@ std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattic
     std::size_t best_shared = 0;
     for (const auto& held : entries_) {
         const Entry& entry = *held;
-        if (entry.stamp != stamp) continue;
         std::size_t shared = 0;
         if (entry.row_hashes.size() == entry.rows.size()) {
             const std::size_t n = std::min(entry.row_hashes.size(), hashes.size());
@@ -1158,6 +1209,9 @@ std::optional<std::pair<const PrefixLattices::Entry*, std::size_t>> PrefixLattic
         } else {
             shared = shared_rows(entry, rows);
         }
+        // No more settled positions than shared rows: an entry that shares
+        // no more than the best gives does not need its stamp compared.
+        if (shared == 0 || (best && shared <= best->second) || entry.stamp != stamp) continue;
         const std::size_t p = settled_prefix(entry, shared);
         if (p > 0 && (!best || p > best->second)) {
             best = {&entry, p};
@@ -1191,7 +1245,8 @@ void PrefixLattices::renew(const Entry* entry) {
 void PrefixLattices::keep(Entry entry) {
     if (entry.row_hashes.size() != entry.rows.size()) row_hashes_into(entry.rows, entry.row_hashes);
     std::erase_if(entries_, [&](auto& e) {
-        const bool same = e->stamp == entry.stamp && e->row_hashes == entry.row_hashes && e->rows == entry.rows;
+        // The hashes first: they tell most entries apart at their first row.
+        const bool same = e->row_hashes == entry.row_hashes && e->stamp == entry.stamp && e->rows == entry.rows;
         if (same) give_back_rows(std::move(e->rows));
         return same;
     });

@@ -199,6 +199,14 @@ TEST(PrefixLattices, TakesOnlyPositionsTheNewRowsCannotChange) {
     viterbi::PrefixLattices::Stamp other = stamp_of(1);
     other.language_model = nullptr;
     EXPECT_FALSE(prefixes.longest_prefix(other, rows_of({"ni", "hao", "bu", "hao"})));
+    // A lattice of another beam that shares more rows is passed over for
+    // the one of the same beam, and the other way round.
+    viterbi::search(f.context, rows_of({"ni", "hao", "bu", "hao"}), false, 9, cache, &prefixes);
+    for (const auto& [count, taken] : {std::pair<std::size_t, std::size_t>{1, 3}, {9, 4}}) {
+        const auto found = prefixes.longest_prefix(stamp_of(count), rows_of({"ni", "hao", "bu", "hao", "bu"}));
+        ASSERT_TRUE(found.has_value()) << count;
+        EXPECT_EQ(found->second, taken) << count;
+    }
 }
 
 // A keystroke searches several row sequences (typo readings, a vowel split,

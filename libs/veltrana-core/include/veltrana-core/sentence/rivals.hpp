@@ -29,5 +29,9 @@ double following_bonus(const lm::LanguageModel& model, std::optional<std::string
 // out[i]; nothing is added where `previous` has no rival.
 void add_following_bonuses(const lm::LanguageModel& model, std::optional<std::string_view> older,
                            std::string_view previous, std::span<const std::string_view> words, std::span<double> out);
+// The same from the scores (natural logs, none where the model does not
+// know the word) of each word after `previous` and after its rival.
+void add_bonuses(std::span<const std::optional<double>> after_previous,
+                 std::span<const std::optional<double>> after_rival, std::span<double> out);
 
 }  // namespace veltrana::core::sentence::rivals
