@@ -215,12 +215,14 @@ SyllablePath expand_compact(const CompactPath& compact, std::string_view piece) 
     return path;
 }
 
-// The paths leaving a position depend on the next seven letters at most (a
-// syllable has at most six, and the trie's walk reads one more to stop), so
-// before position `at` every path that reaches `at` or beyond from earlier
-// is the same for every piece beginning with the first `at` + resume_margin
-// letters: typing one more letter redoes only the last few positions.
-constexpr std::size_t resume_margin = 8;
+// The steps leaving a position with seven letters or more after it depend
+// on the next six alone: a syllable has at most six, an initial two, and an
+// unfinished tail is taken only over a rest of six letters or fewer. So the
+// steps out of every position before `at` are the same for every piece
+// beginning with the first `at` + resume_margin letters, and the paths they
+// bring land before `at` + resume_margin: typing one more letter redoes only
+// the last few positions.
+constexpr std::size_t resume_margin = 6;
 
 // Pieces shorter than this reuse the lists of the last parse.
 constexpr std::size_t reused_positions = 32;

@@ -448,12 +448,18 @@ std::vector<std::string> parsed_afresh(const std::vector<std::string>& texts) {
 // and with texts that share only their beginnings in between, every parse
 // must equal the parse of the text alone.
 TEST(ParsePinyin, ResumedParsesEqualParsesAfresh) {
+    // A resumed parse redoes only the positions whose steps a longer text
+    // can change, which holds while no step spans more than six letters.
+    for (std::string_view syllable : builtin_syllables) EXPECT_LE(syllable.size(), 6u) << syllable;
+    for (std::string_view initial : initials) EXPECT_LE(initial.size(), 2u) << initial;
     std::vector<std::string> texts;
     auto type = [&](std::string_view line) {
         for (std::size_t i = 1; i <= line.size(); ++i) texts.emplace_back(line.substr(0, i));
     };
     type("womenxuexilezhongguorenminzhg");
     type("xianxianxianxianxianxianxiang");
+    // Steps of six letters, the longest there are, ending all along.
+    type("zhuangshuangchuangazhuangshuangachuang");
     // Long enough that a parse's lists stop being the thread's own, then
     // shorter ones again.
     type("zhonghuarenmingongheguoguowuyuanbangongtingxian");
