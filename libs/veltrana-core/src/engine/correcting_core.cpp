@@ -57,10 +57,16 @@ std::optional<correction::Correction> compute(std::string_view input, const Spel
     if (source.raw_commit_count(input) != 0) return std::nullopt;
     if (source.is_english_word(input)) return std::nullopt;
 
-    auto parsed = parser::parse_longest_prefix(input);
-    if (!parsed) return std::nullopt;
-    const std::vector<parser::SyllablePath>& paths = parsed->paths;
-    const std::size_t left_over = parsed->left_over;
+    // The query parsed the input just before: its kept parse is read in
+    // place, and only an input that does not parse whole is shortened.
+    const auto whole = parser::parse_pinyin_shared(input);
+    std::optional<parser::PrefixParse> shortened;
+    if (!whole->ok()) {
+        shortened = parser::parse_longest_prefix(input);
+        if (!shortened) return std::nullopt;
+    }
+    const std::vector<parser::SyllablePath>& paths = shortened ? shortened->paths : **whole;
+    const std::size_t left_over = shortened ? shortened->left_over : 0;
     if (left_over == 0) {
         const bool some_empty =
             std::any_of(paths.begin(), paths.end(), [](const parser::SyllablePath& p) { return p.empty(); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 
 #include "veltrana-base/text/trim.hpp"
@@ -64,14 +65,101 @@ struct End {
     bool complete;
 };
 
+// The steps that leave one position, kept in place: the trie's syllables,
+// the initials the rest begins with and the unfinished tail, so a parse
+// asks the heap for none of them.
+class Ends {
+public:
+    void clear() { count_ = 0; }
+    void push_back(End end) { items_[count_++] = end; }
+    const End* begin() const { return items_.data(); }
+    const End* end() const { return items_.data() + count_; }
+
+private:
+    std::array<End, std::tuple_size_v<decltype(trie::PrefixEnds::ends)> + initials.size() + 1> items_{};
+    std::size_t count_ = 0;
+};
+
 // A path inside one piece, before its texts are cut out: one byte per
 // syllable, its length (at most 6) with the top bit set when complete.
-// Short paths fit the string's inline buffer, so extending one copies a few
-// bytes instead of a vector of strings.
-struct CompactPath {
-    std::string code;
+// A parse copies paths between the positions' lists and the kept states
+// many times a keystroke; the codes of a path of up to inline_codes
+// syllables live in the path itself, so that such a copy is a few fixed
+// stores rather than a string's copy through the library.
+class CompactPath {
+public:
+    static constexpr std::size_t inline_codes = 20;
+
+    CompactPath() = default;
+    CompactPath(const CompactPath& other) { copy_from(other); }
+    CompactPath(CompactPath&& other) noexcept
+        : heap_(std::move(other.heap_)), size_(other.size_), incomplete(other.incomplete), rare(other.rare) {
+        std::memcpy(inline_, other.inline_, inline_codes);
+        other.size_ = 0;
+    }
+    CompactPath& operator=(const CompactPath& other) {
+        if (this != &other) copy_from(other);
+        return *this;
+    }
+    CompactPath& operator=(CompactPath&& other) noexcept {
+        if (this != &other) {
+            heap_ = std::move(other.heap_);
+            size_ = other.size_;
+            incomplete = other.incomplete;
+            rare = other.rare;
+            std::memcpy(inline_, other.inline_, inline_codes);
+            other.size_ = 0;
+        }
+        return *this;
+    }
+    ~CompactPath() = default;
+
+    std::size_t size() const { return size_; }
+    const unsigned char* data() const { return size_ > inline_codes ? heap_.get() : inline_; }
+    unsigned char back() const { return data()[size_ - 1]; }
+
+    // This path becomes `path` and then one more syllable of code `code`.
+    void assign_extended(const CompactPath& path, unsigned char code) {
+        const std::size_t size = path.size_ + 1;
+        if (size <= inline_codes) {
+            heap_.reset();
+            std::memcpy(inline_, path.inline_, inline_codes);
+            inline_[size - 1] = code;
+        } else {
+            auto codes = std::make_unique_for_overwrite<unsigned char[]>(size);
+            std::memcpy(codes.get(), path.data(), path.size_);
+            codes[size - 1] = code;
+            heap_ = std::move(codes);
+        }
+        size_ = size;
+    }
+
+private:
+    void copy_from(const CompactPath& other) {
+        if (other.size_ > inline_codes) {
+            auto codes = std::make_unique_for_overwrite<unsigned char[]>(other.size_);
+            std::memcpy(codes.get(), other.heap_.get(), other.size_);
+            heap_ = std::move(codes);
+        } else {
+            heap_.reset();
+        }
+        std::memcpy(inline_, other.inline_, inline_codes);
+        size_ = other.size_;
+        incomplete = other.incomplete;
+        rare = other.rare;
+    }
+
+    // The codes of a path longer than inline_codes; empty otherwise.
+    std::unique_ptr<unsigned char[]> heap_;
+    std::size_t size_ = 0;
+
+public:
     std::uint16_t incomplete = 0;
     std::uint16_t rare = 0;
+
+private:
+    // Zeroed, so that copying all of it never reads bytes not yet written.
+    unsigned char inline_[inline_codes] = {};
 };
 
 constexpr unsigned char complete_bit = 0x80;
@@ -79,19 +167,20 @@ constexpr unsigned char complete_bit = 0x80;
 // Whether `path` with one more syllable of code `code`, and the counts it
 // then has, ranks before `other`, in the order of rank_less over the texts,
 // without building the path.
-bool extended_less(const CompactPath& path, char code, std::uint16_t incomplete, std::uint16_t rare,
+bool extended_less(const CompactPath& path, unsigned char code, std::uint16_t incomplete, std::uint16_t rare,
                    const CompactPath& other) {
-    const std::size_t size = path.code.size() + 1;
-    if (size != other.code.size()) return size < other.code.size();
+    const std::size_t size = path.size() + 1;
+    if (size != other.size()) return size < other.size();
     if (incomplete != other.incomplete) return incomplete < other.incomplete;
     if (rare != other.rare) return rare < other.rare;
-    for (std::size_t i = 0; i < path.code.size(); ++i) {
-        unsigned la = static_cast<unsigned char>(path.code[i]) & ~complete_bit;
-        unsigned lb = static_cast<unsigned char>(other.code[i]) & ~complete_bit;
+    const unsigned char* a = path.data();
+    const unsigned char* b = other.data();
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        unsigned la = a[i] & ~complete_bit;
+        unsigned lb = b[i] & ~complete_bit;
         if (la != lb) return la < lb;
     }
-    return (static_cast<unsigned char>(code) & ~complete_bit) <
-           (static_cast<unsigned char>(other.code.back()) & ~complete_bit);
+    return (code & ~complete_bit) < (other.back() & ~complete_bit);
 }
 
 // A position keeps its best max_paths paths in rank order as they arrive:
@@ -99,18 +188,15 @@ bool extended_less(const CompactPath& path, char code, std::uint16_t incomplete,
 // and one ranked past the last kept is never built. (No path arrives twice:
 // a path reaches a position by one route, so there are no equals to drop.)
 // False when the path is not kept.
-bool add_extended(std::vector<CompactPath>& target, const CompactPath& path, char code, std::uint16_t incomplete,
-                  std::uint16_t rare) {
+bool add_extended(std::vector<CompactPath>& target, const CompactPath& path, unsigned char code,
+                  std::uint16_t incomplete, std::uint16_t rare) {
     std::size_t at = target.size();
     while (at > 0 && extended_less(path, code, incomplete, rare, target[at - 1])) --at;
     if (at == max_paths) return false;
     if (target.size() == max_paths) target.pop_back();
     if (target.capacity() < max_paths) target.reserve(max_paths);
     CompactPath& extended = *target.emplace(target.begin() + static_cast<std::ptrdiff_t>(at));
-    // Sized once: a copy and then one more byte would allocate twice for a
-    // path past the string's inline buffer.
-    extended.code.reserve(path.code.size() + 1);
-    extended.code.append(path.code).push_back(code);
+    extended.assign_extended(path, code);
     extended.incomplete = incomplete;
     extended.rare = rare;
     return true;
@@ -118,22 +204,25 @@ bool add_extended(std::vector<CompactPath>& target, const CompactPath& path, cha
 
 SyllablePath expand_compact(const CompactPath& compact, std::string_view piece) {
     SyllablePath path;
-    path.reserve(compact.code.size());
+    path.reserve(compact.size());
     std::size_t at = 0;
-    for (char c : compact.code) {
-        std::size_t length = static_cast<unsigned char>(c) & ~complete_bit;
-        path.push_back({std::string(piece.substr(at, length)), (static_cast<unsigned char>(c) & complete_bit) != 0});
+    const unsigned char* codes = compact.data();
+    for (std::size_t k = 0; k < compact.size(); ++k) {
+        const std::size_t length = codes[k] & ~complete_bit;
+        path.push_back({std::string(piece.substr(at, length)), (codes[k] & complete_bit) != 0});
         at += length;
     }
     return path;
 }
 
-// The paths leaving a position depend on the next seven letters at most (a
-// syllable has at most six, and the trie's walk reads one more to stop), so
-// before position `at` every path that reaches `at` or beyond from earlier
-// is the same for every piece beginning with the first `at` + resume_margin
-// letters: typing one more letter redoes only the last few positions.
-constexpr std::size_t resume_margin = 8;
+// The steps leaving a position with seven letters or more after it depend
+// on the next six alone: a syllable has at most six, an initial two, and an
+// unfinished tail is taken only over a rest of six letters or fewer. So the
+// steps out of every position before `at` are the same for every piece
+// beginning with the first `at` + resume_margin letters, and the paths they
+// bring land before `at` + resume_margin: typing one more letter redoes only
+// the last few positions.
+constexpr std::size_t resume_margin = 6;
 
 // Pieces shorter than this reuse the lists of the last parse.
 constexpr std::size_t reused_positions = 32;
@@ -181,7 +270,7 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
         buckets[0].emplace_back();
     }
     const std::size_t keep_at = n > resume_margin ? n - resume_margin : 0;
-    std::vector<End> ends;
+    Ends ends;
     for (std::size_t i = start; i < n; ++i) {
         if (i == keep_at && i > start) {
             PieceState& state = states[oldest];
@@ -213,7 +302,7 @@ std::vector<SyllablePath> parse_piece(std::string_view piece, bool last_piece) {
         for (const End& e : ends) {
             auto& target = buckets[i + e.length];
             const bool rare = is_rare(rest.substr(0, e.length));
-            const char code = static_cast<char>(e.length | (e.complete ? complete_bit : 0));
+            const auto code = static_cast<unsigned char>(e.length | (e.complete ? complete_bit : 0));
             // The same syllable after each path keeps their order: once one
             // is not kept, none after it is.
             for (const CompactPath& path : bucket) {

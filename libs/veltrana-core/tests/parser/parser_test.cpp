@@ -448,12 +448,18 @@ std::vector<std::string> parsed_afresh(const std::vector<std::string>& texts) {
 // and with texts that share only their beginnings in between, every parse
 // must equal the parse of the text alone.
 TEST(ParsePinyin, ResumedParsesEqualParsesAfresh) {
+    // A resumed parse redoes only the positions whose steps a longer text
+    // can change, which holds while no step spans more than six letters.
+    for (std::string_view syllable : builtin_syllables) EXPECT_LE(syllable.size(), 6u) << syllable;
+    for (std::string_view initial : initials) EXPECT_LE(initial.size(), 2u) << initial;
     std::vector<std::string> texts;
     auto type = [&](std::string_view line) {
         for (std::size_t i = 1; i <= line.size(); ++i) texts.emplace_back(line.substr(0, i));
     };
     type("womenxuexilezhongguorenminzhg");
     type("xianxianxianxianxianxianxiang");
+    // Steps of six letters, the longest there are, ending all along.
+    type("zhuangshuangchuangazhuangshuangachuang");
     // Long enough that a parse's lists stop being the thread's own, then
     // shorter ones again.
     type("zhonghuarenmingongheguoguowuyuanbangongtingxian");
@@ -480,6 +486,48 @@ TEST(ParsePinyin, ResumedParsesEqualParsesAfresh) {
     }).join();
     ASSERT_EQ(resumed.size(), expected.size());
     for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(resumed[i], expected[i]) << texts[i];
+}
+
+// Paths of more syllables than a path holds in place before it needs the
+// heap, typed letter by letter so that each parse resumes from the one
+// before: every parse equals a fresh one, the best path reads each syllable
+// right, and every path still spells the letters.
+TEST(ParsePinyin, PathsOfManySyllablesKeepEverySyllable) {
+    auto repeated = [](std::string_view text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    struct LongCase {
+        std::string text;
+        std::string first;
+    };
+    const LongCase cases[] = {
+        {repeated("ni", 24), describe_path(SyllablePath(24, Syllable{"ni", true}))},
+        {repeated("woaini", 8), repeated("wo ai ni ", 8).substr(0, 8 * 9 - 1)},
+        {repeated("nh", 11), repeated("n* h* ", 11).substr(0, 11 * 6 - 1)},
+        {repeated("xian", 6) + repeated("ba", 16), repeated("xian ", 6) + repeated("ba ", 16).substr(0, 16 * 3 - 1)},
+    };
+    for (const LongCase& c : cases) {
+        std::vector<std::string> texts;
+        for (std::size_t i = 1; i <= c.text.size(); ++i) texts.push_back(c.text.substr(0, i));
+        const std::vector<std::string> expected = parsed_afresh(texts);
+        std::thread([&] {
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const auto parsed = parse_pinyin(texts[i]);
+                ASSERT_TRUE(parsed.ok()) << texts[i];
+                EXPECT_EQ(describe(*parsed), expected[i]) << texts[i];
+                for (const SyllablePath& path : *parsed) {
+                    std::string joined;
+                    for (const Syllable& s : path) joined += s.text;
+                    EXPECT_EQ(joined, texts[i]);
+                }
+            }
+            const auto whole = parse_pinyin(c.text);
+            ASSERT_TRUE(whole.ok()) << c.text;
+            EXPECT_EQ(describe_path(whole->front()), c.first) << c.text;
+        }).join();
+    }
 }
 
 }  // namespace
