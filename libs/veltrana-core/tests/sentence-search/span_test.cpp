@@ -471,8 +471,8 @@ TEST(SpanCache, ListsFromTheHeadsOfLongRunsAreTheWholeRunsLists) {
 // that may stop early reads first the keys whose best slot can weigh the
 // most, and must still be the list reading every key gives: ties at the
 // cut, keys without any seen word, one word under two neighbouring keys,
-// alternative costs that set keys apart (also at a later start), a marked
-// dictionary, a key of a long run among them, and a learned count that
+// alternative costs that set keys apart (also at a later start, and one
+// below zero that lifts its keys' words), a marked dictionary, a key of a long run among them, and a learned count that
 // lifts a rare word above the rest.
 TEST(SpanCache, ListsThatLeaveLightKeysUnreadAreTheListsOfEveryKey) {
     const std::vector<std::string> finals = {"a",  "ai", "an", "ang", "ao", "e",   "ei", "eng",
@@ -500,6 +500,8 @@ TEST(SpanCache, ListsThatLeaveLightKeysUnreadAreTheListsOfEveryKey) {
     const std::string twice = ideograph(900) + ideograph(901);
     main_text += twice + "\txi la\t96\n" + twice + "\txi lai\t96\n";
     for (unsigned i = 0; i < 70; ++i) main_text += entry("xi li", 90 - i);
+    // Below the list's words unless its cost lifts it.
+    main_text += entry("si lue", 62);
     const std::string rare = ideograph(950) + ideograph(951);
     main_text += rare + "\txi lue\t3\n";
     auto main = dictionary_of(main_text);
@@ -511,17 +513,19 @@ TEST(SpanCache, ListsThatLeaveLightKeysUnreadAreTheListsOfEveryKey) {
         std::vector<SyllableRow> rows;
         std::size_t start = 0;
         bool counts = false;
+        double si_cost = 0.9;
     };
     const std::vector<Case> cases = {
         {"one spelling", rows_of({"xi", "l\u2026"})},
         {"costed spellings", rows_of({"xi|si|li", "l\u2026"})},
         {"costed at a later start", rows_of({"xi|zi", "l\u2026"}), 1},
+        {"a cost below zero", rows_of({"xi|si", "l\u2026"}), 0, false, -0.5},
         {"learned", rows_of({"xi|si", "l\u2026"}), 0, true},
     };
     for (const Case& c : cases) {
         SearchContext whole;
         whole.dictionaries = {&main, &marked};
-        whole.source_rows = {{{{"xi", 0.0}, {"si", 0.9}, {"li", 0.3}}, true},
+        whole.source_rows = {{{{"xi", 0.0}, {"si", c.si_cost}, {"li", 0.3}}, true},
                              {{{"zi", 0.0}, {"xi", 0.4}}, true},
                              {{{"l", 0.0}}, false}};
         if (c.counts) whole.decayed_count = [&](std::string_view w) { return w == rare ? 40u : 0u; };
