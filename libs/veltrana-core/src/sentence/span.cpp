@@ -593,9 +593,9 @@ constexpr std::size_t bounded_run = 64;
 // reading takes from the keys that can weigh the most.
 constexpr std::size_t first_slots_per_word = 2;
 
-// The cost of the head's key, found once.
-void cost_key(const Weighing& how, KeyHead& head) {
-    head.cost = how.key_cost(head.dictionary->key_at(head.key));
+// The cost of the head's key (`key`, its text), found once.
+void cost_key(const Weighing& how, KeyHead& head, std::string_view key) {
+    head.cost = how.key_cost(key);
     head.cost_known = true;
 }
 
@@ -615,8 +615,8 @@ void defer_light_heads(const Weighing& how, std::vector<KeyHead>& heads, std::si
             reading += std::min<std::size_t>(head.wanted, head.count);
             continue;
         }
-        cost_key(how, head);
         const dictionary::Dictionary& dictionary = *head.dictionary;
+        cost_key(how, head, dictionary.key_at(head.key));
         const std::uint32_t best = dictionary.best_frequency(dictionary.run_at(head.key));
         // Neither a mark nor a tone (the list would not stop early) lowers
         // the bound below any slot's weight: they only add to the penalty.
@@ -903,7 +903,7 @@ SpanWords SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {
             head.read = got < asked && falling ? head.count : head.read + static_cast<std::uint32_t>(got);
             if (got == 0) continue;
             const dictionary::EntryRef& last = entries_.back();
-            if (!head.cost_known) cost_key(how, head);
+            if (!head.cost_known) cost_key(how, head, entries_[begin].key);
             head.last_frequency = last.frequency;
             weigh_slots(how, entries_.data() + begin, entries_.data() + entries_.size(), head.cost, place, factor,
                         weighted_);
