@@ -144,8 +144,8 @@ struct Weighing {
           key_costs(key_costs) {}
 
     // The cost of a key's alternatives, for any match of the key.
-    std::optional<double> key_cost(const dictionary::EntryRef& match) const {
-        return costs ? std::optional<double>(key_costs.of(match)) : std::nullopt;
+    std::optional<double> key_cost(std::string_view key) const {
+        return costs ? std::optional<double>(key_costs.of(key)) : std::nullopt;
     }
 };
 
@@ -177,7 +177,7 @@ void weigh(const Weighing& how, const std::vector<dictionary::EntryRef>& matches
     for (const auto& match : matches) {
         if (how.costs && (!have_key_cost || match.key.data() != costed_key.data() ||
                           match.key.size() != costed_key.size())) {
-            key_cost = how.key_cost(match);
+            key_cost = how.key_cost(match.key);
             costed_key = match.key;
             have_key_cost = true;
         }
@@ -188,6 +188,11 @@ void weigh(const Weighing& how, const std::vector<dictionary::EntryRef>& matches
         ++place;
     }
 }
+
+// Heavier first, equal weights in the order of the span's matches.
+constexpr auto ranks_before = [](const RankedMatch& a, const RankedMatch& b) {
+    return a.key != b.key ? a.key > b.key : a.place < b.place;
+};
 
 // The first `max` words of the weighted matches, best weight first, equal
 // weights in match order, as indexes into `weighted`; a word equal to the
@@ -201,9 +206,7 @@ void select_words(const std::vector<WeightedMatch>& weighted, std::size_t max, s
     chosen.clear();
     order.resize(weighted.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {total_order_key(weighted[i].weight), weighted[i].place, i};
-    auto better = [](const RankedMatch& a, const RankedMatch& b) {
-        return a.key != b.key ? a.key > b.key : a.place < b.place;
-    };
+    constexpr auto better = ranks_before;
     std::size_t head = std::min(order.size(), max + 4);
     const auto head_end = order.begin() + static_cast<std::ptrdiff_t>(head);
     if (head < order.size()) std::nth_element(order.begin(), head_end, order.end(), better);
@@ -323,11 +326,11 @@ SpanWords collect(const SearchContext& context, std::span<const SyllableRow> row
 
 namespace detail {
 
-double KeyCosts::of(const dictionary::EntryRef& match) {
+double KeyCosts::of(std::string_view key) {
     const auto& source = context_->source_rows;
     double cost = 0.0;
     std::size_t p = 0;
-    for (std::string_view syllable : match.syllables()) {
+    for (std::string_view syllable : dictionary::SyllableRange(key)) {
         const std::size_t position = start_ + p;
         if (position >= source.size()) break;
         if (p == built_) {
@@ -582,6 +585,56 @@ constexpr std::size_t all_slots = std::numeric_limits<std::size_t>::max();
 
 std::size_t more_slots(std::size_t read) { return read >= 1024 ? all_slots : std::max<std::size_t>(read * 4, 16); }
 
+// A key whose run holds at most this many slots is weighed by its best slot
+// before any of it is read: finding the best goes through every slot.
+constexpr std::size_t bounded_run = 64;
+
+// How many words' worth of slots, for each word the list keeps, the first
+// reading takes from the keys that can weigh the most.
+constexpr std::size_t first_slots_per_word = 2;
+
+// The cost of the head's key (`key`, its text), found once.
+void cost_key(const Weighing& how, KeyHead& head, std::string_view key) {
+    head.cost = how.key_cost(key);
+    head.cost_known = true;
+}
+
+// Leaves out of the first reading of a list that may stop early the keys
+// of short runs whose best slot weighs least, once the keys that can weigh
+// more give enough slots to fill the list: a partial last syllable matches
+// dozens of keys, most of them of rare words. A key left out holds its
+// bound as what it has unread, so that it is read after all unless every
+// word of the list outweighs it. `ranked` is scratch.
+void defer_light_heads(const Weighing& how, std::vector<KeyHead>& heads, std::size_t max, double learned,
+                       PenaltyFactor& factor, std::vector<RankedMatch>& ranked) {
+    std::size_t reading = 0;
+    ranked.clear();
+    for (std::uint32_t i = 0; i < heads.size(); ++i) {
+        KeyHead& head = heads[i];
+        if (head.count > bounded_run) {
+            reading += std::min<std::size_t>(head.wanted, head.count);
+            continue;
+        }
+        const dictionary::Dictionary& dictionary = *head.dictionary;
+        cost_key(how, head, dictionary.key_at(head.key));
+        const std::uint32_t best = dictionary.best_frequency(dictionary.run_at(head.key));
+        // Neither a mark nor a tone (the list would not stop early) lowers
+        // the bound below any slot's weight: they only add to the penalty.
+        head.unread =
+            factor(head.cost.value_or(0.0)) * learned * static_cast<double>(std::max<std::uint32_t>(best, 1));
+        ranked.push_back({total_order_key(head.unread), head.place, i});
+    }
+    if (ranked.empty()) return;
+    const std::size_t wanted = max * first_slots_per_word;
+    std::sort(ranked.begin(), ranked.end(), ranks_before);
+    std::size_t k = 0;
+    for (; k < ranked.size() && reading < wanted; ++k) {
+        const KeyHead& head = heads[ranked[k].index];
+        reading += std::min<std::size_t>(head.wanted, head.count);
+    }
+    for (; k < ranked.size(); ++k) heads[ranked[k].index].wanted = 0;
+}
+
 }  // namespace
 
 bool SpanCache::ends_dead(const std::string& key, const SpanRequest& span) {
@@ -826,6 +879,7 @@ SpanWords SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {
     PenaltyFactor factor;
     const std::size_t first = cut ? max / heads_.size() + head_extra : all_slots;
     for (KeyHead& head : heads_) head.wanted = first;
+    if (cut) defer_light_heads(how, heads_, max, learned, factor, order_);
     for (;;) {
         for (KeyHead& head : heads_) {
             if (head.read >= head.count || head.wanted <= head.read) continue;
@@ -849,10 +903,7 @@ SpanWords SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {
             head.read = got < asked && falling ? head.count : head.read + static_cast<std::uint32_t>(got);
             if (got == 0) continue;
             const dictionary::EntryRef& last = entries_.back();
-            if (!head.cost_known) {
-                head.cost = how.key_cost(entries_[begin]);
-                head.cost_known = true;
-            }
+            if (!head.cost_known) cost_key(how, head, entries_[begin].key);
             head.last_frequency = last.frequency;
             weigh_slots(how, entries_.data() + begin, entries_.data() + entries_.size(), head.cost, place, factor,
                         weighted_);

@@ -467,6 +467,87 @@ TEST(SpanCache, ListsFromTheHeadsOfLongRunsAreTheWholeRunsLists) {
     }
 }
 
+// A partial last syllable matches dozens of keys of a few slots each; a list
+// that may stop early reads first the keys whose best slot can weigh the
+// most, and must still be the list reading every key gives: ties at the
+// cut, keys without any seen word, one word under two neighbouring keys,
+// alternative costs that set keys apart (also at a later start, and one
+// below zero that lifts its keys' words), a marked dictionary, a key of a long run among them, and a learned count that
+// lifts a rare word above the rest.
+TEST(SpanCache, ListsThatLeaveLightKeysUnreadAreTheListsOfEveryKey) {
+    const std::vector<std::string> finals = {"a",  "ai", "an", "ang", "ao", "e",   "ei", "eng",
+                                             "i",  "ia", "ian", "iang", "iao", "ie", "in", "ing",
+                                             "iu", "ong", "ou", "u",  "uan", "un", "uo"};
+    std::string main_text;
+    std::string marked_text;
+    unsigned next = 0;
+    auto entry = [&next](const std::string& key, unsigned frequency) {
+        std::string word = ideograph(next++);
+        word += ideograph(next++);
+        return word + "\t" + key + "\t" + std::to_string(frequency) + "\n";
+    };
+    for (unsigned j = 0; j < finals.size(); ++j) {
+        const std::string key = "xi l" + finals[j];
+        // Best slots from 100 down to 64 in steps of 4, many keys alike;
+        // some keys' last word never seen.
+        for (unsigned w = 0; w <= j % 4; ++w) {
+            main_text += entry(key, j % 7 == 3 && w == j % 4 ? 0 : 100 - 4 * (j % 10) - w);
+        }
+        if (j % 3 == 0) main_text += entry("si l" + finals[j], 240 - j);
+        if (j % 5 == 1) marked_text += entry(key, 600 + j);
+        main_text += entry("li l" + finals[j], 70 + j);
+    }
+    const std::string twice = ideograph(900) + ideograph(901);
+    main_text += twice + "\txi la\t96\n" + twice + "\txi lai\t96\n";
+    for (unsigned i = 0; i < 70; ++i) main_text += entry("xi li", 90 - i);
+    // Below the list's words unless its cost lifts it.
+    main_text += entry("si lue", 62);
+    const std::string rare = ideograph(950) + ideograph(951);
+    main_text += rare + "\txi lue\t3\n";
+    auto main = dictionary_of(main_text);
+    auto marked = dictionary_of(marked_text);
+    marked.set_exact_only(true);
+
+    struct Case {
+        const char* what;
+        std::vector<SyllableRow> rows;
+        std::size_t start = 0;
+        bool counts = false;
+        double si_cost = 0.9;
+    };
+    const std::vector<Case> cases = {
+        {"one spelling", rows_of({"xi", "l\u2026"})},
+        {"costed spellings", rows_of({"xi|si|li", "l\u2026"})},
+        {"costed at a later start", rows_of({"xi|zi", "l\u2026"}), 1},
+        {"a cost below zero", rows_of({"xi|si", "l\u2026"}), 0, false, -0.5},
+        {"learned", rows_of({"xi|si", "l\u2026"}), 0, true},
+    };
+    for (const Case& c : cases) {
+        SearchContext whole;
+        whole.dictionaries = {&main, &marked};
+        whole.source_rows = {{{{"xi", 0.0}, {"si", c.si_cost}, {"li", 0.3}}, true},
+                             {{{"zi", 0.0}, {"xi", 0.4}}, true},
+                             {{{"l", 0.0}}, false}};
+        if (c.counts) whole.decayed_count = [&](std::string_view w) { return w == rare ? 40u : 0u; };
+        SearchContext heads = whole;
+        heads.learned_bound = c.counts ? 40u : 0u;
+        for (std::size_t limit : {2u, 6u, 20u}) {
+            for (bool window : {false, true}) {
+                const std::size_t max = limit + (window ? span::window_extra : 0);
+                span::SpanCache cache;
+                const auto list = cache.get_or_compute(span::cache_key(c.rows),
+                                                       {heads, c.rows, c.start, std::nullopt, limit, false, window});
+                const auto all = span::collect_words(whole, c.rows, c.start, std::nullopt, max);
+                ASSERT_FALSE(all->empty()) << c.what;
+                EXPECT_EQ(*list, *all) << c.what << " limit " << limit << " window " << window;
+                if (c.counts) {
+                    EXPECT_EQ(all->front().text, rare) << c.what;
+                }
+            }
+        }
+    }
+}
+
 std::vector<SpanWord> numbered(std::size_t n) {
     static const std::vector<std::string> reading{"x"};
     std::vector<SpanWord> out;

@@ -154,8 +154,9 @@ public:
         built_ = 0;
     }
     // The cost of the first alternative of each source position that the
-    // reading's syllable at that position uses.
-    double of(const dictionary::EntryRef& match);
+    // key's syllable at that position uses (a key's canonical syllables are
+    // joined by single spaces).
+    double of(std::string_view key);
 
 private:
     struct Alternative {
