@@ -1554,6 +1554,12 @@ EntrySortKey with_frequency(EntrySortKey key, std::uint32_t frequency) {
     return key;
 }
 
+EntrySortKey with_word(EntrySortKey key, std::string_view word) {
+    const std::size_t chars = ranking::chars_of(word);
+    key.low = (key.low & ~std::uint64_t{0xFF}) | (chars >= 255 ? 0 : 255 - chars);
+    return key;
+}
+
 double candidate_log_probability(const PhoneticCandidate& record, const ranking::WordScoring& scoring, double total) {
     const std::optional<double> known = record.hit.model_lacks && scoring.takes_model_marks()
                                             ? std::nullopt

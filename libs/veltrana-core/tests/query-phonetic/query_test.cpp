@@ -611,6 +611,60 @@ TEST_F(PhoneticQuery, TwoReadingListsAreTheSameWithOnlyTheRunsThatCanReachThem) 
     }
 }
 
+// A second letter whose own syllables have a few hundred words while its
+// initial alone begins thousands (za beside z'a): the initial's words wait
+// until the list ends, and the list is the one every record kept gives,
+// whether the first selection takes some of them, all of them or none,
+// with words of several characters read as one syllable, equal keys, a
+// learned word of the initial and a list too short to drop any.
+TEST_F(PhoneticQuery, LeadingWordsOfAnInitialAreTheSameWhileTheyWait) {
+    const std::vector<std::string> others{"ze", "zi", "zu", "zhi", "zhong", "zan"};
+    auto make = [&](std::uint32_t own, std::uint32_t initial) {
+        std::string text;
+        for (std::uint32_t i = 0; i < own; ++i) {
+            text += character(i) + "\tza\t" + std::to_string(1 + (i * 37) % 97) + "\n";
+            if (i % 5 == 0) text += character(i + 1000) + "\tze\t" + std::to_string(1 + (i * 41) % 83) + "\n";
+        }
+        for (std::uint32_t i = 0; i < initial; ++i) {
+            std::string word = character(i + 3000);
+            if (i % 7 == 0) word += character(i * 5 + 1);
+            if (i % 11 == 0) word += character(i * 3 + 2) + character(i + 17);
+            text += word + "\t" + others[i % others.size()] + "\t" + std::to_string(1 + (i * 53) % 89) + "\n";
+        }
+        return text;
+    };
+    struct Case {
+        std::string_view label;
+        std::uint32_t own;
+        std::uint32_t initial;
+        // The use count of one of the initial's words, learned.
+        std::uint32_t uses = 0;
+    };
+    const std::vector<Case> cases{
+        {"taken in part", 300, 3000},
+        {"long", 300, 7000},
+        {"too short to drop", 300, 1200},
+        {"own words fill the selection", 1500, 4000},
+        {"learned", 300, 3000, 4},
+    };
+    for (const Case& c : cases) {
+        auto big = dictionary::Dictionary::parse_text(make(c.own, c.initial));
+        ASSERT_TRUE(big.ok()) << c.label;
+        engine.main_dictionary = std::move(*big);
+        counts->uses.clear();
+        if (c.uses != 0) counts->uses[character(3000 + 6 * 40 + 3)] = c.uses;
+        scripted->bounds_counts = c.uses != 0;
+        for (std::string_view typed : {"za", "ze", "zh"}) {
+            const std::string label = std::string(c.label) + " " + std::string(typed);
+            auto [bounded, whole] = selected_and_whole(typed);
+            ASSERT_TRUE(bounded.ok()) << label;
+            ASSERT_TRUE(whole.ok()) << label;
+            EXPECT_GE(whole->candidates.size(), 100u) << label;
+            EXPECT_EQ(texts(*bounded), texts(*whole)) << label;
+        }
+    }
+}
+
 // A lone letter whose words of one syllable are more than the ranking's
 // first selection takes: the list is the one every record kept gives,
 // whatever the user learned, added or chose under the letter, and for a

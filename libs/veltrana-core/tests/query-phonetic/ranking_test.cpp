@@ -45,6 +45,41 @@ TEST(EntrySortKey, PacksEveryPartInItsBits) {
     EXPECT_GT(entry_sort_key(a), entry_sort_key(b));
 }
 
+// The key of an empty word given a word and a frequency is the key of the
+// record that holds them, for words the key tells apart by length and for
+// ones too long to be told apart, whatever else the record holds.
+TEST(EntrySortKey, AnEmptyWordsKeyGivenAWordIsTheWordsKey) {
+    const std::string long_word(300 * 3, 'x');
+    const std::string long_characters = [] {
+        std::string out;
+        for (int i = 0; i < 260; ++i) out += "好";
+        return out;
+    }();
+    const std::vector<std::string> words{"", "你", "你好", "你好吗", "四个汉字", "五个汉字呢", "a", "abc", "你a",
+                                         "😀", "é", long_word, long_characters};
+    std::vector<PhoneticCandidate> models{record("", "ni", 0, 2), record("", "ni hao", 0, 5)};
+    models[1].inferior = true;
+    models[1].abbreviations = 2;
+    models[1].use_count = (1u << 23) + 9;
+    models.push_back(models[1]);
+    models[2].hit.complete = false;
+    models[2].last_exact = false;
+    models[2].tone_agreement = 3;
+    for (const PhoneticCandidate& model : models) {
+        const EntrySortKey unworded = entry_sort_key(model);
+        for (const std::string& word : words) {
+            for (const std::uint32_t frequency : {0u, 7u, 4294967295u}) {
+                PhoneticCandidate r = model;
+                r.hit.word = word;
+                r.hit.frequency = frequency;
+                EXPECT_EQ(engine::query::with_word(engine::query::with_frequency(unworded, frequency), word),
+                          entry_sort_key(r))
+                    << word.size() << " bytes, frequency " << frequency;
+            }
+        }
+    }
+}
+
 TEST(SortRecord, EachFieldDecidesInItsOrder) {
     using ranking::SortRecord;
     // Each better record loses every field after the deciding one, so the

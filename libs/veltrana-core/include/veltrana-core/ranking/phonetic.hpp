@@ -209,6 +209,10 @@ EntrySortKey entry_sort_key(const PhoneticCandidate& record);
 // its hit `frequency` instead: for keys of many records that differ only
 // by it.
 EntrySortKey with_frequency(EntrySortKey key, std::uint32_t frequency);
+// entry_sort_key of a record whose key is `key` with an empty word, had
+// its hit `word` instead: the word counts only by its length, which is
+// worked out here.
+EntrySortKey with_word(EntrySortKey key, std::string_view word);
 
 // The record's word's log-probability after the engine's previous words,
 // given ln of the total frequency.

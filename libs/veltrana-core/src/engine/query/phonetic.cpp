@@ -818,11 +818,21 @@ public:
     // with the hit put in, come here now, their keys at most `bound`, and
     // nobody chose any of them. Fetched only if the list can take some of
     // them or needs to know how many they are. With `counts` as for defer().
-    void defer_list(std::function<std::vector<DictionaryHit>()> fetch, std::uint32_t model, EntrySortKey bound,
+    void defer_list(std::function<SharedHits()> fetch, std::uint32_t model, EntrySortKey bound,
                     const UserDataStore* counts = nullptr) {
         start_arrivals();
-        lists_.push_back({std::move(fetch), std::nullopt});
+        lists_.push_back({std::move(fetch), nullptr});
         deferred_.push_back({nullptr, 0, model, arrived_, 0, bound, false, models_[model].last_exact,
+                             static_cast<std::uint32_t>(lists_.size() - 1), counts});
+    }
+    // defer_list for hits at hand, which are counted at once.
+    void defer_hits(SharedHits hits, std::uint32_t model, EntrySortKey bound, const UserDataStore* counts = nullptr) {
+        const std::size_t count = hits->size();
+        deferred_records_ += count;
+        if (count == 0 || beneath(bound)) return;
+        start_arrivals();
+        lists_.push_back({nullptr, std::move(hits)});
+        deferred_.push_back({nullptr, 0, model, arrived_, count, bound, false, models_[model].last_exact,
                              static_cast<std::uint32_t>(lists_.size() - 1), counts});
     }
     // The fields a deferred run's records share; its index for defer().
@@ -1042,7 +1052,8 @@ private:
     // Where a candidate for the `keep` best came, in the order of the list:
     // a kept record at 2 * its arrival + 1 and by its place among the kept
     // ones, a record of run r at 2 * the records added before the run and by
-    // r << 32 | its slot in the run.
+    // r << 32 | its place among the run's built ones (which keep the order
+    // of its slots).
     using Came = std::pair<std::size_t, std::size_t>;
     using Ranked = std::pair<EntrySortKey, Came>;
     using Span = std::pair<std::size_t, std::size_t>;
@@ -1109,7 +1120,8 @@ private:
     const std::vector<DictionaryHit>& fetched(std::size_t list) {
         LazyList& l = lists_[list];
         if (!l.hits) l.hits = l.fetch();
-        return *l.hits;
+        static const std::vector<DictionaryHit> none;
+        return l.hits ? *l.hits : none;
     }
 
     // Fetches the deferred lists whose sizes were left unknown and counts
@@ -1234,17 +1246,7 @@ private:
             std::pop_heap(runs.begin(), runs.end(), lower_bound_first);
             runs.pop_back();
             const std::size_t from = b.built.size();
-            PhoneticCandidate record = models_[deferred_[r].model];
-            record.last_exact = deferred_[r].last_exact;
-            const std::size_t after = deferred_[r].after;
-            const std::vector<DictionaryHit>& hits = run_hits(r);
-            for (std::size_t i = 0; i < hits.size(); ++i) {
-                put_hit(r, hits[i], record);
-                b.built.push_back({record.hit, record.use_count});
-                const EntrySortKey key = entry_sort_key(record);
-                if (floor && below(key, *floor)) continue;
-                ranked.push_back({key, {2 * after, r << 32 | i}});
-            }
+            build_run(b, r, floor);
             b.built_at[r] = {from, b.built.size()};
         }
         if (ranked.size() > n) {
@@ -1260,6 +1262,81 @@ private:
             }
         }
         merge_into_list(b, chosen + ranked.size());
+    }
+
+    // Builds into `b.built` the records of deferred run r whose keys are not
+    // below `floor`, each ranked in `b.ranked`; the others are passed
+    // unbuilt, as they cannot be among the best.
+    void build_run(Buffers& b, std::size_t r, const std::optional<EntrySortKey>& floor) {
+        const DeferredRun& run = deferred_[r];
+        const PhoneticCandidate& model = models_[run.model];
+        const std::size_t from = b.built.size();
+        auto keep = [&](const EntrySortKey& key, const DictionaryHit& hit, std::uint32_t use_count) {
+            if (floor && below(key, *floor)) return;
+            b.ranked.push_back({key, {2 * run.after, r << 32 | (b.built.size() - from)}});
+            b.built.push_back({hit, use_count});
+            b.built.back().hit.complete = run.list != no_list ? false : hit.complete;
+        };
+        if (model.fuzzy_penalty > 0.0 || run.counts != nullptr) {
+            PhoneticCandidate record = model;
+            record.last_exact = run.last_exact;
+            for (const DictionaryHit& hit : run_hits(r)) {
+                put_hit(r, hit, record);
+                keep(entry_sort_key(record), hit, record.use_count);
+            }
+            return;
+        }
+        // Without a use count or fuzzy penalty of their own the run's
+        // records differ in their keys only by frequency and word length:
+        // the key of an empty word gives them all, and a slot whose
+        // frequency cannot lift even that above the floor is not read.
+        const std::array<EntrySortKey, 2>& unworded = unworded_keys(run.model, run.last_exact);
+        auto take = [&](const DictionaryHit& hit) {
+            const bool complete = run.list == no_list && hit.complete;
+            const EntrySortKey most = with_frequency(unworded[complete && !hit.exact_only], hit.frequency);
+            if (floor && below(most, *floor)) return;
+            keep(with_word(most, hit.word), hit, model.use_count);
+        };
+        if (!floor || run.list != no_list || run.dictionary->base_disabled()) {
+            for (const DictionaryHit& hit : run_hits(r)) take(hit);
+            return;
+        }
+        const Dictionary& dictionary = *run.dictionary;
+        const dictionary::KeyRun slots = dictionary.run_at(run.key);
+        const EntrySortKey& most = unworded[run.complete && !dictionary.exact_only()];
+        // The slots that may pass, read in stretches of neighbours.
+        std::size_t stretch = 0;
+        auto read = [&](std::size_t end) {
+            if (stretch == end) return;
+            found_.clear();
+            dictionary.key_entries(run.key, run.complete, stretch, end - stretch, found_);
+            for (const DictionaryHit& hit : found_) take(hit);
+        };
+        for (std::size_t i = 0; i < slots.count; ++i) {
+            if (!below(with_frequency(most, dictionary.slot_at(slots.first + i).frequency), *floor)) continue;
+            read(i);
+            stretch = i + 1;
+        }
+        read(slots.count);
+    }
+
+    // The keys of model m's records of an empty word with `last_exact`, of
+    // a hit not regular and of a regular one, made once for all its runs.
+    const std::array<EntrySortKey, 2>& unworded_keys(std::uint32_t m, bool last_exact) {
+        if (unworded_.size() < models_.size()) unworded_.resize(models_.size());
+        std::optional<std::array<EntrySortKey, 2>>& keys = unworded_[m][last_exact];
+        if (!keys) {
+            PhoneticCandidate record = models_[m];
+            record.last_exact = last_exact;
+            record.hit.word = {};
+            record.hit.exact_only = false;
+            keys.emplace();
+            for (const bool regular : {false, true}) {
+                record.hit.complete = regular;
+                (*keys)[regular] = entry_sort_key(record);
+            }
+        }
+        return *keys;
     }
 
     std::vector<PhoneticCandidate>& out_;
@@ -1308,8 +1385,8 @@ private:
     static constexpr std::uint32_t no_list = std::numeric_limits<std::uint32_t>::max();
     // A deferred list of records whose hits come from `fetch`, asked once.
     struct LazyList {
-        std::function<std::vector<DictionaryHit>()> fetch;
-        std::optional<std::vector<DictionaryHit>> hits;
+        std::function<SharedHits()> fetch;
+        SharedHits hits;
     };
     std::vector<LazyList> lists_;
     std::vector<DeferredRun> deferred_;
@@ -1322,6 +1399,8 @@ private:
     std::vector<std::pair<EntrySortKey, std::size_t>> classes_;
     std::optional<EntrySortKey> floor_;
     std::vector<PhoneticCandidate> models_;
+    // By model, unworded_keys' keys once made.
+    std::vector<std::array<std::optional<std::array<EntrySortKey, 2>>, 2>> unworded_;
     // A buffer the runs are built in.
     std::vector<DictionaryHit> found_;
 };
@@ -2538,13 +2617,17 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     auto prefix_covered_of = [&](std::size_t m) { return state.covered(index, spelling_bytes(spellings, m), m); };
     setup.leading.start(dictionaries.size(), lengths.size());
     auto& [leading, held, walked_lists, group, group_places, deferred, walked] = setup.leading.lists;
-    if (state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone && count_bound) {
+    const bool defers_runs =
+        state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone && count_bound;
+    if (defers_runs) {
         for (std::size_t li = 0; li < lengths.size(); ++li) {
             deferred[li] = state.bounded->is_long(0) && none_chosen_under(state, prefix_covered_of(lengths[li]));
         }
     }
-    // Out of line, as defer_main_runs.
-    auto defer_leading = [&](std::size_t m, std::uint64_t prefix_covered, std::size_t place) __attribute__((noinline)) {
+    // The fields the main dictionary's records of the first m syllables
+    // share, among the bounded records' models, and the best key any of
+    // them can have.
+    auto leading_model = [&](std::size_t m, std::uint64_t prefix_covered) {
         PhoneticCandidate model;
         model.covered = prefix_covered;
         model.abbreviations = incomplete_before(spellings, m - 1);
@@ -2554,7 +2637,12 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
         PhoneticCandidate best = model;
         best.hit.frequency = std::numeric_limits<std::uint32_t>::max();
         best.use_count = *count_bound;
-        const std::uint32_t model_index = state.bounded->add_model(std::move(model));
+        return std::pair{state.bounded->add_model(std::move(model)), entry_sort_key(best)};
+    };
+    const UserDataStore* const leading_counts = any_counted ? engine.user_data.get() : nullptr;
+    // Out of line, as defer_main_runs.
+    auto defer_leading = [&](std::size_t m, std::uint64_t prefix_covered, std::size_t place) __attribute__((noinline)) {
+        const auto [model_index, bound] = leading_model(m, prefix_covered);
         // The list may be fetched after this path's syllables are gone: it
         // keeps its own copy of their texts.
         std::vector<std::vector<std::pair<std::string, bool>>> owned(static_cast<std::size_t>(m));
@@ -2574,14 +2662,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 std::vector<std::size_t> ends;
                 leading_keys_into(rows, key, ends);
                 FrontierKey frontier_key;
-                return std::vector<DictionaryHit>(
-                    *main_leading_words(engine, place, rows, length, key, ends, frontier_key).front());
+                return main_leading_words(engine, place, rows, length, key, ends, frontier_key).front();
             },
-            model_index, entry_sort_key(best), any_counted ? engine.user_data.get() : nullptr);
+            model_index, bound, leading_counts);
     };
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
+    // The main dictionary's walked lists by run.
+    std::vector<SharedHits> main_held;
     // The cache's keys, made once for every dictionary, in the path's buffers.
     bool keyed = false;
     auto keys_made = [&] {
@@ -2638,8 +2727,11 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                                     setup.frontier_key, held[d]);
         }
         leading[d].resize(lengths.size());
+        main_held.resize(lengths.size());
         for (std::size_t li = 0, w = 0; li < lengths.size(); ++li) {
-            if (!deferred[li]) leading[d][li] = *held[d][w++];
+            if (deferred[li]) continue;
+            main_held[li] = held[d][w++];
+            leading[d][li] = *main_held[li];
         }
     }
     if (state.bounded == nullptr) {
@@ -2656,6 +2748,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             if (leading[d].empty()) continue;
             if (deferred[li] && dictionaries[d].dictionary == &engine.main_dictionary) {
                 defer_leading(m, prefix_covered, d);
+                continue;
+            }
+            // A walked list the ranking's first selection leaves some of
+            // waits as the deferred ones do: of thousands of words only those
+            // that can be selected are built.
+            if (dictionaries[d].dictionary == &engine.main_dictionary && defers_runs &&
+                state.bounded->is_selected_from(main_held[li]->size()) && none_chosen_under(state, prefix_covered)) {
+                const auto [model_index, bound] = leading_model(m, prefix_covered);
+                state.bounded->defer_hits(main_held[li], model_index, bound, leading_counts);
                 continue;
             }
             const std::uint64_t abbreviated = incomplete_before(spellings, m - 1);
