@@ -2,6 +2,8 @@
 #include "veltrana-core/ranking/phonetic.hpp"
 #include "veltrana-core/sentence/user_ngram.hpp"
 
+#include "../query-phonetic/fixtures.hpp"
+
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-lm/trigram/model.hpp"
 #include "veltrana-lm/trigram/writer.hpp"
@@ -676,33 +678,12 @@ TEST(EngineRecord, TheRankingKeptForTheNextKeyFollowsTheUsersCounts) {
         {"the blend's weight", [](Engine& e, auto&) { e.tuning.search.ngram_blend.max_weight = 1e-9; }},
     };
     // The characters cover the first syllable's 2 letters.
-    std::vector<query::PhoneticCandidate> records;
-    for (const auto& [word, frequency, covered] : {std::tuple{"你好", 100u, 5u}, std::tuple{"尼", 50u, 2u},
-                                                  std::tuple{"泥", 40u, 2u}, std::tuple{"拟", 30u, 2u},
-                                                  std::tuple{"你", 9000u, 2u}}) {
-        query::PhoneticCandidate& r = records.emplace_back();
-        r.hit.word = word;
-        r.hit.key = covered == 5 ? "ni hao" : "ni";
-        r.hit.frequency = frequency;
-        r.hit.complete = true;
-        r.covered = covered;
-        r.last_exact = true;
-    }
+    const std::vector<query::PhoneticCandidate> records{
+        test::record("你好", "ni hao", 100, 5), test::record("尼", "ni", 50, 2), test::record("泥", "ni", 40, 2),
+        test::record("拟", "ni", 30, 2), test::record("你", "ni", 9000, 2)};
     const std::vector<parser::SyllablePath> paths{{{"ni", true}, {"hao", true}}};
-    auto words_of = [](const std::vector<query::PhoneticCandidate>& ranked) {
-        std::vector<std::string> out;
-        for (const query::PhoneticCandidate& r : ranked) out.emplace_back(r.hit.word);
-        return out;
-    };
     auto ranked = [&](const ranking::WordScoring& scoring) {
-        ranking::PhoneticContext c;
-        c.paths = paths;
-        c.any_complete = true;
-        c.query_text = "nihao";
-        c.typed_text = "nihao";
-        c.scoring = &scoring;
-        c.total = std::log(10000.0);
-        return words_of(ranking::rank_phonetic(records, c));
+        return test::words_of(ranking::rank_phonetic(records, test::nihao_context(paths, scoring)));
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
