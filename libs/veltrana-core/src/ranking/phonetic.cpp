@@ -872,6 +872,8 @@ public:
         std::size_t limit = 0;
         bool scored = false;
         std::uint64_t ticket = 0;
+        AdjustTicket adjusted;
+        bool adjusts = false;
         bool marks = false;
         std::uint64_t total_bits = 0;
 
@@ -880,11 +882,18 @@ public:
 
     // The setting of a selection, or none when its scores have no ticket.
     static std::optional<Setting> setting_of(std::size_t limit, const PhoneticContext& context) {
-        Setting setting{limit, context.scoring != nullptr, 0, false, std::bit_cast<std::uint64_t>(context.total)};
+        Setting setting;
+        setting.limit = limit;
+        setting.scored = context.scoring != nullptr;
+        setting.total_bits = std::bit_cast<std::uint64_t>(context.total);
         if (context.scoring != nullptr) {
             const std::optional<std::uint64_t> ticket = context.scoring->scores_ticket();
             if (!ticket) return std::nullopt;
+            const std::optional<AdjustTicket> adjusted = context.scoring->adjust_ticket();
+            if (!adjusted) return std::nullopt;
             setting.ticket = *ticket;
+            setting.adjusted = *adjusted;
+            setting.adjusts = context.scoring->adjusts();
             setting.marks = context.scoring->takes_model_marks();
         }
         return setting;
@@ -1628,11 +1637,20 @@ void EngineScoring::context_scores(std::span<const std::string_view> words,
 bool EngineScoring::adjusts() const { return personal_ != nullptr; }
 
 std::optional<std::uint64_t> EngineScoring::scores_ticket() const {
-    // The user's n-gram data changes with every commit and has no ticket.
-    if (personal_ != nullptr) return std::nullopt;
-    // Tickets start at 1: without a model no word has a score.
-    if (model_ == nullptr) return 0;
+    // Tickets start at 1: without a model no word has a score. The user's
+    // n-gram data reads the context, which no ticket then stands for.
+    if (model_ == nullptr) return personal_ != nullptr ? std::nullopt : std::optional<std::uint64_t>(0);
     return engine_->context_scores.borrow()->ticket_of(*model_, context_.prev2, context_.prev, context_ticket_);
+}
+
+std::optional<ranking::AdjustTicket> EngineScoring::adjust_ticket() const {
+    if (personal_ == nullptr) return ranking::AdjustTicket{};
+    const std::optional<std::uint64_t> generation = personal_->generation();
+    if (!generation) return std::nullopt;
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    return ranking::AdjustTicket{*generation,
+                                 {bits(blend_.bigram_weight), bits(blend_.confidence_scale), bits(blend_.max_weight),
+                                  bits(blend_.trigram_discount)}};
 }
 
 double EngineScoring::adjust(std::string_view word, double log_probability) const {

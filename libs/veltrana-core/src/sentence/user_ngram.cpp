@@ -187,6 +187,11 @@ void WordPresence::add(std::string_view word) {
     bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
 }
 
+std::uint64_t NgramGeneration::next() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 UserNgram UserNgram::from_maps(BigramMap bigrams, TrigramMap trigrams) {
     UserNgram model;
     for (auto outer = bigrams.begin(); outer != bigrams.end();) {
@@ -270,6 +275,7 @@ void UserNgram::record(const NgramContext& context, std::string_view word, std::
     if ((context.prev && !storable_word(*context.prev)) || (context.prev2 && !storable_word(*context.prev2))) {
         return;
     }
+    generation_.renew();
     const std::string_view p = context.prev.value_or(sentence_start_key);
     bool created = false;
     const std::uint32_t added = add_count(slot(bigrams_, p), word, times, created);
@@ -292,6 +298,7 @@ void UserNgram::record(const NgramContext& context, std::string_view word, std::
 }
 
 void UserNgram::forget(const NgramContext& context, std::string_view word, std::uint32_t times) {
+    generation_.renew();
     const std::string_view p = context.prev.value_or(sentence_start_key);
     if (auto outer = bigrams_.find(p); outer != bigrams_.end()) {
         const std::size_t before = outer->second.size();

@@ -1,5 +1,8 @@
 #include "veltrana-core/engine/engine.hpp"
 #include "veltrana-core/ranking/phonetic.hpp"
+#include "veltrana-core/sentence/user_ngram.hpp"
+
+#include "../query-phonetic/fixtures.hpp"
 
 #include "veltrana-base/text/utf8.hpp"
 #include "veltrana-lm/trigram/model.hpp"
@@ -11,10 +14,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -556,8 +562,9 @@ TEST(EngineRecord, ANewModelEmptiesWhatNamesTheOldOne) {
 
 // A ranking reuses what it computed under the same scores ticket, so the
 // ticket must change with whatever the scores read: the committed words and
-// the model. None while the user's n-gram data adjusts the scores; without
-// a model, where no word has a score, one ticket for all.
+// the model. Without a model, where no word has a score, one ticket for
+// all, but none when the user's n-gram data reads the context; n-gram data
+// that cannot tell its generation gives no adjust ticket.
 TEST(EngineRecord, TheScoresTicketChangesWithTheCommittedWordsAndTheModel) {
     class Personal final : public UserDataStore {
     public:
@@ -590,8 +597,117 @@ TEST(EngineRecord, TheScoresTicketChangesWithTheCommittedWordsAndTheModel) {
     e = std::move(e).with_language_model(std::make_unique<LengthModel>());
     EXPECT_NE(ticket(e), before_new_model);
 
+    auto adjust_ticket = [](const Engine& e) { return query::EngineScoring(e).adjust_ticket(); };
+    EXPECT_EQ(adjust_ticket(e), ranking::AdjustTicket{});
     e = std::move(e).with_user_data(std::make_unique<Personal>());
+    EXPECT_TRUE(ticket(e));
+    EXPECT_EQ(adjust_ticket(e), std::nullopt);
+    e = std::move(e).with_language_model(nullptr);
     EXPECT_EQ(ticket(e), std::nullopt);
+}
+
+// The user's own counts, asked through a counter of the words they score,
+// and no choices under an input.
+class LearnedStore final : public UserDataStore {
+public:
+    bool has_input_choices() const override { return false; }
+    class Asked final : public sentence::PersonalNgram {
+    public:
+        explicit Asked(const sentence::UserNgram& model) : model_(&model) {}
+        double bigram_score(const sentence::NgramContext& context, std::string_view word, double base,
+                            const sentence::NgramBlend& blend) const override {
+            words.emplace_back(word);
+            return model_->bigram_score(context, word, base, blend);
+        }
+        std::uint32_t follower_count(std::string_view word) const override { return model_->follower_count(word); }
+        std::uint32_t follower_bound() const override { return model_->follower_bound(); }
+        std::optional<std::uint64_t> generation() const override { return model_->generation(); }
+        mutable std::vector<std::string> words;
+
+    private:
+        const sentence::UserNgram* model_;
+    };
+    const sentence::PersonalNgram* user_words() const override { return &asked; }
+    sentence::UserNgram model;
+    Asked asked{model};
+};
+
+// A scoring as `inner` scores, with no tickets: a ranking of its own.
+class Unticketed final : public ranking::WordScoring {
+public:
+    explicit Unticketed(const ranking::WordScoring& inner) : inner_(&inner) {}
+    std::uint32_t use_count(std::string_view w) const override { return inner_->use_count(w); }
+    std::uint32_t count_under_input(std::string_view i, std::string_view w) const override {
+        return inner_->count_under_input(i, w);
+    }
+    bool has_input_choices() const override { return inner_->has_input_choices(); }
+    bool has_choices_under(std::string_view i) const override { return inner_->has_choices_under(i); }
+    std::optional<double> context_score(std::string_view w) const override { return inner_->context_score(w); }
+    void context_scores(std::span<const std::string_view> words,
+                        std::span<std::optional<double>> scores) const override {
+        inner_->context_scores(words, scores);
+    }
+    double adjust(std::string_view w, double l) const override { return inner_->adjust(w, l); }
+    bool adjusts() const override { return inner_->adjusts(); }
+    bool takes_model_marks() const override { return inner_->takes_model_marks(); }
+
+private:
+    const ranking::WordScoring* inner_;
+};
+
+// The first syllable's characters are ranked again from what the key
+// before kept only while the user's counts and the blend's settings are
+// those it was ranked under: after a commit's counts, a forgotten count,
+// counts read or copied anew, or another blend setting, the list is what
+// ranking anew gives, and the change moves it.
+TEST(EngineRecord, TheRankingKeptForTheNextKeyFollowsTheUsersCounts) {
+    struct Case {
+        const char* name;
+        std::function<void(Engine&, sentence::UserNgram&)> change;
+    };
+    const sentence::NgramContext start;
+    const Case cases[] = {
+        {"a commit's counts learned", [&](Engine&, auto& m) { m.record(start, "拟", 200); }},
+        {"a count forgotten", [&](Engine&, auto& m) { m.forget(start, "泥", 35); }},
+        {"the counts read anew", [](Engine&, auto& m) { m = sentence::UserNgram::parse("<s>\t拟\t50\n").model; }},
+        {"another's counts copied",
+         [](Engine&, auto& m) {
+             const sentence::UserNgram other = sentence::UserNgram::parse("<s>\t尼\t9\n").model;
+             m = other;
+         }},
+        {"the blend's weight", [](Engine& e, auto&) { e.tuning.search.ngram_blend.max_weight = 1e-9; }},
+    };
+    // The characters cover the first syllable's 2 letters.
+    const std::vector<query::PhoneticCandidate> records{
+        test::record("你好", "ni hao", 100, 5), test::record("尼", "ni", 50, 2), test::record("泥", "ni", 40, 2),
+        test::record("拟", "ni", 30, 2), test::record("你", "ni", 9000, 2)};
+    const std::vector<parser::SyllablePath> paths{{{"ni", true}, {"hao", true}}};
+    auto ranked = [&](const ranking::WordScoring& scoring) {
+        return test::words_of(ranking::rank_phonetic(records, test::nihao_context(paths, scoring)));
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto store = std::make_unique<LearnedStore>();
+        LearnedStore& learned = *store;
+        learned.model = sentence::UserNgram::parse("<s>\t泥\t40\n<s>\t尼\t30\n").model;
+        Engine e = fresh().with_language_model(std::make_unique<LengthModel>()).with_user_data(std::move(store));
+        auto anew = [&] {
+            const query::EngineScoring scoring(e);
+            return ranked(Unticketed(scoring));
+        };
+        auto again = [&] { return ranked(query::EngineScoring(e)); };
+        const std::vector<std::string> before = anew();
+        ASSERT_EQ(again(), before);
+        // Nothing changed: the characters are not scored again.
+        learned.asked.words.clear();
+        ASSERT_EQ(again(), before);
+        EXPECT_EQ(std::count(learned.asked.words.begin(), learned.asked.words.end(), "拟"), 0);
+
+        k.change(e, learned.model);
+        const std::vector<std::string> after = anew();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(again(), after);
+    }
 }
 
 TEST(EngineRecord, BuildersReplaceAndNullMeansDefault) {

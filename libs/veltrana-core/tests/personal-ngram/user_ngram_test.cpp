@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -219,6 +221,54 @@ TEST(UserNgramForget, PartialForgetKeepsTheRest) {
     EXPECT_EQ(m.bigram_count("甲", "乙"), 3u);
     EXPECT_EQ(trigram_rows(m), (std::vector<Triple>{{"零", "甲", "乙", 3}}));
     expect_consistent(m);
+}
+
+// A ranking is reused while the generation of the counts it read stays:
+// every change of the counts and every model made anew take a number no
+// model had before, and a copy keeps the number of the counts it copied.
+TEST(UserNgramGeneration, EveryChangeTakesANewNumberAndACopyKeepsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(UserNgram&)> change;
+    };
+    const Case cases[] = {
+        {"a first word recorded", [](UserNgram& m) { m.record(after(std::nullopt), "乙", 1); }},
+        {"a word after two recorded", [](UserNgram& m) { m.record(after("甲", "丙"), "乙", 1); }},
+        {"a count raised", [](UserNgram& m) { m.record(after("甲"), "乙", 1); }},
+        {"a count taken back in part", [](UserNgram& m) { m.forget(after("甲"), "乙", 1); }},
+        {"a count taken back in full", [](UserNgram& m) { m.forget(after("甲"), "乙", 9); }},
+        {"the same counts read again", [](UserNgram& m) { m = UserNgram::parse("甲\t乙\t2\n").model; }},
+        {"other counts made from maps", [](UserNgram& m) { m = UserNgram::from_maps({{"丁", {{"戊", 1}}}}, {}); }},
+        {"emptied", [](UserNgram& m) { m = UserNgram(); }},
+        {"moved away", [](UserNgram& m) { const UserNgram taken = std::move(m); }},
+        {"another's counts copied", [](UserNgram& m) {
+             UserNgram other;
+             other.record(after("甲"), "乙", 7);
+             m = other;
+         }},
+    };
+    std::set<std::uint64_t> seen;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        UserNgram m;
+        m.record(after("甲"), "乙", 2);
+        const std::optional<std::uint64_t> before = m.generation();
+        ASSERT_TRUE(before);
+        EXPECT_NE(*before, 0u);
+        EXPECT_TRUE(seen.insert(*before).second);
+        const UserNgram copy = m;
+        EXPECT_EQ(copy.generation(), before);
+        const NgramBlend blend;
+        (void)m.bigram_score(after("甲"), "乙", -5.0, blend);
+        EXPECT_EQ(m.generation(), before);
+
+        k.change(m);
+        const std::optional<std::uint64_t> now = m.generation();
+        ASSERT_TRUE(now);
+        EXPECT_NE(*now, 0u);
+        EXPECT_TRUE(seen.insert(*now).second);
+        EXPECT_EQ(copy.generation(), before);
+    }
 }
 
 TEST(UserNgramParse, LinesAndBadLines) {

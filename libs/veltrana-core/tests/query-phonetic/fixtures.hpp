@@ -7,10 +7,12 @@
 #include "veltrana-dictionary/dictionary.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +39,19 @@ inline std::vector<std::string> words_of(const std::vector<PhoneticCandidate>& r
     std::vector<std::string> out;
     for (const PhoneticCandidate& r : records) out.emplace_back(r.hit.word);
     return out;
+}
+
+// The context of the typed "nihao" read as `paths`, scored by `scoring`.
+inline ranking::PhoneticContext nihao_context(std::span<const parser::SyllablePath> paths,
+                                              const ranking::WordScoring& scoring) {
+    ranking::PhoneticContext c;
+    c.paths = paths;
+    c.any_complete = true;
+    c.query_text = "nihao";
+    c.typed_text = "nihao";
+    c.scoring = &scoring;
+    c.total = std::log(10000.0);
+    return c;
 }
 
 // Counts the tests script: choices of a word under an input, and use counts.

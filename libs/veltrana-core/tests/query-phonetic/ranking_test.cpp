@@ -640,18 +640,6 @@ public:
     std::optional<std::uint64_t> ticket;
 };
 
-// The context of the typed "nihao" read as `paths`, scored by `scoring`.
-PhoneticContext nihao_context(std::span<const parser::SyllablePath> paths, const ranking::WordScoring& scoring) {
-    PhoneticContext c;
-    c.paths = paths;
-    c.any_complete = true;
-    c.query_text = "nihao";
-    c.typed_text = "nihao";
-    c.scoring = &scoring;
-    c.total = std::log(10000.0);
-    return c;
-}
-
 // Records marked as words the model lacks are scored as unknown without
 // asking it, only when the scoring takes the marks, and rank as they do
 // when it is asked: interleaved marked and unmarked records, more than a

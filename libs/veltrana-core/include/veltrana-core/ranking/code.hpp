@@ -7,6 +7,7 @@
 
 #include "veltrana-dictionary/code_table.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,16 @@ struct CodeMatchRecord {
     double penalty = 0.0;
     // The user's decayed count of the word.
     std::uint32_t use_count = 0;
+};
+
+// What a scoring's adjustment reads: the generation of the user's n-gram
+// data (0 without any) and the bits of each blend setting, kept apart, so
+// that only the same values are equal.
+struct AdjustTicket {
+    std::uint64_t generation = 0;
+    std::array<std::uint64_t, 4> blend{};
+
+    friend bool operator==(const AdjustTicket&, const AdjustTicket&) = default;
 };
 
 // What the ranking reads of the engine: the user's counts and the word's
@@ -66,11 +77,17 @@ public:
     // False only when adjust returns every log-probability as it is, so that
     // the ranking can leave it out.
     virtual bool adjusts() const { return true; }
-    // A number standing for every answer context_score and adjust give:
-    // scorings that give the same number score every word alike, and adjust
-    // changes nothing, so that a ranking of the same records may be reused.
-    // None when the scoring cannot tell.
+    // A number standing for every answer context_score gives and for the
+    // context adjust reads: scorings that give the same number score every
+    // word alike, so that a ranking of the same records may be reused when
+    // their adjust_ticket is the same too. None when the scoring cannot tell.
     virtual std::optional<std::uint64_t> scores_ticket() const { return std::nullopt; }
+    // What adjust reads besides that context: equal tickets (under equal
+    // scores tickets) adjust every log-probability alike. None when the
+    // scoring cannot tell; the empty ticket when adjust changes nothing.
+    virtual std::optional<AdjustTicket> adjust_ticket() const {
+        return adjusts() ? std::nullopt : std::optional<AdjustTicket>(AdjustTicket{});
+    }
 };
 
 // The words score ln(frequency + 1) − ln_total − 4 when the model does not

@@ -237,6 +237,7 @@ public:
     bool adjusts() const override;
     bool takes_model_marks() const override { return takes_marks_; }
     std::optional<std::uint64_t> scores_ticket() const override;
+    std::optional<ranking::AdjustTicket> adjust_ticket() const override;
 
 private:
     const Engine* engine_;

@@ -99,6 +99,32 @@ private:
     std::size_t added_ = 0;
     std::size_t limit_ = 0;
 };
+// The generation of a model's counts, unique in the process: a copy keeps
+// the number of the counts it copied, a new model and every change take a
+// new one, and the counts a model was moved from a new one too.
+class NgramGeneration {
+public:
+    NgramGeneration() : value_(next()) {}
+    NgramGeneration(const NgramGeneration&) = default;
+    NgramGeneration& operator=(const NgramGeneration&) = default;
+    NgramGeneration(NgramGeneration&& other) noexcept : value_(other.value_) { other.renew(); }
+    NgramGeneration& operator=(NgramGeneration&& other) noexcept {
+        value_ = other.value_;
+        other.renew();
+        return *this;
+    }
+    ~NgramGeneration() = default;
+
+    void renew() { value_ = next(); }
+    std::uint64_t value() const { return value_; }
+
+private:
+    // From 1 on; models may live on several threads.
+    static std::uint64_t next();
+
+    std::uint64_t value_;
+};
+
 // Next word → count.
 using NgramCounts = NgramMap<std::uint32_t>;
 // Previous word → next word → count.
@@ -154,6 +180,7 @@ public:
     // lattice::bigram_score of this model.
     double bigram_score(const NgramContext& context, std::string_view word, double base,
                         const NgramBlend& blend) const override;
+    std::optional<std::uint64_t> generation() const override { return generation_.value(); }
 
     // The sum of all bigram counts.
     std::uint64_t total() const { return total_; }
@@ -183,6 +210,7 @@ private:
     std::uint64_t total_ = 0;
     std::uint64_t entries_ = 0;
     std::uint64_t most_followers_ = 0;
+    NgramGeneration generation_;
 };
 
 struct UserNgram::Parsed {

@@ -49,6 +49,11 @@ public:
     // At least what follower_count answers for any word; the most there is
     // when the model cannot tell.
     virtual std::uint32_t follower_bound() const { return std::numeric_limits<std::uint32_t>::max(); }
+    // A number standing for every answer bigram_score gives: another number
+    // whenever one of them may have changed, never the same for two models
+    // of the process that answer differently, and never 0. None when the
+    // model cannot tell, so that nothing computed under it is reused.
+    virtual std::optional<std::uint64_t> generation() const { return std::nullopt; }
 
 protected:
     PersonalNgram() = default;
