@@ -117,11 +117,20 @@ void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraT
         }
     }
     if (extras.empty()) return;
-    std::vector<Candidate> placed;
-    // The room the list had for what later steps add stays.
-    placed.reserve(std::max(candidates.capacity(), order.size()));
-    for (const std::uint32_t i : order) placed.push_back(std::move(i < listed ? candidates[i] : extras[i - listed]));
-    candidates = std::move(placed);
+    // Placed from the back within the list itself, which has room for them
+    // mostly: a candidate only moves back, to a place already emptied, and
+    // no second list of several hundred is made and the first destroyed.
+    candidates.resize(order.size());
+    std::size_t unplaced = extras.size();
+    for (std::size_t k = order.size(); unplaced > 0 && k-- > 0;) {
+        const std::uint32_t i = order[k];
+        if (i >= listed) {
+            candidates[k] = std::move(extras[i - listed]);
+            --unplaced;
+        } else if (i != k) {
+            candidates[k] = std::move(candidates[i]);
+        }
+    }
 }
 
 Seams::Seams()
