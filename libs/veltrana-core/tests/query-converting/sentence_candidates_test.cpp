@@ -4,6 +4,8 @@
 
 #include "veltrana-dictionary/word_list.hpp"
 
+#include <algorithm>
+
 namespace converting_test {
 namespace {
 
@@ -309,10 +311,12 @@ void expect_same_with_pending(const std::vector<Candidate>& list, Step step) {
     for (std::size_t made = first_chinese; made <= list.size(); ++made) {
         std::vector<Candidate> head(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(made));
         PendingWords pending(std::span<const PhoneticCandidate>(records).subspan(made),
-                             [](std::vector<Candidate>& out, const PhoneticCandidate& r) {
-                                 Candidate& c = out.emplace_back();
-                                 c.text = std::string(r.hit.word);
-                                 c.syllables = veltrana::core::SyllableList::from_spaced(r.hit.key);
+                             [](std::vector<Candidate>& out, std::span<const PhoneticCandidate> made_now) {
+                                 for (const PhoneticCandidate& r : made_now) {
+                                     Candidate& c = out.emplace_back();
+                                     c.text = std::string(r.hit.word);
+                                     c.syllables = veltrana::core::SyllableList::from_spaced(r.hit.key);
+                                 }
                              });
         EXPECT_EQ(step(head, &pending), whole_out) << made;
         pending.finish(head);
@@ -357,8 +361,8 @@ TEST(PendingWords, LookupsSeeOnlyTheWordsStillPending) {
         {3, {}, "拟好", std::nullopt, "ni hao", false},
     };
     for (const Case& c : cases) {
-        PendingWords pending(records, [](std::vector<Candidate>& out, const PhoneticCandidate& r) {
-            out.emplace_back().text = std::string(r.hit.word);
+        PendingWords pending(records, [](std::vector<Candidate>& out, std::span<const PhoneticCandidate> made_now) {
+            for (const PhoneticCandidate& r : made_now) out.emplace_back().text = std::string(r.hit.word);
         });
         std::vector<Candidate> list;
         pending.reach(list, c.made);
@@ -366,6 +370,13 @@ TEST(PendingWords, LookupsSeeOnlyTheWordsStillPending) {
         EXPECT_EQ(pending.find_text(c.text), c.found) << c.text.substr(0, 9) << " made " << c.made;
         EXPECT_EQ(pending.any_key([&](std::string_view, std::string_view key) { return key == c.key; }), c.key_seen)
             << c.key << " made " << c.made;
+        // The rest are made in order, the dropped ones left out.
+        pending.finish(list);
+        Texts rest;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (std::find(c.dropped.begin(), c.dropped.end(), i) == c.dropped.end()) rest.push_back(words[i].first);
+        }
+        EXPECT_EQ(texts(list), rest) << c.text.substr(0, 9) << " made " << c.made;
     }
 }
 

@@ -3155,14 +3155,17 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         // Room for the sentences, English words and extras added below too,
         // so that the list of several hundred words is not moved as it grows.
         candidates.reserve(ranked.size() + 32);
-        auto make = [&engine, show](std::vector<Candidate>& list, const PhoneticCandidate& r) {
-            add_chinese_candidate(list, r, show ? first_aux_code(engine, r.hit.word, "") : std::nullopt);
+        auto make = [&engine, show](std::vector<Candidate>& list, std::span<const PhoneticCandidate> records) {
+            for (const PhoneticCandidate& r : records) {
+                add_chinese_candidate(list, r, show ? first_aux_code(engine, r.hit.word, "") : std::nullopt);
+            }
         };
         // The sentence and English steps work on the first words; the rest
         // wait behind them until those steps are done.
+        const std::span<const PhoneticCandidate> all(ranked);
         const std::size_t made = std::min(ranked.size(), words_made_first);
-        for (std::size_t i = 0; i < made; ++i) make(candidates, ranked[i]);
-        PendingWords pending(std::span<const PhoneticCandidate>(ranked).subspan(made), make);
+        make(candidates, all.first(made));
+        PendingWords pending(all.subspan(made), make);
 
         // 9. Sentence and English words.
         if (!readings.empty() && paths.front().size() >= 2 && paths.front().back().text.size() == 1) {

@@ -23,12 +23,13 @@ namespace veltrana::core::engine::query {
 
 class PendingWords {
 public:
-    // Appends the candidate of one record to the list.
-    using MakeCandidate = std::function<void(std::vector<Candidate>&, const PhoneticCandidate&)>;
+    // Appends the candidates of records, in their order, to the list: the
+    // words behind the first few are handed over at once, not one call each.
+    using MakeCandidates = std::function<void(std::vector<Candidate>&, std::span<const PhoneticCandidate>)>;
 
     // None pending.
     PendingWords() = default;
-    PendingWords(std::span<const PhoneticCandidate> records, MakeCandidate make)
+    PendingWords(std::span<const PhoneticCandidate> records, MakeCandidates make)
         : records_(records), dropped_(records.size(), false), make_(std::move(make)) {}
 
     // No word left to make.
@@ -38,11 +39,15 @@ public:
     // Makes pending words candidates at the end of `list` until it holds
     // `count` or none is left.
     void reach(std::vector<Candidate>& list, std::size_t count) {
-        while (list.size() < count && advance()) make_(list, records_[next_++]);
+        while (list.size() < count && advance()) make_(list, records_.subspan(next_++, 1));
     }
     // Makes every pending word a candidate at the end of `list`.
     void finish(std::vector<Candidate>& list) {
-        while (advance()) make_(list, records_[next_++]);
+        while (dropped_count_ > 0 && advance()) make_(list, records_.subspan(next_++, 1));
+        // No dropped word is left ahead: the several hundred words behind
+        // are made in one go, without a look at their marks.
+        if (next_ < records_.size()) make_(list, records_.subspan(next_));
+        next_ = records_.size();
     }
 
     // The first pending word whose text is `text`. Most texts are no
@@ -106,7 +111,7 @@ private:
     std::size_t next_ = 0;
     // Dropped words not yet passed over.
     std::size_t dropped_count_ = 0;
-    MakeCandidate make_;
+    MakeCandidates make_;
     mutable std::optional<std::uint64_t> word_lengths_;
 };
 
