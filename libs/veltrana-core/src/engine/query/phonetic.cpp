@@ -2506,11 +2506,11 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 continue;
             }
             bool last_exact = false;
+            // Thousands of keys a keystroke: only the last syllable is read.
             if (last_complete) {
-                split_reading(main.key_at(m.key), reading);
-                last_exact = last < reading.size() &&
-                             (same_text(reading[last], spellings[last].first) ||
-                              is_among(reading[last], last_alternatives));
+                const std::optional<std::string_view> at_last = syllable_at(main.key_at(m.key), last);
+                last_exact =
+                    at_last && (same_text(*at_last, spellings[last].first) || is_among(*at_last, last_alternatives));
             }
             kinds[i] = (last_exact ? 1 : 0) |
                        (counted_runs && holds_counted(engine, **counted_runs, m.key, found) ? counted_run : 0);
