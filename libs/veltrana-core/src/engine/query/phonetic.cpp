@@ -1640,7 +1640,9 @@ LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range
 // their hits, best first, the earlier first among equals. `key_of` must
 // read of a hit only its key, word, frequency, completeness and form, and
 // tell the hits of one key apart only by frequency and then word length,
-// without fuzzy penalty; `uniform` when it does not read the key either.
+// without fuzzy penalty; `uniform` when it does not read the key either,
+// when a slot's key is that of no word at frequency 0 given the slot's
+// frequency (with_frequency) and word (with_word), and key_of is asked once.
 // A letter's first query ranks thousands of slots of which it keeps a few
 // hundred, so no slot's hit is built but for those fields, and once `n`
 // are kept a slot whose frequency cannot lift even a word of no characters
@@ -1672,7 +1674,8 @@ void rank_slots(const Dictionary& dict, bool complete, std::size_t n, bool unifo
     each_key([&](std::size_t t) {
         const dictionary::KeyRun run = dict.run_at(t);
         if (run.count == 0) return;
-        hit.key = dict.key_at(t);
+        // Thousands of keys: one that no key_of reads is not looked up.
+        if (!uniform || dict.base_disabled()) hit.key = dict.key_at(t);
         // As key_entries, which gives such a key nothing.
         if (dict.base_disabled() && !one_syllable(hit.key)) return;
         if (!uniform) unworded.reset();
@@ -1680,17 +1683,17 @@ void rank_slots(const Dictionary& dict, bool complete, std::size_t n, bool unifo
             const dictionary::SlotRecord slot = dict.slot_at(s);
             const std::pair<std::uint32_t, std::uint32_t> place{static_cast<std::uint32_t>(t),
                                                                 static_cast<std::uint32_t>(s)};
+            if (!unworded && (worst || uniform)) {
+                hit.word = {};
+                hit.frequency = 0;
+                unworded = key_of(hit);
+            }
             if (worst) {
-                if (!unworded) {
-                    hit.word = {};
-                    hit.frequency = 0;
-                    unworded = key_of(hit);
-                }
                 if (!better(Ranked{with_frequency(*unworded, slot.frequency), place}, *worst)) continue;
             }
             hit.word = dict.word_text(slot);
             hit.frequency = slot.frequency;
-            Ranked item{key_of(hit), place};
+            Ranked item{uniform ? with_word(with_frequency(*unworded, slot.frequency), hit.word) : key_of(hit), place};
             if (worst && !better(item, *worst)) continue;
             kept.push_back(item);
             if (kept.size() == 2 * n) {
@@ -2506,11 +2509,11 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 continue;
             }
             bool last_exact = false;
+            // Thousands of keys a keystroke: only the last syllable is read.
             if (last_complete) {
-                split_reading(main.key_at(m.key), reading);
-                last_exact = last < reading.size() &&
-                             (same_text(reading[last], spellings[last].first) ||
-                              is_among(reading[last], last_alternatives));
+                const std::optional<std::string_view> at_last = syllable_at(main.key_at(m.key), last);
+                last_exact =
+                    at_last && (same_text(*at_last, spellings[last].first) || is_among(*at_last, last_alternatives));
             }
             kinds[i] = (last_exact ? 1 : 0) |
                        (counted_runs && holds_counted(engine, **counted_runs, m.key, found) ? counted_run : 0);
