@@ -810,7 +810,6 @@ bool TrigramModel::each_bigram(std::uint32_t first, std::uint32_t last, Take&& t
 
 bool TrigramModel::unpack_bigrams(std::pair<std::uint32_t, std::uint32_t> run, std::size_t limit,
                                   BigramTable& table) const {
-    table.run_ = run;
     table.slots_.clear();
     if (run.first >= run.second) return true;
     const std::size_t n = run.second - run.first;

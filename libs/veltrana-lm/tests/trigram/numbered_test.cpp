@@ -99,6 +99,8 @@ TEST(NumberedScores, UnpackedBigramsScoreAsTheSearchesInEveryForm) {
                 const TrigramModel::After alone = model.after(p, std::nullopt);
                 trigram::BigramTable table;
                 ASSERT_TRUE(model.unpack_bigrams(alone.bigrams, model.bigram_count(), table)) << p;
+                // The table's own mark of an empty slot is no word either.
+                ASSERT_EQ(table.find(0xFFFFFFFF), std::nullopt);
                 for (std::uint32_t w = 0; w < v; ++w) {
                     ASSERT_EQ(table.find(w), model.find_bigram(p, w)) << p << " " << w;
                     ASSERT_EQ(model.score_in(alone, table, w), model.score_in(alone, w)) << p << " " << w;

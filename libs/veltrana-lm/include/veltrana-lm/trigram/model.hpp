@@ -93,12 +93,10 @@ public:
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = slot_of(word, mask);; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
-            if (slot.word == word) return slot.bigram;
             if (slot.word == empty_word) return std::nullopt;
+            if (slot.word == word) return slot.bigram;
         }
     }
-    // The run of bigrams held (After::bigrams of the word).
-    std::pair<std::uint32_t, std::uint32_t> run() const { return run_; }
     // The heap the slots take.
     std::size_t bytes() const { return slots_.capacity() * sizeof(Slot); }
     // The heap a table of `bigrams` bigrams takes.
@@ -124,7 +122,6 @@ private:
     // At least twice as many slots as bigrams, a power of two, so that a
     // probe always meets an empty slot.
     std::vector<Slot> slots_;
-    std::pair<std::uint32_t, std::uint32_t> run_{};
 };
 
 // Also the context search of trigram/search.hpp, shared with the engine.
