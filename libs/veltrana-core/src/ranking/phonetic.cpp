@@ -1367,9 +1367,31 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
 
     ItemGroup near = group(), far = group();
     thread_local std::string letters;
+    // The last readings told and whether each was near: an input's inferior
+    // records share a few readings among many words, and telling one (its
+    // letters, the cut, the edit distance) cost a hundred and fifty
+    // instructions. Views of the dictionaries' keys, alike for one reading.
+    struct ToldReading {
+        std::string_view key;
+        bool near = false;
+    };
+    std::array<ToldReading, 8> told;
+    std::size_t told_count = 0;
+    auto told_before = [&](std::string_view key) -> const ToldReading* {
+        for (std::size_t t = 0; t < std::min(told_count, told.size()); ++t) {
+            const std::string_view held = told[t].key;
+            if (held.size() == key.size() && (held.data() == key.data() || held == key)) return &told[t];
+        }
+        return nullptr;
+    };
     for (ArrangedItem* item : inferior) {
+        const std::string_view key = item->record->hit.key;
+        if (const ToldReading* known = told_before(key)) {
+            (known->near ? near : far).push(item);
+            continue;
+        }
         letters.clear();
-        for (char c : item->record->hit.key) {
+        for (char c : key) {
             if (c != ' ') letters.push_back(c);
         }
         std::string_view joined = arrangement.joined;
@@ -1378,7 +1400,9 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
         if (letters.size() < joined.size() && base::text::is_valid_utf8(joined.substr(0, letters.size()))) {
             joined = joined.substr(0, letters.size());
         }
-        (correction::within_one_edit(letters, joined) ? near : far).push(item);
+        const bool is_near = correction::within_one_edit(letters, joined);
+        told[told_count++ % told.size()] = ToldReading{key, is_near};
+        (is_near ? near : far).push(item);
     }
     const std::size_t near_kept = std::min<std::size_t>(3, near.size());
 
