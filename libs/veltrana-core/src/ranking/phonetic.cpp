@@ -69,7 +69,8 @@ bool is_fuzzy(const PhoneticCandidate& r) { return r.fuzzy_penalty > 0.0; }
 }
 
 // No scalar takes more than four bytes: longer words are not decoded.
-bool is_single_char(const PhoneticCandidate& r) {
+// Inlined: the split of the lists and the arrangement ask it of every record.
+[[gnu::always_inline]] inline bool is_single_char(const PhoneticCandidate& r) {
     return r.hit.word.size() <= 4 &&
            (one_plain_character(r.hit.word) || base::text::single_scalar(r.hit.word).has_value());
 }
@@ -1546,13 +1547,21 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
             marks[mark >> 6] |= std::uint64_t{1} << (mark & 63);
         }
         // Only single characters are among them: a longer word is not looked
-        // for, and a short one found is a single character itself.
-        std::erase_if(kept_at, [&](std::size_t i) {
+        // for, and a short one found is a single character itself. Closed up
+        // in a loop of its own, where erasing by a predicate called it for
+        // each of the main list's records.
+        std::size_t left = 0;
+        for (const std::size_t i : kept_at) {
             const std::string_view word = records[i].hit.word;
-            if (word.size() > 4) return false;
+            kept_at[left] = i;
+            if (word.size() > 4) {
+                ++left;
+                continue;
+            }
             const unsigned mark = mark_of(word);
-            return (marks[mark >> 6] >> (mark & 63) & 1) != 0 && single_words.contains(word);
-        });
+            if ((marks[mark >> 6] >> (mark & 63) & 1) == 0 || !single_words.contains(word)) ++left;
+        }
+        kept_at.resize(left);
         kept_at.insert(kept_at.end(), single_at.begin(), single_at.end());
     }
 
