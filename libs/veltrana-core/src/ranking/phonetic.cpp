@@ -1372,22 +1372,29 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
     // records share a few readings among many words, and telling one (its
     // letters, the cut, the edit distance) cost a hundred and fifty
     // instructions. Views of the dictionaries' keys, alike for one reading.
+    // A reading's first bytes (as word_prefix_of reads them) tell most others
+    // apart without comparing texts, and a reading no longer than them whole.
     struct ToldReading {
         std::string_view key;
+        std::uint64_t prefix = 0;
         bool near = false;
     };
     std::array<ToldReading, 8> told;
     std::size_t told_count = 0;
-    auto told_before = [&](std::string_view key) -> const ToldReading* {
+    auto told_before = [&](std::string_view key, std::uint64_t prefix) -> const ToldReading* {
         for (std::size_t t = 0; t < std::min(told_count, told.size()); ++t) {
-            const std::string_view held = told[t].key;
-            if (held.size() == key.size() && (held.data() == key.data() || held == key)) return &told[t];
+            const ToldReading& held = told[t];
+            if (held.prefix == prefix && held.key.size() == key.size() &&
+                (key.size() <= sizeof prefix || held.key.data() == key.data() || held.key == key)) {
+                return &held;
+            }
         }
         return nullptr;
     };
     for (ArrangedItem* item : inferior) {
         const std::string_view key = item->record->hit.key;
-        if (const ToldReading* known = told_before(key)) {
+        const std::uint64_t prefix = word_prefix_of(key);
+        if (const ToldReading* known = told_before(key, prefix)) {
             (known->near ? near : far).push(item);
             continue;
         }
@@ -1402,7 +1409,7 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
             joined = joined.substr(0, letters.size());
         }
         const bool is_near = correction::within_one_edit(letters, joined);
-        told[told_count++ % told.size()] = ToldReading{key, is_near};
+        told[told_count++ % told.size()] = ToldReading{key, prefix, is_near};
         (is_near ? near : far).push(item);
     }
     const std::size_t near_kept = std::min<std::size_t>(3, near.size());
