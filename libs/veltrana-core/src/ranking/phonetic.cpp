@@ -1549,7 +1549,7 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
         WordIndex single_words(single_at.size());
         for (const std::size_t i : single_at) {
             const std::string_view word = records[i].hit.word;
-            single_words.insert(word, 0);
+            single_words.insert(word, word_prefix_of(word), 0);
             const unsigned mark = mark_of(word);
             marks[mark >> 6] |= std::uint64_t{1} << (mark & 63);
         }
