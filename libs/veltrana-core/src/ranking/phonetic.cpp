@@ -69,7 +69,8 @@ bool is_fuzzy(const PhoneticCandidate& r) { return r.fuzzy_penalty > 0.0; }
 }
 
 // No scalar takes more than four bytes: longer words are not decoded.
-bool is_single_char(const PhoneticCandidate& r) {
+// Inlined: the split of the lists and the arrangement ask it of every record.
+[[gnu::always_inline]] inline bool is_single_char(const PhoneticCandidate& r) {
     return r.hit.word.size() <= 4 &&
            (one_plain_character(r.hit.word) || base::text::single_scalar(r.hit.word).has_value());
 }
@@ -1367,9 +1368,38 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
 
     ItemGroup near = group(), far = group();
     thread_local std::string letters;
+    // The last readings told and whether each was near: an input's inferior
+    // records share a few readings among many words, and telling one (its
+    // letters, the cut, the edit distance) cost a hundred and fifty
+    // instructions. Views of the dictionaries' keys, alike for one reading.
+    // A reading's first bytes (as word_prefix_of reads them) tell most others
+    // apart without comparing texts, and a reading no longer than them whole.
+    struct ToldReading {
+        std::string_view key;
+        std::uint64_t prefix = 0;
+        bool near = false;
+    };
+    std::array<ToldReading, 8> told;
+    std::size_t told_count = 0;
+    auto told_before = [&](std::string_view key, std::uint64_t prefix) -> const ToldReading* {
+        for (std::size_t t = 0; t < std::min(told_count, told.size()); ++t) {
+            const ToldReading& held = told[t];
+            if (held.prefix == prefix && held.key.size() == key.size() &&
+                (key.size() <= sizeof prefix || held.key.data() == key.data() || held.key == key)) {
+                return &held;
+            }
+        }
+        return nullptr;
+    };
     for (ArrangedItem* item : inferior) {
+        const std::string_view key = item->record->hit.key;
+        const std::uint64_t prefix = word_prefix_of(key);
+        if (const ToldReading* known = told_before(key, prefix)) {
+            (known->near ? near : far).push(item);
+            continue;
+        }
         letters.clear();
-        for (char c : item->record->hit.key) {
+        for (char c : key) {
             if (c != ' ') letters.push_back(c);
         }
         std::string_view joined = arrangement.joined;
@@ -1378,7 +1408,9 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
         if (letters.size() < joined.size() && base::text::is_valid_utf8(joined.substr(0, letters.size()))) {
             joined = joined.substr(0, letters.size());
         }
-        (correction::within_one_edit(letters, joined) ? near : far).push(item);
+        const bool is_near = correction::within_one_edit(letters, joined);
+        told[told_count++ % told.size()] = ToldReading{key, prefix, is_near};
+        (is_near ? near : far).push(item);
     }
     const std::size_t near_kept = std::min<std::size_t>(3, near.size());
 
@@ -1517,18 +1549,26 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
         WordIndex single_words(single_at.size());
         for (const std::size_t i : single_at) {
             const std::string_view word = records[i].hit.word;
-            single_words.insert(word, 0);
+            single_words.insert(word, word_prefix_of(word), 0);
             const unsigned mark = mark_of(word);
             marks[mark >> 6] |= std::uint64_t{1} << (mark & 63);
         }
         // Only single characters are among them: a longer word is not looked
-        // for, and a short one found is a single character itself.
-        std::erase_if(kept_at, [&](std::size_t i) {
+        // for, and a short one found is a single character itself. Closed up
+        // in a loop of its own, where erasing by a predicate called it for
+        // each of the main list's records.
+        std::size_t left = 0;
+        for (const std::size_t i : kept_at) {
             const std::string_view word = records[i].hit.word;
-            if (word.size() > 4) return false;
+            kept_at[left] = i;
+            if (word.size() > 4) {
+                ++left;
+                continue;
+            }
             const unsigned mark = mark_of(word);
-            return (marks[mark >> 6] >> (mark & 63) & 1) != 0 && single_words.contains(word);
-        });
+            if ((marks[mark >> 6] >> (mark & 63) & 1) == 0 || !single_words.contains(word)) ++left;
+        }
+        kept_at.resize(left);
         kept_at.insert(kept_at.end(), single_at.begin(), single_at.end());
     }
 

@@ -188,6 +188,26 @@ TEST_F(Arrangement, PartialReadingsByDistanceFromTheTypedReading) {
     EXPECT_EQ(words_of(list), (Words{"西安", "选", "宣", "悬", "玄", "大安"}));
 }
 
+TEST_F(Arrangement, EachPartialReadingIsToldByItsOwnDistance) {
+    const ranking::PhoneticContext c = context("xian");
+    const ranking::ChoiceScorer scorer(c);
+    // More readings than an arrangement keeps told, of one length or of
+    // one start, each twice and in its own text, near and far ones taking
+    // turns: every word lands by its own reading's distance.
+    const Words near{"xuan", "qian", "jian", "xiao", "xi a", "x i a n   u"};
+    const Words far{"duan", "guan", "tuan", "huan", "kuan", "da an", "x i a n u u"};
+    std::vector<PhoneticEntry> list{entries.make("西安", "xi an", 4)};
+    for (std::size_t round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < far.size(); ++i) {
+            if (i < near.size()) list.push_back(entries.make("n" + std::to_string(round * near.size() + i), near[i], 4));
+            list.push_back(entries.make("f" + std::to_string(round * far.size() + i), far[i], 4));
+        }
+    }
+    for (std::size_t i = 1; i < list.size(); ++i) list[i].inferior = true;
+    phonetic::arrange_entries(list, 4, 4, 2, true, scorer, "xian");
+    EXPECT_EQ(words_of(list), join({{"西安"}, names("n", 0, 12), names("f", 0, 14)}));
+}
+
 TEST_F(Arrangement, WholeInputEntriesBeyondThreeFollowTheChain) {
     const ranking::PhoneticContext c = context("xian");
     const ranking::ChoiceScorer scorer(c);
