@@ -151,8 +151,6 @@ public:
         identity_ = model.identity();
         slots_.assign(std::size_t{1} << bits, Slot{});
         contexts_.assign(std::size_t{1} << context_bits, ContextSlot{});
-        tables_.assign(std::size_t{1} << table_bits, TableSlot{});
-        table_bytes_ = 0;
         usable_ = model.vocab_size() <= (std::uint32_t{1} << word_bits);
     }
 
@@ -167,97 +165,18 @@ public:
         return slot.after;
     }
 
-    // What the scores of several words after one context share: the
-    // bigram table of its previous word, found at the first pair the memo
-    // misses, for the `words` a caller scores after the context (the
-    // searches the table would spare).
-    struct Batch {
-        std::size_t words = 1;
-        bool found = false;
-        const lm::trigram::BigramTable* table = nullptr;
-    };
-
     // model.score_in(after(), word), with `context` the key of what
     // `after` gives; `after` is called only when the pair is not kept.
-    // `batch` serves one context only.
     template <class AfterOf>
-    double score(const lm::trigram::TrigramModel& model, AfterOf&& after, std::uint64_t context, std::uint32_t word,
-                 Batch& batch) {
+    double score(const lm::trigram::TrigramModel& model, AfterOf&& after, std::uint64_t context, std::uint32_t word) {
         if (!usable_) return model.score_in(after(), word);
         const std::uint64_t key = context | word;
         Slot& slot = slots_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits))];
-        if (slot.key != key) {
-            const lm::trigram::TrigramModel::After& a = after();
-            if (!batch.found) {
-                batch.table = table_of(model, a, batch.words);
-                batch.found = true;
-            }
-            slot = {key, batch.table != nullptr ? model.score_in(a, *batch.table, word) : model.score_in(a, word)};
-        }
+        if (slot.key != key) slot = {key, model.score_in(after(), word)};
         return slot.score;
-    }
-    template <class AfterOf>
-    double score(const lm::trigram::TrigramModel& model, AfterOf&& after, std::uint64_t context, std::uint32_t word) {
-        Batch batch;
-        return score(model, after, context, word, batch);
     }
 
 private:
-    // The bigrams after a previous word, unpacked once the words asked
-    // after it would have cost a fifth of what unpacking does in searches (a
-    // search costs about what unpacking five bigrams does): a pair the memo
-    // misses comes after a word it scores some eighty others after.
-    // On the development slice, a fifth was a little better than a half or
-    // an eighth, and runs longer than longest_run (a few words followed by
-    // thousands) or 256 tables or fewer did not pay for their unpacking.
-    static constexpr unsigned table_bits = 10;
-    static constexpr std::size_t longest_run = 1024;
-    static constexpr std::uint32_t searches_per_entry = 5;
-    // The tables' slots together; a table past it is searched instead.
-    static constexpr std::size_t table_budget = std::size_t{4} << 20;
-    struct TableSlot {
-        std::optional<std::uint32_t> previous;
-        std::pair<std::uint32_t, std::uint32_t> run{};
-        // Searches of the run since the slot took it; unpacked or refused
-        // once enough were.
-        std::uint32_t searches = 0;
-        bool unpacked = false;
-        bool refused = false;
-        lm::trigram::BigramTable table;
-    };
-    const lm::trigram::BigramTable* table_of(const lm::trigram::TrigramModel& model,
-                                             const lm::trigram::TrigramModel::After& a, std::size_t words) {
-        // A trigram context mostly finds no trigram and falls back to its
-        // previous word's bigrams: the same table serves it.
-        if (!a.previous) return nullptr;
-        const std::uint32_t previous = *a.previous;
-        TableSlot& slot = tables_[static_cast<std::size_t>((previous * 0x9E3779B97F4A7C15ull) >> (64 - table_bits))];
-        if (slot.previous != previous || slot.run != a.bigrams) {
-            slot.previous = previous;
-            slot.run = a.bigrams;
-            slot.searches = 0;
-            slot.unpacked = false;
-            slot.refused = false;
-        }
-        if (slot.unpacked) return &slot.table;
-        if (slot.refused) return nullptr;
-        const std::size_t length = a.bigrams.second - a.bigrams.first;
-        // A table keeps its slots for the next run it takes, as long as
-        // all of them fit the budget.
-        const std::size_t held = slot.table.bytes();
-        const std::size_t need = std::max(held, lm::trigram::BigramTable::bytes_for(length));
-        if (length > longest_run || table_bytes_ - held + need > table_budget) {
-            slot.refused = true;
-            return nullptr;
-        }
-        slot.searches += static_cast<std::uint32_t>(std::min(words, length));
-        if (std::size_t{slot.searches} * searches_per_entry < length) return nullptr;
-        slot.unpacked = model.unpack_bigrams(a.bigrams, longest_run, slot.table);
-        slot.refused = !slot.unpacked;
-        table_bytes_ = table_bytes_ - held + slot.table.bytes();
-        return slot.unpacked ? &slot.table : nullptr;
-    }
-
     // Three numbers and two bits of kind fill a key; a larger model is
     // scored without the memo.
     static constexpr unsigned word_bits = 20;
@@ -274,9 +193,6 @@ private:
     bool usable_ = false;
     std::vector<Slot> slots_;
     std::vector<ContextSlot> contexts_;
-    std::vector<TableSlot> tables_;
-    // The heap the tables take.
-    std::size_t table_bytes_ = 0;
 };
 
 // Word numbers by text, kept on the thread like the scores: the lattices of
@@ -416,13 +332,12 @@ struct Numbering {
     void scores_into(const Scored& context, Memos& memos, std::span<const std::optional<std::uint32_t>> words,
                      std::span<std::optional<double>> out) const {
         const auto after_of = [&]() -> const lm::trigram::TrigramModel::After& { return context.after; };
-        ScoreMemo::Batch batch{words.size()};
         for (std::size_t i = 0; i < words.size(); ++i) {
             if (!words[i]) {
                 out[i].reset();
                 continue;
             }
-            double score = memos.scores.score(*model, after_of, context.key, *words[i], batch);
+            double score = memos.scores.score(*model, after_of, context.key, *words[i]);
             if (context.backoff) score = *context.backoff + score;
             out[i] = score * std::numbers::ln10;
         }

@@ -12,7 +12,6 @@
 #include "veltrana-base/text/same_bytes.hpp"
 #include "veltrana-format/hash/index.hpp"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -600,42 +599,6 @@ std::optional<std::uint32_t> PackedTargets::find_in(const Descriptors& descripto
     return std::nullopt;
 }
 
-template <class Take>
-bool PackedTargets::each(std::uint32_t first, std::uint32_t last, Take&& take) const {
-    if (first >= last) return true;
-    if (last > count) return false;
-    if (group_starts != nullptr) return each_in(dense::NarrowDescriptors{blocks, group_starts}, first, last, take);
-    return each_in(dense::WideDescriptors{blocks}, first, last, take);
-}
-
-template <class Descriptors, class Take>
-bool PackedTargets::each_in(const Descriptors& descriptors, std::uint32_t first, std::uint32_t last,
-                            Take& take) const {
-    constexpr std::uint64_t k_entries = dense_block_entries;
-    // The widest entry find_in reads two of from one load.
-    constexpr unsigned widest = 24;
-    for (std::uint64_t k = first / k_entries; k * k_entries < last; ++k) {
-        const dense::Block block = descriptors.block(k);
-        const std::uint64_t begin = k * k_entries;
-        const std::uint64_t end = std::min<std::uint64_t>(last, begin + k_entries);
-        if (block.width > widest || !block.fits(end - begin - 1, stream_size)) return false;
-        // A block's first entry is its head and a run's first entry inside
-        // a block is stored whole; every other one is stored after the one
-        // before it: as find_in reads them.
-        std::uint64_t i = std::max<std::uint64_t>(first, begin);
-        std::uint64_t value = i == begin ? block.head : block.stored(stream, i - begin);
-        if (!take(value, static_cast<std::uint32_t>(i))) return false;
-        const std::uint64_t mask = (std::uint64_t{1} << block.width) - 1;
-        // The bit of the entry after i.
-        std::uint64_t bit = block.first_bit + (i - begin) * block.width;
-        for (++i; i < end; ++i, bit += block.width) {
-            value += (dense::load_u64(stream + bit / 8) >> (bit % 8) & mask) + 1;
-            if (!take(value, static_cast<std::uint32_t>(i))) return false;
-        }
-    }
-    return true;
-}
-
 std::optional<std::uint32_t> TrigramModel::search_run(std::uint64_t targets, std::uint32_t first, std::uint32_t last,
                                                       std::uint32_t target) const {
     const std::uint32_t mask = at_.id_mask;
@@ -753,77 +716,18 @@ TrigramModel::After TrigramModel::after_older(std::optional<std::string_view> ol
     return after(previous, previous && o ? find_bigram(*o, *previous) : std::nullopt);
 }
 
-template <class FindBigram>
-double TrigramModel::score_with(const After& a, std::uint32_t word, FindBigram&& find_bigram_of) const {
+// Every pair a lattice scores passes here: what it calls is taken in whole.
+[[gnu::flatten]] double TrigramModel::score_in(const After& a, std::uint32_t word) const {
     if (!a.previous) return word_score(word);
     // bigram_score with the run and the back-off of the previous word read
     // already; the sums are those of bigram_score, to the last bit.
     const auto bigram = [&] {
-        if (auto b = find_bigram_of(word)) return bigram_value(*b);
+        if (auto b = find_bigram_in(a.bigrams, word)) return bigram_value(*b);
         return a.previous_backoff + word_score(word);
     };
     if (!a.pair) return bigram();
     if (auto t = find_trigram(a.pair->first, a.pair->last, word)) return trigram_value(*t);
     return a.pair->backoff + bigram();
-}
-
-// Every pair a lattice scores passes here: what it calls is taken in whole.
-[[gnu::flatten]] double TrigramModel::score_in(const After& a, std::uint32_t word) const {
-    return score_with(a, word, [&](std::uint32_t w) { return find_bigram_in(a.bigrams, w); });
-}
-
-double TrigramModel::score_in(const After& a, const BigramTable& table, std::uint32_t word) const {
-    // Most pairs have no trigrams to search: theirs is the short way, which
-    // then saves no registers for the long one.
-    if (a.pair) return score_with_trigrams(a, table, word);
-    if (!a.previous) return word_score(word);
-    if (auto b = table.find(word)) return bigram_value(*b);
-    return a.previous_backoff + word_score(word);
-}
-
-[[gnu::noinline]] double TrigramModel::score_with_trigrams(const After& a, const BigramTable& table,
-                                                           std::uint32_t word) const {
-    return score_with(a, word, [&](std::uint32_t w) { return table.find(w); });
-}
-
-template <class Take>
-bool TrigramModel::each_bigram(std::uint32_t first, std::uint32_t last, Take&& take) const {
-    // The searches find a target only in an ascending run: one that is not
-    // is left to them.
-    std::uint64_t least = 0;
-    const auto ascending = [&](std::uint64_t target, std::uint32_t index) {
-        if (target < least || target >= BigramTable::empty_word) return false;
-        least = target + 1;
-        take(static_cast<std::uint32_t>(target), index);
-        return true;
-    };
-    if (dense_) return bigram_runs_.each(first, last, ascending);
-    if (first >= last) return true;
-    // The plain and compact runs are arrays of targets, read as search_run
-    // reads them.
-    if (at_.bigrams + 4 * std::uint64_t{last} > file_.size()) return false;
-    for (std::uint32_t i = first; i < last; ++i) {
-        if (!ascending(read_u32(at_.bigrams + 4 * std::uint64_t{i}) & at_.id_mask, i)) return false;
-    }
-    return true;
-}
-
-bool TrigramModel::unpack_bigrams(std::pair<std::uint32_t, std::uint32_t> run, std::size_t limit,
-                                  BigramTable& table) const {
-    table.slots_.clear();
-    if (run.first >= run.second) return true;
-    const std::size_t n = run.second - run.first;
-    if (n > limit) return false;
-    const std::size_t size = BigramTable::slot_count(n);
-    table.slots_.assign(size, BigramTable::Slot{});
-    const std::size_t mask = size - 1;
-    const bool sound = each_bigram(run.first, run.second, [&](std::uint32_t target, std::uint32_t index) {
-        std::size_t at = BigramTable::slot_of(target, mask);
-        while (table.slots_[at].word != BigramTable::empty_word) at = (at + 1) & mask;
-        table.slots_[at] = {target, index};
-    });
-    if (!sound) table.slots_.clear();
-    return sound;
 }
 
 std::optional<double> TrigramModel::triple_score(std::optional<std::string_view> older,

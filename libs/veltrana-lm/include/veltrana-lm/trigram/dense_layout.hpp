@@ -258,18 +258,11 @@ struct PackedTargets {
     // The index of `target` among the entries [first, last) of one run. A
     // damaged file may give any answer but is never read beyond its parts.
     std::optional<std::uint32_t> find(std::uint32_t first, std::uint32_t last, std::uint32_t target) const;
-    // Each target of the entries [first, last) with its index, in order, to
-    // take(target, index); false, stopped there, at a block beyond the
-    // stream or one whose entries are wider than find() reads whole.
-    template <class Take>
-    bool each(std::uint32_t first, std::uint32_t last, Take&& take) const;
 
 private:
     template <class Descriptors>
     std::optional<std::uint32_t> find_in(const Descriptors& descriptors, std::uint32_t first, std::uint32_t last,
                                          std::uint32_t target) const;
-    template <class Descriptors, class Take>
-    bool each_in(const Descriptors& descriptors, std::uint32_t first, std::uint32_t last, Take& take) const;
 };
 
 }  // namespace veltrana::lm::trigram

@@ -79,51 +79,6 @@ struct NgramLayout {
     static NgramLayout of(std::uint64_t v, std::uint64_t b, std::uint64_t t, std::uint64_t l);
 };
 
-// The bigrams after one word, taken out of the file once by
-// TrigramModel::unpack_bigrams: a caller that scores many words after the
-// same word then finds each pair with a probe or two, where a search of the
-// packed run decodes half a block on top of its binary search, and nine
-// pairs in ten are not there at all.
-class BigramTable {
-public:
-    // The index of the bigram of the table's word and `word`, as
-    // TrigramModel::find_bigram gives it.
-    std::optional<std::uint32_t> find(std::uint32_t word) const {
-        if (slots_.empty()) return std::nullopt;
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = slot_of(word, mask);; at = (at + 1) & mask) {
-            const Slot& slot = slots_[at];
-            if (slot.word == empty_word) return std::nullopt;
-            if (slot.word == word) return slot.bigram;
-        }
-    }
-    // The heap the slots take.
-    std::size_t bytes() const { return slots_.capacity() * sizeof(Slot); }
-    // The heap a table of `bigrams` bigrams takes.
-    static std::size_t bytes_for(std::size_t bigrams) { return bigrams == 0 ? 0 : slot_count(bigrams) * sizeof(Slot); }
-
-private:
-    friend class TrigramModel;
-    // No word has this number: a vocabulary holds fewer words.
-    static constexpr std::uint32_t empty_word = 0xFFFFFFFF;
-    struct Slot {
-        std::uint32_t word = empty_word;
-        std::uint32_t bigram = 0;
-    };
-    static std::size_t slot_count(std::size_t bigrams) {
-        std::size_t size = 16;
-        while (size < 2 * bigrams) size *= 2;
-        return size;
-    }
-    static std::size_t slot_of(std::uint32_t word, std::size_t mask) {
-        return static_cast<std::size_t>((std::uint64_t{word} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    }
-
-    // At least twice as many slots as bigrams, a power of two, so that a
-    // probe always meets an empty slot.
-    std::vector<Slot> slots_;
-};
-
 // Also the context search of trigram/search.hpp, shared with the engine.
 class TrigramModel final : public LanguageModel, public ContinuationScorer {
 public:
@@ -198,15 +153,6 @@ public:
     // score() of `word` in the context `a` holds, log10: triple_score is
     // this times ln 10.
     double score_in(const After& a, std::uint32_t word) const;
-    // Fills `table` with the bigram run `run` (After::bigrams) when it holds
-    // at most `limit` bigrams and reads as a sound run: targets ascending,
-    // every part inside the file. False otherwise, the table left empty, and
-    // the caller searches the file as before: a damaged run is read only as
-    // the searches read it.
-    bool unpack_bigrams(std::pair<std::uint32_t, std::uint32_t> run, std::size_t limit, BigramTable& table) const;
-    // score_in with the bigram found in `table`, which unpack_bigrams filled
-    // from a.bigrams: the same score to the last bit.
-    double score_in(const After& a, const BigramTable& table, std::uint32_t word) const;
 
     // A number no other mapping opened in this process has: what a caller
     // that keeps scores by word numbers checks them against.
@@ -276,18 +222,6 @@ private:
     std::pair<std::uint32_t, std::uint32_t> bigram_run(std::uint32_t previous) const;
     std::optional<std::uint32_t> find_bigram_in(std::pair<std::uint32_t, std::uint32_t> run, std::uint32_t word) const;
     std::optional<std::uint32_t> find_trigram(std::uint32_t first, std::uint32_t last, std::uint32_t word) const;
-    // score_in with the bigram of the previous word and `word` found by
-    // `find_bigram_of(word)`.
-    template <class FindBigram>
-    double score_with(const After& a, std::uint32_t word, FindBigram&& find_bigram_of) const;
-    // score_in by `table` after a pair of words with trigrams after them.
-    double score_with_trigrams(const After& a, const BigramTable& table, std::uint32_t word) const;
-    // The targets of the bigrams [first, last), each with its index, to
-    // `take(target, index)`, in order; false when a part lies outside the
-    // file, when the run is not ascending, or for an entry wider than the
-    // searches read whole.
-    template <class Take>
-    bool each_bigram(std::uint32_t first, std::uint32_t last, Take&& take) const;
     double bigram_value(std::uint32_t bigram) const;
     double trigram_value(std::uint32_t trigram) const;
     Context context(std::uint32_t bigram) const;
