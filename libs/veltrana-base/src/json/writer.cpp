@@ -42,14 +42,12 @@ void append_quoted(std::string& out, std::string_view text) {
     std::size_t plain = 0;
     while (plain < text.size() && escapes[static_cast<unsigned char>(text[plain])] == 0) ++plain;
     if (plain == text.size()) {
-        // Nearly every text and every member name needs no escape: the
-        // quotes and the text go in with one growth of the output.
-        const std::size_t at = out.size();
-        out.resize(at + text.size() + 2);
-        char* p = out.data() + at;
-        p[0] = '"';
-        if (!text.empty()) std::memcpy(p + 1, text.data(), text.size());
-        p[text.size() + 1] = '"';
+        // Nearly every text and every member name needs no escape. The
+        // appends are inline where a growth of the output by resizing is a
+        // call that first fills what is then copied over.
+        out += '"';
+        out.append(text.data(), text.size());
+        out += '"';
         return;
     }
     out += '"';
