@@ -83,8 +83,9 @@ public:
     Writer& end_object() { return close('}'); }
     Writer& begin_array() { return open('['); }
     Writer& end_array() { return close(']'); }
-    // The next value is this member's.
-    Writer& key(MemberName name) {
+    // The next value is this member's. The name is taken by reference: a
+    // copy of its record for each member would cost more than its bytes.
+    Writer& key(const MemberName& name) {
         if (pretty_) return text_key(name.text());
         const std::string_view member = name.compact_member();
         if (member.empty()) return plain_key(name.text());
