@@ -42,14 +42,12 @@ void append_quoted(std::string& out, std::string_view text) {
     std::size_t plain = 0;
     while (plain < text.size() && escapes[static_cast<unsigned char>(text[plain])] == 0) ++plain;
     if (plain == text.size()) {
-        // Nearly every text and every member name needs no escape: the
-        // quotes and the text go in with one growth of the output.
-        const std::size_t at = out.size();
-        out.resize(at + text.size() + 2);
-        char* p = out.data() + at;
-        p[0] = '"';
-        if (!text.empty()) std::memcpy(p + 1, text.data(), text.size());
-        p[text.size() + 1] = '"';
+        // Nearly every text and every member name needs no escape. The
+        // appends are inline where a growth of the output by resizing is a
+        // call that first fills what is then copied over.
+        out += '"';
+        out.append(text.data(), text.size());
+        out += '"';
         return;
     }
     out += '"';
@@ -72,64 +70,9 @@ void append_quoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void Writer::before_value() {
-    if (after_key_) {
-        after_key_ = false;
-        return;
-    }
-    if (depth_ == 0) return;
-    if (has_element_) out_ += ',';
-    if (pretty_) newline_indent(depth_);
-}
-
 void Writer::newline_indent(std::size_t depth) {
     out_ += '\n';
     out_.append(2 * depth, ' ');
-}
-
-void Writer::close(char bracket) {
-    if (depth_ > 0) --depth_;
-    if (pretty_ && has_element_) newline_indent(depth_);
-    out_ += bracket;
-    has_element_ = true;
-}
-
-void Writer::open(char bracket) {
-    before_value();
-    out_ += bracket;
-    ++depth_;
-    has_element_ = false;
-}
-
-Writer& Writer::begin_object() {
-    open('{');
-    return *this;
-}
-
-Writer& Writer::end_object() {
-    close('}');
-    return *this;
-}
-
-Writer& Writer::begin_array() {
-    open('[');
-    return *this;
-}
-
-Writer& Writer::end_array() {
-    close(']');
-    return *this;
-}
-
-Writer& Writer::key(MemberName name) {
-    if (pretty_) return text_key(name.text());
-    std::string_view member = name.compact_member();
-    if (member.empty()) return plain_key(name.text());
-    if (after_key_ || depth_ == 0 || !has_element_) member.remove_prefix(1);
-    out_.append(member.data(), member.size());
-    after_key_ = true;
-    has_element_ = true;
-    return *this;
 }
 
 Writer& Writer::text_key(std::string_view key) {
@@ -161,23 +104,6 @@ Writer& Writer::plain_key(std::string_view key) {
     p[1] = ':';
     after_key_ = true;
     has_element_ = true;
-    return *this;
-}
-
-void Writer::start_value() {
-    before_value();
-    has_element_ = true;
-}
-
-Writer& Writer::null() {
-    start_value();
-    out_.append("null");
-    return *this;
-}
-
-Writer& Writer::boolean(bool v) {
-    start_value();
-    out_.append(v ? "true" : "false");
     return *this;
 }
 

@@ -76,12 +76,25 @@ class Writer {
 public:
     explicit Writer(std::string& out, Style style = Style::Compact) : out_(out), pretty_(style == Style::Pretty) {}
 
-    Writer& begin_object();
-    Writer& end_object();
-    Writer& begin_array();
-    Writer& end_array();
-    // The next value is this member's.
-    Writer& key(MemberName name);
+    // These and the member names below are written inline: a reply of the
+    // engine process makes several hundred such calls, each adding a few
+    // bytes, and a call would cost more than the bytes.
+    Writer& begin_object() { return open('{'); }
+    Writer& end_object() { return close('}'); }
+    Writer& begin_array() { return open('['); }
+    Writer& end_array() { return close(']'); }
+    // The next value is this member's. The name is taken by reference: a
+    // copy of its record for each member would cost more than its bytes.
+    Writer& key(const MemberName& name) {
+        if (pretty_) return text_key(name.text());
+        const std::string_view member = name.compact_member();
+        if (member.empty()) return plain_key(name.text());
+        const std::size_t skip = after_key_ || depth_ == 0 || !has_element_ ? 1 : 0;
+        out_.append(member.data() + skip, member.size() - skip);
+        after_key_ = true;
+        has_element_ = true;
+        return *this;
+    }
     // A name made while the program runs, escaped as it needs.
     template <class Text>
         requires(std::convertible_to<const Text&, std::string_view> && !std::is_array_v<Text>)
@@ -89,8 +102,20 @@ public:
         return text_key(key);
     }
 
-    Writer& null();
-    Writer& boolean(bool v);
+    Writer& null() {
+        start_value();
+        out_.append("null", 4);
+        return *this;
+    }
+    Writer& boolean(bool v) {
+        start_value();
+        if (v) {
+            out_.append("true", 4);
+        } else {
+            out_.append("false", 5);
+        }
+        return *this;
+    }
     template <std::integral T>
         requires(!std::same_as<T, bool>)
     Writer& integer(T v) {
@@ -118,12 +143,35 @@ private:
     Writer& signed_integer(std::int64_t v);
     Writer& unsigned_integer(std::uint64_t v);
     // Separator, line break and indent before a value or a key.
-    void before_value();
+    void before_value() {
+        if (after_key_) {
+            after_key_ = false;
+            return;
+        }
+        if (depth_ == 0) return;
+        if (has_element_) out_ += ',';
+        if (pretty_) newline_indent(depth_);
+    }
     // The same for a scalar, which the open container then holds.
-    void start_value();
+    void start_value() {
+        before_value();
+        has_element_ = true;
+    }
     void newline_indent(std::size_t depth);
-    void open(char bracket);
-    void close(char bracket);
+    Writer& open(char bracket) {
+        before_value();
+        out_ += bracket;
+        ++depth_;
+        has_element_ = false;
+        return *this;
+    }
+    Writer& close(char bracket) {
+        if (depth_ > 0) --depth_;
+        if (pretty_ && has_element_) newline_indent(depth_);
+        out_ += bracket;
+        has_element_ = true;
+        return *this;
+    }
 
     std::string& out_;
     bool pretty_;
