@@ -891,15 +891,14 @@ void SpanCache::walk_lone_row(const dictionary::Dictionary& dictionary, std::spa
     }
     rows_key_into(rows, leading_);
     auto it = in->walks.find(std::string_view(leading_));
-    if (it == in->walks.end()) {
-        // A whole row's walk keeps its frontier whether or not this span
-        // wants it: a later line's span may.
+    // A walk that keeps no frontier narrows a small dictionary's ranges
+    // where one that keeps it scans them: the frontier is walked for when
+    // a span first wants it, and kept from then on.
+    if (it == in->walks.end() || (keep != nullptr && !it->second.frontier)) {
         LoneRowWalk walk;
-        const bool whole = std::all_of(rows.front().begin(), rows.front().end(),
-                                       [](const viterbi::SyllableAlternative& a) { return a.complete; });
-        if (whole) walk.frontier.emplace();
+        if (keep != nullptr) walk.frontier.emplace();
         std::vector<dictionary::KeyMatch>* outs[] = {&walk.keys};
-        dictionary::RunsFrontier* after[] = {whole ? &*walk.frontier : nullptr};
+        dictionary::RunsFrontier* after[] = {walk.frontier ? &*walk.frontier : nullptr};
         dictionary.lookup_run_keys_into(patterns, outs, nullptr, after);
         walk.keys.shrink_to_fit();
         std::size_t bytes = map_node_bytes + leading_.size() + 1 + walk.keys.capacity() * sizeof(dictionary::KeyMatch);
@@ -908,6 +907,12 @@ void SpanCache::walk_lone_row(const dictionary::Dictionary& dictionary, std::spa
             walk.frontier->texts.shrink_to_fit();
             bytes += walk.frontier->bytes();
         }
+        if (it != in->walks.end()) {
+            in->bytes -= std::min(in->bytes, it->second.bytes);
+            lone_row_bytes_ -= std::min(lone_row_bytes_, it->second.bytes);
+            in->walks.erase(it);
+        }
+        walk.bytes = bytes;
         if (in->walks.size() >= max_lone_rows || lone_row_bytes_ + bytes > max_lone_row_bytes) {
             for (LoneRows& kept : lone_rows_) {
                 kept.walks.clear();
@@ -921,7 +926,7 @@ void SpanCache::walk_lone_row(const dictionary::Dictionary& dictionary, std::spa
     }
     const LoneRowWalk& walk = it->second;
     keys.insert(keys.end(), walk.keys.begin(), walk.keys.end());
-    if (keep != nullptr && walk.frontier) *keep = *walk.frontier;
+    if (keep != nullptr) *keep = *walk.frontier;
 }
 
 SpanWords SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {

@@ -451,8 +451,12 @@ TEST(SpanCache, ListsAfterAClearKeepingLoneRowsAreTheListsAWalkGives) {
         {"the user's kept, the first replaced in place", Between::KeepUser, Replaced::First},
         {"the user's kept in a hand-over, the first replaced in place", Between::TakeKeepingUser, Replaced::First},
     };
-    const std::vector<std::vector<SyllableRow>> typed = {
-        rows_of({"x\u2026"}), rows_of({"xian"}), rows_of({"xian", "s\u2026"}), rows_of({"xian", "shi"})};
+    // The first rows are asked for whole only, and in the first line only:
+    // that keeps the frontier after their first row before the row is
+    // walked alone, and the next line wants the lone row's frontier.
+    const std::vector<std::vector<SyllableRow>> typed = {rows_of({"xian", "shi"}), rows_of({"x\u2026"}),
+                                                         rows_of({"xian"}), rows_of({"xian", "s\u2026"}),
+                                                         rows_of({"xian", "shi"})};
     const std::vector<ToneMark> tones{{true, 1}, {true, 4}};
     for (const Case& c : cases) {
         auto first = dictionary_of(first_text);
@@ -487,12 +491,14 @@ TEST(SpanCache, ListsAfterAClearKeepingLoneRowsAreTheListsAWalkGives) {
                                                                            &user};
             whole.dictionaries = dictionaries;
             heads.dictionaries = dictionaries;
-            for (const auto& rows : typed) {
+            for (std::size_t t = 0; t < typed.size(); ++t) {
+                const auto& rows = typed[t];
+                if (second && t == 0) continue;
                 for (bool toned : {false, true}) {
                     for (std::size_t s = 0; s < rows.size(); ++s) {
                         std::vector<span::SpanRequest> requests;
                         std::vector<std::string> keys;
-                        for (std::size_t e = s + 1; e <= rows.size(); ++e) {
+                        for (std::size_t e = t == 0 ? rows.size() : s + 1; e <= rows.size(); ++e) {
                             const auto span_rows = std::span<const SyllableRow>(rows).subspan(s, e - s);
                             std::optional<std::span<const ToneMark>> span_tones;
                             if (toned) span_tones = std::span<const ToneMark>(tones).subspan(s, e - s);

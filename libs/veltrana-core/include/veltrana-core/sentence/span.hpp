@@ -274,6 +274,8 @@ private:
     struct LoneRowWalk {
         std::vector<dictionary::KeyMatch> keys;
         std::optional<dictionary::RunsFrontier> frontier;
+        // The heap the walk and its row take.
+        std::size_t bytes = 0;
     };
     // One dictionary's lone rows' walks, keyed as cache_key writes the row.
     struct LoneRows {
@@ -283,8 +285,7 @@ private:
         std::size_t bytes = 0;
     };
     // What the walk of a lone row from `dictionary`'s root gives: its keys
-    // appended to `keys`, and its frontier into `keep` when not null (the
-    // row is then whole). Every line of typing walks the same syllables
+    // appended to `keys`, and its frontier into `keep` when not null. Every line of typing walks the same syllables
     // again, and a kept walk outlasts the lists.
     void walk_lone_row(const dictionary::Dictionary& dictionary, std::span<const SyllableRow> rows,
                        const detail::Patterns& patterns, std::vector<dictionary::KeyMatch>& keys,
