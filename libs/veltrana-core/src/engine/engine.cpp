@@ -315,14 +315,30 @@ void PathFrontiers::store(std::string key, dictionary::RunsFrontier frontier) {
     bytes += held;
 }
 
-void Engine::empty_span_cache() const {
-    span_cache.borrow()->clear();
-    leading_words.borrow()->clear();
-    path_frontiers.borrow()->clear();
-    prefix_lattices.borrow()->clear();
-    lost_cuts.borrow()->clear();
-    context_scores.borrow()->clear();
+std::vector<const Dictionary*> Engine::ground_dictionaries() const {
+    std::vector<const Dictionary*> out{&main_dictionary};
+    for (const auto& extra : extra_dictionaries) out.push_back(&extra);
+    if (supplement_dictionary) out.push_back(&*supplement_dictionary);
+    if (builtin_word_dictionary != nullptr) out.push_back(builtin_word_dictionary);
+    return out;
 }
+
+namespace {
+
+void empty_span_caches(const Engine& engine, std::span<const Dictionary* const> unchanged) {
+    engine.span_cache.borrow()->clear_keeping_lone_rows_of(unchanged);
+    engine.leading_words.borrow()->clear();
+    engine.path_frontiers.borrow()->clear();
+    engine.prefix_lattices.borrow()->clear();
+    engine.lost_cuts.borrow()->clear();
+    engine.context_scores.borrow()->clear();
+}
+
+}  // namespace
+
+void Engine::empty_span_cache() const { empty_span_caches(*this, {}); }
+
+void Engine::empty_span_cache_after_learning() const { empty_span_caches(*this, ground_dictionaries()); }
 
 std::optional<double> ContextScores::score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
                                            std::optional<std::string_view> prev, std::string_view word) {
@@ -540,7 +556,7 @@ void Engine::release_composition_memory(CompositionEnd end) const {
     if (!spans_go && !leading_go && !frontiers_go && !lattices_go) return;
     auto released = released_composition.borrow();
     if (release_after_reply && !released->held) {
-        if (spans_go) released->spans = span_cache.borrow()->take_contents();
+        if (spans_go) released->spans = span_cache.borrow()->take_contents(ground_dictionaries());
         if (leading_go) {
             auto leading = leading_words.borrow();
             released->leading_words = std::exchange(leading->lists, {});
@@ -554,7 +570,7 @@ void Engine::release_composition_memory(CompositionEnd end) const {
         released->held = true;
         return;
     }
-    if (spans_go) span_cache.borrow()->clear();
+    if (spans_go) span_cache.borrow()->clear_keeping_lone_rows_of(ground_dictionaries());
     if (leading_go) leading_words.borrow()->clear();
     if (frontiers_go) path_frontiers.borrow()->clear();
     if (lattices_go) {

@@ -826,7 +826,10 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         keep_.assign(n, nullptr);
         for (Keeping& k : kept) keep_[k.depth - 1] = &k.frontiers.frontiers[d];
         const dictionary::RunsFrontier* start = from != nullptr ? from->start(d, from_depth) : nullptr;
-        if (by_keys) {
+        if (by_keys && n == 1) {
+            // Walked from the root, as in every line that spells the row.
+            walk_lone_row(*context.dictionaries[d], rows, patterns, keys_[d], keep_[0]);
+        } else if (by_keys) {
             context.dictionaries[d]->lookup_run_keys_into(patterns, outs, start, keep_);
         } else {
             context.dictionaries[d]->lookup_runs_into(patterns, entry_outs_, start, keep_);
@@ -861,6 +864,69 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
         // A third of the spans a walk goes on to find no key at all.
         out[i] = heads_.empty() ? store(keys[i], no_words()) : store_kept(keys[i], span, run_words(span, total));
     }
+}
+
+std::size_t SpanCache::lone_rows() const {
+    std::size_t rows = 0;
+    for (const LoneRows& kept : lone_rows_) rows += kept.walks.size();
+    return rows;
+}
+
+void SpanCache::forget_lone_rows_but(std::span<const dictionary::Dictionary* const> unchanged) {
+    std::erase_if(lone_rows_, [&](const LoneRows& kept) {
+        if (std::find(unchanged.begin(), unchanged.end(), kept.dictionary) != unchanged.end()) return false;
+        lone_row_bytes_ -= std::min(lone_row_bytes_, kept.bytes);
+        return true;
+    });
+}
+
+void SpanCache::walk_lone_row(const dictionary::Dictionary& dictionary, std::span<const SyllableRow> rows,
+                              const Patterns& patterns, std::vector<dictionary::KeyMatch>& keys,
+                              dictionary::RunsFrontier* keep) {
+    auto in = std::find_if(lone_rows_.begin(), lone_rows_.end(),
+                           [&](const LoneRows& kept) { return kept.dictionary == &dictionary; });
+    if (in == lone_rows_.end()) {
+        if (lone_rows_.size() >= max_lone_row_dictionaries) forget_lone_rows_but({});
+        in = lone_rows_.insert(lone_rows_.end(), LoneRows{&dictionary, {}, 0});
+    }
+    rows_key_into(rows, leading_);
+    auto it = in->walks.find(std::string_view(leading_));
+    // A walk that keeps no frontier narrows a small dictionary's ranges
+    // where one that keeps it scans them: the frontier is walked for when
+    // a span first wants it, and kept from then on.
+    if (it == in->walks.end() || (keep != nullptr && !it->second.frontier)) {
+        LoneRowWalk walk;
+        if (keep != nullptr) walk.frontier.emplace();
+        std::vector<dictionary::KeyMatch>* outs[] = {&walk.keys};
+        dictionary::RunsFrontier* after[] = {walk.frontier ? &*walk.frontier : nullptr};
+        dictionary.lookup_run_keys_into(patterns, outs, nullptr, after);
+        walk.keys.shrink_to_fit();
+        std::size_t bytes = map_node_bytes + leading_.size() + 1 + walk.keys.capacity() * sizeof(dictionary::KeyMatch);
+        if (walk.frontier) {
+            walk.frontier->steps.shrink_to_fit();
+            walk.frontier->texts.shrink_to_fit();
+            bytes += walk.frontier->bytes();
+        }
+        if (it != in->walks.end()) {
+            in->bytes -= std::min(in->bytes, it->second.bytes);
+            lone_row_bytes_ -= std::min(lone_row_bytes_, it->second.bytes);
+            in->walks.erase(it);
+        }
+        walk.bytes = bytes;
+        if (in->walks.size() >= max_lone_rows || lone_row_bytes_ + bytes > max_lone_row_bytes) {
+            for (LoneRows& kept : lone_rows_) {
+                kept.walks.clear();
+                kept.bytes = 0;
+            }
+            lone_row_bytes_ = 0;
+        }
+        it = in->walks.emplace(leading_, std::move(walk)).first;
+        in->bytes += bytes;
+        lone_row_bytes_ += bytes;
+    }
+    const LoneRowWalk& walk = it->second;
+    keys.insert(keys.end(), walk.keys.begin(), walk.keys.end());
+    if (keep != nullptr) *keep = *walk.frontier;
 }
 
 SpanWords SpanCache::run_words(const SpanRequest& span, std::uint32_t total) {

@@ -422,6 +422,102 @@ TEST(SpanCache, SpansTypedOnInOtherDictionariesGetTheListsAWalkGives) {
     }
 }
 
+// The walks of lone rows outlast a clear that keeps them for the
+// dictionaries it is given, and the next line's lists must still be the
+// ones a walk from the start gives: with other counts, after clears or
+// hand-overs that keep them or not, with a dictionary replaced in place
+// (the user's words, as learning does) or another one first; whole and
+// partial rows, toned, and spans going on from a lone row.
+TEST(SpanCache, ListsAfterAClearKeepingLoneRowsAreTheListsAWalkGives) {
+    const char* first_text = "西\txi\t40\n先\txian\t50\n现实\txian shi\t25\n显示\txian shi\t15\n是\tshi\t90\n";
+    const char* other_text = "先\txian\t5\n鲜\txian\t60\n仙师\txian shi\t8\n西\txi\t4\n信\txin\t7\n";
+    enum class Between { Clear, KeepFirst, KeepUser, TakeKeepingFirst, TakeKeepingUser };
+    enum class Replaced { None, First, User };
+    struct Case {
+        const char* what;
+        Between between;
+        Replaced replaced = Replaced::None;
+        bool other_first = false;
+        bool counts = false;
+        bool kept = true;
+    };
+    const std::vector<Case> cases = {
+        {"kept, nothing changed", Between::KeepFirst},
+        {"kept, other counts", Between::KeepFirst, Replaced::None, false, true},
+        {"kept in a hand-over, other counts", Between::TakeKeepingFirst, Replaced::None, false, true},
+        {"kept, the user's words replaced in place", Between::KeepFirst, Replaced::User},
+        {"kept, another dictionary first", Between::KeepFirst, Replaced::None, true},
+        {"cleared, the first replaced in place", Between::Clear, Replaced::First, false, false, false},
+        {"the user's kept, the first replaced in place", Between::KeepUser, Replaced::First},
+        {"the user's kept in a hand-over, the first replaced in place", Between::TakeKeepingUser, Replaced::First},
+    };
+    // The first rows are asked for whole only, and in the first line only:
+    // that keeps the frontier after their first row before the row is
+    // walked alone, and the next line wants the lone row's frontier.
+    const std::vector<std::vector<SyllableRow>> typed = {rows_of({"xian", "shi"}), rows_of({"x\u2026"}),
+                                                         rows_of({"xian"}), rows_of({"xian", "s\u2026"}),
+                                                         rows_of({"xian", "shi"})};
+    const std::vector<ToneMark> tones{{true, 1}, {true, 4}};
+    for (const Case& c : cases) {
+        auto first = dictionary_of(first_text);
+        auto other = dictionary_of(other_text);
+        auto user = dictionary_of("先是\txian shi\t3\n");
+        std::uint32_t count = 0;
+        SearchContext whole;
+        whole.decayed_count = [&count](std::string_view w) { return w == "西" ? count : 0u; };
+        SearchContext heads = whole;
+        heads.learned_bound = 40u;
+        span::SpanCache cache;
+        for (int line = 0; line < 2; ++line) {
+            const bool second = line == 1;
+            if (second) {
+                const bool keeping_first = c.between == Between::KeepFirst || c.between == Between::TakeKeepingFirst;
+                const std::vector<const dictionary::Dictionary*> keeping =
+                    keeping_first ? std::vector<const dictionary::Dictionary*>{&first, &other}
+                                  : std::vector<const dictionary::Dictionary*>{&user};
+                if (c.between == Between::Clear) {
+                    cache.clear();
+                } else if (c.between == Between::KeepFirst || c.between == Between::KeepUser) {
+                    cache.clear_keeping_lone_rows_of(keeping);
+                } else {
+                    cache.take_contents(keeping);
+                }
+                EXPECT_EQ(cache.lone_rows() > 0, c.kept) << c.what;
+                if (c.replaced == Replaced::First) first = dictionary_of(other_text);
+                if (c.replaced == Replaced::User) user = dictionary_of("先是\txian shi\t3\n仙逝\txian shi\t9\n鲜\txian\t1\n");
+                if (c.counts) count = 40;
+            }
+            const std::vector<const dictionary::Dictionary*> dictionaries{second && c.other_first ? &other : &first,
+                                                                           &user};
+            whole.dictionaries = dictionaries;
+            heads.dictionaries = dictionaries;
+            for (std::size_t t = 0; t < typed.size(); ++t) {
+                const auto& rows = typed[t];
+                if (second && t == 0) continue;
+                for (bool toned : {false, true}) {
+                    for (std::size_t s = 0; s < rows.size(); ++s) {
+                        std::vector<span::SpanRequest> requests;
+                        std::vector<std::string> keys;
+                        for (std::size_t e = t == 0 ? rows.size() : s + 1; e <= rows.size(); ++e) {
+                            const auto span_rows = std::span<const SyllableRow>(rows).subspan(s, e - s);
+                            std::optional<std::span<const ToneMark>> span_tones;
+                            if (toned) span_tones = std::span<const ToneMark>(tones).subspan(s, e - s);
+                            requests.push_back({heads, span_rows, s, span_tones, 6, false});
+                            keys.push_back(span::cache_key(span_rows, span_tones));
+                        }
+                        const auto lists = cache.get_or_compute_run(keys, requests);
+                        for (std::size_t i = 0; i < lists.size(); ++i) {
+                            const auto& r = requests[i];
+                            const auto alone = span::collect_words(whole, r.rows, s, r.tones, 6 + span::window_extra);
+                            EXPECT_EQ(*lists[i], *alone) << c.what << " line " << line << " " << keys[i];
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A span may read only the heads of long runs when nothing learned can lift
 // a word from far down; its lists must be the ones reading every slot
 // gives: with ties at the cut, alternative costs, an incomplete syllable,

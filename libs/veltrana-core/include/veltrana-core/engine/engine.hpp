@@ -581,6 +581,14 @@ public:
 
     // Whenever what a syllable run can spell may have changed.
     void empty_span_cache() const;
+    // The same when all that changed is what the user learned: the walks
+    // of lone syllables in the ground data's dictionaries stay.
+    void empty_span_cache_after_learning() const;
+    // The dictionaries of the ground data, which only a setter of theirs
+    // changes (it empties the span cache): the main one, the extra ones,
+    // the supplement and the symbol names. Not the user's words, which
+    // learning changes, nor the contacts, which the host sets.
+    std::vector<const Dictionary*> ground_dictionaries() const;
     // Whenever the parse of the typed letters may have changed.
     void reset_correction_cache() const;
     // A new composition begins: the mode cache and the other

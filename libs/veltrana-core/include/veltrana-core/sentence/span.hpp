@@ -197,17 +197,28 @@ public:
     void get_or_compute_run_into(std::span<const std::string> keys, std::span<const SpanRequest> spans,
                                  std::vector<SpanWords>& out);
 
-    void clear() {
+    void clear() { clear_keeping_lone_rows_of({}); }
+    // clear(), but for the walks of lone rows in the `unchanged`
+    // dictionaries, which the caller knows to be as they were walked: a
+    // commit changes what the user learned, not the ground data, and the
+    // next line walks the same syllables from their roots again.
+    void clear_keeping_lone_rows_of(std::span<const dictionary::Dictionary* const> unchanged) {
         lists_.clear();
         bytes_ = 0;
         extendable_.clear();
         frontiers_.clear();
         frontier_bytes_ = 0;
+        forget_lone_rows_but(unchanged);
     }
     struct Contents;
-    // What clear() frees, handed over instead: the cache is left as clear()
-    // leaves it, and the lists go whenever the caller drops them.
-    Contents take_contents();
+    // What clear_keeping_lone_rows_of(unchanged) frees, handed over
+    // instead: the cache is left as that leaves it, and the lists go
+    // whenever the caller drops them.
+    Contents take_contents(std::span<const dictionary::Dictionary* const> unchanged = {});
+    // How many lone rows' walks are kept, in all dictionaries, and the heap
+    // they take.
+    std::size_t lone_rows() const;
+    std::size_t lone_row_bytes() const { return lone_row_bytes_; }
     std::size_t size() const { return lists_.size(); }
     // held_bytes summed over the stored lists.
     std::size_t bytes() const { return bytes_; }
@@ -258,6 +269,29 @@ private:
                                  const KeptFrontiers*& found);
     void keep_frontiers(std::string key, KeptFrontiers kept);
 
+    // A lone row's walk in one dictionary: the keys of one syllable it
+    // finds, and the frontier after it when the row is whole.
+    struct LoneRowWalk {
+        std::vector<dictionary::KeyMatch> keys;
+        std::optional<dictionary::RunsFrontier> frontier;
+        // The heap the walk and its row take.
+        std::size_t bytes = 0;
+    };
+    // One dictionary's lone rows' walks, keyed as cache_key writes the row.
+    struct LoneRows {
+        const dictionary::Dictionary* dictionary = nullptr;
+        dictionary::TextMap<LoneRowWalk> walks;
+        // The heap the walks take.
+        std::size_t bytes = 0;
+    };
+    // What the walk of a lone row from `dictionary`'s root gives: its keys
+    // appended to `keys`, and its frontier into `keep` when not null. Every line of typing walks the same syllables
+    // again, and a kept walk outlasts the lists.
+    void walk_lone_row(const dictionary::Dictionary& dictionary, std::span<const SyllableRow> rows,
+                       const detail::Patterns& patterns, std::vector<dictionary::KeyMatch>& keys,
+                       dictionary::RunsFrontier* keep);
+    void forget_lone_rows_but(std::span<const dictionary::Dictionary* const> unchanged);
+
     std::unordered_map<std::string, CachedList> lists_;
     std::size_t bytes_ = 0;
     // Leading rows, keyed as cache_key writes them, and whether extendable.
@@ -293,6 +327,10 @@ private:
     // Scratch of a walk that keeps frontiers, kept with the storage as entries_ is.
     std::string leading_;
     std::vector<dictionary::RunsFrontier*> keep_;
+    // The lone rows' walks of each dictionary that has some, and the heap
+    // they take in all.
+    std::vector<LoneRows> lone_rows_;
+    std::size_t lone_row_bytes_ = 0;
 };
 
 struct SpanCache::Contents {
@@ -301,15 +339,23 @@ struct SpanCache::Contents {
     dictionary::TextMap<KeptFrontiers> frontiers;
 };
 
-inline SpanCache::Contents SpanCache::take_contents() {
+inline SpanCache::Contents SpanCache::take_contents(std::span<const dictionary::Dictionary* const> unchanged) {
     Contents out{std::exchange(lists_, {}), std::exchange(extendable_, {}), std::exchange(frontiers_, {})};
     bytes_ = 0;
     frontier_bytes_ = 0;
+    forget_lone_rows_but(unchanged);
     return out;
 }
 
 // The kept frontiers are let go of when they take more heap than this.
 inline constexpr std::size_t max_frontier_bytes = std::size_t{1} << 18;
+// The lone rows' walks are let go of when they take more heap than this,
+// or are more than max_lone_rows in one dictionary or in more dictionaries
+// than max_lone_row_dictionaries: a frontier after a common syllable holds
+// hundreds of ranges.
+inline constexpr std::size_t max_lone_row_bytes = std::size_t{1} << 20;
+inline constexpr std::size_t max_lone_rows = 1024;
+inline constexpr std::size_t max_lone_row_dictionaries = 16;
 
 // Positions separated by one space, alternatives by "|", an incomplete one
 // followed by "…".

@@ -93,7 +93,7 @@ std::string commit(Engine& engine, const Candidate& candidate, WordSource source
     std::optional<std::vector<sentence::viterbi::SentenceSegment>> segments;
     if (kind == CandidateKind::Sentence) segments = resegment_sentence(engine, text);
 
-    engine.empty_span_cache();
+    engine.empty_span_cache_after_learning();
 
     const bool continued = engine.commit_chain.continues;
     if (!continued) engine.commit_chain.begin(typed_before_cursor(engine).second);
