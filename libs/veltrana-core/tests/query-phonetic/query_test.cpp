@@ -825,6 +825,36 @@ TEST_F(PhoneticQuery, LoneLetterListsAreTheSameInTheKeptOrder) {
     counts->under_input.clear();
 }
 
+// A complete syllable with fewer words of one syllable than the first
+// selection takes: its longer words rank above those of the longer
+// syllables it begins, however few or many they are, and the list is the
+// one every record kept gives (the others' frequencies are higher, so that
+// the kept order of all the letter's longer words puts them first).
+TEST_F(PhoneticQuery, CompleteSyllableListsAreTheSameWhateverItsLongerWords) {
+    const std::vector<std::string> others{"duan", "dui", "duo"};
+    for (const std::uint32_t own_longer : {0u, 5u, 150u, 3000u}) {
+        std::string text;
+        for (std::uint32_t i = 0; i < 30; ++i) text += character(i) + "\tdu\t" + std::to_string(1 + i % 7) + "\n";
+        for (std::uint32_t i = 0; i < own_longer; ++i) {
+            text += character(i + 1000) + character(i * 3 + 7) + "\tdu ba\t" + std::to_string(1 + (i * 37) % 97) + "\n";
+        }
+        for (std::uint32_t i = 0; i < 3000; ++i) {
+            text += character(i + 5000) + character(i * 7 + 11) + "\t" + others[i % 3] + " bo\t" +
+                    std::to_string(100 + (i * 37) % 97) + "\n";
+        }
+        auto big = dictionary::Dictionary::parse_text(text);
+        ASSERT_TRUE(big.ok()) << own_longer;
+        engine.main_dictionary = std::move(*big);
+        for (int round = 0; round < 2; ++round) {
+            auto [selected, whole] = selected_and_whole("du");
+            ASSERT_TRUE(selected.ok()) << own_longer;
+            ASSERT_TRUE(whole.ok()) << own_longer;
+            EXPECT_GE(whole->candidates.size(), 100u) << own_longer;
+            EXPECT_EQ(texts(*selected), texts(*whole)) << own_longer << " " << round;
+        }
+    }
+}
+
 // A letter's kept keys and orders made, then the options change under
 // them: the base dictionary off and on again, fuzzy rules on and off, a
 // word learned after, its count worn down again. Each list is the one every

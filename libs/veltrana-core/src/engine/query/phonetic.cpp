@@ -2103,7 +2103,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     exact = r.dictionary->prefix_range_sharing(std::string(spellings[last].first) + ' ', 0, r.lo, r.hi);
                 }
                 std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
+                // The slots beginning with the last syllable that were ranked.
+                std::size_t exact_ranked = 0;
                 auto take = [&](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranked, bool skip_exact) {
+                    if (!skip_exact) exact_ranked = ranked.size();
                     for (std::size_t j = 0; j < std::min(n, ranked.size()); ++j) {
                         const std::uint32_t t = ranked[j].first;
                         if (skip_exact && t >= exact.first && t < exact.second) continue;
@@ -2129,7 +2132,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         take(ranked, false);
                     }
                 }
-                take(longer_ranked(*r.dictionary, r, *cached, n), true);
+                // `n` of those rank above every other slot of the letter: the
+                // letter's whole range, a pass over them again, gives none.
+                if (exact_ranked < n) take(longer_ranked(*r.dictionary, r, *cached, n), true);
                 return order;
             };
             // The best `n` longer records by the key, the earlier first among
