@@ -70,6 +70,11 @@ constexpr std::string_view usage_tail = R"(
                     engine, pinyin, expected, first candidate
   --keys FILE       write every key's time, one row a key: engine, run,
                     start, line, key in the line, letters so far, µs
+  --lists FILE      with --child veltrana --home DIR (one pass of our engine
+                    in this process; its report goes to descriptor 3): write
+                    every candidate of every key, one row a key: the letters
+                    so far, then each candidate as text|kind and syllables;
+                    a failed write ends the pass with status 1
   --verbose         let the engines write to standard error
 
 The whole comparison on the development set, three runs on three processors:

@@ -32,7 +32,7 @@ base::Result<Options, std::string> parse_options(std::span<const std::string_vie
             o.setup.verbose = true;
         } else if (a == "--server" || a == "--socket" || a == "--only" || a == "--resources" || a == "--errors" ||
                    a == "--runs" || a == "--jobs" || a == "--starts" || a == "--json" || a == "--child" ||
-                   a == "--home" || a == "--keys") {
+                   a == "--home" || a == "--keys" || a == "--lists") {
             if (i + 1 >= args.size()) return base::err(std::string(a) + " needs a value");
             const std::string v(args[++i]);
             if (a == "--child") o.child = v;
@@ -44,6 +44,7 @@ base::Result<Options, std::string> parse_options(std::span<const std::string_vie
             if (a == "--json") o.json_path = v;
             if (a == "--keys") o.keys_path = v;
             if (a == "--home") o.setup.user_folder = v;
+            if (a == "--lists") o.setup.lists = v;
             if (a == "--starts") {
                 const auto n = parse_count(v);
                 if (!n || *n > 2) return base::err(std::string("--starts takes 1 or 2"));
@@ -66,6 +67,8 @@ base::Result<Options, std::string> parse_options(std::span<const std::string_vie
     if ((o.setup.server_program || o.setup.socket) && !o.pipe) {
         return base::err(std::string("--server and --socket go with --pipe"));
     }
+    // Every child of a run would write the one file.
+    if (o.setup.lists && o.child != "veltrana") return base::err(std::string("--lists goes with --child veltrana"));
     return o;
 }
 

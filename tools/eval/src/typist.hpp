@@ -42,6 +42,9 @@ struct TypistSetup {
     std::optional<std::filesystem::path> server_program;
     // Keep what the engines write to standard error.
     bool verbose = false;
+    // Our engine in this process only: every candidate of every key is
+    // written here, so that two builds' whole lists can be compared.
+    std::optional<std::filesystem::path> lists;
 };
 
 using TypistResult = base::Result<std::unique_ptr<Typist>, std::string>;

@@ -5,6 +5,9 @@
 // candidate window lists it.
 #include "typist.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "assembly/assemble.hpp"
 #include "assembly/inputs.hpp"
 #include "options/engine_options.hpp"
@@ -28,17 +31,24 @@ using core::engine::Engine;
 
 class VeltranaTypist final : public Typist {
 public:
-    VeltranaTypist(Engine engine, server::options::EngineOptions options)
-        : engine_(std::move(engine)), options_(std::move(options)) {}
+    VeltranaTypist(Engine engine, server::options::EngineOptions options, std::FILE* lists)
+        : engine_(std::move(engine)), options_(std::move(options)), lists_(lists) {}
+    ~VeltranaTypist() override {
+        if (lists_ != nullptr && std::fclose(lists_) != 0) lists_failed();
+    }
+    VeltranaTypist(const VeltranaTypist&) = delete;
+    VeltranaTypist& operator=(const VeltranaTypist&) = delete;
 
     void begin_line() override {
         engine_.reset_composition();
         result_.reset();
+        typed_.clear();
     }
     void type(char letter) override {
         engine_.type_char(static_cast<unsigned char>(letter));
         engine_.new_request_generation();
         result_ = engine_.query();
+        if (lists_ != nullptr) write_list(letter);
     }
     std::vector<std::string> candidates(std::size_t n) override {
         std::vector<std::string> out;
@@ -55,9 +65,40 @@ public:
     }
 
 private:
+    // Inside the timed step: a pass that writes the lists is for comparing
+    // them, not for its times.
+    void write_list(char letter) {
+        typed_.push_back(letter);
+        put_clean(typed_);
+        if (result_) {
+            for (const core::Candidate& c : result_->candidates) {
+                std::fputc('\t', lists_);
+                put_clean(c.text);
+                std::fprintf(lists_, "|%d", static_cast<int>(c.kind));
+                for (std::string_view s : c.syllables) {
+                    std::fputc(' ', lists_);
+                    put_clean(s);
+                }
+            }
+        }
+        std::fputc('\n', lists_);
+        if (std::ferror(lists_)) lists_failed();
+    }
+    // A list cut short must not pass for a whole one, and the typist has no
+    // way to report after a key: the pass ends with a failing status.
+    [[noreturn]] static void lists_failed() {
+        std::fprintf(stderr, "veltrana-eval: the lists could not be written\n");
+        std::_Exit(1);
+    }
+    void put_clean(std::string_view text) {
+        for (char c : text) std::fputc(c == '\t' || c == '\n' || c == '\r' ? ' ' : c, lists_);
+    }
+
     Engine engine_;
     server::options::EngineOptions options_;
     std::optional<core::engine::query::QueryResult> result_;
+    std::FILE* lists_;
+    std::string typed_;
 };
 
 }  // namespace
@@ -66,16 +107,24 @@ TypistResult make_veltrana_typist(const TypistSetup& setup) {
     // The shared tables are found beside the program in an installation;
     // this program may be built anywhere.
     platform::resources::set_resource_folder(setup.resources);
+    std::FILE* lists = nullptr;
+    if (setup.lists) {
+        lists = std::fopen(setup.lists->c_str(), "w");
+        if (lists == nullptr) return base::err("veltrana: cannot write " + setup.lists->string());
+    }
     const platform::UserDirs dirs{setup.user_folder / "roaming", setup.user_folder / "local"};
     const platform::config::Config config;
     const assembly::FoundInputs found = assembly::find_inputs(setup.resources, dirs, config);
     auto engine = assembly::assemble_learning_data(found.inputs);
-    if (!engine) return base::err("veltrana: " + engine.error().to_string());
+    if (!engine) {
+        if (lists != nullptr) std::fclose(lists);
+        return base::err("veltrana: " + engine.error().to_string());
+    }
     server::startup::apply_engine_settings(*engine, config);
     platform::memory::release_free_memory();
     (void)platform::memory::release_code_pages();
     return std::unique_ptr<Typist>(
-        std::make_unique<VeltranaTypist>(std::move(*engine), server::options::engine_options_from_config(config)));
+        std::make_unique<VeltranaTypist>(std::move(*engine), server::options::engine_options_from_config(config), lists));
 }
 
 }  // namespace veltrana::tools::eval

@@ -51,6 +51,8 @@ TEST(Options, WrongLinesNameTheirFault) {
         {{"a.tsv", "b.tsv"}, "one evaluation set only"},
         {{"--fast", "set.tsv"}, "unknown option --fast"},
         {{"--server", "veltrana-server", "set.tsv"}, "--server and --socket go with --pipe"},
+        {{"--lists", "lists.tsv", "set.tsv"}, "--lists goes with --child veltrana"},
+        {{"--lists", "lists.tsv", "--child", "pipe", "set.tsv"}, "--lists goes with --child veltrana"},
     };
     for (const Case& c : cases) {
         const auto o = parse(c.args);
@@ -76,6 +78,9 @@ TEST(Options, TheRestReachesTheSetup) {
     EXPECT_EQ(o->keys_path, "keys.tsv");
     EXPECT_EQ(o->child, "pipe");
     EXPECT_TRUE(parse({"--help"})->help);
+    const auto lists = parse({"--child", "veltrana", "--lists", "lists.tsv", "set.tsv"});
+    ASSERT_TRUE(lists.ok()) << lists.error();
+    EXPECT_EQ(lists->setup.lists, "lists.tsv");
 }
 
 }  // namespace
