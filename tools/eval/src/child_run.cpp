@@ -30,12 +30,11 @@ double status_kb(const char* field, const std::string& process = "self") {
     return 0;
 }
 
-// Candidate texts travel one line each, TAB-separated.
+}  // namespace
+
 void put_clean(std::FILE* out, std::string_view text) {
     for (char c : text) std::fputc(c == '\t' || c == '\n' || c == '\r' ? ' ' : c, out);
 }
-
-}  // namespace
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "report.hpp"
 #include "typist.hpp"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ int child_main(MakeTypist make, TypistSetup setup, const std::vector<EvalLine>& 
 // The child's side when it cannot even load its engine: `why` reported as
 // the engine's failure; the exit code.
 int child_failed(std::string_view why, int fd);
+
+// Candidate texts travel one line each, TAB-separated: `text` with its
+// TABs and line breaks written as spaces.
+void put_clean(std::FILE* out, std::string_view text);
 
 // The processors this process may run on.
 std::vector<int> allowed_cpus();

@@ -5,6 +5,8 @@
 // candidate window lists it.
 #include "typist.hpp"
 
+#include "child_run.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -69,15 +71,15 @@ private:
     // them, not for its times.
     void write_list(char letter) {
         typed_.push_back(letter);
-        put_clean(typed_);
+        put_clean(lists_, typed_);
         if (result_) {
             for (const core::Candidate& c : result_->candidates) {
                 std::fputc('\t', lists_);
-                put_clean(c.text);
+                put_clean(lists_, c.text);
                 std::fprintf(lists_, "|%d", static_cast<int>(c.kind));
                 for (std::string_view s : c.syllables) {
                     std::fputc(' ', lists_);
-                    put_clean(s);
+                    put_clean(lists_, s);
                 }
             }
         }
@@ -89,9 +91,6 @@ private:
     [[noreturn]] static void lists_failed() {
         std::fprintf(stderr, "veltrana-eval: the lists could not be written\n");
         std::_Exit(1);
-    }
-    void put_clean(std::string_view text) {
-        for (char c : text) std::fputc(c == '\t' || c == '\n' || c == '\r' ? ' ' : c, lists_);
     }
 
     Engine engine_;
