@@ -285,8 +285,9 @@ private:
         std::size_t bytes = 0;
     };
     // What the walk of a lone row from `dictionary`'s root gives: its keys
-    // appended to `keys`, and its frontier into `keep` when not null. Every line of typing walks the same syllables
-    // again, and a kept walk outlasts the lists.
+    // appended to `keys`, and its frontier into `keep` when not null. Every
+    // line of typing walks the same syllables again, and a kept walk
+    // outlasts the lists.
     void walk_lone_row(const dictionary::Dictionary& dictionary, std::span<const SyllableRow> rows,
                        const detail::Patterns& patterns, std::vector<dictionary::KeyMatch>& keys,
                        dictionary::RunsFrontier* keep);
