@@ -52,6 +52,14 @@ bool fill_row(sentence::viterbi::SourceRow& row, std::string_view text, bool com
               const fuzzy::FuzzyRules& rules, const correction::typo::TypoRow& variants, const TypoSource* typos) {
     bool changed = false;
     row.complete = complete;
+    if (!fuzzy && variants.empty()) {
+        // The spelling alone, as most rows are: a row that held one reading
+        // takes it in place, in the room its text had.
+        row.alternatives.resize(1);
+        row.alternatives.front().text.assign(text);
+        row.alternatives.front().cost = 0.0;
+        return false;
+    }
     row.alternatives.clear();
     // Each row is sized once for all its readings.
     if (!fuzzy) {
