@@ -367,6 +367,13 @@ namespace {
 PinyinParse parse_uncached(std::string_view text) {
     std::string_view trimmed = base::text::trim(text);
     if (trimmed.empty()) return base::err(PinyinParseError::empty());
+    // Nearly every text is one piece of letters: parsed as it is, without
+    // decoding its characters or listing its pieces.
+    if (std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+        std::vector<SyllablePath> paths = parse_piece(trimmed, true);
+        if (paths.empty()) return base::err(PinyinParseError::not_syllabic());
+        return paths;
+    }
     std::size_t position = 0;
     for (char32_t c : base::text::scalars(trimmed)) {
         ++position;
