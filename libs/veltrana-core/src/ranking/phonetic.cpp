@@ -757,6 +757,35 @@ std::vector<std::size_t> select_by_comparison(const std::vector<PhoneticCandidat
     return a.high > b.high || (a.high == b.high && a.low > b.low);
 }
 
+// Puts the best of [from, end) by `before`, a total order, into [from, to)
+// in order, as nth_element and sort by `before` would. `key` orders the
+// items as `before` does wherever two keys differ, the larger first: the
+// items are ordered by their keys alone, where `before` cost a branch more
+// for every comparison, and then those of equal keys (one in five) by
+// `before` among themselves.
+template <class It, class Key, class Before>
+void order_best_by_key(It from, It to, It end, Key key, Before before) {
+    auto larger = [&key](const auto& a, const auto& b) { return key(a) > key(b); };
+    if (to != end) {
+        std::nth_element(from, to, end, larger);
+        // Items of the key at `to` in the head vie with those after it for
+        // the head's last places.
+        const auto boundary = key(*to);
+        const It tied = std::partition(from, to, [&](const auto& x) { return key(x) != boundary; });
+        if (tied != to) {
+            const It tied_end = std::partition(to + 1, end, [&](const auto& x) { return key(x) == boundary; });
+            std::nth_element(tied, to, tied_end, before);
+        }
+    }
+    std::sort(from, to, larger);
+    for (It run = from; run != to;) {
+        It next = run + 1;
+        while (next != to && key(*next) == key(*run)) ++next;
+        if (next - run > 1) std::sort(run, next, before);
+        run = next;
+    }
+}
+
 // Each word's best packed record among the records at `compared` (in list
 // order), put into `best` (room for all of them) in the order the words
 // first come, and the number of words; `index_of` holds each word's place
@@ -1061,14 +1090,15 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     // packed record. The items are taken in order, best first, a round at a
     // time: each round orders as many more as are still wanted and takes
     // those whose words were not taken before.
-    auto take = [&](auto& items, auto before, auto place_of, auto packed_of) {
+    // `order(from, to, end)` puts the best of [from, end) into [from, to),
+    // in order.
+    auto take = [&](auto& items, auto order, auto place_of, auto packed_of) {
         WordIndex taken_words(std::min(limit, items.size()));
         for (auto from = items.begin(); out.size() < limit && from != items.end();) {
             const auto wanted = static_cast<std::ptrdiff_t>(std::min<std::size_t>(
                 limit - out.size(), static_cast<std::size_t>(items.end() - from)));
             const auto to = from + wanted;
-            if (to != items.end()) std::nth_element(from, to, items.end(), before);
-            std::sort(from, to, before);
+            order(from, to, items.end());
             for (; from != to; ++from) {
                 const PackedRecord& p = packed_of(*from);
                 if (!taken_words.insert(records[p.index].hit.word, p.word_prefix, 0).second) continue;
@@ -1096,18 +1126,26 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         auto packed_of = [&best](const KeyedRecord& k) -> const PackedRecord& {
             return best[k.prefix_and_place & keyed_place_mask];
         };
+        auto before = [&](const KeyedRecord& a, const KeyedRecord& b) {
+            if (a.key != b.key) return a.key > b.key;
+            return words_before(records, a.prefix_and_place >> keyed_place_bits, packed_of(a).index,
+                                b.prefix_and_place >> keyed_place_bits, packed_of(b).index);
+        };
         take(
             keyed,
-            [&](const KeyedRecord& a, const KeyedRecord& b) {
-                if (a.key != b.key) return a.key > b.key;
-                return words_before(records, a.prefix_and_place >> keyed_place_bits, packed_of(a).index,
-                                    b.prefix_and_place >> keyed_place_bits, packed_of(b).index);
+            [&](auto from, auto to, auto end) {
+                order_best_by_key(from, to, end, [](const KeyedRecord& k) { return k.key; }, before);
             },
             [&](const KeyedRecord& k) { return packed_of(k).index; }, packed_of);
         return out;
     }
+    auto before = [&records](const PackedRecord& a, const PackedRecord& b) { return packed_before(records, a, b); };
     take(
-        best, [&records](const PackedRecord& a, const PackedRecord& b) { return packed_before(records, a, b); },
+        best,
+        [&](auto from, auto to, auto end) {
+            if (to != end) std::nth_element(from, to, end, before);
+            std::sort(from, to, before);
+        },
         [](const PackedRecord& p) { return p.index; }, [](const PackedRecord& p) { return p; });
     return out;
 }
