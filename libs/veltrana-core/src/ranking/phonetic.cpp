@@ -181,11 +181,9 @@ static_assert(std::is_trivially_default_constructible_v<KeyedRecord>);
 constexpr unsigned keyed_place_bits = 16;
 constexpr std::uint64_t keyed_place_mask = (std::uint64_t{1} << keyed_place_bits) - 1;
 
-// The `width` bits of `v` from bit `shift` up.
-[[gnu::always_inline]] inline std::uint64_t bits_at(std::uint64_t v, unsigned shift, unsigned width) {
-    if (width == 0) return 0;
-    if (width == 64) return v;
-    return v >> shift & ((std::uint64_t{1} << width) - 1);
+// The lowest `width` bits set.
+constexpr std::uint64_t low_bits(unsigned width) {
+    return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
 }
 
 // Where the bits that differ between the records of a selection lie in
@@ -198,13 +196,17 @@ struct KeySpans {
     unsigned high_width = 0;
     unsigned low_shift = 0;
     unsigned low_width = 0;
+    // low_bits of the widths, so that a key takes no branch: a selection
+    // takes the keys of a thousand records.
+    std::uint64_t high_mask = 0;
+    std::uint64_t low_mask = 0;
 
-    // The key of anything with the two halves, `high` and `low`.
+    // The key of anything with the two halves, `high` and `low`. A low
+    // stretch of all 64 bits leaves the high one empty: its shift is then
+    // taken as 0, which a shift by 64 would not be.
     template <class Halves>
     [[gnu::always_inline]] std::uint64_t key(const Halves& p) const {
-        const std::uint64_t low = bits_at(p.low, low_shift, low_width);
-        if (low_width == 64) return low;
-        return bits_at(p.high, high_shift, high_width) << low_width | low;
+        return (p.high >> high_shift & high_mask) << (low_width & 63) | (p.low >> low_shift & low_mask);
     }
 };
 
@@ -237,6 +239,8 @@ struct KeyBits {
         span_of(high_and ^ high_or, spans.high_shift, spans.high_width);
         span_of(low_and ^ low_or, spans.low_shift, spans.low_width);
         if (spans.high_width + spans.low_width > 64) return std::nullopt;
+        spans.high_mask = low_bits(spans.high_width);
+        spans.low_mask = low_bits(spans.low_width);
         return spans;
     }
 };
@@ -1116,10 +1120,11 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         // ties are common (words of equal frequency the model lacks), and
         // each one compared the prefixes after loading the places.
         const unsigned tie_bits = std::min(64 - (spans->high_width + spans->low_width), 64 - keyed_place_bits);
+        // The prefix's first `tie_bits` bits, inverted: shifted by one
+        // first, so that none are left for no bits at all.
+        const unsigned tie_shift = 63 - tie_bits;
         for (std::size_t k = 0; k < best.size(); ++k) {
-            const std::uint64_t prefix = best[k].word_prefix >> keyed_place_bits;
-            const std::uint64_t inverted = ~prefix & (~std::uint64_t{0} >> keyed_place_bits);
-            const std::uint64_t tie = tie_bits == 0 ? 0 : inverted >> (64 - keyed_place_bits - tie_bits);
+            const std::uint64_t tie = (~best[k].word_prefix >> 1) >> tie_shift;
             keyed[k] = KeyedRecord{spans->key(best[k]) << tie_bits | tie,
                                    (best[k].word_prefix & ~keyed_place_mask) | k};
         }
