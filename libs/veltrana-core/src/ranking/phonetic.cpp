@@ -289,31 +289,35 @@ Int load_first_highest(const char* at) {
     return byte_at(0) | byte_at(n / 2) | byte_at(n - 1);
 }
 
-constexpr std::uint64_t char_max = (std::uint64_t{1} << 16) - 1;
+constexpr unsigned char_bits = 16;
+constexpr std::uint64_t char_max = (std::uint64_t{1} << char_bits) - 1;
 
-// The fields the comparison reads before the score, packed. None when a
-// value does not fit its bits (never for typed input, whose lengths are far
-// below them); the caller then compares the records as they are. Inlined,
-// as pack_low, sort_record_of and the word index's insertion are: the
-// selection takes them of every record, and left to itself the compiler
-// calls them.
-[[gnu::always_inline]] inline std::optional<std::uint64_t> pack_high(const SortRecord& s) {
-    constexpr std::uint64_t covered_bits = 14;
-    constexpr std::uint64_t abbreviation_max = (std::uint64_t{1} << 7) - 1;
-    if (s.covered >> covered_bits != 0 || s.abbreviations > abbreviation_max) return std::nullopt;
-    return std::uint64_t{s.exact_regular} << 63 | s.covered << 49 | (abbreviation_max - s.abbreviations) << 42 |
-           std::uint64_t{s.last_exact} << 41 | std::uint64_t{255u - s.tone_agreement} << 33 |
-           std::uint64_t{s.choice} << 1;
-}
-
-// The score and the fields after it, packed as pack_high packs the others.
-[[gnu::always_inline]] inline std::optional<std::uint64_t> pack_low(const SortRecord& s) {
-    if (s.chars > char_max || s.score < std::numeric_limits<std::int32_t>::min() ||
-        s.score > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
+// The fields the comparison reads, packed into `halves`: those before the
+// score in the high half, the score and those after it in the low one.
+// False when a value does not fit its bits (never for typed input, whose
+// lengths are far below them); the caller then compares the records as they
+// are. One test tells all the values fit, where a test for each and an
+// optional for each half cost a fifth of the packing. Inlined, as
+// sort_record_of and the word index's insertion are: the selection takes
+// them of every record, and left to itself the compiler calls them.
+template <class Halves>
+[[gnu::always_inline]] inline bool pack(const SortRecord& s, Halves& halves) {
+    constexpr unsigned covered_bits = 14;
+    constexpr unsigned abbreviation_bits = 7;
+    constexpr std::uint64_t abbreviation_max = (std::uint64_t{1} << abbreviation_bits) - 1;
+    // The score from the least 32-bit value up: below 2^32 exactly when the
+    // score fits 32 bits, since in 64 bits it wraps for no score.
+    const std::uint64_t score =
+        static_cast<std::uint64_t>(s.score) - static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::min());
+    if ((s.covered >> covered_bits | s.abbreviations >> abbreviation_bits | s.chars >> char_bits | score >> 32) != 0) {
+        return false;
     }
-    const std::uint64_t score = static_cast<std::uint64_t>(s.score - std::numeric_limits<std::int32_t>::min());
-    return score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
+    halves.high = std::uint64_t{s.exact_regular} << 63 | s.covered << 49 | (abbreviation_max - s.abbreviations) << 42 |
+                  std::uint64_t{s.last_exact} << 41 | std::uint64_t{255u - s.tone_agreement} << 33 |
+                  std::uint64_t{s.choice} << 1;
+    halves.low =
+        score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
+    return true;
 }
 
 // Where entry_sort_key puts the frequency: 32 bits in the low word.
@@ -861,15 +865,15 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
     for (std::size_t place = 0; place < compared.size(); ++place) {
         const std::size_t i = compared[place];
         const SortRecord s = sort_record_at(place);
-        const std::optional<std::uint64_t> high = pack_high(s);
-        const std::optional<std::uint64_t> low = pack_low(s);
-        if (!high || !low) {
+        PackedRecord p;
+        if (!pack(s, p)) {
             sorted.reserve(compared.size());
             asked_before = 0;
             for (std::size_t c = 0; c < compared.size(); ++c) sorted.push_back(sort_record_at(c));
             return std::nullopt;
         }
-        const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
+        p.word_prefix = word_prefix_of(s.word);
+        p.index = i;
         if (index_of == nullptr) {
             best[bests++] = p;
             bits->add(p);
