@@ -147,29 +147,22 @@ TEST_F(Trimming, OneEntryPerTextAndShortListsWhole) {
 TEST_F(Trimming, AlikeEntriesGoInTheOrderOfTheirTexts) {
     const ranking::PhoneticContext c = context();
     const ranking::ChoiceScorer choices(c);
-    struct Case {
-        std::size_t limit;
-        Words kept;
-    };
-    const Case cases[] = {
-        {6, {"lead2", "lead1", "sametext-00", "sametext-01", "sametext-02", "sametext-03"}},
-        {30, {"lead2", "lead1", "sametext-00", "sametext-01", "sametext-02", "sametext-03", "sametext-04",
-              "sametext-05", "sametext-06", "sametext-07", "sametext-08", "sametext-09", "sametext-10", "sametext-11",
-              "sametext-12", "sametext-13", "sametext-14", "sametext-15", "sametext-16", "sametext-17", "sametext-18",
-              "sametext-19"}},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.limit);
-        std::vector<PhoneticEntry> list;
-        // The last texts come first, and the leading entries among them.
-        for (int i = 19; i >= 0; --i) {
-            texts.push_back("sametext-" + std::string(i < 10 ? "0" : "") + std::to_string(i));
-            list.push_back(record(texts.back(), "ni hao", 10, 5));
-            if (i == 12) list.push_back(record("lead1", "ni hao", 1000, 5));
-            if (i == 6) list.push_back(record("lead2", "ni hao", 2000, 5));
-        }
-        trim_and_rank(list, k.limit, c, choices);
-        EXPECT_EQ(words_of(list), k.kept);
+    auto text = [](int i) { return "sametext-" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+    std::vector<PhoneticEntry> alike;
+    // The last texts come first, and the leading entries among them.
+    for (int i = 19; i >= 0; --i) {
+        texts.push_back(text(i));
+        alike.push_back(record(texts.back(), "ni hao", 10, 5));
+        if (i == 12) alike.push_back(record("lead1", "ni hao", 1000, 5));
+        if (i == 6) alike.push_back(record("lead2", "ni hao", 2000, 5));
+    }
+    for (const int limit : {6, 30}) {
+        SCOPED_TRACE(limit);
+        Words expected{"lead2", "lead1"};
+        for (int i = 0; i < std::min(limit - 2, 20); ++i) expected.push_back(text(i));
+        std::vector<PhoneticEntry> list = alike;
+        trim_and_rank(list, static_cast<std::size_t>(limit), c, choices);
+        EXPECT_EQ(words_of(list), expected);
     }
 }
 
