@@ -1327,12 +1327,14 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
                          const Arrangement& arrangement) {
     // The records stay where they are until they move out in their places:
     // the groups below shuffle only these.
-    thread_local std::vector<ArrangedItem> items;
+    // Grown only, and written by place: appended, each item cost a test of
+    // the room and a store of the new end.
+    thread_local std::vector<ArrangedItem> item_room;
     thread_local std::vector<ArrangedItem> held;
-    items.clear();
     held.clear();
-    items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) items.push_back({record_at(i), i < choices.size() ? choices[i] : 0});
+    if (item_room.size() < n) item_room.resize(n);
+    const std::span<ArrangedItem> items(item_room.data(), n);
+    for (std::size_t i = 0; i < n; ++i) items[i] = {record_at(i), i < choices.size() ? choices[i] : 0};
     const std::uint64_t whole = arrangement.max_covered;
     const std::uint64_t complete = arrangement.complete_covered;
     const bool multi_syllable = arrangement.first_length < whole;
