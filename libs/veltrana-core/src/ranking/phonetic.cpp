@@ -1528,6 +1528,37 @@ PhoneticArranger& phonetic_arranger() {
     return arranger;
 }
 
+namespace {
+
+// The places of `records` written into `places` (room for all): those of
+// the single characters covering `first_length` from its back, the last
+// first, and the others from its front, in list order; the number of the
+// others. Apart from the ranking, whose loop kept reloading what this one
+// holds in registers.
+[[gnu::noinline]] std::size_t split_places(const std::vector<PhoneticCandidate>& records, std::uint64_t first_length,
+                                           std::size_t* places) {
+    const std::size_t n = records.size();
+    std::size_t others = 0;
+    std::size_t* last = places + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PhoneticCandidate& r = records[i];
+        if (r.covered == first_length && is_single_char(r)) {
+            *--last = i;
+        } else {
+            places[others++] = i;
+        }
+    }
+    return others;
+}
+
+// Every place of `n` records written into `places`, in list order; `n`.
+std::size_t all_places(std::size_t n, std::size_t* places) {
+    std::iota(places, places + n, std::size_t{0});
+    return n;
+}
+
+}  // namespace
+
 std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> records, const PhoneticContext& context) {
     const ChoiceScorer choices = ChoiceScorer::for_one_ranking(context);
     Arrangement arrangement;
@@ -1561,17 +1592,10 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
     // others from its front, the first syllable's characters from its back.
     const std::size_t n = records.size();
     const std::unique_ptr<std::size_t[]> place_buffer(new std::size_t[n]);
-    std::size_t others = 0;
-    std::size_t firsts = 0;
-    const bool split = arrangement.first_length < arrangement.max_covered;
-    for (std::size_t i = 0; i < n; ++i) {
-        const PhoneticCandidate& r = records[i];
-        if (split && r.covered == arrangement.first_length && is_single_char(r)) {
-            place_buffer[n - 1 - firsts++] = i;
-        } else {
-            place_buffer[others++] = i;
-        }
-    }
+    const std::size_t others = arrangement.first_length < arrangement.max_covered
+                                   ? split_places(records, arrangement.first_length, place_buffer.get())
+                                   : all_places(n, place_buffer.get());
+    const std::size_t firsts = n - others;
     const std::span<std::size_t> first_places(place_buffer.get() + (n - firsts), firsts);
     std::reverse(first_places.begin(), first_places.end());
     const std::span<const std::size_t> other_places(place_buffer.get(), others);
