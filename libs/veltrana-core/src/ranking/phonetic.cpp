@@ -1091,8 +1091,10 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         packed_bests(records, compared, context, choice_of, nullptr, best_room.get(), sorted, &bits);
     if (!packed) return select_by_comparison(records, compared, sorted, limit);
     const std::span<PackedRecord> best(best_room.get(), *packed);
-    std::vector<std::size_t> out;
-    out.reserve(std::min(limit, best.size()));
+    // Made at its largest size and written by place, then cut to the
+    // places taken: appending tested the room for each of them.
+    std::vector<std::size_t> out(std::min(limit, best.size()));
+    std::size_t taken = 0;
     if (taken_records != nullptr) taken_records->clear();
     // `place_of` gives an item's place in the records, `packed_of` its
     // packed record. The items are taken in order, best first, a round at a
@@ -1102,18 +1104,19 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
     // in order.
     auto take = [&](auto& items, auto order, auto place_of, auto packed_of) {
         WordIndex taken_words(std::min(limit, items.size()));
-        for (auto from = items.begin(); out.size() < limit && from != items.end();) {
-            const auto wanted = static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                limit - out.size(), static_cast<std::size_t>(items.end() - from)));
+        for (auto from = items.begin(); taken < limit && from != items.end();) {
+            const auto wanted = static_cast<std::ptrdiff_t>(
+                std::min<std::size_t>(limit - taken, static_cast<std::size_t>(items.end() - from)));
             const auto to = from + wanted;
             order(from, to, items.end());
             for (; from != to; ++from) {
                 const PackedRecord& p = packed_of(*from);
                 if (!taken_words.insert(records[p.index].hit.word, p.word_prefix, 0).second) continue;
-                out.push_back(place_of(*from));
+                out[taken++] = place_of(*from);
                 if (taken_records != nullptr) taken_records->push_back(p);
             }
         }
+        out.resize(taken);
     };
     const std::optional<KeySpans> spans = bits.spans();
     if (spans && best.size() <= keyed_place_mask + 1) {
