@@ -20,6 +20,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -387,11 +388,13 @@ std::size_t word_hash(std::string_view word) { return word_hash(word, word_prefi
 // probe passing another word's slot compares no text unless the halves agree.
 class WordIndex {
 public:
+    // Room for `expected` words and one more.
     explicit WordIndex(std::size_t expected) {
         std::size_t capacity = 16;
         while (capacity < 2 * expected + 2) capacity *= 2;
         slots_.resize(capacity);
         entries_.reset(new Entry[capacity / 2]);
+        room_ = capacity / 2;
     }
     // The number stored under the word, and whether `value` was stored just
     // now because the word was new.
@@ -402,12 +405,12 @@ public:
     // every record's word, and the call's own frame cost a fifth of it.
     [[gnu::always_inline]] std::pair<std::size_t, bool> insert(std::string_view word, std::uint64_t prefix,
                                                                std::size_t value) {
-        if (2 * (count_ + 1) > slots_.size()) grow();
         const std::size_t hash = word_hash(word, prefix);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.entry == 0) {
+                if (count_ == room_) [[unlikely]] full();
                 entries_[count_++] = Entry{word.data(), word.size(), value};
                 slot = Slot{tag_of(hash), static_cast<std::uint32_t>(count_)};
                 return {value, true};
@@ -449,25 +452,18 @@ private:
 
     static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
 
-    // The slots doubled, and the entries' room with them: room for half as
-    // many entries as there are slots, so that an insertion never checks it.
-    [[gnu::noinline]] void grow() {
-        slots_.assign(slots_.size() * 2, Slot{});
-        std::unique_ptr<Entry[]> entries(new Entry[slots_.size() / 2]);
-        std::copy(entries_.get(), entries_.get() + count_, entries.get());
-        entries_ = std::move(entries);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t e = 0; e < count_; ++e) {
-            const std::size_t hash = word_hash(entries_[e].word());
-            std::size_t at = hash & mask;
-            while (slots_[at].entry != 0) at = (at + 1) & mask;
-            slots_[at] = Slot{tag_of(hash), static_cast<std::uint32_t>(e + 1)};
-        }
-    }
+    // The table holds the words it was made for and one more: each caller
+    // knows how many it can add at most. A word past them is refused with an
+    // error, where growing in place kept the table's pointers out of
+    // registers in the loops of every caller.
+    [[noreturn, gnu::noinline, gnu::cold]] static void full() { throw std::length_error("word index full"); }
 
     std::vector<Slot> slots_;
     std::unique_ptr<Entry[]> entries_;
     std::size_t count_ = 0;
+    // The entries there is room for, half the slots, so that a probe always
+    // meets an empty slot.
+    std::size_t room_ = 0;
 };
 
 }  // namespace
