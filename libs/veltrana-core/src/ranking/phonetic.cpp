@@ -298,7 +298,7 @@ constexpr std::uint64_t char_max = (std::uint64_t{1} << char_bits) - 1;
 // False when a value does not fit its bits (never for typed input, whose
 // lengths are far below them); the caller then compares the records as they
 // are. One test tells all the values fit, where a test for each and an
-// optional for each half cost a fifth of the packing. Inlined, as
+// optional for each half kept flags on the stack for every record. Inlined, as
 // sort_record_of and the word index's insertion are: the selection takes
 // them of every record, and left to itself the compiler calls them.
 template <class Halves>
