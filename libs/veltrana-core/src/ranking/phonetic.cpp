@@ -20,6 +20,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -181,11 +182,9 @@ static_assert(std::is_trivially_default_constructible_v<KeyedRecord>);
 constexpr unsigned keyed_place_bits = 16;
 constexpr std::uint64_t keyed_place_mask = (std::uint64_t{1} << keyed_place_bits) - 1;
 
-// The `width` bits of `v` from bit `shift` up.
-[[gnu::always_inline]] inline std::uint64_t bits_at(std::uint64_t v, unsigned shift, unsigned width) {
-    if (width == 0) return 0;
-    if (width == 64) return v;
-    return v >> shift & ((std::uint64_t{1} << width) - 1);
+// The lowest `width` bits set.
+constexpr std::uint64_t low_bits(unsigned width) {
+    return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
 }
 
 // Where the bits that differ between the records of a selection lie in
@@ -198,13 +197,17 @@ struct KeySpans {
     unsigned high_width = 0;
     unsigned low_shift = 0;
     unsigned low_width = 0;
+    // low_bits of the widths, so that a key takes no branch: a selection
+    // takes the keys of a thousand records.
+    std::uint64_t high_mask = 0;
+    std::uint64_t low_mask = 0;
 
-    // The key of anything with the two halves, `high` and `low`.
+    // The key of anything with the two halves, `high` and `low`. A low
+    // stretch of all 64 bits leaves the high one empty: its shift is then
+    // taken as 0, which a shift by 64 would not be.
     template <class Halves>
     [[gnu::always_inline]] std::uint64_t key(const Halves& p) const {
-        const std::uint64_t low = bits_at(p.low, low_shift, low_width);
-        if (low_width == 64) return low;
-        return bits_at(p.high, high_shift, high_width) << low_width | low;
+        return (p.high >> high_shift & high_mask) << (low_width & 63) | (p.low >> low_shift & low_mask);
     }
 };
 
@@ -237,6 +240,8 @@ struct KeyBits {
         span_of(high_and ^ high_or, spans.high_shift, spans.high_width);
         span_of(low_and ^ low_or, spans.low_shift, spans.low_width);
         if (spans.high_width + spans.low_width > 64) return std::nullopt;
+        spans.high_mask = low_bits(spans.high_width);
+        spans.low_mask = low_bits(spans.low_width);
         return spans;
     }
 };
@@ -285,31 +290,35 @@ Int load_first_highest(const char* at) {
     return byte_at(0) | byte_at(n / 2) | byte_at(n - 1);
 }
 
-constexpr std::uint64_t char_max = (std::uint64_t{1} << 16) - 1;
+constexpr unsigned char_bits = 16;
+constexpr std::uint64_t char_max = (std::uint64_t{1} << char_bits) - 1;
 
-// The fields the comparison reads before the score, packed. None when a
-// value does not fit its bits (never for typed input, whose lengths are far
-// below them); the caller then compares the records as they are. Inlined,
-// as pack_low, sort_record_of and the word index's insertion are: the
-// selection takes them of every record, and left to itself the compiler
-// calls them.
-[[gnu::always_inline]] inline std::optional<std::uint64_t> pack_high(const SortRecord& s) {
-    constexpr std::uint64_t covered_bits = 14;
-    constexpr std::uint64_t abbreviation_max = (std::uint64_t{1} << 7) - 1;
-    if (s.covered >> covered_bits != 0 || s.abbreviations > abbreviation_max) return std::nullopt;
-    return std::uint64_t{s.exact_regular} << 63 | s.covered << 49 | (abbreviation_max - s.abbreviations) << 42 |
-           std::uint64_t{s.last_exact} << 41 | std::uint64_t{255u - s.tone_agreement} << 33 |
-           std::uint64_t{s.choice} << 1;
-}
-
-// The score and the fields after it, packed as pack_high packs the others.
-[[gnu::always_inline]] inline std::optional<std::uint64_t> pack_low(const SortRecord& s) {
-    if (s.chars > char_max || s.score < std::numeric_limits<std::int32_t>::min() ||
-        s.score > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
+// The fields the comparison reads, packed into `halves`: those before the
+// score in the high half, the score and those after it in the low one.
+// False when a value does not fit its bits (never for typed input, whose
+// lengths are far below them); the caller then compares the records as they
+// are. One test tells all the values fit, where a test for each and an
+// optional for each half kept flags on the stack for every record. Inlined, as
+// sort_record_of and the word index's insertion are: the selection takes
+// them of every record, and left to itself the compiler calls them.
+template <class Halves>
+[[gnu::always_inline]] inline bool pack(const SortRecord& s, Halves& halves) {
+    constexpr unsigned covered_bits = 14;
+    constexpr unsigned abbreviation_bits = 7;
+    constexpr std::uint64_t abbreviation_max = (std::uint64_t{1} << abbreviation_bits) - 1;
+    // The score from the least 32-bit value up: below 2^32 exactly when the
+    // score fits 32 bits, since in 64 bits it wraps for no score.
+    const std::uint64_t score =
+        static_cast<std::uint64_t>(s.score) - static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::min());
+    if ((s.covered >> covered_bits | s.abbreviations >> abbreviation_bits | s.chars >> char_bits | score >> 32) != 0) {
+        return false;
     }
-    const std::uint64_t score = static_cast<std::uint64_t>(s.score - std::numeric_limits<std::int32_t>::min());
-    return score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
+    halves.high = std::uint64_t{s.exact_regular} << 63 | s.covered << 49 | (abbreviation_max - s.abbreviations) << 42 |
+                  std::uint64_t{s.last_exact} << 41 | std::uint64_t{255u - s.tone_agreement} << 33 |
+                  std::uint64_t{s.choice} << 1;
+    halves.low =
+        score << 32 | std::uint64_t{!s.fuzzy} << 31 | (char_max - s.chars) << 15 | std::uint64_t{!s.inferior} << 14;
+    return true;
 }
 
 // Where entry_sort_key puts the frequency: 32 bits in the low word.
@@ -379,11 +388,13 @@ std::size_t word_hash(std::string_view word) { return word_hash(word, word_prefi
 // probe passing another word's slot compares no text unless the halves agree.
 class WordIndex {
 public:
+    // Room for `expected` words and one more.
     explicit WordIndex(std::size_t expected) {
         std::size_t capacity = 16;
         while (capacity < 2 * expected + 2) capacity *= 2;
         slots_.resize(capacity);
         entries_.reset(new Entry[capacity / 2]);
+        room_ = capacity / 2;
     }
     // The number stored under the word, and whether `value` was stored just
     // now because the word was new.
@@ -394,12 +405,12 @@ public:
     // every record's word, and the call's own frame cost a fifth of it.
     [[gnu::always_inline]] std::pair<std::size_t, bool> insert(std::string_view word, std::uint64_t prefix,
                                                                std::size_t value) {
-        if (2 * (count_ + 1) > slots_.size()) grow();
         const std::size_t hash = word_hash(word, prefix);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.entry == 0) {
+                if (count_ == room_) [[unlikely]] full();
                 entries_[count_++] = Entry{word.data(), word.size(), value};
                 slot = Slot{tag_of(hash), static_cast<std::uint32_t>(count_)};
                 return {value, true};
@@ -441,25 +452,18 @@ private:
 
     static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
 
-    // The slots doubled, and the entries' room with them: room for half as
-    // many entries as there are slots, so that an insertion never checks it.
-    [[gnu::noinline]] void grow() {
-        slots_.assign(slots_.size() * 2, Slot{});
-        std::unique_ptr<Entry[]> entries(new Entry[slots_.size() / 2]);
-        std::copy(entries_.get(), entries_.get() + count_, entries.get());
-        entries_ = std::move(entries);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t e = 0; e < count_; ++e) {
-            const std::size_t hash = word_hash(entries_[e].word());
-            std::size_t at = hash & mask;
-            while (slots_[at].entry != 0) at = (at + 1) & mask;
-            slots_[at] = Slot{tag_of(hash), static_cast<std::uint32_t>(e + 1)};
-        }
-    }
+    // The table holds the words it was made for and one more: each caller
+    // knows how many it can add at most. A word past them is refused with an
+    // error, where growing in place kept the table's pointers out of
+    // registers in the loops of every caller.
+    [[noreturn, gnu::noinline, gnu::cold]] static void full() { throw std::length_error("word index full"); }
 
     std::vector<Slot> slots_;
     std::unique_ptr<Entry[]> entries_;
     std::size_t count_ = 0;
+    // The entries there is room for, half the slots, so that a probe always
+    // meets an empty slot.
+    std::size_t room_ = 0;
 };
 
 }  // namespace
@@ -757,6 +761,35 @@ std::vector<std::size_t> select_by_comparison(const std::vector<PhoneticCandidat
     return a.high > b.high || (a.high == b.high && a.low > b.low);
 }
 
+// Puts the best of [from, end) by `before`, a total order, into [from, to)
+// in order, as nth_element and sort by `before` would. `key` orders the
+// items as `before` does wherever two keys differ, the larger first: the
+// items are ordered by their keys alone, where `before` cost a branch more
+// for every comparison, and then those of equal keys (one in five) by
+// `before` among themselves.
+template <class It, class Key, class Before>
+void order_best_by_key(It from, It to, It end, Key key, Before before) {
+    auto larger = [&key](const auto& a, const auto& b) { return key(a) > key(b); };
+    if (to != end) {
+        std::nth_element(from, to, end, larger);
+        // Items of the key at `to` in the head vie with those after it for
+        // the head's last places.
+        const auto boundary = key(*to);
+        const It tied = std::partition(from, to, [&](const auto& x) { return key(x) != boundary; });
+        if (tied != to) {
+            const It tied_end = std::partition(to + 1, end, [&](const auto& x) { return key(x) == boundary; });
+            std::nth_element(tied, to, tied_end, before);
+        }
+    }
+    std::sort(from, to, larger);
+    for (It run = from; run != to;) {
+        It next = run + 1;
+        while (next != to && key(*next) == key(*run)) ++next;
+        if (next - run > 1) std::sort(run, next, before);
+        run = next;
+    }
+}
+
 // Each word's best packed record among the records at `compared` (in list
 // order), put into `best` (room for all of them) in the order the words
 // first come, and the number of words; `index_of` holds each word's place
@@ -828,15 +861,15 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
     for (std::size_t place = 0; place < compared.size(); ++place) {
         const std::size_t i = compared[place];
         const SortRecord s = sort_record_at(place);
-        const std::optional<std::uint64_t> high = pack_high(s);
-        const std::optional<std::uint64_t> low = pack_low(s);
-        if (!high || !low) {
+        PackedRecord p;
+        if (!pack(s, p)) {
             sorted.reserve(compared.size());
             asked_before = 0;
             for (std::size_t c = 0; c < compared.size(); ++c) sorted.push_back(sort_record_at(c));
             return std::nullopt;
         }
-        const PackedRecord p{*high, *low, word_prefix_of(s.word), i};
+        p.word_prefix = word_prefix_of(s.word);
+        p.index = i;
         if (index_of == nullptr) {
             best[bests++] = p;
             bits->add(p);
@@ -1054,28 +1087,32 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         packed_bests(records, compared, context, choice_of, nullptr, best_room.get(), sorted, &bits);
     if (!packed) return select_by_comparison(records, compared, sorted, limit);
     const std::span<PackedRecord> best(best_room.get(), *packed);
-    std::vector<std::size_t> out;
-    out.reserve(std::min(limit, best.size()));
+    // Made at its largest size and written by place, then cut to the
+    // places taken: appending tested the room for each of them.
+    std::vector<std::size_t> out(std::min(limit, best.size()));
+    std::size_t taken = 0;
     if (taken_records != nullptr) taken_records->clear();
     // `place_of` gives an item's place in the records, `packed_of` its
     // packed record. The items are taken in order, best first, a round at a
     // time: each round orders as many more as are still wanted and takes
     // those whose words were not taken before.
-    auto take = [&](auto& items, auto before, auto place_of, auto packed_of) {
+    // `order(from, to, end)` puts the best of [from, end) into [from, to),
+    // in order.
+    auto take = [&](auto& items, auto order, auto place_of, auto packed_of) {
         WordIndex taken_words(std::min(limit, items.size()));
-        for (auto from = items.begin(); out.size() < limit && from != items.end();) {
-            const auto wanted = static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                limit - out.size(), static_cast<std::size_t>(items.end() - from)));
+        for (auto from = items.begin(); taken < limit && from != items.end();) {
+            const auto wanted = static_cast<std::ptrdiff_t>(
+                std::min<std::size_t>(limit - taken, static_cast<std::size_t>(items.end() - from)));
             const auto to = from + wanted;
-            if (to != items.end()) std::nth_element(from, to, items.end(), before);
-            std::sort(from, to, before);
+            order(from, to, items.end());
             for (; from != to; ++from) {
                 const PackedRecord& p = packed_of(*from);
                 if (!taken_words.insert(records[p.index].hit.word, p.word_prefix, 0).second) continue;
-                out.push_back(place_of(*from));
+                out[taken++] = place_of(*from);
                 if (taken_records != nullptr) taken_records->push_back(p);
             }
         }
+        out.resize(taken);
     };
     const std::optional<KeySpans> spans = bits.spans();
     if (spans && best.size() <= keyed_place_mask + 1) {
@@ -1086,28 +1123,37 @@ std::vector<std::size_t> select_places(const std::vector<PhoneticCandidate>& rec
         // ties are common (words of equal frequency the model lacks), and
         // each one compared the prefixes after loading the places.
         const unsigned tie_bits = std::min(64 - (spans->high_width + spans->low_width), 64 - keyed_place_bits);
+        // The prefix's first `tie_bits` bits, inverted: shifted by one
+        // first, so that none are left for no bits at all.
+        const unsigned tie_shift = 63 - tie_bits;
         for (std::size_t k = 0; k < best.size(); ++k) {
-            const std::uint64_t prefix = best[k].word_prefix >> keyed_place_bits;
-            const std::uint64_t inverted = ~prefix & (~std::uint64_t{0} >> keyed_place_bits);
-            const std::uint64_t tie = tie_bits == 0 ? 0 : inverted >> (64 - keyed_place_bits - tie_bits);
+            const std::uint64_t tie = (~best[k].word_prefix >> 1) >> tie_shift;
             keyed[k] = KeyedRecord{spans->key(best[k]) << tie_bits | tie,
                                    (best[k].word_prefix & ~keyed_place_mask) | k};
         }
         auto packed_of = [&best](const KeyedRecord& k) -> const PackedRecord& {
             return best[k.prefix_and_place & keyed_place_mask];
         };
+        auto before = [&](const KeyedRecord& a, const KeyedRecord& b) {
+            if (a.key != b.key) return a.key > b.key;
+            return words_before(records, a.prefix_and_place >> keyed_place_bits, packed_of(a).index,
+                                b.prefix_and_place >> keyed_place_bits, packed_of(b).index);
+        };
         take(
             keyed,
-            [&](const KeyedRecord& a, const KeyedRecord& b) {
-                if (a.key != b.key) return a.key > b.key;
-                return words_before(records, a.prefix_and_place >> keyed_place_bits, packed_of(a).index,
-                                    b.prefix_and_place >> keyed_place_bits, packed_of(b).index);
+            [&](auto from, auto to, auto end) {
+                order_best_by_key(from, to, end, [](const KeyedRecord& k) { return k.key; }, before);
             },
             [&](const KeyedRecord& k) { return packed_of(k).index; }, packed_of);
         return out;
     }
+    auto before = [&records](const PackedRecord& a, const PackedRecord& b) { return packed_before(records, a, b); };
     take(
-        best, [&records](const PackedRecord& a, const PackedRecord& b) { return packed_before(records, a, b); },
+        best,
+        [&](auto from, auto to, auto end) {
+            if (to != end) std::nth_element(from, to, end, before);
+            std::sort(from, to, before);
+        },
         [](const PackedRecord& p) { return p.index; }, [](const PackedRecord& p) { return p; });
     return out;
 }
@@ -1280,12 +1326,14 @@ ItemGroup arranged_order(std::size_t n, RecordAt record_at, std::span<const std:
                          const Arrangement& arrangement) {
     // The records stay where they are until they move out in their places:
     // the groups below shuffle only these.
-    thread_local std::vector<ArrangedItem> items;
+    // Grown only, and written by place: appended, each item cost a test of
+    // the room and a store of the new end.
+    thread_local std::vector<ArrangedItem> item_room;
     thread_local std::vector<ArrangedItem> held;
-    items.clear();
     held.clear();
-    items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) items.push_back({record_at(i), i < choices.size() ? choices[i] : 0});
+    if (item_room.size() < n) item_room.resize(n);
+    const std::span<ArrangedItem> items(item_room.data(), n);
+    for (std::size_t i = 0; i < n; ++i) items[i] = {record_at(i), i < choices.size() ? choices[i] : 0};
     const std::uint64_t whole = arrangement.max_covered;
     const std::uint64_t complete = arrangement.complete_covered;
     const bool multi_syllable = arrangement.first_length < whole;
@@ -1479,6 +1527,37 @@ PhoneticArranger& phonetic_arranger() {
     return arranger;
 }
 
+namespace {
+
+// The places of `records` written into `places` (room for all): those of
+// the single characters covering `first_length` from its back, the last
+// first, and the others from its front, in list order; the number of the
+// others. Apart from the ranking, whose loop kept reloading what this one
+// holds in registers.
+[[gnu::noinline]] std::size_t split_places(const std::vector<PhoneticCandidate>& records, std::uint64_t first_length,
+                                           std::size_t* places) {
+    const std::size_t n = records.size();
+    std::size_t others = 0;
+    std::size_t* last = places + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const PhoneticCandidate& r = records[i];
+        if (r.covered == first_length && is_single_char(r)) {
+            *--last = i;
+        } else {
+            places[others++] = i;
+        }
+    }
+    return others;
+}
+
+// Every place of `n` records written into `places`, in list order; `n`.
+std::size_t all_places(std::size_t n, std::size_t* places) {
+    std::iota(places, places + n, std::size_t{0});
+    return n;
+}
+
+}  // namespace
+
 std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> records, const PhoneticContext& context) {
     const ChoiceScorer choices = ChoiceScorer::for_one_ranking(context);
     Arrangement arrangement;
@@ -1512,17 +1591,10 @@ std::vector<PhoneticCandidate> rank_phonetic(std::vector<PhoneticCandidate> reco
     // others from its front, the first syllable's characters from its back.
     const std::size_t n = records.size();
     const std::unique_ptr<std::size_t[]> place_buffer(new std::size_t[n]);
-    std::size_t others = 0;
-    std::size_t firsts = 0;
-    const bool split = arrangement.first_length < arrangement.max_covered;
-    for (std::size_t i = 0; i < n; ++i) {
-        const PhoneticCandidate& r = records[i];
-        if (split && r.covered == arrangement.first_length && is_single_char(r)) {
-            place_buffer[n - 1 - firsts++] = i;
-        } else {
-            place_buffer[others++] = i;
-        }
-    }
+    const std::size_t others = arrangement.first_length < arrangement.max_covered
+                                   ? split_places(records, arrangement.first_length, place_buffer.get())
+                                   : all_places(n, place_buffer.get());
+    const std::size_t firsts = n - others;
     const std::span<std::size_t> first_places(place_buffer.get() + (n - firsts), firsts);
     std::reverse(first_places.begin(), first_places.end());
     const std::span<const std::size_t> other_places(place_buffer.get(), others);

@@ -140,6 +140,32 @@ TEST_F(Trimming, OneEntryPerTextAndShortListsWhole) {
     }
 }
 
+// Entries alike but for their texts, which share their first bytes, are
+// ordered by their texts wherever they fall: among the best, and at the
+// limit, where the last places go to the first texts of all of them however
+// the list has them.
+TEST_F(Trimming, AlikeEntriesGoInTheOrderOfTheirTexts) {
+    const ranking::PhoneticContext c = context();
+    const ranking::ChoiceScorer choices(c);
+    auto text = [](int i) { return "sametext-" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+    std::vector<PhoneticEntry> alike;
+    // The last texts come first, and the leading entries among them.
+    for (int i = 19; i >= 0; --i) {
+        texts.push_back(text(i));
+        alike.push_back(record(texts.back(), "ni hao", 10, 5));
+        if (i == 12) alike.push_back(record("lead1", "ni hao", 1000, 5));
+        if (i == 6) alike.push_back(record("lead2", "ni hao", 2000, 5));
+    }
+    for (const int limit : {6, 30}) {
+        SCOPED_TRACE(limit);
+        Words expected{"lead2", "lead1"};
+        for (int i = 0; i < std::min(limit - 2, 20); ++i) expected.push_back(text(i));
+        std::vector<PhoneticEntry> list = alike;
+        trim_and_rank(list, static_cast<std::size_t>(limit), c, choices);
+        EXPECT_EQ(words_of(list), expected);
+    }
+}
+
 // The learned entries are ranked together with the kept others, cleared of
 // their secondary flag; without learned entries one trimming is all.
 TEST_F(Trimming, LearnedEntriesJoinTheKeptOnes) {
