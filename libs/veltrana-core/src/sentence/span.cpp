@@ -299,7 +299,12 @@ SpanWords span_words(const Weighing& how, std::span<const std::vector<dictionary
     return words_of(weighted, chosen, keys, key_of);
 }
 
-SpanWords no_words() { return std::make_shared<const std::vector<SpanWord>>(); }
+// One empty list for every span that finds nothing: a third of the spans a
+// walk goes on to find no key, and each made its own.
+SpanWords no_words() {
+    static const SpanWords none = std::make_shared<const std::vector<SpanWord>>();
+    return none;
+}
 
 SpanWords collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
                   std::optional<std::span<const ToneMark>> tones, std::size_t max, bool with_costs) {
