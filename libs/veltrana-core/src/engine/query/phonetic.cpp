@@ -1457,6 +1457,8 @@ struct LeadingLists {
     struct Lists {
         std::vector<std::vector<std::span<const DictionaryHit>>> leading;
         std::vector<std::vector<SharedHits>> held;
+        // The main dictionary's walked lists by run, none for a deferred one.
+        std::vector<SharedHits> main_held;
         std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists;
         // The dictionaries cached as one list a run.
         std::vector<const Dictionary*> group;
@@ -1474,6 +1476,7 @@ struct LeadingLists {
         for (std::vector<std::span<const DictionaryHit>>& each : lists.leading) each.clear();
         lists.held.resize(dictionaries);
         for (std::vector<SharedHits>& each : lists.held) each.clear();
+        lists.main_held.clear();
         // Refilled by leading_runs_into, which keeps the lists' room.
         lists.walked_lists.resize(dictionaries);
         lists.group.clear();
@@ -1486,6 +1489,7 @@ struct LeadingLists {
     // meanwhile, and of much room for walked words.
     void release() {
         for (std::vector<SharedHits>& each : lists.held) each.clear();
+        lists.main_held.clear();
         for (std::vector<std::vector<DictionaryHit>>& each : lists.walked_lists) bound_lists(each);
     }
 };
@@ -2624,7 +2628,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // one list, as its runs above do: they differ only by their slots.
     auto prefix_covered_of = [&](std::size_t m) { return state.covered(index, spelling_bytes(spellings, m), m); };
     setup.leading.start(dictionaries.size(), lengths.size());
-    auto& [leading, held, walked_lists, group, group_places, deferred, walked] = setup.leading.lists;
+    auto& [leading, held, main_held, walked_lists, group, group_places, deferred, walked] = setup.leading.lists;
     const bool defers_runs =
         state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone && count_bound;
     if (defers_runs) {
@@ -2677,8 +2681,6 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
-    // The main dictionary's walked lists by run.
-    std::vector<SharedHits> main_held;
     // The cache's keys, made once for every dictionary, in the path's buffers.
     bool keyed = false;
     auto keys_made = [&] {
