@@ -6,6 +6,7 @@
 #include "veltrana-lm/trigram/model.hpp"
 
 #include "veltrana-base/numbers/round.hpp"
+#include "veltrana-base/thread_borrowed.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
 #include <algorithm>
@@ -377,13 +378,14 @@ std::size_t word_hash(std::string_view word) { return word_hash(word, word_prefi
 // half of the word's hash and where its entry is, so the table a ranking
 // clears and probes is a quarter of the size of one holding the words, and a
 // probe passing another word's slot compares no text unless the halves agree.
+// The table is the thread's, kept with its room between rankings.
 class WordIndex {
 public:
     explicit WordIndex(std::size_t expected) {
         std::size_t capacity = 16;
         while (capacity < 2 * expected + 2) capacity *= 2;
-        slots_.resize(capacity);
-        entries_.reset(new Entry[capacity / 2]);
+        slots_.assign(capacity, Slot{});
+        room_->make_entries(capacity / 2, 0);
     }
     // The number stored under the word, and whether `value` was stored just
     // now because the word was new.
@@ -445,9 +447,7 @@ private:
     // many entries as there are slots, so that an insertion never checks it.
     [[gnu::noinline]] void grow() {
         slots_.assign(slots_.size() * 2, Slot{});
-        std::unique_ptr<Entry[]> entries(new Entry[slots_.size() / 2]);
-        std::copy(entries_.get(), entries_.get() + count_, entries.get());
-        entries_ = std::move(entries);
+        room_->make_entries(slots_.size() / 2, count_);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t e = 0; e < count_; ++e) {
             const std::size_t hash = word_hash(entries_[e].word());
@@ -457,8 +457,33 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
-    std::unique_ptr<Entry[]> entries_;
+    struct Room {
+        std::vector<Slot> slots;
+        std::unique_ptr<Entry[]> entries;
+        std::size_t entry_room = 0;
+
+        // Room for `wanted` entries, the first `kept` of them kept.
+        void make_entries(std::size_t wanted, std::size_t kept) {
+            if (entry_room >= wanted) return;
+            std::unique_ptr<Entry[]> more(new Entry[wanted]);
+            std::copy(entries.get(), entries.get() + kept, more.get());
+            entries = std::move(more);
+            entry_room = wanted;
+        }
+        // A table for the thousand words a ranking keeps, 40 KB, stays;
+        // a larger one goes.
+        void release() {
+            constexpr std::size_t kept_slots = 2048;
+            if (slots.size() <= kept_slots) return;
+            slots = {};
+            entries.reset();
+            entry_room = 0;
+        }
+    };
+
+    const base::ThreadBorrowed<Room> room_;
+    std::vector<Slot>& slots_ = room_->slots;
+    std::unique_ptr<Entry[]>& entries_ = room_->entries;
     std::size_t count_ = 0;
 };
 
