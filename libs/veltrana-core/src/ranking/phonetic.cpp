@@ -384,8 +384,9 @@ public:
     explicit WordIndex(std::size_t expected) {
         std::size_t capacity = 16;
         while (capacity < 2 * expected + 2) capacity *= 2;
-        slots_.assign(capacity, Slot{});
+        room_->slots.assign(capacity, Slot{});
         room_->make_entries(capacity / 2, 0);
+        view_room();
     }
     // The number stored under the word, and whether `value` was stored just
     // now because the word was new.
@@ -396,9 +397,9 @@ public:
     // every record's word, and the call's own frame cost a fifth of it.
     [[gnu::always_inline]] std::pair<std::size_t, bool> insert(std::string_view word, std::uint64_t prefix,
                                                                std::size_t value) {
-        if (2 * (count_ + 1) > slots_.size()) grow();
+        if (2 * (count_ + 1) > size_) grow();
         const std::size_t hash = word_hash(word, prefix);
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = size_ - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.entry == 0) {
@@ -415,7 +416,7 @@ public:
     // The number stored under the word, when it is held.
     std::optional<std::size_t> find(std::string_view word) const {
         const std::size_t hash = word_hash(word);
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = size_ - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
             if (slot.entry == 0) return std::nullopt;
@@ -446,9 +447,10 @@ private:
     // The slots doubled, and the entries' room with them: room for half as
     // many entries as there are slots, so that an insertion never checks it.
     [[gnu::noinline]] void grow() {
-        slots_.assign(slots_.size() * 2, Slot{});
-        room_->make_entries(slots_.size() / 2, count_);
-        const std::size_t mask = slots_.size() - 1;
+        room_->slots.assign(size_ * 2, Slot{});
+        room_->make_entries(room_->slots.size() / 2, count_);
+        view_room();
+        const std::size_t mask = size_ - 1;
         for (std::size_t e = 0; e < count_; ++e) {
             const std::size_t hash = word_hash(entries_[e].word());
             std::size_t at = hash & mask;
@@ -481,9 +483,17 @@ private:
         }
     };
 
+    // The room's tables, read as the fields of this one.
+    void view_room() {
+        slots_ = room_->slots.data();
+        size_ = room_->slots.size();
+        entries_ = room_->entries.get();
+    }
+
     const base::ThreadBorrowed<Room> room_;
-    std::vector<Slot>& slots_ = room_->slots;
-    std::unique_ptr<Entry[]>& entries_ = room_->entries;
+    Slot* slots_ = nullptr;
+    std::size_t size_ = 0;
+    Entry* entries_ = nullptr;
     std::size_t count_ = 0;
 };
 

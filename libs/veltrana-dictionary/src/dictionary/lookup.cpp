@@ -8,8 +8,6 @@
 
 #include "dictionary/internal.hpp"
 
-#include "veltrana-base/thread_borrowed.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -393,42 +391,17 @@ public:
     // to, are left overflowed.
     [[gnu::noinline]] void start(std::span<RunsFrontier* const> keep, std::size_t reach) {
         keep_ = keep;
-        if (std::all_of(keep_.begin(), keep_.end(), [](const RunsFrontier* f) { return f == nullptr; })) return;
-        // The steps go into this thread's buffers as the walk meets them,
-        // and into the frontiers, sized, when it ends: grown in place, each
-        // frontier moved several times, and the caches that keep it then
-        // held the room to spare or moved it once more to shrink it.
-        scratch_.emplace();
-        std::vector<RunsFrontier>& written = (*scratch_)->frontiers;
-        if (written.size() < keep_.size()) written.resize(keep_.size());
         for (std::size_t d = 0; d < keep_.size(); ++d) {
             if (keep_[d] == nullptr) continue;
             *keep_[d] = RunsFrontier{};
-            RunsFrontier& frontier = written[d];
-            frontier.steps.clear();
-            frontier.texts.clear();
-            frontier.depth = d + 1;
-            frontier.overflowed = d + 1 > reach;
-        }
-    }
-    // The steps written, into the frontiers kept.
-    void finish() {
-        if (!scratch_) return;
-        const std::vector<RunsFrontier>& written = (*scratch_)->frontiers;
-        for (std::size_t d = 0; d < keep_.size(); ++d) {
-            if (keep_[d] == nullptr) continue;
-            RunsFrontier& frontier = *keep_[d];
-            frontier.depth = written[d].depth;
-            frontier.overflowed = written[d].overflowed;
-            if (frontier.overflowed) continue;
-            frontier.steps.assign(written[d].steps.begin(), written[d].steps.end());
-            frontier.texts.assign(written[d].texts);
+            keep_[d]->depth = d + 1;
+            keep_[d]->overflowed = d + 1 > reach;
         }
     }
     RunsFrontier* kept(std::size_t depth) const {
-        if (depth == 0 || depth > keep_.size() || keep_[depth - 1] == nullptr) return nullptr;
-        RunsFrontier* frontier = &(*scratch_)->frontiers[depth - 1];
-        return !frontier->overflowed ? frontier : nullptr;
+        if (depth == 0 || depth > keep_.size()) return nullptr;
+        RunsFrontier* frontier = keep_[depth - 1];
+        return frontier != nullptr && !frontier->overflowed ? frontier : nullptr;
     }
     // The range [lo, hi) at `place`, whose keys begin with `text`, which the
     // walk narrows for the position after the first `depth`.
@@ -470,26 +443,7 @@ private:
         step.scanned = true;
     }
 
-    // The frontiers' steps while the walk runs. One walk's steps are at most
-    // max_steps a frontier; the buffers keep room for a few frontiers of a
-    // quarter of that.
-    struct Written {
-        std::vector<RunsFrontier> frontiers;
-
-        void release() {
-            constexpr std::size_t kept_frontiers = 4;
-            constexpr std::size_t kept_steps = RunsFrontier::max_steps / 4;
-            constexpr std::size_t kept_text = 4096;
-            if (frontiers.size() > kept_frontiers) frontiers.resize(kept_frontiers);
-            for (RunsFrontier& frontier : frontiers) {
-                if (frontier.steps.capacity() > kept_steps) frontier.steps = {};
-                if (frontier.texts.capacity() > kept_text) frontier.texts = {};
-            }
-        }
-    };
-
     std::span<RunsFrontier* const> keep_;
-    std::optional<base::ThreadBorrowed<Written>> scratch_;
 };
 
 // The lookup's walk; `emit(t, complete)` receives each key it finds, in the
@@ -507,7 +461,6 @@ public:
 
     void run() {
         if (walkable()) position(0, 0, dict_.key_count(), whole_index());
-        keeping_.finish();
     }
 
     // The walk from where `from` stood, as run() would have gone on there:
@@ -515,13 +468,11 @@ public:
     // fewer than they are.
     void run_from(const RunsFrontier& from) {
         const std::size_t k = from.depth;
-        if (k > 0 && k < size() && walkable()) {
-            go_on_from(from, [&](std::size_t lo, std::size_t hi, Place place) { position(k, lo, hi, place); },
-                       [&](std::size_t t, SyllableRange::iterator piece, SyllableRange::iterator end) {
-                           follow(t, piece, end, k + 1);
-                       });
-        }
-        keeping_.finish();
+        if (k == 0 || k >= size() || !walkable()) return;
+        go_on_from(from, [&](std::size_t lo, std::size_t hi, Place place) { position(k, lo, hi, place); },
+                   [&](std::size_t t, SyllableRange::iterator piece, SyllableRange::iterator end) {
+                       follow(t, piece, end, k + 1);
+                   });
     }
 
 private:
@@ -656,19 +607,16 @@ public:
 
     void run() {
         if (visited_ > 0) position(0, 0, dict_.key_count(), whole_index());
-        keeping_.finish();
     }
 
     // The walk from where `from` stood, as run() would have gone on there.
     void run_from(const RunsFrontier& from) {
         const std::size_t k = from.depth;
-        if (k > 0 && k < visited_) {
-            go_on_from(from, [&](std::size_t lo, std::size_t hi, Place place) { position(k, lo, hi, place); },
-                       [&](std::size_t t, SyllableRange::iterator piece, SyllableRange::iterator end) {
-                           follow(t, piece, end, k + 1);
-                       });
-        }
-        keeping_.finish();
+        if (k == 0 || k >= visited_) return;
+        go_on_from(from, [&](std::size_t lo, std::size_t hi, Place place) { position(k, lo, hi, place); },
+                   [&](std::size_t t, SyllableRange::iterator piece, SyllableRange::iterator end) {
+                       follow(t, piece, end, k + 1);
+                   });
     }
 
 private:
