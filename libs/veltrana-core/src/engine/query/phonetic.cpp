@@ -1509,6 +1509,8 @@ struct PathSetup {
     FrontierKey frontier_key;
     // The lists of the path's leading runs, by dictionary (look_up_path).
     LeadingLists leading;
+    // The spellings a complete last syllable stands for (look_up_path).
+    std::vector<std::string> last_alternatives;
 
     // Rows beyond a long composition's are not kept for the next path.
     void release() {
@@ -1952,8 +1954,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
 
     const bool inferior = state.any_complete && !all_complete(path);
     add_user_words(state, path, keys, state.user_words);
-    std::vector<std::string> last_alternatives;
-    if (last_complete) last_alternatives = fuzzy::expand_syllable(engine.fuzzy_rules, spellings[last].first, true);
+    std::vector<std::string>& last_alternatives = setup.last_alternatives;
+    last_alternatives.clear();
+    if (last_complete) fuzzy::expand_syllable_into(engine.fuzzy_rules, spellings[last].first, true, last_alternatives);
 
     const std::uint64_t letters = spelling_bytes(spellings, spellings.size());
     const std::uint64_t covered = state.covered(index, letters, spellings.size());
