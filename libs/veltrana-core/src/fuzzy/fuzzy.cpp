@@ -181,10 +181,18 @@ bool any_enabled(const FuzzyRules& rules) {
 }
 
 std::vector<std::string> expand_syllable(const FuzzyRules& rules, std::string_view spelling, bool complete) {
-    std::vector<std::string> result{std::string(spelling)};
+    std::vector<std::string> result;
+    expand_syllable_into(rules, spelling, complete, result);
+    return result;
+}
+
+void expand_syllable_into(const FuzzyRules& rules, std::string_view spelling, bool complete,
+                          std::vector<std::string>& result) {
+    result.clear();
+    result.emplace_back(spelling);
     bool any_switch = std::any_of(std::begin(switches), std::end(switches), [&](const Switch& s) { return rules.*s.field; });
     std::vector<CustomFuzzyRule> customs = expand_custom(rules);
-    if (!any_switch && customs.empty()) return result;
+    if (!any_switch && customs.empty()) return;
     const auto& trie = syllable_trie();
     std::vector<std::string> collected;
     // Entries appended here are expanded in their turn, so the result is
@@ -221,7 +229,6 @@ std::vector<std::string> expand_syllable(const FuzzyRules& rules, std::string_vi
             if (typed_prefix != result.end()) std::iter_swap(result.begin(), typed_prefix);
         }
     }
-    return result;
 }
 
 bool is_variant(const FuzzyRules& rules, std::string_view a, std::string_view b) {

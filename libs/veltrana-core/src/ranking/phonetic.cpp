@@ -6,6 +6,7 @@
 #include "veltrana-lm/trigram/model.hpp"
 
 #include "veltrana-base/numbers/round.hpp"
+#include "veltrana-base/thread_borrowed.hpp"
 #include "veltrana-base/text/utf8.hpp"
 
 #include <algorithm>
@@ -386,15 +387,17 @@ std::size_t word_hash(std::string_view word) { return word_hash(word, word_prefi
 // half of the word's hash and where its entry is, so the table a ranking
 // clears and probes is a quarter of the size of one holding the words, and a
 // probe passing another word's slot compares no text unless the halves agree.
+// The table is the thread's, kept with its room between rankings.
 class WordIndex {
 public:
     // Room for `expected` words and one more.
     explicit WordIndex(std::size_t expected) {
         std::size_t capacity = 16;
         while (capacity < 2 * expected + 2) capacity *= 2;
-        slots_.resize(capacity);
-        entries_.reset(new Entry[capacity / 2]);
-        room_ = capacity / 2;
+        room_->slots.assign(capacity, Slot{});
+        room_->make_entries(capacity / 2);
+        view_room();
+        words_room_ = capacity / 2;
     }
     // The number stored under the word, and whether `value` was stored just
     // now because the word was new.
@@ -406,11 +409,11 @@ public:
     [[gnu::always_inline]] std::pair<std::size_t, bool> insert(std::string_view word, std::uint64_t prefix,
                                                                std::size_t value) {
         const std::size_t hash = word_hash(word, prefix);
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = size_ - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.entry == 0) {
-                if (count_ == room_) [[unlikely]] full();
+                if (count_ == words_room_) [[unlikely]] full();
                 entries_[count_++] = Entry{word.data(), word.size(), value};
                 slot = Slot{tag_of(hash), static_cast<std::uint32_t>(count_)};
                 return {value, true};
@@ -424,7 +427,7 @@ public:
     // The number stored under the word, when it is held.
     std::optional<std::size_t> find(std::string_view word) const {
         const std::size_t hash = word_hash(word);
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = size_ - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const Slot& slot = slots_[at];
             if (slot.entry == 0) return std::nullopt;
@@ -458,12 +461,43 @@ private:
     // registers in the loops of every caller.
     [[noreturn, gnu::noinline, gnu::cold]] static void full() { throw std::length_error("word index full"); }
 
-    std::vector<Slot> slots_;
-    std::unique_ptr<Entry[]> entries_;
+    struct Room {
+        std::vector<Slot> slots;
+        std::unique_ptr<Entry[]> entries;
+        std::size_t entry_room = 0;
+
+        // Room for `wanted` entries.
+        void make_entries(std::size_t wanted) {
+            if (entry_room >= wanted) return;
+            entries.reset(new Entry[wanted]);
+            entry_room = wanted;
+        }
+        // A table for the thousand words a ranking keeps, 40 KB, stays;
+        // a larger one goes.
+        void release() {
+            constexpr std::size_t kept_slots = 2048;
+            if (slots.size() <= kept_slots) return;
+            slots = {};
+            entries.reset();
+            entry_room = 0;
+        }
+    };
+
+    // The room's tables, read as the fields of this one.
+    void view_room() {
+        slots_ = room_->slots.data();
+        size_ = room_->slots.size();
+        entries_ = room_->entries.get();
+    }
+
+    const base::ThreadBorrowed<Room> room_;
+    Slot* slots_ = nullptr;
+    std::size_t size_ = 0;
+    Entry* entries_ = nullptr;
     std::size_t count_ = 0;
     // The entries there is room for, half the slots, so that a probe always
     // meets an empty slot.
-    std::size_t room_ = 0;
+    std::size_t words_room_ = 0;
 };
 
 }  // namespace

@@ -103,8 +103,15 @@ double reading_penalty(std::uint32_t count, std::uint32_t reference) {
     return -std::log(std::min(ratio, 1.0));
 }
 
-// The rows' patterns over `patterns`, whose rows keep their storage.
-void patterns_into(std::span<const SyllableRow> rows, Patterns& patterns) {
+// The rows' patterns over `patterns`, whose rows keep their storage; rows
+// it has beyond these wait in `spare` for a longer span, when given.
+void patterns_into(std::span<const SyllableRow> rows, Patterns& patterns, Patterns* spare = nullptr) {
+    if (spare != nullptr) {
+        for (; patterns.size() > rows.size(); patterns.pop_back()) spare->push_back(std::move(patterns.back()));
+        for (; patterns.size() < rows.size() && !spare->empty(); spare->pop_back()) {
+            patterns.push_back(std::move(spare->back()));
+        }
+    }
     patterns.resize(rows.size());
     for (std::size_t p = 0; p < rows.size(); ++p) {
         auto& position = patterns[p];
@@ -299,7 +306,12 @@ SpanWords span_words(const Weighing& how, std::span<const std::vector<dictionary
     return words_of(weighted, chosen, keys, key_of);
 }
 
-SpanWords no_words() { return std::make_shared<const std::vector<SpanWord>>(); }
+// One empty list for every span that finds nothing: a third of the spans a
+// walk goes on to find no key, and each made its own.
+SpanWords no_words() {
+    static const SpanWords none = std::make_shared<const std::vector<SpanWord>>();
+    return none;
+}
 
 SpanWords collect(const SearchContext& context, std::span<const SyllableRow> rows, std::size_t start,
                   std::optional<std::span<const ToneMark>> tones, std::size_t max, bool with_costs) {
@@ -765,7 +777,7 @@ void SpanCache::compute_run(std::span<const std::string> keys, std::span<const S
     const std::span<const SyllableRow> rows = spans[longest].rows;
     Patterns& patterns = patterns_;
     std::vector<std::vector<dictionary::KeyMatch>*>& outs = outs_;
-    patterns_into(rows, patterns);
+    patterns_into(rows, patterns, &spare_patterns_);
     const std::size_t n = patterns.size();
     const std::size_t dictionaries = context.dictionaries.size();
     // Every span of the run starts at the same position.

@@ -352,13 +352,13 @@ struct Numbering {
 // The end is scored after each last word alone, a pair the lattices' scores
 // keep in `memos` as they keep any word after one word: the same lattice is
 // read for one sentence and for several, and the keystrokes after it end
-// most paths with the same words.
-std::vector<double> sentence_end_scores(const lm::LanguageModel* model, const std::vector<LatticeNode>& last,
-                                        Memos& memos) {
-    std::vector<double> out(last.size(), 0.0);
+// most paths with the same words. Written over `out`.
+void sentence_end_scores_into(const lm::LanguageModel* model, const std::vector<LatticeNode>& last, Memos& memos,
+                              std::vector<double>& out) {
+    out.assign(last.size(), 0.0);
     const std::optional<double> average =
         model != nullptr ? model->pair_score(std::nullopt, sentence_end_word) : std::nullopt;
-    if (!average) return out;
+    if (!average) return;
     if (const lm::trigram::TrigramModel* numbered = model->numbered()) {
         const std::optional<std::uint32_t> end = numbered->find_word(sentence_end_word);
         if (end) memos.scores.use(*numbered);
@@ -370,12 +370,11 @@ std::vector<double> sentence_end_scores(const lm::LanguageModel* model, const st
                 std::numbers::ln10;
             out[i] = sentence_end_weight * (score - *average);
         }
-        return out;
+        return;
     }
     for (std::size_t i = 0; i < last.size(); ++i) {
         out[i] = sentence_end_weight * (model->pair_score(last[i].text, sentence_end_word).value_or(*average) - *average);
     }
-    return out;
 }
 
 // The result list's order: descending in the total order of f64, except
@@ -669,6 +668,9 @@ struct BuildBuffers {
     std::vector<double> values;
     std::vector<std::size_t> unused_found;
     PruneBuffers prune;
+    // A read's end scores of the last position's nodes, and their order.
+    std::vector<double> ends;
+    std::vector<std::size_t> order;
 
     // Positions whose pending lists keep their storage: a rare long
     // composition does not hold its hundreds of nodes per position.
@@ -1337,7 +1339,8 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
     // prefixes of longer input too; the complete sentences add it here.
     const std::vector<LatticeNode>& last = lattice[n];
     const BorrowedBuffers borrowed;
-    const std::vector<double> ends = sentence_end_scores(context.language_model, last, (*borrowed).memos);
+    std::vector<double>& ends = borrowed->ends;
+    sentence_end_scores_into(context.language_model, last, borrowed->memos, ends);
     // One sentence is the first best node's: what sorting all of them and
     // dropping repeated texts would leave first.
     if (max_results == 1) {
@@ -1351,10 +1354,16 @@ std::vector<Sentence> read_sentences(const SearchContext& context, const SearchL
         sentence.lm_score += ends[best];
         return one;
     }
-    std::vector<std::size_t> order(last.size());
+    std::vector<std::size_t>& order = borrowed->order;
+    order.resize(last.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return better(last[a].score + ends[a], last[b].score + ends[b]);
+    // Equals in their places, as a stable sort leaves them, without the
+    // buffer one takes.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const double x = last[a].score + ends[a];
+        const double y = last[b].score + ends[b];
+        if (better(x, y)) return true;
+        return !better(y, x) && a < b;
     });
 
     std::vector<Sentence> sentences;

@@ -446,5 +446,20 @@ TEST(LatticeOps, BacktrackAndNodePair) {
     EXPECT_EQ(viterbi::node_pair(lattice, 2, 0), (Pair{"戊", "乙"}));
 }
 
+TEST(LatticeOps, SentencesOfEqualScoresComeInTheirNodesOrder) {
+    Lattice lattice(2);
+    lattice[0].push_back(LatticeNode{});
+    lattice[1] = {lattice_node("甲", 0, -3.0), lattice_node("乙", 0, -1.0), lattice_node("丙", 0, -1.0),
+                  lattice_node("丁", 0, -2.0), lattice_node("戊", 0, -1.0)};
+    const viterbi::SearchLattice built{std::make_shared<const Lattice>(std::move(lattice)), 1, 1};
+    const SearchContext context;
+    for (std::size_t count = 2; count <= 5; ++count) {
+        const std::vector<std::string> all{"乙", "丙", "戊", "丁", "甲"};
+        EXPECT_EQ(texts_of(viterbi::read_sentences(context, built, count)),
+                  std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count)))
+            << count;
+    }
+}
+
 }  // namespace
 }  // namespace veltrana::core::sentence::testing

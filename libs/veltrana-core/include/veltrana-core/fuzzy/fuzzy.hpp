@@ -49,6 +49,9 @@ std::vector<CustomFuzzyRule> expand_custom(const FuzzyRules& rules);
 // Every spelling the syllable may stand for, without duplicates; the typed
 // spelling (for an unfinished one, its shortest prefix form) first.
 std::vector<std::string> expand_syllable(const FuzzyRules& rules, std::string_view spelling, bool complete);
+// The same into `out`, whose room is reused.
+void expand_syllable_into(const FuzzyRules& rules, std::string_view spelling, bool complete,
+                          std::vector<std::string>& out);
 
 // Whether b is a fuzzy variant of a, the two being different syllables.
 bool is_variant(const FuzzyRules& rules, std::string_view a, std::string_view b);

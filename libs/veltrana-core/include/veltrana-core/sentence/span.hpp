@@ -316,6 +316,8 @@ private:
     // walk puts the runs' matches, each span's matches, their weights and
     // their order.
     detail::Patterns patterns_;
+    // Rows of patterns_ a shorter span left, at most viterbi::max_span.
+    detail::Patterns spare_patterns_;
     detail::KeyCosts key_costs_;
     std::vector<std::vector<dictionary::KeyMatch>*> outs_;
     std::vector<detail::WeightedMatch> weighted_;

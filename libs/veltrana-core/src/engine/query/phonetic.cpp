@@ -1457,6 +1457,8 @@ struct LeadingLists {
     struct Lists {
         std::vector<std::vector<std::span<const DictionaryHit>>> leading;
         std::vector<std::vector<SharedHits>> held;
+        // The main dictionary's walked lists by run, none for a deferred one.
+        std::vector<SharedHits> main_held;
         std::vector<std::vector<std::vector<DictionaryHit>>> walked_lists;
         // The dictionaries cached as one list a run.
         std::vector<const Dictionary*> group;
@@ -1474,6 +1476,7 @@ struct LeadingLists {
         for (std::vector<std::span<const DictionaryHit>>& each : lists.leading) each.clear();
         lists.held.resize(dictionaries);
         for (std::vector<SharedHits>& each : lists.held) each.clear();
+        lists.main_held.clear();
         // Refilled by leading_runs_into, which keeps the lists' room.
         lists.walked_lists.resize(dictionaries);
         lists.group.clear();
@@ -1486,6 +1489,7 @@ struct LeadingLists {
     // meanwhile, and of much room for walked words.
     void release() {
         for (std::vector<SharedHits>& each : lists.held) each.clear();
+        lists.main_held.clear();
         for (std::vector<std::vector<DictionaryHit>>& each : lists.walked_lists) bound_lists(each);
     }
 };
@@ -1504,6 +1508,8 @@ struct PathSetup {
     FrontierKey frontier_key;
     // The lists of the path's leading runs, by dictionary (look_up_path).
     LeadingLists leading;
+    // The spellings a complete last syllable stands for (look_up_path).
+    std::vector<std::string> last_alternatives;
 
     // Rows beyond a long composition's are not kept for the next path.
     void release() {
@@ -1948,8 +1954,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
 
     const bool inferior = state.any_complete && !all_complete(path);
     add_user_words(state, path, keys, state.user_words);
-    std::vector<std::string> last_alternatives;
-    if (last_complete) last_alternatives = fuzzy::expand_syllable(engine.fuzzy_rules, spellings[last].first, true);
+    std::vector<std::string>& last_alternatives = setup.last_alternatives;
+    last_alternatives.clear();
+    if (last_complete) fuzzy::expand_syllable_into(engine.fuzzy_rules, spellings[last].first, true, last_alternatives);
 
     const std::uint64_t letters = spelling_bytes(spellings, spellings.size());
     const std::uint64_t covered = state.covered(index, letters, spellings.size());
@@ -2624,7 +2631,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // one list, as its runs above do: they differ only by their slots.
     auto prefix_covered_of = [&](std::size_t m) { return state.covered(index, spelling_bytes(spellings, m), m); };
     setup.leading.start(dictionaries.size(), lengths.size());
-    auto& [leading, held, walked_lists, group, group_places, deferred, walked] = setup.leading.lists;
+    auto& [leading, held, main_held, walked_lists, group, group_places, deferred, walked] = setup.leading.lists;
     const bool defers_runs =
         state.bounded != nullptr && state.bounded->can_defer() && !any_alternative && !state.any_tone && count_bound;
     if (defers_runs) {
@@ -2677,8 +2684,6 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         if (!deferred[li]) walked.push_back(lengths[li]);
     }
-    // The main dictionary's walked lists by run.
-    std::vector<SharedHits> main_held;
     // The cache's keys, made once for every dictionary, in the path's buffers.
     bool keyed = false;
     auto keys_made = [&] {
