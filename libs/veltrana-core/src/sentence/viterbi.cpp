@@ -475,13 +475,23 @@ const std::vector<std::size_t>& kept_order(const std::vector<Node>& nodes, std::
     std::vector<std::size_t>& order = buffers.order;
     order.resize(nodes.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto ahead = [&](std::size_t a, std::size_t b) {
         const double x = node_of(nodes[a]).score;
         const double y = node_of(nodes[b]).score;
         if (better(x, y)) return true;
         if (better(y, x)) return false;
         return a < b;
-    });
+    };
+    const std::size_t cap = beam * position_node_cap;
+    // The order is total (index breaks ties), so the best `cap` come out the
+    // same whether the rest is sorted or not. With one node per text and
+    // start counting nothing, only those are needed.
+    if (beam <= 1 && order.size() > cap) {
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(cap), order.end(), ahead);
+        order.resize(cap);
+        return order;
+    }
+    std::sort(order.begin(), order.end(), ahead);
     if (beam > 1) {
         reset_counts(buffers.counts, nodes.size());
         std::size_t kept = 0;
@@ -498,7 +508,6 @@ const std::vector<std::size_t>& kept_order(const std::vector<Node>& nodes, std::
         // The table views the nodes' texts: emptied before they go.
         buffers.counts.clear();
     }
-    const std::size_t cap = beam * position_node_cap;
     if (order.size() > cap) order.resize(cap);
     return order;
 }
