@@ -1,5 +1,6 @@
 #include "fixtures.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -412,6 +413,11 @@ TEST(LatticeOps, PruneKeepsAtMostBeamNodesPerWordAndCapsThePosition) {
     ASSERT_EQ(beam_one.size(), 8u);
     EXPECT_EQ(beam_one[0].score, 0.0);
     EXPECT_EQ(beam_one[1].score, -0.5);
+    // The best eight in order, though the rest are never put in order.
+    auto sorted = nodes;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const LatticeNode& a, const LatticeNode& b) { return a.score > b.score; });
+    for (std::size_t i = 0; i < beam_one.size(); ++i) EXPECT_EQ(beam_one[i].score, sorted[i].score) << i;
 
     auto beam_four = nodes;
     viterbi::prune_position(beam_four, 8, 4);
@@ -428,6 +434,12 @@ TEST(LatticeOps, PruneKeepsAtMostBeamNodesPerWordAndCapsThePosition) {
     EXPECT_EQ(ties[0].text, "c");
     EXPECT_EQ(ties[1].text, "a");
     EXPECT_EQ(ties[2].text, "b");
+    // Past the cap too: the first eight of equal nodes, in their order.
+    std::vector<LatticeNode> many_ties;
+    for (unsigned i = 0; i < 12; ++i) many_ties.push_back(lattice_node(ideograph(i), 0, -1.0));
+    viterbi::prune_position(many_ties, 8, 1);
+    ASSERT_EQ(many_ties.size(), 8u);
+    for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(many_ties[i].text, ideograph(i)) << i;
 }
 
 TEST(LatticeOps, BacktrackAndNodePair) {
