@@ -929,7 +929,16 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 model_scores.assign(nodes.size() * count, std::nullopt);
                 if (model != nullptr) model_scores_after_each(*model, histories, some, model_scores, model_contexts);
             }
-            for (std::size_t j = 0; j < nodes.size(); ++j) {
+            // Without a personal model the transition is the model's score
+            // or the word's own: the same sum without the blend asked of
+            // every node and word.
+            for (std::size_t j = 0; blend.model == nullptr && j < nodes.size(); ++j) {
+                const double score = nodes[j].score;
+                const std::optional<double>* scores = model_scores.data() + j * count;
+                double* out = values.data() + j * m + first;
+                for (std::size_t i = 0; i < count; ++i) out[i] = score + scores[i].value_or(starting[first + i].own);
+            }
+            for (std::size_t j = 0; blend.model != nullptr && j < nodes.size(); ++j) {
                 for (std::size_t i = 0; i < count; ++i) {
                     values[j * m + first + i] =
                         nodes[j].score + finish_transition(blend, by_text ? histories[j] : unread, some[i],

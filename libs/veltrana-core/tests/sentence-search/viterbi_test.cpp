@@ -146,6 +146,31 @@ TEST_F(Search, AWordTheModelDoesNotKnowUsesItsOwnScore) {
     EXPECT_DOUBLE_EQ(sentences[0].lm_score, -2.0);
 }
 
+// More words start at a position than one model call scores: each word
+// keeps its own score in every call, the model or not.
+TEST_F(Search, ManyWordsAtOnePositionKeepTheirOwnScores) {
+    std::string words;
+    double total = 0.0;
+    for (unsigned k = 0; k < 40; ++k) {
+        words += ideograph(k) + "\tni\t" + std::to_string(1000 - 10 * k) + "\n";
+        total += 1000 - 10 * k;
+    }
+    dict_ = dictionary_of(words);
+    context_.syllable_word_limit = 40;
+    TableModel model;
+    for (const lm::LanguageModel* with : {static_cast<const lm::LanguageModel*>(nullptr),
+                                          static_cast<const lm::LanguageModel*>(&model)}) {
+        context_.language_model = with;
+        cache_.clear();
+        const auto sentences = run(rows_of({"ni"}), 9);
+        ASSERT_EQ(sentences.size(), 9u);
+        for (unsigned k = 0; k < 9; ++k) {
+            EXPECT_EQ(sentences[k].text, ideograph(k)) << k;
+            EXPECT_DOUBLE_EQ(sentences[k].score, std::log(1001.0 - 10 * k) - std::log(total) - 4.0) << k;
+        }
+    }
+}
+
 // A path's first word is scored after the sentence-start word where the
 // model has a score there, else without a previous word as before.
 TEST_F(Search, TheFirstWordIsReadAfterTheSentenceStart) {
