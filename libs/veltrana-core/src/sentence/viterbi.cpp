@@ -517,8 +517,8 @@ const std::vector<std::size_t>& kept_order(const std::vector<Node>& nodes, std::
     };
     const std::size_t cap = beam * position_node_cap;
     // The order is total (index breaks ties), so the best `cap` come out the
-    // same whether the rest is sorted or not. With one node per text and
-    // start counting nothing, only those are needed.
+    // same whether the rest is sorted or not; with a beam of one no text is
+    // counted, and only those are needed.
     if (beam <= 1 && order.size() > cap) {
         std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(cap), order.end(), ahead);
         order.resize(cap);
