@@ -240,10 +240,40 @@ private:
     std::vector<Slot> slots_;
 };
 
-// Both memos, kept together.
+// The numbered model's words for a sentence's start and end, and the
+// average end score, kept for the model they were asked of: every build
+// asked for the start word and every read for the end word and the
+// average, text look-ups of about 250 instructions each. The average is
+// the model's own text score, the same as its numbered model gives.
+class SentenceWords {
+public:
+    struct Words {
+        std::optional<std::uint32_t> start;
+        std::optional<std::uint32_t> end;
+        std::optional<double> average;
+    };
+
+    const Words& of(const lm::LanguageModel& model, const lm::trigram::TrigramModel& numbered) {
+        if (model_ == &model && identity_ == numbered.identity()) return words_;
+        model_ = &model;
+        identity_ = numbered.identity();
+        words_.start = numbered.find_word(sentence_start_word);
+        words_.end = numbered.find_word(sentence_end_word);
+        words_.average = model.pair_score(std::nullopt, sentence_end_word);
+        return words_;
+    }
+
+private:
+    const lm::LanguageModel* model_ = nullptr;
+    std::uint64_t identity_ = 0;
+    Words words_;
+};
+
+// The memos, kept together.
 struct Memos {
     ScoreMemo scores;
     NumberMemo numbers;
+    SentenceWords sentence_words;
 };
 
 // The main model scored by its word numbers, when it numbers its words.
@@ -256,11 +286,11 @@ struct Numbering {
     // The sentence-start word's number, the context of a path's start.
     std::optional<std::uint32_t> start_word;
 
-    static Numbering of(const lm::LanguageModel* model) {
+    static Numbering of(const lm::LanguageModel* model, Memos& memos) {
         Numbering n;
         if (model == nullptr) return n;
         n.model = model->numbered();
-        if (n.model != nullptr) n.start_word = n.model->find_word(sentence_start_word);
+        if (n.model != nullptr) n.start_word = memos.sentence_words.of(*model, *n.model).start;
         return n;
     }
 
@@ -356,11 +386,12 @@ struct Numbering {
 void sentence_end_scores_into(const lm::LanguageModel* model, const std::vector<LatticeNode>& last, Memos& memos,
                               std::vector<double>& out) {
     out.assign(last.size(), 0.0);
-    const std::optional<double> average =
-        model != nullptr ? model->pair_score(std::nullopt, sentence_end_word) : std::nullopt;
-    if (!average) return;
+    if (model == nullptr) return;
     if (const lm::trigram::TrigramModel* numbered = model->numbered()) {
-        const std::optional<std::uint32_t> end = numbered->find_word(sentence_end_word);
+        const SentenceWords::Words& words = memos.sentence_words.of(*model, *numbered);
+        const std::optional<double> average = words.average;
+        if (!average) return;
+        const std::optional<std::uint32_t> end = words.end;
         if (end) memos.scores.use(*numbered);
         for (std::size_t i = 0; end && i < last.size(); ++i) {
             const std::optional<std::uint32_t> previous = Numbering::known(last[i].model_word);
@@ -372,6 +403,8 @@ void sentence_end_scores_into(const lm::LanguageModel* model, const std::vector<
         }
         return;
     }
+    const std::optional<double> average = model->pair_score(std::nullopt, sentence_end_word);
+    if (!average) return;
     for (std::size_t i = 0; i < last.size(); ++i) {
         out[i] = sentence_end_weight * (model->pair_score(last[i].text, sentence_end_word).value_or(*average) - *average);
     }
@@ -474,13 +507,23 @@ const std::vector<std::size_t>& kept_order(const std::vector<Node>& nodes, std::
     std::vector<std::size_t>& order = buffers.order;
     order.resize(nodes.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto ahead = [&](std::size_t a, std::size_t b) {
         const double x = node_of(nodes[a]).score;
         const double y = node_of(nodes[b]).score;
         if (better(x, y)) return true;
         if (better(y, x)) return false;
         return a < b;
-    });
+    };
+    const std::size_t cap = beam * position_node_cap;
+    // The order is total (index breaks ties), so the best `cap` come out the
+    // same whether the rest is sorted or not; with a beam of one no text is
+    // counted, and only those are needed.
+    if (beam <= 1 && order.size() > cap) {
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(cap), order.end(), ahead);
+        order.resize(cap);
+        return order;
+    }
+    std::sort(order.begin(), order.end(), ahead);
     if (beam > 1) {
         reset_counts(buffers.counts, nodes.size());
         std::size_t kept = 0;
@@ -497,7 +540,6 @@ const std::vector<std::size_t>& kept_order(const std::vector<Node>& nodes, std::
         // The table views the nodes' texts: emptied before they go.
         buffers.counts.clear();
     }
-    const std::size_t cap = beam * position_node_cap;
     if (order.size() > cap) order.resize(cap);
     return order;
 }
@@ -703,7 +745,9 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                       span::SpanCache& cache, Start start = {}) {
     const double total = dictionary_total(context);
     const lm::LanguageModel* model = context.language_model;
-    const Numbering numbering = Numbering::of(model);
+    const BorrowedBuffers borrowed;
+    BuildBuffers& buffers = *borrowed;
+    const Numbering numbering = Numbering::of(model, buffers.memos);
     const NgramBlend& blend = context.ngram_blend;
     const NgramBlend raw_blend{blend.bigram_weight, blend.confidence_scale, blend.max_weight, blend.trigram_discount,
                                nullptr};
@@ -715,8 +759,6 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
     // Without a tone every span's key is a part of the rows' key.
     const bool toned = std::any_of(tone_marks.begin(), tone_marks.end(), [](const ToneMark& t) { return t.present; });
 
-    const BorrowedBuffers borrowed;
-    BuildBuffers& buffers = *borrowed;
     if (numbering.model != nullptr) {
         buffers.memos.scores.use(*numbering.model);
         buffers.memos.numbers.use(*numbering.model);
@@ -889,7 +931,16 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
                 model_scores.assign(nodes.size() * count, std::nullopt);
                 if (model != nullptr) model_scores_after_each(*model, histories, some, model_scores, model_contexts);
             }
-            for (std::size_t j = 0; j < nodes.size(); ++j) {
+            // Without a personal model the transition is the model's score
+            // or the word's own: the same sum without the blend asked of
+            // every node and word.
+            for (std::size_t j = 0; blend.model == nullptr && j < nodes.size(); ++j) {
+                const double score = nodes[j].score;
+                const std::optional<double>* scores = model_scores.data() + j * count;
+                double* out = values.data() + j * m + first;
+                for (std::size_t i = 0; i < count; ++i) out[i] = score + scores[i].value_or(starting[first + i].own);
+            }
+            for (std::size_t j = 0; blend.model != nullptr && j < nodes.size(); ++j) {
                 for (std::size_t i = 0; i < count; ++i) {
                     values[j * m + first + i] =
                         nodes[j].score + finish_transition(blend, by_text ? histories[j] : unread, some[i],

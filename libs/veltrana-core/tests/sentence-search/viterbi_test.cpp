@@ -1,5 +1,6 @@
 #include "fixtures.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -143,6 +144,31 @@ TEST_F(Search, AWordTheModelDoesNotKnowUsesItsOwnScore) {
     sentences = run(rows_of({"ni", "hao"}), 1);
     EXPECT_DOUBLE_EQ(sentences[0].score, -1.5);
     EXPECT_DOUBLE_EQ(sentences[0].lm_score, -2.0);
+}
+
+// More words start at a position than one model call scores: each word
+// keeps its own score in every call, the model or not.
+TEST_F(Search, ManyWordsAtOnePositionKeepTheirOwnScores) {
+    std::string words;
+    double total = 0.0;
+    for (unsigned k = 0; k < 40; ++k) {
+        words += ideograph(k) + "\tni\t" + std::to_string(1000 - 10 * k) + "\n";
+        total += 1000 - 10 * k;
+    }
+    dict_ = dictionary_of(words);
+    context_.syllable_word_limit = 40;
+    TableModel model;
+    for (const lm::LanguageModel* with : {static_cast<const lm::LanguageModel*>(nullptr),
+                                          static_cast<const lm::LanguageModel*>(&model)}) {
+        context_.language_model = with;
+        cache_.clear();
+        const auto sentences = run(rows_of({"ni"}), 9);
+        ASSERT_EQ(sentences.size(), 9u);
+        for (unsigned k = 0; k < 9; ++k) {
+            EXPECT_EQ(sentences[k].text, ideograph(k)) << k;
+            EXPECT_DOUBLE_EQ(sentences[k].score, std::log(1001.0 - 10 * k) - std::log(total) - 4.0) << k;
+        }
+    }
 }
 
 // A path's first word is scored after the sentence-start word where the
@@ -412,6 +438,11 @@ TEST(LatticeOps, PruneKeepsAtMostBeamNodesPerWordAndCapsThePosition) {
     ASSERT_EQ(beam_one.size(), 8u);
     EXPECT_EQ(beam_one[0].score, 0.0);
     EXPECT_EQ(beam_one[1].score, -0.5);
+    // The best eight in order, though the rest are never put in order.
+    auto sorted = nodes;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const LatticeNode& a, const LatticeNode& b) { return a.score > b.score; });
+    for (std::size_t i = 0; i < beam_one.size(); ++i) EXPECT_EQ(beam_one[i].score, sorted[i].score) << i;
 
     auto beam_four = nodes;
     viterbi::prune_position(beam_four, 8, 4);
@@ -428,6 +459,12 @@ TEST(LatticeOps, PruneKeepsAtMostBeamNodesPerWordAndCapsThePosition) {
     EXPECT_EQ(ties[0].text, "c");
     EXPECT_EQ(ties[1].text, "a");
     EXPECT_EQ(ties[2].text, "b");
+    // Past the cap too: the first eight of equal nodes, in their order.
+    std::vector<LatticeNode> many_ties;
+    for (unsigned i = 0; i < 12; ++i) many_ties.push_back(lattice_node(ideograph(i), 0, -1.0));
+    viterbi::prune_position(many_ties, 8, 1);
+    ASSERT_EQ(many_ties.size(), 8u);
+    for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(many_ties[i].text, ideograph(i)) << i;
 }
 
 TEST(LatticeOps, BacktrackAndNodePair) {
