@@ -331,6 +331,7 @@ void empty_span_caches(const Engine& engine, std::span<const Dictionary* const> 
     engine.path_frontiers.borrow()->clear();
     engine.prefix_lattices.borrow()->clear();
     engine.lost_cuts.borrow()->clear();
+    engine.pair_words.borrow()->clear();
     engine.context_scores.borrow()->clear();
 }
 

@@ -258,6 +258,38 @@ TEST(ChoosePath, AVowelCutWithOneSyllableMoreIsWeighed) {
     }
 }
 
+TEST(ChoosePath, AVowelCutReadsTheDictionariesAsTheyAreNow) {
+    // A lone vowel inside reads as no word until a dictionary spells the
+    // pair it makes: the cut is then weighed, and wins.
+    const auto jie = path({{"jie", true}, {"le", true}});
+    const auto ji_e = path({{"ji", true}, {"e", true}, {"le", true}});
+    const std::vector<SyllablePath> paths{jie, ji_e};
+    constexpr std::string_view words = "急\tji\t100000\n饿\te\t100000\n了\tle\t1000\n接\tjie\t1\n";
+    constexpr std::string_view pair = "饥饿\tji e\t1000\n";
+    struct Case {
+        const char* name;
+        void (*add_pair)(Fixture&);
+    };
+    const Case cases[] = {
+        {"a learned word", [](Fixture& f) {
+             f.store->user_words = dictionary(pair);
+             f.engine.empty_span_cache_after_learning();
+         }},
+        {"a dictionary added", [](Fixture& f) {
+             std::vector<veltrana::dictionary::Dictionary> extra;
+             extra.push_back(dictionary(pair));
+             f.engine.set_extra_dictionaries(std::move(extra));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = make_engine({.words = words, .language_model = false});
+        EXPECT_EQ(converting::choose_path(f.engine, paths, false), jie);
+        c.add_pair(f);
+        EXPECT_EQ(converting::choose_path(f.engine, paths, false), ji_e);
+    }
+}
+
 TEST(ChoosePath, ACutThatLostWideIsWeighedAgainOnlyOnceTheLatticesGo) {
     const auto whole = [](const char* last) { return path({{"xian", true}, {"quan", true}, {last, true}}); };
     const auto cut = [](const char* last) {

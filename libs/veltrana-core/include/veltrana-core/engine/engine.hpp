@@ -1067,6 +1067,7 @@ public:
     BorrowCell<FreshOnCopy<sentence::viterbi::PrefixLattices>> prefix_lattices;
     // Read as the lattices are, with the counts taken as fixed meanwhile.
     BorrowCell<FreshOnCopy<query::converting::LostCuts>> lost_cuts;
+    BorrowCell<FreshOnCopy<query::converting::PairWords>> pair_words;
     BorrowCell<FreshOnCopy<ContextScores>> context_scores;
     // Emptied with the ground data.
     BorrowCell<FreshOnCopy<LoneLetterCache>> lone_letters;

@@ -338,12 +338,21 @@ bool is_vowel_resplit(const parser::SyllablePath& first, const parser::SyllableP
 // syllables at `at`, the second one a prefix while it is unfinished.
 bool pair_is_word(const Engine& engine, const parser::SyllablePath& path, std::size_t at) {
     if (at + 1 >= path.size()) return false;
+    std::string key;
+    for (std::size_t i = at; i < at + 2; ++i) {
+        key += path[i].text;
+        key += path[i].complete ? '\x01' : '\x02';
+    }
+    auto known = engine.pair_words.borrow();
+    if (const std::optional<bool> held = known->find(key)) return *held;
     const dictionary::SyllablePattern patterns[2] = {{path[at].text, path[at].complete},
                                                      {path[at + 1].text, path[at + 1].complete}};
-    for (const DictionaryRef& ref : engine.dictionaries()) {
-        if (!ref.dictionary->entry_refs(patterns).empty()) return true;
-    }
-    return false;
+    const DictionaryList dictionaries = engine.dictionaries();
+    const bool word = std::any_of(dictionaries.begin(), dictionaries.end(), [&](const DictionaryRef& ref) {
+        return !ref.dictionary->entry_refs(patterns).empty();
+    });
+    known->note(std::move(key), word);
+    return word;
 }
 
 // Whether the vowel syllable a cut makes reads as more than a character

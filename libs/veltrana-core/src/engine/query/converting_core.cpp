@@ -163,6 +163,16 @@ void LostCuts::note(std::string key) {
     keys_.push_back(std::move(key));
 }
 
+std::optional<bool> PairWords::find(std::string_view key) const {
+    const auto found = answers_.find(key);
+    return found == answers_.end() ? std::nullopt : std::optional<bool>(found->second);
+}
+
+void PairWords::note(std::string key, bool word) {
+    if (answers_.size() >= capacity) answers_.clear();
+    answers_.insert_or_assign(std::move(key), word);
+}
+
 void SyllableAlternatives::search_rows_into(std::vector<sentence::viterbi::SyllableRow>& out) const {
     // The store of earlier lattices keeps the rows it is given with their
     // room to spare: a buffer is reused only when it is about the size

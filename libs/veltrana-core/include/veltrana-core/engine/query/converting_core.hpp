@@ -144,6 +144,25 @@ private:
     std::vector<std::string> keys_;
 };
 
+// Whether some dictionary holds a word of two syllables, kept by the two
+// syllables with their complete flags: choosing among paths asks it of the
+// syllables around a vowel cut on every keystroke for as long as the cut
+// stays in the input. The answers read the dictionaries as the span lists
+// do, and are emptied with them.
+class PairWords {
+public:
+    // A composition asks about a few; past it the table starts again empty.
+    static constexpr std::size_t capacity = 256;
+
+    std::optional<bool> find(std::string_view key) const;
+    void note(std::string key, bool word);
+    std::size_t size() const { return answers_.size(); }
+    void clear() { answers_.clear(); }
+
+private:
+    dictionary::TextMap<bool> answers_;
+};
+
 // Typo alternatives are tried only for typo conversions with spelling
 // correction on, outside shuangpin, for at least 4 letters in all and no
 // incomplete syllable before the last.
