@@ -2752,6 +2752,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         const std::size_t m = lengths[li];
         const std::uint64_t prefix_covered = prefix_covered_of(m);
+        const std::uint64_t abbreviated = incomplete_before(spellings, m - 1);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             if (leading[d].empty()) continue;
             if (deferred[li] && dictionaries[d].dictionary == &engine.main_dictionary) {
@@ -2767,7 +2768,6 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 state.bounded->defer_hits(main_held[li], model_index, bound, leading_counts);
                 continue;
             }
-            const std::uint64_t abbreviated = incomplete_before(spellings, m - 1);
             auto fill = [&](PhoneticCandidate& record, const DictionaryHit& hit) {
                 record.hit = hit;
                 record.hit.complete = false;
@@ -2784,6 +2784,23 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             };
             // Built where they stay unless a bound may drop them: the leading
             // runs of a long input give thousands of records a keystroke.
+            if (state.bounded == nullptr && !any_alternative && !any_counted && !state.any_tone) {
+                // Then the records differ only by their hits: the fields
+                // they share are set once, not read again through the
+                // captures for each record.
+                PhoneticCandidate shared;
+                shared.covered = prefix_covered;
+                shared.abbreviations = abbreviated;
+                shared.last_exact = true;
+                shared.inferior = inferior;
+                std::vector<PhoneticCandidate>& records = state.records;
+                for (const DictionaryHit& hit : leading[d][li]) {
+                    PhoneticCandidate& record = records.emplace_back(shared);
+                    record.hit = hit;
+                    record.hit.complete = false;
+                }
+                continue;
+            }
             if (state.bounded == nullptr) {
                 for (const DictionaryHit& hit : leading[d][li]) fill(state.records.emplace_back(), hit);
                 continue;
