@@ -552,26 +552,29 @@ using SharedHits = LeadingWordsCache::List;
 // The keys of the leading words' cache for the runs of `positions`: the key
 // of a run of m rows is the first ends[m] bytes of `key`, whose first byte
 // cached_leading_words sets to its dictionaries'. Sized before it is
-// written: grown as it is, it would move several times.
+// written, and written in place, as frontier_key's: appended, every byte
+// asked whether the text had room for it.
 void leading_keys_into(const Positions& positions, std::string& key, std::vector<std::size_t>& ends) {
     std::size_t size = 1;
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         size += 1;
         for (const dictionary::SyllablePattern& p : row) size += p.syllable.size() + 1;
     }
-    key.clear();
-    key.reserve(size);
-    key += '\0';
+    key.resize(size);
+    char* const first = key.data();
+    char* out = first;
+    *out++ = '\0';
     ends.clear();
     ends.reserve(positions.size() + 1);
-    ends.push_back(key.size());
+    ends.push_back(1);
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         for (const dictionary::SyllablePattern& p : row) {
-            key += p.syllable;
-            key += p.exact ? '\x01' : '\x02';
+            if (!p.syllable.empty()) std::memcpy(out, p.syllable.data(), p.syllable.size());
+            out += p.syllable.size();
+            *out++ = p.exact ? '\x01' : '\x02';
         }
-        key += '\x03';
-        ends.push_back(key.size());
+        *out++ = '\x03';
+        ends.push_back(static_cast<std::size_t>(out - first));
     }
 }
 
