@@ -1497,9 +1497,6 @@ struct LeadingLists {
 // and the dictionary's patterns, which view the alternatives' texts.
 struct PathSetup {
     std::vector<Spelling> spellings;
-    // The spellings as looked up: a typed complete last syllable that
-    // others begin is looked up as a prefix.
-    std::vector<Spelling> lookup_spellings;
     converting::SyllableAlternatives alternatives;
     Positions keys;
     // The leading words' cache keys of the path's runs (leading_keys_into).
@@ -1521,14 +1518,16 @@ struct PathSetup {
 // the last one set up in them allocates nothing.
 void set_up_path(const LookupState& state, const SyllablePath& path, PathSetup& setup) {
     parser::syllable_spellings_into(path, setup.spellings);
-    setup.lookup_spellings.assign(setup.spellings.begin(), setup.spellings.end());
-    // Typed xi also finds xian, xiang and the others it begins.
-    if (state.readings.empty() && !path.empty() && path.back().complete &&
-        parser::trie::SyllableTrie::shared().prefix_ends(setup.spellings.back().first).continues) {
-        setup.lookup_spellings.back().second = false;
-    }
-    converting::SyllableAlternatives::from_spellings_into(setup.alternatives, setup.lookup_spellings,
+    // Typed xi also finds xian, xiang and the others it begins: the last
+    // spelling is looked up as a prefix, and set back after, rather than
+    // every spelling copied to be looked up.
+    const bool as_prefix = state.readings.empty() && !path.empty() && path.back().complete &&
+                           parser::trie::SyllableTrie::shared().prefix_ends(setup.spellings.back().first).continues;
+    const bool typed_complete = !setup.spellings.empty() && setup.spellings.back().second;
+    if (as_prefix) setup.spellings.back().second = false;
+    converting::SyllableAlternatives::from_spellings_into(setup.alternatives, setup.spellings,
                                                          state.engine.fuzzy_rules);
+    if (as_prefix) setup.spellings.back().second = typed_complete;
     // Made once per path: every lookup of the path reads them.
     setup.frontier_key.forget();
     Positions& keys = setup.keys;
