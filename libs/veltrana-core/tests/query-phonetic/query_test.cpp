@@ -508,6 +508,41 @@ TEST_F(PhoneticQuery, LongListsAreTheSameWithOnlyTheRecordsThatCanReachThem) {
     }
 }
 
+// The records of a long input's leading syllables are built alike whether
+// or not any word has a use count: a count of a word no input here finds
+// leaves every list as it was.
+TEST_F(PhoneticQuery, LeadingWordsAreBuiltAlikeWithCountsOfOtherWords) {
+    const std::vector<std::string> syllables{"shi", "zhong", "sa", "su", "zhi", "shang"};
+    std::string text;
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        std::string word = character(i);
+        std::string reading = syllables[i % syllables.size()];
+        for (std::uint32_t more = 0; more < i % 3; ++more) {
+            word += character(i * 7 + 11 + more);
+            reading += " " + syllables[(i / 3 + more) % syllables.size()];
+        }
+        text += word + "\t" + reading + "\t" + std::to_string(1 + (i * 37) % 97) + "\n";
+    }
+    text += "他\tta\t5\n";
+    auto dict = dictionary::Dictionary::parse_text(text);
+    ASSERT_TRUE(dict.ok());
+    engine.main_dictionary = std::move(*dict);
+    const std::vector<std::string_view> typed{"shizh", "zhongshis", "sasuzhi", "shangzhongs", "shizhongsa", "zhis"};
+    std::vector<std::vector<std::string>> uncounted;
+    for (std::string_view t : typed) {
+        auto result = run(t);
+        ASSERT_TRUE(result.ok()) << t;
+        uncounted.push_back(texts(*result));
+    }
+    counts->uses["他"] = 3;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        auto result = run(typed[i]);
+        ASSERT_TRUE(result.ok()) << typed[i];
+        EXPECT_GE(uncounted[i].size(), 5u) << typed[i];
+        EXPECT_EQ(texts(*result), uncounted[i]) << typed[i];
+    }
+}
+
 // Two readings of a second letter (zh as zh and as z'h, za as za and as
 // z'a, where the keys of za lie among those of zan): the runs of keys
 // whose best slot cannot reach the kept records are never built, and the

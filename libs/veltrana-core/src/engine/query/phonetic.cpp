@@ -552,26 +552,29 @@ using SharedHits = LeadingWordsCache::List;
 // The keys of the leading words' cache for the runs of `positions`: the key
 // of a run of m rows is the first ends[m] bytes of `key`, whose first byte
 // cached_leading_words sets to its dictionaries'. Sized before it is
-// written: grown as it is, it would move several times.
+// written, and written in place, as frontier_key's: appended, every byte
+// asked whether the text had room for it.
 void leading_keys_into(const Positions& positions, std::string& key, std::vector<std::size_t>& ends) {
     std::size_t size = 1;
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         size += 1;
         for (const dictionary::SyllablePattern& p : row) size += p.syllable.size() + 1;
     }
-    key.clear();
-    key.reserve(size);
-    key += '\0';
+    key.resize(size);
+    char* const first = key.data();
+    char* out = first;
+    *out++ = '\0';
     ends.clear();
     ends.reserve(positions.size() + 1);
-    ends.push_back(key.size());
+    ends.push_back(1);
     for (const std::vector<dictionary::SyllablePattern>& row : positions) {
         for (const dictionary::SyllablePattern& p : row) {
-            key += p.syllable;
-            key += p.exact ? '\x01' : '\x02';
+            if (!p.syllable.empty()) std::memcpy(out, p.syllable.data(), p.syllable.size());
+            out += p.syllable.size();
+            *out++ = p.exact ? '\x01' : '\x02';
         }
-        key += '\x03';
-        ends.push_back(key.size());
+        *out++ = '\x03';
+        ends.push_back(static_cast<std::size_t>(out - first));
     }
 }
 
@@ -1523,15 +1526,16 @@ struct PathSetup {
 // the last one set up in them allocates nothing.
 void set_up_path(const LookupState& state, const SyllablePath& path, PathSetup& setup) {
     parser::syllable_spellings_into(path, setup.spellings);
-    // Typed xi also finds xian, xiang and the others it begins. The last
-    // spelling is marked so for the alternatives alone, and then restored,
-    // rather than all of them copied.
+    // Typed xi also finds xian, xiang and the others it begins: the last
+    // spelling is looked up as a prefix, and set back after, rather than
+    // every spelling copied to be looked up.
     const bool as_prefix = state.readings.empty() && !path.empty() && path.back().complete &&
                            parser::trie::SyllableTrie::shared().prefix_ends(setup.spellings.back().first).continues;
+    const bool typed_complete = !setup.spellings.empty() && setup.spellings.back().second;
     if (as_prefix) setup.spellings.back().second = false;
     converting::SyllableAlternatives::from_spellings_into(setup.alternatives, setup.spellings,
                                                          state.engine.fuzzy_rules);
-    if (as_prefix) setup.spellings.back().second = true;
+    if (as_prefix) setup.spellings.back().second = typed_complete;
     // Made once per path: every lookup of the path reads them.
     setup.frontier_key.forget();
     Positions& keys = setup.keys;
@@ -2757,6 +2761,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     for (std::size_t li = 0; li < lengths.size(); ++li) {
         const std::size_t m = lengths[li];
         const std::uint64_t prefix_covered = prefix_covered_of(m);
+        const std::uint64_t abbreviated = incomplete_before(spellings, m - 1);
         for (std::size_t d = 0; d < dictionaries.size(); ++d) {
             if (leading[d].empty()) continue;
             if (deferred[li] && dictionaries[d].dictionary == &engine.main_dictionary) {
@@ -2772,7 +2777,6 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 state.bounded->defer_hits(main_held[li], model_index, bound, leading_counts);
                 continue;
             }
-            const std::uint64_t abbreviated = incomplete_before(spellings, m - 1);
             auto fill = [&](PhoneticCandidate& record, const DictionaryHit& hit) {
                 record.hit = hit;
                 record.hit.complete = false;
@@ -2789,6 +2793,23 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             };
             // Built where they stay unless a bound may drop them: the leading
             // runs of a long input give thousands of records a keystroke.
+            if (state.bounded == nullptr && !any_alternative && !any_counted && !state.any_tone) {
+                // Then the records differ only by their hits: the fields
+                // they share are set once, not read again through the
+                // captures for each record.
+                PhoneticCandidate shared;
+                shared.covered = prefix_covered;
+                shared.abbreviations = abbreviated;
+                shared.last_exact = true;
+                shared.inferior = inferior;
+                std::vector<PhoneticCandidate>& records = state.records;
+                for (const DictionaryHit& hit : leading[d][li]) {
+                    PhoneticCandidate& record = records.emplace_back(shared);
+                    record.hit = hit;
+                    record.hit.complete = false;
+                }
+                continue;
+            }
             if (state.bounded == nullptr) {
                 for (const DictionaryHit& hit : leading[d][li]) fill(state.records.emplace_back(), hit);
                 continue;
