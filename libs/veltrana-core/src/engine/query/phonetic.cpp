@@ -2795,13 +2795,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             // runs of a long input give thousands of records a keystroke.
             if (state.bounded == nullptr && !any_alternative && !any_counted && !state.any_tone) {
                 // Then the records differ only by their hits: the fields
-                // they share are set once, not read again through the
-                // captures for each record.
+                // they share are set once, by `fill` itself, not read again
+                // through the captures for each record.
                 PhoneticCandidate shared;
-                shared.covered = prefix_covered;
-                shared.abbreviations = abbreviated;
-                shared.last_exact = true;
-                shared.inferior = inferior;
+                fill(shared, DictionaryHit{});
                 std::vector<PhoneticCandidate>& records = state.records;
                 for (const DictionaryHit& hit : leading[d][li]) {
                     PhoneticCandidate& record = records.emplace_back(shared);
