@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -127,7 +128,7 @@ struct Started {
 
 // The child is this program started afresh, so that its resident size
 // holds nothing of this process's.
-Started start_child(const std::vector<std::string>& args, std::optional<int> cpu) {
+Started start_child(const std::vector<std::string>& args, std::span<const int> cpus) {
     std::vector<std::string> argv_text{"veltrana-eval"};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -143,10 +144,10 @@ Started start_child(const std::vector<std::string>& args, std::optional<int> cpu
         return {};
     }
     if (pid == 0) {
-        if (cpu) {
+        if (!cpus.empty()) {
             cpu_set_t set;
             CPU_ZERO(&set);
-            CPU_SET(*cpu, &set);
+            for (const int cpu : cpus) CPU_SET(cpu, &set);
             (void)::sched_setaffinity(0, sizeof set, &set);
         }
         if (fds[1] == child_report_fd) {
@@ -212,8 +213,15 @@ std::vector<std::vector<ChildRun>> run_in_children(const std::vector<std::vector
     // job's first; a child that cannot start is recorded and passed over.
     auto advance = [&](std::size_t index) {
         Slot& slot = slots[index];
-        std::optional<int> cpu;
-        if (!cpus.empty() && jobs > 1) cpu = cpus[index % cpus.size()];
+        // An equal share of the processors each, so that an engine that
+        // works on two threads is measured with what it would have alone,
+        // no more than a peer is given; one each, in turn, when there are
+        // fewer processors than jobs.
+        std::span<const int> share;
+        if (!cpus.empty() && jobs > 1) {
+            const std::size_t each = std::max<std::size_t>(1, cpus.size() / jobs);
+            share = std::span<const int>(cpus).subspan((index * each) % (cpus.size() - cpus.size() % each), each);
+        }
         while (true) {
             if (slot.busy && slot.step + 1 < job_list[slot.job].size()) {
                 ++slot.step;
@@ -227,7 +235,7 @@ std::vector<std::vector<ChildRun>> run_in_children(const std::vector<std::vector
             }
             if (job_list[slot.job].empty()) continue;
             slot.text.clear();
-            slot.child = start_child(job_list[slot.job][slot.step], cpu);
+            slot.child = start_child(job_list[slot.job][slot.step], share);
             if (slot.child.pid >= 0) return;
             out[slot.job].push_back(not_started());
         }

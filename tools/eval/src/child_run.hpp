@@ -31,7 +31,8 @@ using ChildCommand = std::vector<std::string>;
 
 // Each job is a sequence of children that run one after another (an
 // engine's first start, then its second); `jobs` jobs run at once, each on
-// its own processor from `cpus` (in turn) when more than one does. Every
+// its own equal share of `cpus` (one each, in turn, when there are fewer)
+// when more than one does. Every
 // child's report is read as it comes, so none waits on a full pipe while
 // another is read. The results, job by job and child by child.
 std::vector<std::vector<ChildRun>> run_in_children(const std::vector<std::vector<ChildCommand>>& job_list,

@@ -59,8 +59,9 @@ constexpr std::string_view usage_tail = R"(
   --only NAMES      only these engines, comma-separated (veltrana, pipe and
                     the peers' names)
   --runs N          run everything N times; every figure is the median (1)
-  --jobs N          run N engines at once, each pinned to its own processor
-                    of those this process may use (1)
+  --jobs N          run N engines at once, each pinned to its own equal share
+                    of the processors this process may use (one each, in
+                    turn, when there are fewer) (1)
   --starts N        1: the first start only; 2: also the second (2)
   --json FILE       write the figures as one JSON document to FILE instead
                     of as the last line of the output
