@@ -128,10 +128,11 @@ Dictionary Dictionary::finish_load(std::string words, std::string keys, std::vec
 }
 
 void Dictionary::attach_polyphone_totals() {
-    auto polyphones = std::make_shared<Polyphones>(readings::polyphone_totals(*this));
-    polyphones_ = polyphones;
-    if (polyphones->empty() || slot_count() > std::numeric_limits<std::uint32_t>::max()) return;
-    // Each one-syllable key's results as the table gives them, kept by slot.
+    auto by_word = std::make_shared<const Polyphones>(readings::polyphone_totals(*this));
+    polyphones_ = by_word;
+    if (by_word->empty() || slot_count() > std::numeric_limits<std::uint32_t>::max()) return;
+    // Each one-syllable key's results as the table by word gives them, kept
+    // by slot in a copy that replaces it whole.
     std::vector<Polyphones::SlotTotal> slots;
     std::vector<EntryRef> found;
     for (std::size_t t = 0; t < key_count(); ++t) {
@@ -150,8 +151,10 @@ void Dictionary::attach_polyphone_totals() {
     slots.erase(std::unique(slots.begin(), slots.end(), [](const auto& a, const auto& b) { return a.slot == b.slot; }),
                 slots.end());
     slots.shrink_to_fit();
+    auto polyphones = std::make_shared<Polyphones>(*by_word);
     polyphones->slots = std::move(slots);
     polyphones->by_slot = true;
+    polyphones_ = std::move(polyphones);
 }
 
 EntryTones Dictionary::slot_tones(std::size_t slot_index, const SlotRecord& slot) const {
