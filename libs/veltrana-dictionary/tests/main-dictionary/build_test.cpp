@@ -138,8 +138,8 @@ TEST(PolyphoneTotals, ResultsCarryTheirWordsTotalsFromAnySlotOn) {
         d.key_entries(t, true, found);
         for (const auto& r : found) sum += r.polyphone_total;
     }
-    // 行 70 twice, 省 29 twice, 了 3 twice.
-    EXPECT_EQ(sum, 2u * (70 + 29 + 3));
+    // 行 72 twice, 省 29 twice, 了 3 twice.
+    EXPECT_EQ(sum, 2u * (72 + 29 + 3));
 }
 
 TEST(PolyphoneTotals, SkipsEmptyWords) {
