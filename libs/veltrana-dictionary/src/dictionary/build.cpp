@@ -20,21 +20,14 @@ namespace log = base::log;
 Dictionary::Dictionary() : polyphones_(std::make_shared<const Polyphones>(PolyphoneTotals{})) {}
 
 Dictionary::Polyphones::Polyphones(const PolyphoneTotals& totals) {
-    if (totals.empty()) return;
-    std::size_t size = 16;
-    unsigned bits = 4;
-    while (size < 2 * totals.size()) {
-        size *= 2;
-        ++bits;
-    }
-    shift_ = 32 - bits;
-    table_.assign(size, {empty_key, 0});
-    for (const auto& [word, total] : totals) {
-        std::uint32_t key = pack(word);
-        std::size_t at = start(key);
-        while (table_[at].first != empty_key) at = (at + 1) & (size - 1);
-        table_[at] = {key, total};
-    }
+    table_.reserve(totals.size());
+    for (const auto& [word, total] : totals) table_.emplace_back(pack(word), total);
+    // Words pack apart (one character each); were two to pack alike, the
+    // greater total is kept, whatever order the map gave them in.
+    std::sort(table_.begin(), table_.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second > b.second; });
+    table_.erase(std::unique(table_.begin(), table_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 table_.end());
 }
 
 PolyphoneTotals Dictionary::polyphone_totals() const { return readings::polyphone_totals(*this); }
@@ -135,7 +128,33 @@ Dictionary Dictionary::finish_load(std::string words, std::string keys, std::vec
 }
 
 void Dictionary::attach_polyphone_totals() {
-    polyphones_ = std::make_shared<const Polyphones>(readings::polyphone_totals(*this));
+    auto by_word = std::make_shared<const Polyphones>(readings::polyphone_totals(*this));
+    polyphones_ = by_word;
+    if (by_word->empty() || slot_count() > std::numeric_limits<std::uint32_t>::max()) return;
+    // Each one-syllable key's results as the table by word gives them, kept
+    // by slot in a copy that replaces it whole.
+    std::vector<Polyphones::SlotTotal> slots;
+    std::vector<EntryRef> found;
+    for (std::size_t t = 0; t < key_count(); ++t) {
+        if (key_at(t).find(' ') != std::string_view::npos) continue;
+        found.clear();
+        key_entries(t, true, found);
+        const std::size_t first = run_at(t).first;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i].polyphone_total == 0) continue;
+            slots.push_back({static_cast<std::uint32_t>(first + i), found[i].polyphone_total});
+        }
+    }
+    // Runs that overlap (a file rewritten under its mapping) give a slot
+    // twice, with the same total: its word's.
+    std::sort(slots.begin(), slots.end(), [](const auto& a, const auto& b) { return a.slot < b.slot; });
+    slots.erase(std::unique(slots.begin(), slots.end(), [](const auto& a, const auto& b) { return a.slot == b.slot; }),
+                slots.end());
+    slots.shrink_to_fit();
+    auto polyphones = std::make_shared<Polyphones>(*by_word);
+    polyphones->slots = std::move(slots);
+    polyphones->by_slot = true;
+    polyphones_ = std::move(polyphones);
 }
 
 EntryTones Dictionary::slot_tones(std::size_t slot_index, const SlotRecord& slot) const {

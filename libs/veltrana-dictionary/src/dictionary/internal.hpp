@@ -79,30 +79,41 @@ struct SyllableLevels {
 namespace veltrana::dictionary {
 
 // Every word of the totals is one character, at most four UTF-8 bytes, so a
-// lookup packs it into a u32 and probes a small open-addressing table: result
-// building asks this once per one-syllable result, and a node-based map costs
-// a few cache misses each time.
+// lookup by word packs it into a u32 and searches a sorted table of them.
+// Results are given their totals by slot (below); the table by word serves
+// the rest, which is rare.
 struct Dictionary::Polyphones {
     // Only the table is kept: the totals' node map would weigh several times
     // as much, for nothing a lookup asks.
     explicit Polyphones(const PolyphoneTotals& totals);
     bool empty() const { return table_.empty(); }
 
-    // The total of a word, 0 when it has none. Asked for every character a
-    // syllable's lookup finds, so it is inline.
+    // The nonzero totals of the slots of one-syllable keys, by ascending
+    // slot, once the dictionary has them (by_slot): a lookup reads them in
+    // step with a run's slots, where a probe of the table by the word read
+    // the word's text and a random place of the table, two cache misses per
+    // result of the most asked-for keys.
+    struct SlotTotal {
+        std::uint32_t slot = 0;
+        std::uint32_t total = 0;
+    };
+    std::vector<SlotTotal> slots;
+    bool by_slot = false;
+    // The first of `slots` at or after slot `s`.
+    const SlotTotal* slots_from(std::size_t s) const {
+        return std::partition_point(slots.data(), slots.data() + slots.size(),
+                                    [&](const SlotTotal& t) { return t.slot < s; });
+    }
+
+    // The total of a word, 0 when it has none.
     std::uint32_t find(std::string_view word) const {
         if (table_.empty() || word.empty() || word.size() > 4) return 0;
         const std::uint32_t key = pack(word);
-        const std::size_t mask = table_.size() - 1;
-        for (std::size_t at = start(key);; at = (at + 1) & mask) {
-            if (table_[at].first == key) return table_[at].second;
-            if (table_[at].first == empty_key) return 0;
-        }
+        const auto at = std::partition_point(table_.begin(), table_.end(), [&](const auto& e) { return e.first < key; });
+        return at != table_.end() && at->first == key ? at->second : 0;
     }
 
 private:
-    // 0xFFFFFFFF never starts UTF-8, so it marks an empty slot.
-    static constexpr std::uint32_t empty_key = 0xFFFFFFFF;
     // The word's bytes as one number. The table is built in memory with the
     // same packing, so the machine's byte order does not matter.
     // The bytes as a copy into a zeroed number would give them (containers
@@ -126,10 +137,9 @@ private:
         }
         return n == 1 ? static_cast<unsigned char>(p[0]) : 0;
     }
-    std::size_t start(std::uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
 
+    // By packed word, each word once.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> table_;
-    unsigned shift_ = 32;
 };
 
 // The syllable levels of a dictionary's index.

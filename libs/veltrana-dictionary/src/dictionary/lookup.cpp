@@ -1033,6 +1033,18 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::size_t f
     run = {run.first + from, std::min(count, run.count - from)};
     // The marks only while in use for a model.
     const std::uint64_t* const marks = marked_model_ != 0 ? model_words_.data() : nullptr;
+    const Polyphones& polyphones = *polyphones_;
+    const bool totals_by_slot = with_totals && polyphones.by_slot;
+    const Polyphones::SlotTotal* total_at = totals_by_slot ? polyphones.slots_from(run.first) : nullptr;
+    const Polyphones::SlotTotal* const totals_end =
+        totals_by_slot ? polyphones.slots.data() + polyphones.slots.size() : nullptr;
+    // The slots come in ascending order, and so do their totals.
+    auto total_of = [&](std::size_t s, std::string_view word) __attribute__((always_inline)) -> std::uint32_t {
+        if (!with_totals) return 0;
+        if (!totals_by_slot) return polyphones.find(word);
+        while (total_at != totals_end && total_at->slot < s) ++total_at;
+        return total_at != totals_end && total_at->slot == s ? total_at->total : 0;
+    };
     // Filled in place: building the aggregate first and copying it makes
     // GCC stall on store forwarding, which doubled the cost per result.
     // Inlined into each form's loop: called, it cost a third of the walk.
@@ -1044,7 +1056,7 @@ void Dictionary::key_entries(std::size_t key_index, bool complete, std::size_t f
         r.word = word;
         r.key = key;
         r.frequency = frequency;
-        r.polyphone_total = with_totals ? polyphones_->find(word) : 0;
+        r.polyphone_total = total_of(s, word);
         r.exact_only = exact_only_;
         r.complete = complete;
         r.model_lacks = marks != nullptr && (marks[s / 64] >> (s % 64) & 1) == 0;

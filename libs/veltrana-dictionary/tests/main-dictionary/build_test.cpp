@@ -104,6 +104,44 @@ TEST(PolyphoneTotals, SumsCharactersWithSeveralReadings) {
     EXPECT_EQ(veltrana::dictionary::readings::polyphone_totals(d), d.polyphone_totals());
 }
 
+TEST(PolyphoneTotals, ResultsCarryTheirWordsTotalsFromAnySlotOn) {
+    // Polyphones and plain characters mixed within runs, and keys of
+    // several syllables between the one-syllable keys.
+    auto d = parsed(
+        "行\txing2\t40\n"
+        "星\txing1\t30\n"
+        "省\txing3\t20\n"
+        "行\thang2\t32\n"
+        "航\thang2\t31\n"
+        "行人\txing ren\t3\n"
+        "省\tsheng3\t9\n"
+        "生\tsheng1\t8\n"
+        "了\tle\t2\n"
+        "了\tliao3\t1\n");
+    std::vector<veltrana::dictionary::EntryRef> found;
+    for (std::size_t t = 0; t < d.key_count(); ++t) {
+        const std::size_t slots = d.run_at(t).count;
+        for (std::size_t from = 0; from <= slots; ++from) {
+            for (const std::size_t count : {std::size_t{1}, std::size_t{2}, slots}) {
+                found.clear();
+                d.key_entries(t, true, from, count, found);
+                for (const auto& r : found) {
+                    EXPECT_EQ(r.polyphone_total, d.polyphone_total(d.key_at(t), r.word))
+                        << d.key_at(t) << " " << r.word << " from " << from;
+                }
+            }
+        }
+    }
+    std::uint64_t sum = 0;
+    for (std::size_t t = 0; t < d.key_count(); ++t) {
+        found.clear();
+        d.key_entries(t, true, found);
+        for (const auto& r : found) sum += r.polyphone_total;
+    }
+    // 行 72 twice, 省 29 twice, 了 3 twice.
+    EXPECT_EQ(sum, 2u * (72 + 29 + 3));
+}
+
 TEST(PolyphoneTotals, SkipsEmptyWords) {
     // Two empty words under one-syllable keys: no character, no total, and
     // nothing read past their end.
