@@ -855,8 +855,16 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
             words.resize(m);
             known.resize(m);
         }
+        // The words' texts lie in the dictionaries, and the look-up that
+        // made the records read few of them: fetched while the words are
+        // gathered (a fetch is only a hint, and faults on no address), they
+        // are at hand when the score table and the loop below compare and
+        // count them, where each was a wait of its own.
         if (!context.scoring->takes_model_marks()) {
-            for (std::size_t k = 0; k < m; ++k) words[k] = records[compared[k]].hit.word;
+            for (std::size_t k = 0; k < m; ++k) {
+                words[k] = records[compared[k]].hit.word;
+                __builtin_prefetch(words[k].data());
+            }
             context.scoring->context_scores(std::span(words).first(m), std::span(known).first(m));
         } else {
             // Most words at short readings are ones the model lacks: only the
@@ -864,6 +872,7 @@ std::optional<std::size_t> packed_bests(const std::vector<PhoneticCandidate>& re
             std::size_t asked = 0;
             for (std::size_t k = 0; k < m; ++k) {
                 const auto& hit = records[compared[k]].hit;
+                __builtin_prefetch(hit.word.data());
                 if (!hit.model_lacks) words[asked++] = hit.word;
             }
             context.scoring->context_scores(std::span(words).first(asked), std::span(known).first(asked));
