@@ -220,7 +220,8 @@ std::vector<std::vector<ChildRun>> run_in_children(const std::vector<std::vector
         std::span<const int> share;
         if (!cpus.empty() && jobs > 1) {
             const std::size_t each = std::max<std::size_t>(1, cpus.size() / jobs);
-            share = std::span<const int>(cpus).subspan((index * each) % (cpus.size() - cpus.size() % each), each);
+            const std::size_t shares = cpus.size() / each;
+            share = std::span<const int>(cpus).subspan((index % shares) * each, each);
         }
         while (true) {
             if (slot.busy && slot.step + 1 < job_list[slot.job].size()) {
