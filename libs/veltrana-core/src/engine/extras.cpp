@@ -131,35 +131,59 @@ std::optional<calendar::LocalDateTime> read_local_time() {
     }
 }
 
-void fill_extras(const Engine& engine, std::vector<Candidate>& candidates, std::string_view typed,
+// The words still waiting in a list are Chinese words: no shortcut, no
+// extra. So whether a step adds anything is told from the first places, and
+// only a step that does makes the whole list.
+void fill_extras(const Engine& engine, CandidateList& candidates, std::string_view typed,
                  const std::optional<calendar::LocalDateTime>& now) {
-    if (!engine.zhuyin) place_interjection(candidates, typed, engine.shuangpin_layout != nullptr);
+    if (!engine.zhuyin && std::any_of(std::begin(interjections), std::end(interjections),
+                                      [&](const Interjection& entry) { return entry.typed == typed; })) {
+        // It may already be among the words waiting, and is moved then.
+        place_interjection(candidates.all(), typed, engine.shuangpin_layout != nullptr);
+    }
     if (!now) return;
     const bool mode_words = engine.shuangpin_layout == nullptr && !engine.zhuyin && !engine.code_scheme;
     std::vector<std::string> texts = shortcut::evaluate(typed, expression_key(engine), *now, mode_words);
     if (texts.empty()) return;
-    place_shortcuts(candidates, 1, std::move(texts));
+    // Some of them go to the end of the list.
+    place_shortcuts(candidates.all(), 1, std::move(texts));
 }
 
-void fill_extras(const Engine& engine, std::vector<Candidate>& candidates, std::string_view typed) {
+void fill_extras(const Engine& engine, std::vector<Candidate>& candidates, std::string_view typed,
+                 const std::optional<calendar::LocalDateTime>& now) {
+    CandidateList list(std::move(candidates));
+    fill_extras(engine, list, typed, now);
+    candidates = std::move(list).take();
+}
+
+void fill_extras(const Engine& engine, CandidateList& candidates, std::string_view typed) {
     fill_extras(engine, candidates, typed, read_local_time());
 }
 
-void time_candidates(std::vector<Candidate>& candidates, const std::optional<calendar::LocalDateTime>& now) {
+void time_candidates(CandidateList& candidates, const std::optional<calendar::LocalDateTime>& now) {
     if (!now) return;
-    if (std::any_of(candidates.begin(), candidates.end(),
-                    [](const Candidate& c) { return c.kind == CandidateKind::Shortcut; })) {
+    // The first five that are no extra are among the first places, made.
+    candidates.reach(candidates.made().size() + time_keyword_lookups);
+    const std::vector<Candidate>& first = candidates.made();
+    if (std::any_of(first.begin(), first.end(), [](const Candidate& c) { return c.kind == CandidateKind::Shortcut; })) {
         return;
     }
     std::size_t examined = 0;
-    for (std::size_t i = 0; i < candidates.size() && examined < time_keyword_lookups; ++i) {
-        if (is_extra_kind(candidates[i].kind)) continue;
+    for (std::size_t i = 0; i < first.size() && examined < time_keyword_lookups; ++i) {
+        if (is_extra_kind(first[i].kind)) continue;
         ++examined;
-        std::vector<std::string> texts = shortcut::time_keyword(candidates[i].text, *now);
+        std::vector<std::string> texts = shortcut::time_keyword(first[i].text, *now);
         if (texts.empty()) continue;
-        place_shortcuts(candidates, i + 1, std::move(texts));
+        // Some of them go to the end of the list.
+        place_shortcuts(candidates.all(), i + 1, std::move(texts));
         return;
     }
+}
+
+void time_candidates(std::vector<Candidate>& candidates, const std::optional<calendar::LocalDateTime>& now) {
+    CandidateList list(std::move(candidates));
+    time_candidates(list, now);
+    candidates = std::move(list).take();
 }
 
 bool system_random(std::span<std::uint8_t> out) {

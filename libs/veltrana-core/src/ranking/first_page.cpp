@@ -99,4 +99,24 @@ void first_page(std::vector<Candidate>& candidates, bool enabled, std::string_vi
     first_page(candidates, enabled, input, *engine.user_data);
 }
 
+void first_page(CandidateList& candidates, bool enabled, std::string_view input, engine::Engine& engine) {
+    if (!enabled || candidates.empty()) return;
+    // Read by text and kind: the places are made only when the rule moves
+    // some of them.
+    auto single = [&](std::size_t i) {
+        return candidates.kind_at(i) == CandidateKind::Chinese &&
+               base::text::single_scalar(candidates.text_at(i)).has_value();
+    };
+    const std::size_t size = candidates.size();
+    std::size_t first = 0;
+    while (first < size && !single(first)) ++first;
+    // Fewer places before the first single character than the rule keeps.
+    if (first == size || first < first_page_bound) return;
+    std::size_t at = first;
+    while (at < size && single(at)) ++at;
+    // The place behind the run too, so that the run ends among those made.
+    candidates.reach(at + 1);
+    first_page(candidates.made(), enabled, input, *engine.user_data);
+}
+
 }  // namespace veltrana::core::ranking

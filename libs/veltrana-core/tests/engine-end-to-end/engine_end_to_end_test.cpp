@@ -118,7 +118,7 @@ struct Rig {
             engine.type_char(static_cast<unsigned char>(c));
             r = engine.query();
         }
-        return r ? r->candidates : std::vector<Candidate>{};
+        return r ? std::move(r->candidates).take() : std::vector<Candidate>{};
     }
     std::vector<std::string> kinds() const {
         std::vector<std::string> out;

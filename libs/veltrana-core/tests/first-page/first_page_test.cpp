@@ -212,9 +212,9 @@ TEST(FirstPage, TheQuerySeamRunsTheRuleWithTheEnginesStore) {
     auto store = std::make_unique<Choices>();
     store->counts[{"ni", "W10"}] = 1;
     engine::Engine e = engine_with(std::move(store));
-    std::vector<Candidate> list = list_of(join({words(1, 10), {"甲", "乙", "W11"}}));
+    CandidateList list = list_of(join({words(1, 10), {"甲", "乙", "W11"}}));
     engine::query::seams().first_page(list, true, "nihao", e);
-    EXPECT_EQ(texts_of(list), join({words(1, 7), {"W10", "甲", "乙", "W8", "W9", "W11"}}));
+    EXPECT_EQ(texts_of(list.all()), join({words(1, 7), {"W10", "甲", "乙", "W8", "W9", "W11"}}));
 }
 
 }  // namespace

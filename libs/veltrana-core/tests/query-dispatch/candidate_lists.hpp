@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <span>
 #include <vector>
 
 namespace veltrana::core::engine::query::test {
@@ -25,7 +26,7 @@ inline std::vector<Candidate> list_of(std::initializer_list<const char*> texts,
     return out;
 }
 
-inline Texts texts_of(const std::vector<Candidate>& candidates) {
+inline Texts texts_of(std::span<const Candidate> candidates) {
     Texts out;
     for (const Candidate& c : candidates) out.push_back(c.text);
     return out;

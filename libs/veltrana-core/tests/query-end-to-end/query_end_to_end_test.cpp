@@ -5,6 +5,7 @@
 #include "veltrana-core/engine/query/query.hpp"
 
 #include "veltrana-lm/bigram_model.hpp"
+#include "veltrana-base/text/utf8.hpp"
 #include "veltrana-testing/scratch.hpp"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,44 @@ TEST(QueryEndToEnd, AnAsciiPhraseIsAllEnglishModeOffersForItsCode) {
     ASSERT_TRUE(r);
     EXPECT_EQ(texts_of(*r), std::vector<std::string>{"1234567"});
     EXPECT_EQ(r->tail, "qqq");
+}
+
+// The words far down the list wait to be made until read. The list reads the
+// same place by place as whole, and still does once the dictionary its words
+// came from is replaced while the list is held.
+TEST(QueryEndToEnd, TheWordsFarDownReadTheSameWhenMadeLater) {
+    std::string text;
+    for (char32_t c = U'\u4e00'; c < U'\u4e00' + 60; ++c) {
+        text += base::text::encode_utf8(c) + "\tyi\t" + std::to_string(1000 + (c - U'\u4e00')) + "\n";
+    }
+    text += "一一\tyi yi\t900\n";
+    auto dict = dictionary::Dictionary::parse_text(text);
+    ASSERT_TRUE(dict.ok());
+    // A store that knows it holds no demotion, as the user's data does.
+    struct NoDemotions final : UserDataStore {
+        bool has_demotions_under(std::string_view) const override { return false; }
+    };
+    Engine e = Engine::create(std::move(*dict)).with_user_data(std::make_unique<NoDemotions>());
+    type(e, "yi");
+    std::optional<QueryResult> r = query(e);
+    ASSERT_TRUE(r);
+    const CandidateList& list = r->candidates;
+    ASSERT_TRUE(list.pending());
+    ASSERT_GE(list.size(), 60u);
+    std::vector<std::string> read;
+    for (std::size_t i = 0; i < list.size(); ++i) read.emplace_back(list.text_at(i));
+
+    auto other = dictionary::Dictionary::parse_text("\u4e8c\ter\t10\n");
+    ASSERT_TRUE(other.ok());
+    e.set_main_dictionary(std::move(*other));
+    std::vector<std::string> made;
+    for (const Candidate& c : list) {
+        made.push_back(c.text);
+        if (c.text.size() == 3) {
+            EXPECT_EQ(c.syllables, std::vector<std::string>{"yi"}) << c.text;
+        }
+    }
+    EXPECT_EQ(made, read);
 }
 
 }  // namespace

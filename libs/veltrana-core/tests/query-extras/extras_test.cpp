@@ -154,10 +154,10 @@ TEST(Clock, AClockThatCannotBeReadSkipsTheTimeExtrasOnly) {
         vclock::ScopedOverride use(before_1970);
         EXPECT_FALSE(read_local_time());
         Engine e = make_engine();
-        std::vector<Candidate> list = list_of({"a"});
+        CandidateList list = list_of({"a"});
         fill_extras(e, list, "ng");
         fill_extras(e, list, "rq");
-        EXPECT_EQ(texts(list), (std::vector<std::string>{"嗯", "a"}));
+        EXPECT_EQ(texts(list.all()), (std::vector<std::string>{"嗯", "a"}));
         EXPECT_TRUE(query::modes::uuid_candidates().empty());
     }
     EXPECT_THAT(capture.text(), HasSubstr("WARN veltrana_core::engine::extras: 系统时间读不出来"));

@@ -6,19 +6,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 namespace veltrana::core::test {
 
-inline std::vector<std::string> texts(const std::vector<Candidate>& candidates) {
+inline std::vector<std::string> texts(std::span<const Candidate> candidates) {
     std::vector<std::string> out;
     for (const auto& c : candidates) out.push_back(c.text);
     return out;
 }
 
 // The first candidate has this text, kind and syllables.
-inline void expect_first(const std::vector<Candidate>& candidates, std::string_view text, CandidateKind kind,
+inline void expect_first(std::span<const Candidate> candidates, std::string_view text, CandidateKind kind,
                          const std::vector<std::string>& syllables) {
     ASSERT_FALSE(candidates.empty());
     EXPECT_EQ(candidates[0].text, text);

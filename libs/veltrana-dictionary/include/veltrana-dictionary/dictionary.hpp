@@ -643,6 +643,16 @@ public:
 
     std::span<const ToneSpillRecord> tone_spills() const { return tone_spills_.records(); }
     std::string_view text_arena() const { return text_arena_.text(); }
+    // Keeps the word and key arenas where they are for as long as it is
+    // held, this dictionary replaced or gone: for views of its words that
+    // outlive a lookup.
+    std::shared_ptr<const void> hold_arenas() const {
+        struct Held {
+            Arena text;
+            Arena key;
+        };
+        return std::make_shared<const Held>(Held{text_arena_, key_arena_});
+    }
     std::string_view key_arena() const { return key_arena_.text(); }
     std::string_view tone_arena() const { return tone_arena_.text(); }
     // Whether the sections are views into a file mapping.

@@ -201,7 +201,7 @@ void DispatchState::recompose() {
         CandidateLayout layout(std::move(result->candidates), options.page_size, options.cloud_slots);
         std::uint64_t generation = engine.prediction_generation;
         if (options.cloud_enabled && engine.prediction_enabled()) {
-            if (auto sent = engine.request_prediction(caret_of(surrounding_text), layout.candidates())) {
+            if (auto sent = engine.request_prediction(caret_of(surrounding_text), layout.list())) {
                 generation = *sent;
             }
         }
@@ -428,7 +428,7 @@ void DispatchState::take_cloud_result() {
 bool DispatchState::refresh_cloud_prediction() {
     if (!options.cloud_enabled || !composed.has_layout()) return false;
     QueryLayout& q = *composed.query;
-    auto sent = core::engine::prediction::request_forced(engine, caret_of(surrounding_text), q.layout.candidates());
+    auto sent = core::engine::prediction::request_forced(engine, caret_of(surrounding_text), q.layout.list());
     if (sent) {
         composed.kind = ComposedResult::Kind::Awaiting;
         q.generation = *sent;

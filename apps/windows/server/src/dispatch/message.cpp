@@ -196,7 +196,7 @@ void surrounding(DispatchState& state, const protocol::Surrounding& m) {
     } else if (state.composed.query->layout.extras().empty()) {
         core::engine::prediction::CaretContext caret;
         if (!state.surrounding_text.empty()) caret.before = state.surrounding_text;
-        state.engine.request_prediction(caret, state.composed.query->layout.candidates());
+        state.engine.request_prediction(caret, state.composed.query->layout.list());
     }
 }
 

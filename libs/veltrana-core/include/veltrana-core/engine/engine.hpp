@@ -14,6 +14,7 @@
 // take the engine by value and give it back) and then applies the setters.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/candidate/candidate_list.hpp"
 #include "veltrana-core/composition/composition.hpp"
 #include "veltrana-core/correction/result.hpp"
 #include "veltrana-core/emoji/table.hpp"
@@ -826,7 +827,7 @@ public:
     // The per-keystroke request while the predictor is automatic; otherwise
     // everything outstanding is cancelled.
     std::optional<std::uint64_t> request_prediction(const prediction::CaretContext& caret,
-                                                    std::span<const Candidate> candidates);
+                                                    const CandidateList& candidates);
     // Tells the predictor and empties the whole pending-request table.
     void cancel_prediction();
     // Retires the compose and question requests; translations survive.

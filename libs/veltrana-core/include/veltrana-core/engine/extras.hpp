@@ -10,6 +10,7 @@
 // the query goes on.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/candidate/candidate_list.hpp"
 #include "veltrana-core/shortcut/calendar.hpp"
 
 #include "veltrana-base/clock/clock.hpp"
@@ -37,15 +38,18 @@ std::optional<shortcut::calendar::LocalDateTime> read_local_time();
 // shortcut results for `typed`: the first three after the first candidate,
 // the others at the end. Without a time (an unreadable clock) only the
 // interjections are added.
+void fill_extras(const Engine& engine, CandidateList& candidates, std::string_view typed,
+                 const std::optional<shortcut::calendar::LocalDateTime>& now);
 void fill_extras(const Engine& engine, std::vector<Candidate>& candidates, std::string_view typed,
                  const std::optional<shortcut::calendar::LocalDateTime>& now);
 // The same with the current local time.
-void fill_extras(const Engine& engine, std::vector<Candidate>& candidates, std::string_view typed);
+void fill_extras(const Engine& engine, CandidateList& candidates, std::string_view typed);
 
 // Behind the first of the first five candidates that are no emoji, kaomoji
 // or symbol whose text is a time keyword (日期, 时间, 星期): its first three
 // texts, the others at the end. Nothing when a Shortcut candidate is in the
 // list already or there is no time.
+void time_candidates(CandidateList& candidates, const std::optional<shortcut::calendar::LocalDateTime>& now);
 void time_candidates(std::vector<Candidate>& candidates, const std::optional<shortcut::calendar::LocalDateTime>& now);
 
 // Fills the bytes from a cryptographic random source; false when it fails.

@@ -8,6 +8,7 @@
 // follow it. Words chosen before, and candidates of every other kind, stay.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/candidate/candidate_list.hpp"
 
 #include <cstddef>
 #include <string_view>
@@ -32,5 +33,8 @@ void first_page(std::vector<Candidate>& candidates, bool enabled, std::string_vi
                 const engine::UserDataStore& store);
 // The same with the engine's learning store.
 void first_page(std::vector<Candidate>& candidates, bool enabled, std::string_view input, engine::Engine& engine);
+// The same on a list with words still waiting, made up to the end of the
+// run of single characters, the last place the rule may move.
+void first_page(CandidateList& candidates, bool enabled, std::string_view input, engine::Engine& engine);
 
 }  // namespace veltrana::core::ranking

@@ -38,10 +38,10 @@ double cell_width(const Candidate& c, bool extra) {
 
 }  // namespace
 
-CandidateLayout::CandidateLayout(std::vector<Candidate> candidates, std::size_t page_size, std::size_t extra_limit)
+CandidateLayout::CandidateLayout(CandidateList candidates, std::size_t page_size, std::size_t extra_limit)
     : candidates_(std::move(candidates)), page_size_(std::max<std::size_t>(page_size, 1)), extra_limit_(extra_limit) {
-    // One pass over a list of a few hundred.
-    for (const Candidate& c : candidates_) {
+    // One pass over a list of a few hundred; the words waiting are no pins.
+    for (const Candidate& c : candidates_.made()) {
         if (!is_custom(c)) continue;
         has_custom_ = true;
         largest_custom_ = std::max(largest_custom_, static_cast<std::size_t>(c.custom_position));
@@ -61,8 +61,9 @@ std::size_t CandidateLayout::set_extras(std::span<const Candidate> offered, bool
         std::size_t taken = 0;
         if (extras_first) {
             // Only pins on the first page take room from the extras there.
+            const std::span<const Candidate> made = candidates_.made();
             taken = static_cast<std::size_t>(
-                std::count_if(candidates_.begin(), candidates_.end(), [&](const Candidate& c) {
+                std::count_if(made.begin(), made.end(), [&](const Candidate& c) {
                     return is_custom(c) && c.custom_position >= 1 && c.custom_position <= page_size_;
                 }));
         } else {
@@ -76,12 +77,14 @@ std::size_t CandidateLayout::set_extras(std::span<const Candidate> offered, bool
 
     std::vector<Candidate> customs;
     if (extras_first) {
-        std::copy_if(candidates_.begin(), candidates_.end(), std::back_inserter(customs), is_custom);
+        const std::span<const Candidate> made = candidates_.made();
+        std::copy_if(made.begin(), made.end(), std::back_inserter(customs), is_custom);
     }
-    const std::span<const Candidate> shown = extras_first ? std::span<const Candidate>(customs) : candidates_;
+    const std::span<const Candidate> shown = extras_first ? std::span<const Candidate>(customs) : candidates_.made();
     for (const Candidate& c : offered) {
         if (extras_.size() >= limit) break;
         if (text_among(c, shown) || text_among(c, extras_)) continue;
+        if (!extras_first && candidates_.waiting_text(c.text)) continue;
         Candidate kept = c;
         kept.kind = CandidateKind::Cloud;
         kept.custom_position = 0;
@@ -93,8 +96,9 @@ std::size_t CandidateLayout::set_extras(std::span<const Candidate> offered, bool
 std::size_t CandidateLayout::slot_count() const {
     const std::size_t pinned = largest_custom_;
     if (!extras_first_) return std::max(pinned, candidates_.size()) + extras_.size();
-    const auto distinct = static_cast<std::size_t>(std::count_if(
-        candidates_.begin(), candidates_.end(), [&](const Candidate& c) { return !text_among(c, extras_); }));
+    const std::vector<Candidate>& all = candidates_.all();
+    const auto distinct = static_cast<std::size_t>(
+        std::count_if(all.begin(), all.end(), [&](const Candidate& c) { return !text_among(c, extras_); }));
     return std::max(pinned, extras_.size() + distinct);
 }
 
@@ -103,9 +107,11 @@ std::vector<LayoutCell> CandidateLayout::cells() const {
     const std::size_t total = slot_count();
     const std::size_t base = extras_first_ ? total : total - extra_count;
     std::vector<LayoutCell> cells(base);
+    // Every cell: the whole list.
+    const std::vector<Candidate>& candidates = candidates_.all();
 
-    for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        const Candidate& c = candidates_[i];
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate& c = candidates[i];
         if (is_custom(c) && c.custom_position >= 1 && c.custom_position <= base) {
             cells[static_cast<std::size_t>(c.custom_position) - 1] = LayoutCell::candidate(i);
         }
@@ -119,11 +125,11 @@ std::vector<LayoutCell> CandidateLayout::cells() const {
             cell = LayoutCell::extra(next_extra++);
             continue;
         }
-        while (next_candidate < candidates_.size() &&
-               (is_custom(candidates_[next_candidate]) || text_among(candidates_[next_candidate], extras_))) {
+        while (next_candidate < candidates.size() &&
+               (is_custom(candidates[next_candidate]) || text_among(candidates[next_candidate], extras_))) {
             ++next_candidate;
         }
-        if (next_candidate == candidates_.size()) break;
+        if (next_candidate == candidates.size()) break;
         cell = LayoutCell::candidate(next_candidate++);
     }
 

@@ -122,7 +122,7 @@ bool Engine::open_panel() {
     if (!composition.empty()) {
         text = composition.text();
         std::optional<::veltrana::core::engine::query::QueryResult> found = query();
-        items = panel_items(*this, found ? found->candidates : std::vector<Candidate>{}, catalog);
+        items = panel_items(*this, found ? found->candidates.all() : std::vector<Candidate>{}, catalog);
     }
     panel::State state = panel::State::create(text, std::move(items), panel::frequent_categories(used, catalog));
     if (predictor->is_active() && !private_mode) state = std::move(state).with_language_categories(panel_target(*this));

@@ -187,7 +187,7 @@ bool is_question_query(const Engine& engine) {
 }
 
 std::optional<std::uint64_t> build_candidates(Engine& engine, const CaretContext& caret,
-                                              std::span<const Candidate> candidates, bool force) {
+                                              const CandidateList& candidates, bool force) {
     if (!engine.predictor->is_active() || engine.private_mode) return std::nullopt;
     engine.new_request_generation();
     if (engine.aux_code_input && !engine.aux_code_input->empty()) return std::nullopt;
@@ -251,7 +251,7 @@ std::optional<std::uint64_t> build_candidates(Engine& engine, const CaretContext
 
     request.letters = without_apostrophes(letters);
     for (std::size_t i = 0; i < candidates.size() && i < local_candidate_count; ++i) {
-        request.local_candidates.push_back(candidates[i].text);
+        request.local_candidates.emplace_back(candidates.text_at(i));
     }
     if (!local_sentence.empty()) request.local_sentence = local_sentence;
     request.max_items = words_wanted ? settings.item_limit : 0;
@@ -270,7 +270,7 @@ std::optional<std::uint64_t> build_candidates(Engine& engine, const CaretContext
 }
 
 std::optional<std::uint64_t> request_forced(Engine& engine, const CaretContext& caret,
-                                            std::span<const Candidate> candidates) {
+                                            const CandidateList& candidates) {
     return build_candidates(engine, caret, candidates, true);
 }
 
@@ -321,7 +321,7 @@ namespace veltrana::core::engine {
 bool Engine::prediction_enabled() const { return predictor->is_active(); }
 
 std::optional<std::uint64_t> Engine::request_prediction(const prediction::CaretContext& caret,
-                                                        std::span<const Candidate> candidates) {
+                                                        const CandidateList& candidates) {
     if (predictor->settings().automatic) return prediction::build_candidates(*this, caret, candidates, false);
     cancel_prediction();
     return std::nullopt;

@@ -137,7 +137,7 @@ bool lower_letters_only(std::string_view text) {
 }  // namespace
 
 FillExtras& fill_extras() {
-    static FillExtras seam = [](Engine& engine, std::vector<Candidate>& candidates, std::string_view typed) {
+    static FillExtras seam = [](Engine& engine, CandidateList& candidates, std::string_view typed) {
         engine::extras::fill_extras(engine, candidates, typed, seams().now());
     };
     return seam;
@@ -277,7 +277,7 @@ QueryResult query(Engine& engine, std::string_view typed, std::string_view rest,
     if (engine.nine_key_pins) pins = pins_of(*engine.nine_key_pins);
 
     QueryResult result;
-    std::vector<Candidate>& candidates = result.candidates;
+    std::vector<Candidate> candidates;
     for (const PhoneticCandidate& r : ranked_records(engine, paths)) {
         std::vector<std::string> syllables = split_reading(r.hit.key);
         const bool repeated = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
@@ -313,7 +313,9 @@ QueryResult query(Engine& engine, std::string_view typed, std::string_view rest,
     }
 
     const std::string letters = text::strip_apostrophes(typed);
-    if (lower_letters_only(letters)) fill_extras()(engine, candidates, typed);
+    CandidateList listed(std::move(candidates));
+    if (lower_letters_only(letters)) fill_extras()(engine, listed, typed);
+    candidates = std::move(listed).take();
     Seams& s = seams();
     if (engine.emoji_table) s.add_extras(candidates, *engine.emoji_table, CandidateKind::Emoji, emoji_per_word, engine.emoji_count);
     if (engine.kaomoji_table) {
@@ -322,7 +324,9 @@ QueryResult query(Engine& engine, std::string_view typed, std::string_view rest,
     if (engine.symbol_table) {
         s.add_extras(candidates, *engine.symbol_table, CandidateKind::Symbol, symbols_per_word, engine.symbol_count);
     }
-    s.add_time_words(candidates, s.now());
+    listed = std::move(candidates);
+    s.add_time_words(listed, s.now());
+    candidates = std::move(listed).take();
 
     std::vector<std::vector<std::string>> candidate_syllables;
     candidate_syllables.reserve(candidates.size());
@@ -336,6 +340,7 @@ QueryResult query(Engine& engine, std::string_view typed, std::string_view rest,
         for (std::size_t i = 0; i < path.size(); ++i) syllables.push_back({std::string(shown[i]), !path[i].loose});
         result.paths.push_back(std::move(syllables));
     }
+    result.candidates = std::move(candidates);
     result.tail = segmentation.rest;
     result.composition_text = engine.composition.text();
     result.cursor = engine.composition.cursor();

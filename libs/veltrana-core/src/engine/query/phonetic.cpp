@@ -2855,6 +2855,94 @@ void add_chinese_candidate(std::vector<Candidate>& candidates, const PhoneticCan
     c.aux_code = std::move(aux_code);
 }
 
+// The ranked words no step of the query read, waiting in the list until it
+// is read there: the ranking's own records, handed over whole. They view the
+// dictionaries, and the user's words change while a list is held (a commit
+// learns, a deletion forgets), as does the main dictionary on a reload. So
+// the list holds the main dictionary's arenas, where nearly all of them lie,
+// and copies the texts of the few others.
+class WaitingWords final : public CandidateTail {
+public:
+    // The records from `first` on, less those `pending` dropped.
+    WaitingWords(std::vector<PhoneticCandidate> records, std::size_t first, const PendingWords& pending,
+                 const Dictionary& main)
+        : records_(std::move(records)), next_(first + pending.next()), held_(main.hold_arenas()) {
+        pending.each_dropped([&](std::size_t i) { skipped_.push_back(first + i); });
+        waiting_ = records_.size() - next_ - skipped_.size();
+        const std::string_view text_arena = main.text_arena();
+        const std::string_view key_arena = main.key_arena();
+        std::size_t copied = 0;
+        for (std::size_t i = next_; i < records_.size(); ++i) {
+            const DictionaryHit& hit = records_[i].hit;
+            if (!within(text_arena, hit.word)) copied += hit.word.size();
+            if (!within(key_arena, hit.key)) copied += hit.key.size();
+            lengths_ |= length_bit(hit.word.size());
+        }
+        if (copied == 0) return;
+        // Filled within the room reserved: the views into it stay put.
+        copies_.reserve(copied);
+        auto own = [&](std::string_view text) {
+            const std::size_t at = copies_.size();
+            copies_.append(text);
+            return std::string_view(copies_).substr(at, text.size());
+        };
+        for (std::size_t i = next_; i < records_.size(); ++i) {
+            DictionaryHit& hit = records_[i].hit;
+            if (!within(text_arena, hit.word)) hit.word = own(hit.word);
+            if (!within(key_arena, hit.key)) hit.key = own(hit.key);
+        }
+    }
+
+    std::size_t size() const override { return waiting_; }
+    std::string_view text(std::size_t i) const override {
+        std::size_t at = next_ + i;
+        for (std::size_t k = skip_; k < skipped_.size() && skipped_[k] <= at; ++k) ++at;
+        return records_[at].hit.word;
+    }
+    void make(std::vector<Candidate>& out, std::size_t count) override {
+        for (; count > 0; ++next_) {
+            if (skip_ < skipped_.size() && skipped_[skip_] == next_) {
+                ++skip_;
+                continue;
+            }
+            add_chinese_candidate(out, records_[next_], std::nullopt);
+            --count;
+            --waiting_;
+        }
+    }
+    bool holds_text(std::string_view text) const override {
+        // A text of a length no word has (most extras) is compared with none.
+        if ((lengths_ & length_bit(text.size())) == 0) return false;
+        for (std::size_t i = next_; i < records_.size(); ++i) {
+            const std::string_view word = records_[i].hit.word;
+            if (word.size() == text.size() && word == text &&
+                !std::binary_search(skipped_.begin() + static_cast<std::ptrdiff_t>(skip_), skipped_.end(), i)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << (length % 64); }
+    static bool within(std::string_view arena, std::string_view text) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(arena.data());
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        return at >= begin && at - begin <= arena.size() && text.size() <= arena.size() - (at - begin);
+    }
+
+    std::vector<PhoneticCandidate> records_;
+    // The next record to make, and the records dropped from there on.
+    std::size_t next_;
+    std::vector<std::size_t> skipped_;
+    std::size_t skip_ = 0;
+    std::size_t waiting_ = 0;
+    std::shared_ptr<const void> held_;
+    // The texts of words outside the main dictionary's arenas.
+    std::string copies_;
+    std::uint64_t lengths_ = 0;
+};
+
 // Step 10: English words stand no earlier than the configured position.
 void place_english(std::vector<Candidate>& candidates, std::uint32_t min_position) {
     if (min_position <= 1) return;
@@ -2869,6 +2957,11 @@ void place_english(std::vector<Candidate>& candidates, std::uint32_t min_positio
     others.insert(others.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(english.begin()),
                   std::make_move_iterator(english.end()));
     candidates = std::move(others);
+}
+
+// Moving the English words behind others moves the words waiting too.
+void place_english(CandidateList& candidates, std::uint32_t min_position) {
+    if (min_position > 1) place_english(candidates.all(), min_position);
 }
 
 bool has_exact_chinese(std::span<const Candidate> candidates, std::span<const Spelling> spellings) {
@@ -2924,7 +3017,7 @@ Collaborators::Collaborators()
           extras::english_words(engine, candidates, doubtful);
       }),
       // The engine session fills one seam for both pinyin queries.
-      fill_extras([](Engine& engine, std::vector<Candidate>& candidates, std::string_view text) {
+      fill_extras([](Engine& engine, CandidateList& candidates, std::string_view text) {
           if (const nine_key::FillExtras& fill = nine_key::fill_extras(); fill) fill(engine, candidates, text);
       }),
       now([] { return shortcut::calendar::local_now(); }) {}
@@ -3018,8 +3111,9 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
 
     if (failure) {
         // 13. No syllable path: English words or extras may still answer.
-        std::vector<Candidate> candidates;
-        if (c.english_words) c.english_words(engine, candidates, true);
+        std::vector<Candidate> words;
+        if (c.english_words) c.english_words(engine, words, true);
+        CandidateList candidates(std::move(words));
         if (c.fill_extras) c.fill_extras(engine, candidates, text);
         if (candidates.empty()) return base::err(*failure);
         result.candidates = std::move(candidates);
@@ -3180,6 +3274,7 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         });
         candidates.reserve(coded.size());
         for (auto& [code, record] : coded) add_chinese_candidate(candidates, *record, std::move(code));
+        result.candidates = std::move(candidates);
         result.rank_time = Clock::now() - rank_start;
     } else {
         const bool show = engine.aux_code_show || aux.has_value();
@@ -3227,13 +3322,19 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
             english();
             sentence();
         }
-        pending.finish(candidates);
+        // The words no step read wait in the list; with the aux codes shown
+        // each word needs its code looked up, and all are made now.
+        if (show) pending.finish(candidates);
+        CandidateList list(std::move(candidates));
+        if (!pending.empty()) {
+            list.set_tail(std::make_unique<WaitingWords>(std::move(ranked), made, pending, engine.main_dictionary));
+        }
 
         // 10. English position.
-        place_english(candidates, engine.english_min_position);
+        place_english(list, engine.english_min_position);
 
         // 11. Extras.
-        if (c.fill_extras) c.fill_extras(engine, candidates, text);
+        if (c.fill_extras) c.fill_extras(engine, list, text);
         std::array<ExtraTable, 3> extra_tables;
         std::size_t extra_table_count = 0;
         if (engine.emoji_table) {
@@ -3245,14 +3346,15 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         if (engine.symbol_table != nullptr) {
             extra_tables[extra_table_count++] = {engine.symbol_table, CandidateKind::Symbol, 2, engine.symbol_count};
         }
-        extra_candidates(candidates, std::span<const ExtraTable>(extra_tables.data(), extra_table_count));
-        if (c.now) query::seams().add_time_words(candidates, c.now());
+        extra_candidates(list, std::span<const ExtraTable>(extra_tables.data(), extra_table_count));
+        if (c.now) query::seams().add_time_words(list, c.now());
+        result.candidates = std::move(list);
         result.rank_time = Clock::now() - rank_start;
     }
 
     // 12. Result.
     result.paths = std::move(paths);
-    result.candidates = std::move(candidates);
+
     result.tail = tail_mode ? std::string(text.substr(std::min(tail_match->head_length, text.size()))) : dropped;
     result.correction = std::move(correction);
     if (readings.empty() && !result.correction) {

@@ -102,9 +102,9 @@ QueryResult english_mode(Engine& e, std::string_view before_cursor, std::string 
     for (const std::string& word : english::lookup_words(e, sources, before_cursor, english_mode_words)) {
         r.candidates.push_back(english_candidate(e, word));
     }
-    add_table_extras(e, r.candidates);
+    add_table_extras(e, r.candidates.all());
     if (r.candidates.size() >= 2) {
-        extras_last(r.candidates);
+        extras_last(r.candidates.all());
     }
     r.rank_time = since(start);
     return r;
@@ -285,7 +285,7 @@ QueryResult code_only(Engine& engine, std::string_view before_cursor, std::strin
     const std::size_t at = std::min(found.exact_count, r.candidates.size());
     r.candidates.insert(r.candidates.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(shortcuts.begin()),
                         std::make_move_iterator(shortcuts.end()));
-    add_table_extras(engine, r.candidates);
+    add_table_extras(engine, r.candidates.all());
     seams().add_time_words(r.candidates, now);
     return r;
 }
@@ -301,7 +301,7 @@ std::optional<QueryResult> code_and_pinyin(Engine& engine, std::string_view befo
         return std::move(code.result);
     }
     pinyin->candidates =
-        merge_code_and_pinyin(std::move(code.result.candidates), code.exact_count, std::move(pinyin->candidates));
+        merge_code_and_pinyin(std::move(code.result.candidates).take(), code.exact_count, std::move(pinyin->candidates).take());
     return pinyin;
 }
 
@@ -376,30 +376,37 @@ std::optional<QueryResult> query(Engine& engine) {
         r.held += held.candidate.text;
     }
 
-    std::vector<Candidate>& list = r.candidates;
-    remove_blocked(list, e.blocked_words);
+    // The words still waiting in the list are Chinese words: no sentence, no
+    // pin, no extra. A step that acts on one of the first places only, or
+    // on none of those kinds, works on the places made; one that may act
+    // anywhere makes the whole list, which happens only when it has
+    // something to do.
+    CandidateList& list = r.candidates;
+    if (std::any_of(e.blocked_words.begin(), e.blocked_words.end(), [](const std::string& w) { return !w.empty(); })) {
+        remove_blocked(list.all(), e.blocked_words);
+    }
     if (e.user_data->has_demotions_under(typed)) {
-        demotion_order(list, [&](std::string_view text) { return e.user_data->demotion_count(typed, text); });
+        demotion_order(list.all(), [&](std::string_view text) { return e.user_data->demotion_count(typed, text); });
     }
     const auto now = seams().now();
     const bool aux_active = aux_code_active(e.aux_code_input);
-    if (!aux_active) {
-        insert_custom_phrases(list, e.custom_phrases, typed, e.english_typing, now, *seams().phrase_templates);
+    if (!aux_active && !matching_phrases(e.custom_phrases, typed, e.english_typing).empty()) {
+        insert_custom_phrases(list.all(), e.custom_phrases, typed, e.english_typing, now, *seams().phrase_templates);
     }
-    rank_by_choice(e, list, typed);
+    if (e.choice_worker) rank_by_choice(e, list.all(), typed);
 
     const std::map<std::string, std::string>* contacts = e.contacts ? &e.contacts->names : nullptr;
     auto is_contact = [contacts](std::string_view text) {
         return contacts != nullptr && contacts->find(std::string(text)) != contacts->end();
     };
     if (contacts != nullptr && !contacts->empty()) {
-        promote_contact(list, is_contact, [&](const Candidate& c) {
+        promote_contact(list.all(), is_contact, [&](const Candidate& c) {
             return e.segment_composition(c.syllables.to_vector()).first >= typed.size();
         });
     }
-    cap_sentences(list);
+    cap_sentences(list.made());
     if (e.composition.single_chars()) {
-        keep_single_characters(list);
+        keep_single_characters(list.all());
     }
     const bool multi_syllable = !aux_active && !r.paths.empty() && r.paths.front().size() >= 2;
     seams().first_page(list, multi_syllable, text::strip_apostrophes(typed), e);
@@ -429,7 +436,7 @@ std::optional<QueryResult> query(Engine& engine) {
         log.rescored = rescored;
     }
 
-    seams().to_traditional(list, e);
+    if (e.traditional.active()) seams().to_traditional(list.all(), e);
     return found;
 }
 

@@ -7,6 +7,8 @@
 #include "veltrana-core/shortcut/dispatch.hpp"
 #include "veltrana-core/shortcut/evaluate.hpp"
 
+#include "veltrana-base/function_ref.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -45,7 +47,10 @@ void extra_candidates(std::vector<Candidate>& candidates, const emoji::Table& ta
     extra_candidates(candidates, std::span<const ExtraTable>(&one, 1));
 }
 
-void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraTable> tables) {
+namespace {
+
+void add_extras(std::vector<Candidate>& candidates, std::span<const ExtraTable> tables,
+                base::FunctionRef<bool(std::string_view)> listed_behind) {
     // The list as it grows, by place: until the first extra the list itself;
     // then `order` tells each place's candidate, an index below `listed` one
     // of the list, a higher one an extra made here. The extras go into the
@@ -94,7 +99,7 @@ void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraT
                 }
                 auto has_text = [&](const Candidate& c) { return same(c, text); };
                 if (std::any_of(candidates.begin(), candidates.end(), has_text) ||
-                    std::any_of(extras.begin(), extras.end(), has_text)) {
+                    std::any_of(extras.begin(), extras.end(), has_text) || listed_behind(text)) {
                     continue;
                 }
                 Candidate extra;
@@ -133,8 +138,29 @@ void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraT
     }
 }
 
+}  // namespace
+
+void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraTable> tables) {
+    add_extras(candidates, tables, [](std::string_view) { return false; });
+}
+
+void extra_candidates(CandidateList& candidates, std::span<const ExtraTable> tables) {
+    if (!candidates.pending()) {
+        extra_candidates(candidates.all(), tables);
+        return;
+    }
+    // Enough words made that every look-up finds its word made.
+    candidates.reach(candidates.made().size() + max_extra_lookups);
+    if (!candidates.pending()) {
+        extra_candidates(candidates.all(), tables);
+        return;
+    }
+    const CandidateList& waiting = candidates;
+    add_extras(candidates.made(), tables, [&](std::string_view text) { return waiting.waiting_text(text); });
+}
+
 Seams::Seams()
-    : first_page([](std::vector<Candidate>& candidates, bool enabled, std::string_view input, Engine& engine) {
+    : first_page([](CandidateList& candidates, bool enabled, std::string_view input, Engine& engine) {
           ranking::first_page(candidates, enabled, input, engine);
       }),
       to_traditional([](std::vector<Candidate>& candidates, const Engine& engine) {
@@ -148,7 +174,7 @@ Seams::Seams()
       }),
       add_extras([](std::vector<Candidate>& candidates, const emoji::Table& table, CandidateKind kind,
                     std::size_t per, std::size_t total) { extra_candidates(candidates, table, kind, per, total); }),
-      add_time_words([](std::vector<Candidate>& candidates, const shortcut::calendar::LocalDateTime& now) {
+      add_time_words([](CandidateList& candidates, const shortcut::calendar::LocalDateTime& now) {
           engine::extras::time_candidates(candidates, now);
       }),
       nine_key_mode([](const Engine&) { return false; }),

@@ -150,20 +150,23 @@ void keep_single_characters(std::vector<Candidate>& candidates) {
     std::erase_if(candidates, [](const Candidate& c) { return !is_single_hanzi_or_code(c); });
 }
 
-void top_texts_into(std::span<const Candidate> candidates, base::FunctionRef<bool(std::string_view)> is_contact,
+void top_texts_into(const CandidateList& candidates, base::FunctionRef<bool(std::string_view)> is_contact,
                     std::vector<std::string>& texts) {
     std::size_t n = 0;
-    for (const Candidate& c : candidates) {
+    // Read by text: the words waiting stay waiting.
+    const std::size_t size = candidates.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::string_view text = candidates.text_at(i);
         if (n == snapshot_top_texts) {
             break;
         }
-        if (is_contact(c.text)) {
+        if (is_contact(text)) {
             continue;
         }
         if (n < texts.size()) {
-            texts[n] = c.text;
+            texts[n] = text;
         } else {
-            texts.push_back(c.text);
+            texts.emplace_back(text);
         }
         ++n;
     }

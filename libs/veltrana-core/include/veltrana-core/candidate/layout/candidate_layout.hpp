@@ -13,6 +13,7 @@
 // page is one row and six rows are visible at a time.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/candidate/candidate_list.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +56,7 @@ class CandidateLayout {
 public:
     // Takes the list over. A page size of 0 becomes 1; no extras, and extras
     // go to the end of the first page until set_extras says otherwise.
-    CandidateLayout(std::vector<Candidate> candidates, std::size_t page_size, std::size_t extra_limit);
+    CandidateLayout(CandidateList candidates, std::size_t page_size, std::size_t extra_limit);
 
     // The column count of a grid of these candidates (10, 6 or 4), which the
     // symbol panel uses as its page size.
@@ -67,7 +68,9 @@ public:
     // Returns how many were kept.
     std::size_t set_extras(std::span<const Candidate> offered, bool extras_first);
 
-    const std::vector<Candidate>& candidates() const { return candidates_; }
+    // The whole list, every word made; list() as it stands.
+    const std::vector<Candidate>& candidates() const { return candidates_.all(); }
+    const CandidateList& list() const { return candidates_; }
     const std::vector<Candidate>& extras() const { return extras_; }
     std::size_t page_size() const { return page_size_; }
     std::size_t extra_limit() const { return extra_limit_; }
@@ -112,7 +115,10 @@ private:
     // (the dispatch asks for both after every key, of lists of hundreds).
     bool in_list_order() const;
 
-    std::vector<Candidate> candidates_;
+    // Its words far down stay waiting until a page shows them: the slots of
+    // a list without pins or extras are its places, and its pins and
+    // extras are among the places made.
+    CandidateList candidates_;
     // The list never changes once taken over, while every frame asks for
     // the slot count and the order of its cells several times: what of it
     // the pins decide is counted once, not by a pass over the whole list

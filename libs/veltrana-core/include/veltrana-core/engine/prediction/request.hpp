@@ -8,6 +8,7 @@
 // retire outdated replies by one rule.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/candidate/candidate_list.hpp"
 #include "veltrana-core/engine/collaborators.hpp"
 
 #include <cstddef>
@@ -44,10 +45,10 @@ struct TranslationSent {
 
 // The common request builder; none when no request was sent.
 std::optional<std::uint64_t> build_candidates(Engine& engine, const CaretContext& caret,
-                                              std::span<const Candidate> candidates, bool force);
+                                              const CandidateList& candidates, bool force);
 // An explicit request, whatever the automatic switch says.
 std::optional<std::uint64_t> request_forced(Engine& engine, const CaretContext& caret,
-                                            std::span<const Candidate> candidates);
+                                            const CandidateList& candidates);
 // The next accepted reply, filtered and converted to the output variant;
 // translation replies for the side panel are handed to it and not answered.
 std::optional<PredictReply> take_result(Engine& engine);

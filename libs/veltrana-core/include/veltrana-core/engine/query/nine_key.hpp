@@ -49,7 +49,7 @@ std::vector<PhoneticCandidate> ranked_records(const Engine& engine, std::span<co
 // extras::fill_extras (typed letters → interjections and shortcut
 // results). Replaceable; the default is engine::extras::fill_extras with
 // the query's time.
-using FillExtras = std::function<void(Engine&, std::vector<Candidate>&, std::string_view)>;
+using FillExtras = std::function<void(Engine&, CandidateList&, std::string_view)>;
 FillExtras& fill_extras();
 
 namespace conversion {

@@ -72,6 +72,16 @@ public:
         return false;
     }
     bool holds_text(std::string_view text) const { return find_text(text).has_value(); }
+    // Where the words still pending start among the records, and which of
+    // those behind were dropped, in order.
+    std::size_t next() const { return next_; }
+    template <class Visit>
+    void each_dropped(Visit visit) const {
+        if (dropped_count_ == 0) return;
+        for (std::size_t i = next_; i < records_.size(); ++i) {
+            if (dropped_[i]) visit(i);
+        }
+    }
     // The spaced key of a word `find_text` returned.
     std::string_view key(std::size_t word) const { return records_[word].hit.key; }
     // Takes a word `find_text` returned out of the list.

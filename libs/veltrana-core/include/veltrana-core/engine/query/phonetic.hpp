@@ -121,7 +121,7 @@ struct Collaborators {
     // extras::english_words (engine, candidates, doubtful).
     std::function<void(Engine&, std::vector<Candidate>&, bool)> english_words;
     // extras::fill_extras (engine, candidates, typed text).
-    std::function<void(Engine&, std::vector<Candidate>&, std::string_view)> fill_extras;
+    std::function<void(Engine&, CandidateList&, std::string_view)> fill_extras;
     // The local date and time for the time words.
     std::function<shortcut::calendar::LocalDateTime()> now;
 

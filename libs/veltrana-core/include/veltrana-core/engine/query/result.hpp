@@ -9,6 +9,7 @@
 // a cloud question.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/candidate/candidate_list.hpp"
 #include "veltrana-core/correction/result.hpp"
 #include "veltrana-core/engine/query/preedit_segment.hpp"
 #include "veltrana-core/parser/parser.hpp"
@@ -44,8 +45,8 @@ struct CandidatePreedit {
 struct QueryResult {
     // Best first; empty when the input is not read as syllables.
     std::vector<parser::SyllablePath> paths;
-    // In display order.
-    std::vector<Candidate> candidates;
+    // In display order; the words far down are made when read.
+    CandidateList candidates;
     // The text before the cursor that no syllable of the paths covers; the
     // whole text before the cursor for a result without paths.
     std::string tail;

@@ -6,6 +6,7 @@
 // is installed.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/candidate/candidate_list.hpp"
 #include "veltrana-core/custom_phrase/custom_phrase.hpp"
 #include "veltrana-core/emoji/table.hpp"
 #include "veltrana-core/engine/query/choice_ranking.hpp"
@@ -43,11 +44,15 @@ struct ExtraTable {
 // extra_candidates with each table in turn, each seeing the extras of those
 // before it; the list is rebuilt once for all of them.
 void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraTable> tables);
+// The same on a list with words still waiting: those are Chinese words,
+// each looked up in turn, so the look-ups end among the first places and
+// only the check for a text already listed reads the words waiting.
+void extra_candidates(CandidateList& candidates, std::span<const ExtraTable> tables);
 
 struct Seams {
     // ranking::first_page (candidates, multi-syllable flag, typed text
     // without apostrophes, engine). Default: leaves the list alone.
-    std::function<void(std::vector<Candidate>&, bool, std::string_view, Engine&)> first_page;
+    std::function<void(CandidateList&, bool, std::string_view, Engine&)> first_page;
     // traditional::Converter::convert_candidates. Default: leaves the texts
     // alone (no traditional variant).
     std::function<void(std::vector<Candidate>&, const Engine&)> to_traditional;
@@ -67,7 +72,7 @@ struct Seams {
     // two functions above.
     std::function<void(std::vector<Candidate>&, const emoji::Table&, CandidateKind, std::size_t, std::size_t)>
         add_extras;
-    std::function<void(std::vector<Candidate>&, const shortcut::calendar::LocalDateTime&)> add_time_words;
+    std::function<void(CandidateList&, const shortcut::calendar::LocalDateTime&)> add_time_words;
     // Whether nine-key input is on. Default: never (the engine holds no
     // switch for it and nothing in the system turns it on).
     std::function<bool(const Engine&)> nine_key_mode;

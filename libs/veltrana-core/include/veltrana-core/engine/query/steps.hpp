@@ -5,6 +5,7 @@
 // what they are handed: the engine's fields reach them through the entry.
 
 #include "veltrana-core/candidate/candidate.hpp"
+#include "veltrana-core/candidate/candidate_list.hpp"
 #include "veltrana-core/engine/query/snapshot.hpp"
 #include "veltrana-core/shortcut/calendar.hpp"
 
@@ -69,7 +70,7 @@ void keep_single_characters(std::vector<Candidate>& candidates);
 
 // The snapshot's candidate texts: list order, contact names left out, at
 // most 32. Written over `texts` in place, whose strings keep their room.
-void top_texts_into(std::span<const Candidate> candidates, base::FunctionRef<bool(std::string_view)> is_contact,
+void top_texts_into(const CandidateList& candidates, base::FunctionRef<bool(std::string_view)> is_contact,
                     std::vector<std::string>& texts);
 
 // Steps 3 and 8 both need an aux code that is absent or empty to count as
