@@ -4,8 +4,9 @@
 // list holds several hundred words a keystroke: made at once, every word
 // behind those places would be moved at each insertion. So the query makes
 // the first words candidates, hands the rest over as pending words behind
-// them, and makes those once the steps are done. The list the steps see is
-// the candidates made, then the pending words in order, less those dropped.
+// them, and hands what is still pending to the list once the steps are
+// done, to be made when read there. The list the steps see is the
+// candidates made, then the pending words in order, less those dropped.
 
 #include "veltrana-core/candidate/candidate.hpp"
 #include "veltrana-core/engine/query/phonetic.hpp"
