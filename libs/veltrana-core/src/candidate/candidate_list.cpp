@@ -97,6 +97,24 @@ CandidateKind CandidateList::kind_at(std::size_t i) const {
     return i < made_.size() ? made_[i].kind : CandidateKind::Chinese;
 }
 
+std::size_t CandidateList::scan(std::size_t from,
+                                base::FunctionRef<bool(CandidateKind, std::string_view)> stop) const {
+    auto in_made = [&]() {
+        for (std::size_t i = from; i < made_.size(); ++i) {
+            if (stop(made_[i].kind, made_[i].text)) return i;
+        }
+        return made_.size();
+    };
+    if (!pending_) return std::max(in_made(), from);
+    const std::lock_guard<std::mutex> hold(pending_->lock);
+    const std::size_t found = in_made();
+    if (found < made_.size()) return found;
+    const std::size_t behind = from > made_.size() ? from - made_.size() : 0;
+    return made_.size() + pending_->words->scan(behind, [&](std::string_view text) {
+               return stop(CandidateKind::Chinese, text);
+           });
+}
+
 const std::vector<Candidate>& CandidateList::all() const {
     if (pending_) {
         const std::lock_guard<std::mutex> hold(pending_->lock);

@@ -103,17 +103,14 @@ void first_page(CandidateList& candidates, bool enabled, std::string_view input,
     if (!enabled || candidates.empty()) return;
     // Read by text and kind: the places are made only when the rule moves
     // some of them.
-    auto single = [&](std::size_t i) {
-        return candidates.kind_at(i) == CandidateKind::Chinese &&
-               base::text::single_scalar(candidates.text_at(i)).has_value();
+    auto single = [](CandidateKind kind, std::string_view text) {
+        return kind == CandidateKind::Chinese && base::text::single_scalar(text).has_value();
     };
-    const std::size_t size = candidates.size();
-    std::size_t first = 0;
-    while (first < size && !single(first)) ++first;
+    const std::size_t first = candidates.scan(0, single);
     // Fewer places before the first single character than the rule keeps.
-    if (first == size || first < first_page_bound) return;
-    std::size_t at = first;
-    while (at < size && single(at)) ++at;
+    if (first == candidates.size() || first < first_page_bound) return;
+    const std::size_t at =
+        candidates.scan(first, [&](CandidateKind kind, std::string_view text) { return !single(kind, text); });
     // The place behind the run too, so that the run ends among those made.
     candidates.reach(at + 1);
     first_page(candidates.made(), enabled, input, *engine.user_data);

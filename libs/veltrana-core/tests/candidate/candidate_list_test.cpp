@@ -18,6 +18,11 @@ public:
     Words(std::vector<std::string> words, std::size_t* made) : words_(std::move(words)), made_(made) {}
     std::size_t size() const override { return words_.size() - next_; }
     std::string_view text(std::size_t i) const override { return words_[next_ + i]; }
+    std::size_t scan(std::size_t from, base::FunctionRef<bool(std::string_view)> stop) const override {
+        std::size_t i = from;
+        while (i < size() && !stop(text(i))) ++i;
+        return i;
+    }
     void make(std::vector<Candidate>& out, std::size_t count) override {
         for (std::size_t end = next_ + count; next_ < end; ++next_) {
             Candidate& c = out.emplace_back();
@@ -71,6 +76,13 @@ TEST(CandidateList, ReadsMakeOnlyUpToThePlaceAndPlacesStayPut) {
     EXPECT_EQ(list.kind_at(0), CandidateKind::Sentence);
     EXPECT_EQ(list.kind_at(57), CandidateKind::Chinese);
     EXPECT_TRUE(list.waiting_text("w99"));
+    auto is = [](std::string_view wanted) {
+        return [wanted](CandidateKind, std::string_view text) { return text == wanted; };
+    };
+    EXPECT_EQ(list.scan(0, is("s")), 0u);
+    EXPECT_EQ(list.scan(1, is("s")), 101u);
+    EXPECT_EQ(list.scan(0, is("w42")), 43u);
+    EXPECT_EQ(list.scan(50, is("w42")), 101u);
     EXPECT_FALSE(list.waiting_text("s"));
     EXPECT_EQ(made, 0u);
 

@@ -18,6 +18,8 @@
 
 #include "veltrana-core/candidate/candidate.hpp"
 
+#include "veltrana-base/function_ref.hpp"
+
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -38,6 +40,9 @@ public:
     virtual std::size_t size() const = 0;
     // The text of the word `i` places behind the next one to make.
     virtual std::string_view text(std::size_t i) const = 0;
+    // The first word from `from` on (counted as in text()) whose text
+    // `stop` holds for; size() when none.
+    virtual std::size_t scan(std::size_t from, base::FunctionRef<bool(std::string_view)> stop) const = 0;
     // Appends the next `count` (at most size()) as candidates.
     virtual void make(std::vector<Candidate>& out, std::size_t count) = 0;
     // Whether a word left to make has this text.
@@ -82,6 +87,9 @@ public:
     // The text and kind of a place, read without making it.
     std::string_view text_at(std::size_t i) const;
     CandidateKind kind_at(std::size_t i) const;
+    // The first place from `from` on whose kind and text `stop` holds for,
+    // read without making any; size() when none.
+    std::size_t scan(std::size_t from, base::FunctionRef<bool(CandidateKind, std::string_view)> stop) const;
 
     // The whole list, every word made.
     std::vector<Candidate>& all();

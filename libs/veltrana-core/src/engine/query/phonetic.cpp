@@ -2872,12 +2872,14 @@ public:
         const std::string_view text_arena = main.text_arena();
         const std::string_view key_arena = main.key_arena();
         std::size_t copied = 0;
+        std::uint64_t lengths = 0;
         for (std::size_t i = next_; i < records_.size(); ++i) {
             const DictionaryHit& hit = records_[i].hit;
-            if (!within(text_arena, hit.word)) copied += hit.word.size();
-            if (!within(key_arena, hit.key)) copied += hit.key.size();
-            lengths_ |= length_bit(hit.word.size());
+            copied += within(text_arena, hit.word) ? 0 : hit.word.size();
+            copied += within(key_arena, hit.key) ? 0 : hit.key.size();
+            lengths |= length_bit(hit.word.size());
         }
+        lengths_ = lengths;
         if (copied == 0) return;
         // Filled within the room reserved: the views into it stay put.
         copies_.reserve(copied);
@@ -2898,6 +2900,19 @@ public:
         std::size_t at = next_ + i;
         for (std::size_t k = skip_; k < skipped_.size() && skipped_[k] <= at; ++k) ++at;
         return records_[at].hit.word;
+    }
+    std::size_t scan(std::size_t from, base::FunctionRef<bool(std::string_view)> stop) const override {
+        std::size_t k = skip_;
+        std::size_t place = 0;
+        for (std::size_t at = next_; at < records_.size(); ++at) {
+            if (k < skipped_.size() && skipped_[k] == at) {
+                ++k;
+                continue;
+            }
+            if (place >= from && stop(records_[at].hit.word)) return place;
+            ++place;
+        }
+        return place;
     }
     void make(std::vector<Candidate>& out, std::size_t count) override {
         for (; count > 0; ++next_) {
@@ -2926,9 +2941,10 @@ public:
 private:
     static std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << (length % 64); }
     static bool within(std::string_view arena, std::string_view text) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(arena.data());
-        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-        return at >= begin && at - begin <= arena.size() && text.size() <= arena.size() - (at - begin);
+        // Below the arena the offset wraps round to beyond its size.
+        const std::uintptr_t offset =
+            reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(arena.data());
+        return offset <= arena.size() && text.size() <= arena.size() - offset;
     }
 
     std::vector<PhoneticCandidate> records_;

@@ -154,22 +154,17 @@ void top_texts_into(const CandidateList& candidates, base::FunctionRef<bool(std:
                     std::vector<std::string>& texts) {
     std::size_t n = 0;
     // Read by text: the words waiting stay waiting.
-    const std::size_t size = candidates.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::string_view text = candidates.text_at(i);
-        if (n == snapshot_top_texts) {
-            break;
-        }
-        if (is_contact(text)) {
-            continue;
-        }
+    candidates.scan(0, [&](CandidateKind, std::string_view text) {
+        if (n == snapshot_top_texts) return true;
+        if (is_contact(text)) return false;
         if (n < texts.size()) {
             texts[n] = text;
         } else {
             texts.emplace_back(text);
         }
         ++n;
-    }
+        return false;
+    });
     texts.resize(n);
 }
 
