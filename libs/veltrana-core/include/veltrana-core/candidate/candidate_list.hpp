@@ -88,7 +88,8 @@ public:
     std::string_view text_at(std::size_t i) const;
     CandidateKind kind_at(std::size_t i) const;
     // The first place from `from` on whose kind and text `stop` holds for,
-    // read without making any; size() when none.
+    // read without making any; size() when none. `stop` runs under the
+    // list's lock and must not read the list itself.
     std::size_t scan(std::size_t from, base::FunctionRef<bool(CandidateKind, std::string_view)> stop) const;
 
     // The whole list, every word made.

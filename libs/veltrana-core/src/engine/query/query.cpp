@@ -300,8 +300,8 @@ std::optional<QueryResult> code_and_pinyin(Engine& engine, std::string_view befo
         }
         return std::move(code.result);
     }
-    pinyin->candidates =
-        merge_code_and_pinyin(std::move(code.result.candidates).take(), code.exact_count, std::move(pinyin->candidates).take());
+    pinyin->candidates = merge_code_and_pinyin(std::move(code.result.candidates).take(), code.exact_count,
+                                               std::move(pinyin->candidates).take());
     return pinyin;
 }
 
