@@ -2856,30 +2856,31 @@ void add_chinese_candidate(std::vector<Candidate>& candidates, const PhoneticCan
 }
 
 // The ranked words no step of the query read, waiting in the list until it
-// is read there: the ranking's own records, handed over whole. They view the
-// dictionaries, and the user's words change while a list is held (a commit
-// learns, a deletion forgets), as does the main dictionary on a reload. So
-// the list holds the main dictionary's arenas, where nearly all of them lie,
-// and copies the texts of the few others.
+// is read there: the query's pending words and the ranking's own records
+// they view, handed over whole. The records view the dictionaries, and the
+// user's words change while a list is held (a commit learns, a deletion
+// forgets), as does the main dictionary on a reload. So the list holds the
+// main dictionary's arenas, where nearly all of them lie, and copies the
+// texts of the few others.
 class WaitingWords final : public CandidateTail {
 public:
-    // The records from `first` on, less those `pending` dropped.
-    WaitingWords(std::vector<PhoneticCandidate> records, std::size_t first, const PendingWords& pending,
+    // `pending` views `records` from `first` on.
+    WaitingWords(std::vector<PhoneticCandidate> records, std::size_t first, PendingWords pending,
                  const Dictionary& main)
-        : records_(std::move(records)), next_(first + pending.next()), held_(main.hold_arenas()) {
-        pending.each_dropped([&](std::size_t i) { skipped_.push_back(first + i); });
-        waiting_ = records_.size() - next_ - skipped_.size();
+        : records_(std::move(records)), pending_(std::move(pending)), held_(main.hold_arenas()) {
+        // The candidates are made as the query makes those before them, with
+        // nothing of the engine's: the list may outlive it.
+        pending_.set_make([](std::vector<Candidate>& list, std::span<const PhoneticCandidate> made) {
+            for (const PhoneticCandidate& r : made) add_chinese_candidate(list, r, std::nullopt);
+        });
         const std::string_view text_arena = main.text_arena();
         const std::string_view key_arena = main.key_arena();
+        const std::span<PhoneticCandidate> viewed = std::span<PhoneticCandidate>(records_).subspan(first);
         std::size_t copied = 0;
-        std::uint64_t lengths = 0;
-        for (std::size_t i = next_; i < records_.size(); ++i) {
-            const DictionaryHit& hit = records_[i].hit;
-            copied += within(text_arena, hit.word) ? 0 : hit.word.size();
-            copied += within(key_arena, hit.key) ? 0 : hit.key.size();
-            lengths |= length_bit(hit.word.size());
+        for (const PhoneticCandidate& r : viewed) {
+            copied += within(text_arena, r.hit.word) ? 0 : r.hit.word.size();
+            copied += within(key_arena, r.hit.key) ? 0 : r.hit.key.size();
         }
-        lengths_ = lengths;
         if (copied == 0) return;
         // Filled within the room reserved: the views into it stay put.
         copies_.reserve(copied);
@@ -2888,58 +2889,27 @@ public:
             copies_.append(text);
             return std::string_view(copies_).substr(at, text.size());
         };
-        for (std::size_t i = next_; i < records_.size(); ++i) {
-            DictionaryHit& hit = records_[i].hit;
-            if (!within(text_arena, hit.word)) hit.word = own(hit.word);
-            if (!within(key_arena, hit.key)) hit.key = own(hit.key);
+        for (PhoneticCandidate& r : viewed) {
+            if (!within(text_arena, r.hit.word)) r.hit.word = own(r.hit.word);
+            if (!within(key_arena, r.hit.key)) r.hit.key = own(r.hit.key);
         }
     }
 
-    std::size_t size() const override { return waiting_; }
-    std::string_view text(std::size_t i) const override {
-        std::size_t at = next_ + i;
-        for (std::size_t k = skip_; k < skipped_.size() && skipped_[k] <= at; ++k) ++at;
-        return records_[at].hit.word;
-    }
+    std::size_t size() const override { return pending_.size(); }
+    std::string_view text(std::size_t i) const override { return pending_.text(i); }
     std::size_t scan(std::size_t from, base::FunctionRef<bool(std::string_view)> stop) const override {
-        std::size_t k = skip_;
-        std::size_t place = 0;
-        for (std::size_t at = next_; at < records_.size(); ++at) {
-            if (k < skipped_.size() && skipped_[k] == at) {
-                ++k;
-                continue;
-            }
-            if (place >= from && stop(records_[at].hit.word)) return place;
-            ++place;
-        }
-        return place;
+        return pending_.scan(from, stop);
     }
     void make(std::vector<Candidate>& out, std::size_t count) override {
-        for (; count > 0; ++next_) {
-            if (skip_ < skipped_.size() && skipped_[skip_] == next_) {
-                ++skip_;
-                continue;
-            }
-            add_chinese_candidate(out, records_[next_], std::nullopt);
-            --count;
-            --waiting_;
+        if (count == pending_.size()) {
+            pending_.finish(out);
+        } else {
+            pending_.reach(out, out.size() + count);
         }
     }
-    bool holds_text(std::string_view text) const override {
-        // A text of a length no word has (most extras) is compared with none.
-        if ((lengths_ & length_bit(text.size())) == 0) return false;
-        for (std::size_t i = next_; i < records_.size(); ++i) {
-            const std::string_view word = records_[i].hit.word;
-            if (word.size() == text.size() && word == text &&
-                !std::binary_search(skipped_.begin() + static_cast<std::ptrdiff_t>(skip_), skipped_.end(), i)) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool holds_text(std::string_view text) const override { return pending_.holds_text(text); }
 
 private:
-    static std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << (length % 64); }
     static bool within(std::string_view arena, std::string_view text) {
         // Below the arena the offset wraps round to beyond its size.
         const std::uintptr_t offset =
@@ -2947,16 +2917,12 @@ private:
         return offset <= arena.size() && text.size() <= arena.size() - offset;
     }
 
+    // The records pending_ views; a vector's move keeps its buffer.
     std::vector<PhoneticCandidate> records_;
-    // The next record to make, and the records dropped from there on.
-    std::size_t next_;
-    std::vector<std::size_t> skipped_;
-    std::size_t skip_ = 0;
-    std::size_t waiting_ = 0;
+    PendingWords pending_;
     std::shared_ptr<const void> held_;
     // The texts of words outside the main dictionary's arenas.
     std::string copies_;
-    std::uint64_t lengths_ = 0;
 };
 
 // Step 10: English words stand no earlier than the configured position.
@@ -3343,7 +3309,8 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
         if (show) pending.finish(candidates);
         CandidateList list(std::move(candidates));
         if (!pending.empty()) {
-            list.set_tail(std::make_unique<WaitingWords>(std::move(ranked), made, pending, engine.main_dictionary));
+            list.set_tail(
+                std::make_unique<WaitingWords>(std::move(ranked), made, std::move(pending), engine.main_dictionary));
         }
 
         // 10. English position.

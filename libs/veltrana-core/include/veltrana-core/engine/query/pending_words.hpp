@@ -11,6 +11,8 @@
 #include "veltrana-core/candidate/candidate.hpp"
 #include "veltrana-core/engine/query/phonetic.hpp"
 
+#include "veltrana-base/function_ref.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -73,16 +75,29 @@ public:
         return false;
     }
     bool holds_text(std::string_view text) const { return find_text(text).has_value(); }
-    // Where the words still pending start among the records, and which of
-    // those behind were dropped, in order.
-    std::size_t next() const { return next_; }
-    template <class Visit>
-    void each_dropped(Visit visit) const {
-        if (dropped_count_ == 0) return;
-        for (std::size_t i = next_; i < records_.size(); ++i) {
-            if (dropped_[i]) visit(i);
+    // The text of the word `i` places behind the next one to make.
+    std::string_view text(std::size_t i) const {
+        std::size_t at = next_ + i;
+        if (dropped_count_ > 0) {
+            for (std::size_t k = next_; k <= at; ++k) {
+                if (dropped_[k]) ++at;
+            }
         }
+        return records_[at].hit.word;
     }
+    // The first pending word from `from` on (counted as in text()) whose
+    // text `stop` holds for; size() when none.
+    std::size_t scan(std::size_t from, base::FunctionRef<bool(std::string_view)> stop) const {
+        std::size_t place = 0;
+        for (std::size_t at = next_; at < records_.size(); ++at) {
+            if (dropped_count_ > 0 && dropped_[at]) continue;
+            if (place >= from && stop(records_[at].hit.word)) return place;
+            ++place;
+        }
+        return place;
+    }
+    // How the words are made from here on.
+    void set_make(MakeCandidates make) { make_ = std::move(make); }
     // The spaced key of a word `find_text` returned.
     std::string_view key(std::size_t word) const { return records_[word].hit.key; }
     // Takes a word `find_text` returned out of the list.
