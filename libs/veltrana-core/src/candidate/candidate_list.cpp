@@ -91,12 +91,6 @@ std::string_view CandidateList::text_at(std::size_t i) const {
     return i < made_.size() ? std::string_view(made_[i].text) : pending_->words->text(i - made_.size());
 }
 
-CandidateKind CandidateList::kind_at(std::size_t i) const {
-    if (!pending_) return made_[i].kind;
-    const std::lock_guard<std::mutex> hold(pending_->lock);
-    return i < made_.size() ? made_[i].kind : CandidateKind::Chinese;
-}
-
 std::size_t CandidateList::scan(std::size_t from,
                                 base::FunctionRef<bool(CandidateKind, std::string_view)> stop) const {
     auto in_made = [&]() {

@@ -73,8 +73,6 @@ TEST(CandidateList, ReadsMakeOnlyUpToThePlaceAndPlacesStayPut) {
     // Texts and kinds are read without making anything.
     EXPECT_EQ(list.text_at(0), "s");
     EXPECT_EQ(list.text_at(57), "w56");
-    EXPECT_EQ(list.kind_at(0), CandidateKind::Sentence);
-    EXPECT_EQ(list.kind_at(57), CandidateKind::Chinese);
     EXPECT_TRUE(list.waiting_text("w99"));
     auto is = [](std::string_view wanted) {
         return [wanted](CandidateKind, std::string_view text) { return text == wanted; };
@@ -83,6 +81,13 @@ TEST(CandidateList, ReadsMakeOnlyUpToThePlaceAndPlacesStayPut) {
     EXPECT_EQ(list.scan(1, is("s")), 101u);
     EXPECT_EQ(list.scan(0, is("w42")), 43u);
     EXPECT_EQ(list.scan(50, is("w42")), 101u);
+    // The waiting words are read as Chinese words.
+    auto kind_is = [](CandidateKind wanted) {
+        return [wanted](CandidateKind kind, std::string_view) { return kind == wanted; };
+    };
+    EXPECT_EQ(list.scan(0, kind_is(CandidateKind::Sentence)), 0u);
+    EXPECT_EQ(list.scan(1, kind_is(CandidateKind::Chinese)), 1u);
+    EXPECT_EQ(list.scan(1, kind_is(CandidateKind::Sentence)), 101u);
     EXPECT_FALSE(list.waiting_text("s"));
     EXPECT_EQ(made, 0u);
 

@@ -25,8 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veltrana::core {
@@ -84,9 +84,8 @@ public:
     std::span<const Candidate> made() const;
     // Whether a word still waiting has this text.
     bool waiting_text(std::string_view text) const;
-    // The text and kind of a place, read without making it.
+    // The text of a place, read without making it.
     std::string_view text_at(std::size_t i) const;
-    CandidateKind kind_at(std::size_t i) const;
     // The first place from `from` on whose kind and text `stop` holds for,
     // read without making any; size() when none. `stop` runs under the
     // list's lock and must not read the list itself.

@@ -382,16 +382,14 @@ std::optional<QueryResult> query(Engine& engine) {
     // anywhere makes the whole list, which happens only when it has
     // something to do.
     CandidateList& list = r.candidates;
-    if (std::any_of(e.blocked_words.begin(), e.blocked_words.end(), [](const std::string& w) { return !w.empty(); })) {
-        remove_blocked(list.all(), e.blocked_words);
-    }
+    remove_blocked(list, e.blocked_words);
     if (e.user_data->has_demotions_under(typed)) {
         demotion_order(list.all(), [&](std::string_view text) { return e.user_data->demotion_count(typed, text); });
     }
     const auto now = seams().now();
     const bool aux_active = aux_code_active(e.aux_code_input);
-    if (!aux_active && !matching_phrases(e.custom_phrases, typed, e.english_typing).empty()) {
-        insert_custom_phrases(list.all(), e.custom_phrases, typed, e.english_typing, now, *seams().phrase_templates);
+    if (!aux_active) {
+        insert_custom_phrases(list, e.custom_phrases, typed, e.english_typing, now, *seams().phrase_templates);
     }
     if (e.choice_worker) rank_by_choice(e, list.all(), typed);
 

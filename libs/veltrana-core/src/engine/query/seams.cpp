@@ -145,10 +145,6 @@ void extra_candidates(std::vector<Candidate>& candidates, std::span<const ExtraT
 }
 
 void extra_candidates(CandidateList& candidates, std::span<const ExtraTable> tables) {
-    if (!candidates.pending()) {
-        extra_candidates(candidates.all(), tables);
-        return;
-    }
     // Enough words made that every look-up finds its word made.
     candidates.reach(candidates.made().size() + max_extra_lookups);
     if (!candidates.pending()) {

@@ -26,11 +26,41 @@ bool is_single_hanzi_or_code(const Candidate& c) {
            base::text::count_scalars(c.text) == 1;
 }
 
+bool any_blocked(std::span<const std::string> blocked_words) {
+    return std::any_of(blocked_words.begin(), blocked_words.end(), [](const std::string& w) { return !w.empty(); });
+}
+
+// The found phrases at the front, the candidates with their texts dropped.
+void insert_found(std::vector<Candidate>& candidates, std::span<const CustomPhrase* const> found,
+                  const shortcut::calendar::LocalDateTime& now, const PhraseTemplates& templates) {
+    std::vector<Candidate> front;
+    front.reserve(found.size() + candidates.size());
+    for (const CustomPhrase* p : found) {
+        Candidate c;
+        c.text = templates.expand(p->text, now);
+        c.kind = CandidateKind::Custom;
+        c.custom_position = front.size() + 1;
+        front.push_back(std::move(c));
+    }
+    const std::size_t inserted = front.size();
+    for (Candidate& c : candidates) {
+        const bool duplicate = std::any_of(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(inserted),
+                                           [&](const Candidate& p) { return p.text == c.text; });
+        if (!duplicate) {
+            front.push_back(std::move(c));
+        }
+    }
+    candidates = std::move(front);
+}
+
 }  // namespace
 
+void remove_blocked(CandidateList& candidates, std::span<const std::string> blocked_words) {
+    if (any_blocked(blocked_words)) remove_blocked(candidates.all(), blocked_words);
+}
+
 void remove_blocked(std::vector<Candidate>& candidates, std::span<const std::string> blocked_words) {
-    const bool any = std::any_of(blocked_words.begin(), blocked_words.end(), [](const std::string& w) { return !w.empty(); });
-    if (!any) {
+    if (!any_blocked(blocked_words)) {
         return;
     }
     std::erase_if(candidates, [&](const Candidate& c) {
@@ -97,27 +127,15 @@ void insert_custom_phrases(std::vector<Candidate>& candidates, std::span<const C
                            std::string_view typed, bool english_mode, const shortcut::calendar::LocalDateTime& now,
                            const PhraseTemplates& templates) {
     const std::vector<const CustomPhrase*> found = matching_phrases(phrases, typed, english_mode);
-    if (found.empty()) {
-        return;
-    }
-    std::vector<Candidate> front;
-    front.reserve(found.size() + candidates.size());
-    for (const CustomPhrase* p : found) {
-        Candidate c;
-        c.text = templates.expand(p->text, now);
-        c.kind = CandidateKind::Custom;
-        c.custom_position = front.size() + 1;
-        front.push_back(std::move(c));
-    }
-    const std::size_t inserted = front.size();
-    for (Candidate& c : candidates) {
-        const bool duplicate = std::any_of(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(inserted),
-                                           [&](const Candidate& p) { return p.text == c.text; });
-        if (!duplicate) {
-            front.push_back(std::move(c));
-        }
-    }
-    candidates = std::move(front);
+    if (!found.empty()) insert_found(candidates, found, now, templates);
+}
+
+void insert_custom_phrases(CandidateList& candidates, std::span<const CustomPhrase> phrases, std::string_view typed,
+                           bool english_mode, const shortcut::calendar::LocalDateTime& now,
+                           const PhraseTemplates& templates) {
+    const std::vector<const CustomPhrase*> found = matching_phrases(phrases, typed, english_mode);
+    // Every candidate with a phrase's text goes, wherever it stands.
+    if (!found.empty()) insert_found(candidates.all(), found, now, templates);
 }
 
 void promote_contact(std::vector<Candidate>& candidates, base::FunctionRef<bool(std::string_view)> is_contact,

@@ -26,6 +26,8 @@ inline constexpr std::size_t max_sentence_candidates = 3;
 // Removes every candidate whose text contains one of the blocked words.
 // Empty blocked words are ignored (they would match every text).
 void remove_blocked(std::vector<Candidate>& candidates, std::span<const std::string> blocked_words);
+// The same on a list with words still waiting, made only when a word is blocked.
+void remove_blocked(CandidateList& candidates, std::span<const std::string> blocked_words);
 
 // Candidate i gets the key (i + d, d > 0), d being `demotions` of its text;
 // a stable sort by that key sinks a word demoted d times by about d places,
@@ -53,6 +55,10 @@ std::vector<const CustomPhrase*> matching_phrases(std::span<const CustomPhrase> 
 // their texts. The caller skips this while an aux code is being typed.
 void insert_custom_phrases(std::vector<Candidate>& candidates, std::span<const CustomPhrase> phrases,
                            std::string_view typed, bool english_mode, const shortcut::calendar::LocalDateTime& now,
+                           const PhraseTemplates& templates);
+// The same on a list with words still waiting, made only when a phrase matches.
+void insert_custom_phrases(CandidateList& candidates, std::span<const CustomPhrase> phrases, std::string_view typed,
+                           bool english_mode, const shortcut::calendar::LocalDateTime& now,
                            const PhraseTemplates& templates);
 
 // The first Chinese candidate that is a contact name and whose syllables
