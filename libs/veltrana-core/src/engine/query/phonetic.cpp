@@ -710,6 +710,46 @@ struct ArrivedHit {
     friend bool operator<(const ArrivedHit& a, const ArrivedHit& b) { return a.arrival < b.arrival; }
 };
 
+// Whether a slot of key `key` that came at `at` ranks above another: the
+// higher key, the earlier among equals.
+bool ranks_above(const EntrySortKey& key, const Arrival& at, const EntrySortKey& other_key, const Arrival& other_at) {
+    return key != other_key ? key > other_key : at < other_at;
+}
+
+// The `n` best of the hits `kept` (in any order) and the records
+// `in_order` (best first, of keys `in_order_keys`), in the order they came;
+// `make_record` makes a hit's record. Out of line, so that look_up_path,
+// whose records are built inline, keeps its size.
+template <class MakeRecord>
+[[gnu::noinline]] std::vector<ArrivedRecord> merged_best(std::vector<std::pair<EntrySortKey, ArrivedHit>>& kept,
+                                                         std::vector<ArrivedRecord>& in_order,
+                                                         const std::vector<EntrySortKey>& in_order_keys,
+                                                         std::size_t n, MakeRecord make_record) {
+    std::sort(kept.begin(), kept.end(), ranking::EntryKeyFirst{});
+    std::vector<ArrivedRecord> taken;
+    taken.reserve(std::min(n, kept.size() + in_order.size()));
+    std::size_t from_kept = 0;
+    std::size_t from_order = 0;
+    while (taken.size() < n && (from_kept < kept.size() || from_order < in_order.size())) {
+        if (from_order == in_order.size() ||
+            (from_kept < kept.size() && ranks_above(kept[from_kept].first, kept[from_kept].second.arrival,
+                                                    in_order_keys[from_order], in_order[from_order].arrival))) {
+            const ArrivedHit& item = kept[from_kept++].second;
+            taken.push_back({item.arrival, make_record(item)});
+        } else {
+            taken.push_back(std::move(in_order[from_order++]));
+        }
+    }
+    std::vector<std::uint32_t> order(taken.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return taken[a].arrival < taken[b].arrival; });
+    std::vector<ArrivedRecord> out;
+    out.reserve(taken.size());
+    for (const std::uint32_t i : order) out.push_back(std::move(taken[i]));
+    return out;
+}
+
 // The records of a long list that can still reach the ranking: every one
 // the user chose, and of the others the `keep` best by entry_sort_key, the
 // earlier first among equals, as the ranking's first selection orders them.
@@ -2157,11 +2197,6 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 // run is read twice.
                 using Ranked = std::pair<EntrySortKey, ArrivedHit>;
                 constexpr ranking::EntryKeyFirst better{};
-                std::vector<Ranked> heap;
-                heap.reserve(n);
-                auto offer = [&](const EntrySortKey& key, const Arrival& at, const DictionaryHit& hit) {
-                    base::offer_to_heap(heap, n, Ranked{key, {at, hit}}, better);
-                };
                 std::vector<DictionaryHit> slots;
                 // The main dictionary's slots in the cached order that are
                 // not learned have no use count.
@@ -2169,6 +2204,47 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     return at.dictionary == 0 && in_static_order &&
                            !std::binary_search(learned.begin(), learned.end(),
                                                std::pair<std::uint32_t, std::uint32_t>(at.key, at.slot));
+                };
+                // The cached order comes best first by the records' keys as
+                // well: those differ from slot to slot only by frequency and
+                // word length, and the slots beginning with a complete last
+                // syllable, which come first, rank above all the others.
+                // Past its first `n` none of the main dictionary's other
+                // slots can be among the `n` best, so those are read first,
+                // in that order, and need no heap. A letter such as "e"
+                // takes nearly a thousand; offered to the heap, twice as
+                // many were read and each cost more to offer than to read.
+                std::vector<ArrivedRecord> in_order;
+                std::vector<EntrySortKey> in_order_keys;
+                if (in_static_order && ranges.front().longer) {
+                    const Dictionary& dict = *ranges.front().dictionary;
+                    for (const auto& [t, s] : static_order(n)) {
+                        if (in_order.size() == n) break;
+                        const std::size_t first = dict.run_at(t).first;
+                        if (s < first) continue;
+                        slots.clear();
+                        dict.key_entries(t, false, s - first, 1, slots);
+                        if (slots.empty()) continue;
+                        in_order.emplace_back(Arrival{0, t, s}, record_of(slots.front(), true));
+                        in_order_keys.push_back(entry_sort_key(in_order.back().record));
+                    }
+                }
+                // The other dictionaries' slots and the learned ones go to
+                // the heap; those the cached order's `n` all rank above
+                // cannot be among the best.
+                std::vector<Ranked> heap;
+                heap.reserve(n);
+                auto kept_above = [&](const EntrySortKey& key, const Arrival& at) {
+                    if (heap.size() == n && !ranks_above(key, at, heap.front().first, heap.front().second.arrival)) {
+                        return false;
+                    }
+                    return in_order.size() < n || n == 0 ||
+                           ranks_above(key, at, in_order_keys.back(), in_order.back().arrival);
+                };
+                const bool bounded = n != 0 && in_order.size() == n;
+                auto offer = [&](const EntrySortKey& key, const Arrival& at, const DictionaryHit& hit) {
+                    if (bounded && !kept_above(key, at)) return;
+                    base::offer_to_heap(heap, n, Ranked{key, {at, hit}}, better);
                 };
                 // Only the slot is read: a run may hold hundreds.
                 auto offer_slot = [&](std::size_t d, std::size_t t, std::size_t s) {
@@ -2191,11 +2267,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     std::optional<EntrySortKey> any_unworded;
                     if (d == 0 && in_static_order) {
                         // Every learned slot ranks above every other, which
-                        // keep their order: past the first `n` of it none of
-                        // the dictionary's other slots can be among the `n`
-                        // best.
+                        // keep their order.
                         for (const auto& [t, s] : learned) offer_slot(d, t, s);
-                        for (const auto& [t, s] : static_order(n)) offer_slot(d, t, s);
                         continue;
                     }
                     for (std::size_t t = r.lo; t < r.hi; ++t) {
@@ -2207,11 +2280,11 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         // worst kept, which came before it, is passed unread.
                         const dictionary::KeyRun run = r.dictionary->run_at(t);
                         std::optional<EntrySortKey> unworded;
-                        auto passes = [&](std::uint32_t frequency, const Arrival& at, const DictionaryHit& hit) {
-                            return !unworded || heap.size() < n ||
-                                   better(Ranked{with_frequency(*unworded, frequency), {at, hit}}, heap.front());
+                        auto passes = [&](std::uint32_t frequency, const Arrival& at) {
+                            return !unworded || kept_above(with_frequency(*unworded, frequency), at);
                         };
-                        if (!any_counted && !state.any_tone && n != 0 && heap.size() == n && run.count != 0) {
+                        if (!any_counted && !state.any_tone && n != 0 && (heap.size() == n || bounded) &&
+                            run.count != 0) {
                             DictionaryHit bare;
                             if (any_unworded) {
                                 unworded = any_unworded;
@@ -2221,7 +2294,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                                 unworded = entry_sort_key(record_of(bare, true));
                                 if (!last_complete && !any_alternative) any_unworded = unworded;
                             }
-                            if (!passes(r.dictionary->best_frequency(run), {d, t, run.first}, bare)) continue;
+                            if (!passes(r.dictionary->best_frequency(run), {d, t, run.first})) continue;
                         }
                         slots.clear();
                         r.dictionary->key_entries(t, false, slots);
@@ -2229,24 +2302,16 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         const std::size_t first = run.first;
                         PhoneticCandidate probe = record_of(slots.front());
                         for (std::size_t i = 0; i < slots.size(); ++i) {
-                            if (!passes(slots[i].frequency, {d, t, first + i}, slots[i])) continue;
+                            if (!passes(slots[i].frequency, {d, t, first + i})) continue;
                             probe.hit = slots[i];
                             probe.use_count = engine.user_data->use_count(slots[i].word);
                             offer(entry_sort_key(probe), {d, t, first + i}, slots[i]);
                         }
                     }
                 }
-                // In the order they came; the kept items stay where they are.
-                std::vector<const ArrivedHit*> kept;
-                kept.reserve(heap.size());
-                for (const Ranked& item : heap) kept.push_back(&item.second);
-                std::sort(kept.begin(), kept.end(), [](const ArrivedHit* a, const ArrivedHit* b) { return *a < *b; });
-                std::vector<ArrivedRecord> out;
-                out.reserve(kept.size());
-                for (const ArrivedHit* item : kept) {
-                    out.push_back({item->arrival, record_of(item->hit, known_uncounted(item->arrival))});
-                }
-                return out;
+                return merged_best(heap, in_order, in_order_keys, n, [&](const ArrivedHit& item) {
+                    return record_of(item.hit, known_uncounted(item.arrival));
+                });
             };
             if (static_shorter && shorter.empty()) {
                 const Dictionary& dict = *ranges.front().dictionary;
