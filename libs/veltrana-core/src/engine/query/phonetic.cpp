@@ -726,27 +726,42 @@ template <class MakeRecord>
                                                          const std::vector<EntrySortKey>& in_order_keys,
                                                          std::size_t n, MakeRecord make_record) {
     std::sort(kept.begin(), kept.end(), ranking::EntryKeyFirst{});
-    std::vector<ArrivedRecord> taken;
-    taken.reserve(std::min(n, kept.size() + in_order.size()));
+    // The picks first, each its arrival and where its record is (the top
+    // bit for `kept`), in two integers: a thousand are sorted, and three
+    // fields read through the records cost several times the comparison.
+    // Key and slot indexes fit 32 bits, as the cached orders hold them.
+    constexpr std::uint32_t from_kept_bit = std::uint32_t{1} << 31;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> picks(std::min(n, kept.size() + in_order.size()));
     std::size_t from_kept = 0;
     std::size_t from_order = 0;
-    while (taken.size() < n && (from_kept < kept.size() || from_order < in_order.size())) {
+    for (auto& pick : picks) {
+        const Arrival* at = nullptr;
+        std::uint32_t where = 0;
         if (from_order == in_order.size() ||
             (from_kept < kept.size() && ranks_above(kept[from_kept].first, kept[from_kept].second.arrival,
                                                     in_order_keys[from_order], in_order[from_order].arrival))) {
-            const ArrivedHit& item = kept[from_kept++].second;
-            taken.push_back({item.arrival, make_record(item)});
+            at = &kept[from_kept].second.arrival;
+            where = static_cast<std::uint32_t>(from_kept++) | from_kept_bit;
         } else {
-            taken.push_back(std::move(in_order[from_order++]));
+            at = &in_order[from_order].arrival;
+            where = static_cast<std::uint32_t>(from_order++);
+        }
+        pick = {std::uint64_t{at->dictionary} << 32 | static_cast<std::uint32_t>(at->key),
+                std::uint64_t{static_cast<std::uint32_t>(at->slot)} << 32 | where};
+    }
+    std::sort(picks.begin(), picks.end());
+    // Filled by place: appended, a record this size is a call apiece.
+    std::vector<ArrivedRecord> out(picks.size());
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        const auto where = static_cast<std::uint32_t>(picks[i].second);
+        if ((where & from_kept_bit) != 0) {
+            const ArrivedHit& item = kept[where & ~from_kept_bit].second;
+            out[i].arrival = item.arrival;
+            out[i].record = make_record(item);
+        } else {
+            out[i] = std::move(in_order[where]);
         }
     }
-    std::vector<std::uint32_t> order(taken.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return taken[a].arrival < taken[b].arrival; });
-    std::vector<ArrivedRecord> out;
-    out.reserve(taken.size());
-    for (const std::uint32_t i : order) out.push_back(std::move(taken[i]));
     return out;
 }
 
