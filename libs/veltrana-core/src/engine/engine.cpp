@@ -110,6 +110,7 @@ void Engine::forget_ground_data() const {
     typing_cache.borrow()->clear();
     last_query.borrow()->reset();
     lone_letters.borrow()->clear();
+    lone_syllables.borrow()->clear();
     counted_runs.borrow()->clear();
     dead_tails.borrow()->clear();
     syllable_rows.borrow()->clear();

@@ -1101,5 +1101,77 @@ TEST_F(PhoneticQuery, WholeSyllableLetterListsAreTheSameWithoutTheLongerWords) {
     counts->uses.clear();
 }
 
+// A syllable typed whole that begins no other ("bu"): its list comes from
+// its own keys, and is the one every record kept gives, with nothing learned
+// and with a longer word learned, asked again after each; the letter's other
+// syllables, more frequent, give none of it. When the cache is full of other
+// ranges, the one asked for least recently makes room, and the list is
+// still the same.
+TEST_F(PhoneticQuery, LoneSyllableListsAreTheSameFromTheSyllablesOwnKeys) {
+    const std::vector<std::string> second{"ba", "bo", "bi"};
+    std::string text;
+    for (std::uint32_t i = 0; i < 30; ++i) text += character(i) + "\tbu\t" + std::to_string(1 + i % 7) + "\n";
+    std::vector<std::string> longer;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        longer.push_back(character(i + 100) + character(i * 7 + 11));
+        text += longer.back() + "\tbu " + second[i % 3] + "\t" + std::to_string(1 + (i * 37) % 97) + "\n";
+    }
+    std::vector<std::string> others;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        others.push_back(character(i + 5000) + character(i * 3 + 7));
+        text += others.back() + "\t" + second[i % 3] + " bo\t" + std::to_string(100 + (i * 37) % 97) + "\n";
+    }
+    // Syllables "ba" begins, for "ba'" closed by the apostrophe.
+    std::vector<std::string> begun;
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        begun.push_back(character(i + 12000) + character(i + 13000));
+        text += begun.back() + "\t" + (i % 2 == 0 ? "bai bo" : "ban bo") + "\t" + std::to_string(300 + i) + "\n";
+        text += character(i + 14000) + "\t" + (i % 2 == 0 ? "bai" : "ban") + "\t" + std::to_string(300 + i) + "\n";
+    }
+    auto big = dictionary::Dictionary::parse_text(text);
+    ASSERT_TRUE(big.ok());
+    engine.main_dictionary = std::move(*big);
+    counts->under_input.clear();
+    scripted->words.reset();
+    auto expect_whole = [&](const std::string& label) {
+        auto [selected, whole] = selected_and_whole("bu");
+        ASSERT_TRUE(selected.ok()) << label;
+        ASSERT_TRUE(whole.ok()) << label;
+        const std::vector<std::string> shown = texts(*whole);
+        EXPECT_GE(shown.size(), 100u) << label;
+        EXPECT_EQ(std::find_first_of(shown.begin(), shown.end(), others.begin(), others.end()), shown.end()) << label;
+        EXPECT_EQ(texts(*selected), shown) << label;
+        auto [closed, closed_whole] = selected_and_whole("ba'");
+        ASSERT_TRUE(closed.ok()) << label;
+        ASSERT_TRUE(closed_whole.ok()) << label;
+        const std::vector<std::string> closed_shown = texts(*closed_whole);
+        EXPECT_GE(closed_shown.size(), 100u) << label;
+        EXPECT_EQ(std::find_first_of(closed_shown.begin(), closed_shown.end(), begun.begin(), begun.end()),
+                  closed_shown.end())
+            << label;
+        EXPECT_EQ(texts(*closed), closed_shown) << label;
+    };
+    for (const std::string& learned : {std::string(), longer[1200]}) {
+        counts->uses.clear();
+        if (!learned.empty()) counts->uses[learned] = 3;
+        for (int round = 0; round < 2; ++round) expect_whole(learned + " " + std::to_string(round));
+    }
+    counts->uses.clear();
+    // Other ranges fill the cache, the syllable's own gone: the one asked for
+    // least recently makes room for it.
+    {
+        auto cache = engine.lone_syllables.borrow();
+        cache->ranges.clear();
+        for (std::size_t i = 0; cache->ranges.size() < engine::LoneLetterCache::max_ranges; ++i) {
+            cache->ranges[{1'000'000 + i, 1'000'000 + i}].used = ++cache->clock;
+        }
+    }
+    expect_whole("after the cache made room");
+    const auto cache = engine.lone_syllables.borrow();
+    EXPECT_EQ(cache->ranges.size(), engine::LoneLetterCache::max_ranges);
+    EXPECT_FALSE(cache->ranges.contains({1'000'000, 1'000'000}));
+    EXPECT_TRUE(cache->ranges.contains({1'000'001, 1'000'001}));
+}
+
 }  // namespace
 }  // namespace veltrana::core::test

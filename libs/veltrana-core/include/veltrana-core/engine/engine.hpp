@@ -318,11 +318,13 @@ struct LoneLetterKeys {
     // of every mark being tested on every first letter.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> marked;
     std::uint64_t marked_under = 0;
+    // When a query last asked for the range (the cache's clock).
+    std::uint64_t used = 0;
 };
 
 struct LoneLetterCache {
-    // More ranges than lone letters and initials would mean a caller asks
-    // for what this was not made for: the cache starts again.
+    // The ranges held at most: a new one beyond them takes the place of the
+    // one asked for least recently.
     static constexpr std::size_t max_ranges = 64;
 
     void clear() {
@@ -330,6 +332,9 @@ struct LoneLetterCache {
         dictionary = {};
         counted.clear();
     }
+
+    // Advanced by every range asked for.
+    std::uint64_t clock = 0;
 
     // The marks of the words the store counted, as last seen, and their
     // generation (from 1), which a change of them advances.
@@ -1072,6 +1077,9 @@ public:
     BorrowCell<FreshOnCopy<ContextScores>> context_scores;
     // Emptied with the ground data.
     BorrowCell<FreshOnCopy<LoneLetterCache>> lone_letters;
+    // The same for lone syllables typed whole, apart: there are hundreds of
+    // them, and they must not push the few letters out.
+    BorrowCell<FreshOnCopy<LoneLetterCache>> lone_syllables;
     BorrowCell<FreshOnCopy<CountedRuns>> counted_runs;
     // Of english_words, and emptied whenever it is set.
     BorrowCell<FreshOnCopy<query::english_tail::DeadTails>> dead_tails;

@@ -1681,17 +1681,25 @@ KeyKinds key_kinds(const Dictionary& dict, std::size_t lo, std::size_t hi, std::
 }
 
 // The cached keys of the letter's range of the main dictionary, found on
-// the range's first lone letter.
+// the range's first lone letter. A range asked for while the cache is full
+// takes the place of the one asked for least recently: no reference into
+// the cache may be held across the call then.
 LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range) {
     const Dictionary& dict = *range.dictionary;
     const LoneLetterCache::Seen seen = SeenDictionary::of(dict);
-    if (cache.dictionary != seen ||
-        (cache.ranges.size() >= LoneLetterCache::max_ranges && !cache.ranges.contains({range.lo, range.hi}))) {
+    if (cache.dictionary != seen) {
         cache.clear();
         cache.dictionary = seen;
     }
-    auto [at, fresh] = cache.ranges.try_emplace({range.lo, range.hi});
+    const std::pair<std::size_t, std::size_t> place{range.lo, range.hi};
+    if (cache.ranges.size() >= LoneLetterCache::max_ranges && !cache.ranges.contains(place)) {
+        cache.ranges.erase(std::min_element(cache.ranges.begin(), cache.ranges.end(), [](const auto& a, const auto& b) {
+            return a.second.used < b.second.used;
+        }));
+    }
+    auto [at, fresh] = cache.ranges.try_emplace(place);
     LoneLetterKeys& out = at->second;
+    out.used = ++cache.clock;
     if (!fresh) return out;
     KeyKinds kinds = key_kinds(dict, range.lo, range.hi, 0);
     out.one_syllable = std::move(kinds.one_syllable);
@@ -2067,16 +2075,20 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
     // are counted, and only the best few become records.
     bool selected = false;
     if (state.lone_input && state.bounded != nullptr && spellings.size() == 1 && !any_alternative &&
-        keys.size() == 1 && keys.front().size() == 1 && !keys.front().front().exact) {
+        keys.size() == 1 && keys.front().size() == 1 && (!keys.front().front().exact || last_complete)) {
         const std::string input = state.lone_input->substr(0, std::min<std::size_t>(covered, state.lone_input->size()));
         const UserDataStore& store = *engine.user_data;
         if (!store.has_choices_under(input) && !store.has_choices_under("^" + input)) {
+            // A syllable typed whole that begins no other (its key is
+            // exact) is a range of its own: the keys its letters begin are
+            // those whose first syllable it is.
+            const bool syllable_range = keys.front().front().exact;
             const std::vector<LetterKeys> ranges = letter_keys(engine, keys.front().front().syllable);
             const std::size_t cap = 2 * kept_records();
             // The main dictionary's keys of the letter come from the cache;
             // the others (the user's words among them, which change while
             // typing) are few and walked.
-            auto cache = engine.lone_letters.borrow();
+            auto cache = syllable_range ? engine.lone_syllables.borrow() : engine.lone_letters.borrow();
             LoneLetterKeys* cached = nullptr;
             if (!ranges.empty() && ranges.front().dictionary == &engine.main_dictionary) {
                 cached = &lone_letter_keys(*cache, ranges.front());
@@ -2165,9 +2177,6 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             auto static_order = [&](std::size_t n) {
                 const LetterKeys& r = ranges.front();
                 std::pair<std::size_t, std::size_t> exact{0, 0};
-                if (last_complete) {
-                    exact = r.dictionary->prefix_range_sharing(std::string(spellings[last].first) + ' ', 0, r.lo, r.hi);
-                }
                 std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
                 // The slots beginning with the last syllable that were ranked.
                 std::size_t exact_ranked = 0;
@@ -2180,6 +2189,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                         order.push_back(ranked[j]);
                     }
                 };
+                // A syllable's own range: every longer key begins with the
+                // syllable, and the range's order is theirs.
+                if (syllable_range) {
+                    take(longer_ranked(*r.dictionary, r, *cached, n), false);
+                    return order;
+                }
+                if (last_complete) {
+                    exact = r.dictionary->prefix_range_sharing(std::string(spellings[last].first) + ' ', 0, r.lo, r.hi);
+                }
                 if (exact.first < exact.second) {
                     // Kept as a range of its own while the cache has room
                     // (it is not made room for: `cached` lives in it).
