@@ -2247,18 +2247,23 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 // in that order, and need no heap. A letter such as "e"
                 // takes nearly a thousand; offered to the heap, twice as
                 // many were read and each cost more to offer than to read.
+                // Only the slot is read: a run may hold hundreds.
+                auto read_slot = [&](std::size_t d, std::size_t t, std::size_t s) -> const DictionaryHit* {
+                    const Dictionary& dict = *ranges[d].dictionary;
+                    const std::size_t first = dict.run_at(t).first;
+                    if (s < first) return nullptr;
+                    slots.clear();
+                    dict.key_entries(t, false, s - first, 1, slots);
+                    return slots.empty() ? nullptr : &slots.front();
+                };
                 std::vector<ArrivedRecord> in_order;
                 std::vector<EntrySortKey> in_order_keys;
                 if (in_static_order && ranges.front().longer) {
-                    const Dictionary& dict = *ranges.front().dictionary;
                     for (const auto& [t, s] : static_order(n)) {
                         if (in_order.size() == n) break;
-                        const std::size_t first = dict.run_at(t).first;
-                        if (s < first) continue;
-                        slots.clear();
-                        dict.key_entries(t, false, s - first, 1, slots);
-                        if (slots.empty()) continue;
-                        in_order.emplace_back(Arrival{0, t, s}, record_of(slots.front(), true));
+                        const DictionaryHit* hit = read_slot(0, t, s);
+                        if (hit == nullptr) continue;
+                        in_order.emplace_back(Arrival{0, t, s}, record_of(*hit, true));
                         in_order_keys.push_back(entry_sort_key(in_order.back().record));
                     }
                 }
@@ -2267,29 +2272,22 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 // cannot be among the best.
                 std::vector<Ranked> heap;
                 heap.reserve(n);
+                const bool bounded = n != 0 && in_order.size() == n;
                 auto kept_above = [&](const EntrySortKey& key, const Arrival& at) {
                     if (heap.size() == n && !ranks_above(key, at, heap.front().first, heap.front().second.arrival)) {
                         return false;
                     }
-                    return in_order.size() < n || n == 0 ||
-                           ranks_above(key, at, in_order_keys.back(), in_order.back().arrival);
+                    return !bounded || ranks_above(key, at, in_order_keys.back(), in_order.back().arrival);
                 };
-                const bool bounded = n != 0 && in_order.size() == n;
                 auto offer = [&](const EntrySortKey& key, const Arrival& at, const DictionaryHit& hit) {
                     if (bounded && !kept_above(key, at)) return;
                     base::offer_to_heap(heap, n, Ranked{key, {at, hit}}, better);
                 };
-                // Only the slot is read: a run may hold hundreds.
                 auto offer_slot = [&](std::size_t d, std::size_t t, std::size_t s) {
-                    const Dictionary& dict = *ranges[d].dictionary;
-                    const std::size_t first = dict.run_at(t).first;
-                    if (s < first) return;
-                    slots.clear();
-                    dict.key_entries(t, false, s - first, 1, slots);
-                    if (slots.empty()) return;
-                    const DictionaryHit& hit = slots.front();
+                    const DictionaryHit* hit = read_slot(d, t, s);
+                    if (hit == nullptr) return;
                     const Arrival at{d, t, s};
-                    offer(entry_sort_key(record_of(hit, known_uncounted(at))), at, hit);
+                    offer(entry_sort_key(record_of(*hit, known_uncounted(at))), at, *hit);
                 };
                 for (std::size_t d = 0; d < ranges.size(); ++d) {
                     const LetterKeys& r = ranges[d];
