@@ -1105,8 +1105,8 @@ TEST_F(PhoneticQuery, WholeSyllableLetterListsAreTheSameWithoutTheLongerWords) {
 // its own keys, and is the one every record kept gives, with nothing learned
 // and with a longer word learned, asked again after each; the letter's other
 // syllables, more frequent, give none of it. When the cache is full of other
-// ranges, the one asked for least recently makes room, and the list is
-// still the same.
+// ranges, those asked for least recently make room, and the list is still
+// the same.
 TEST_F(PhoneticQuery, LoneSyllableListsAreTheSameFromTheSyllablesOwnKeys) {
     const std::vector<std::string> second{"ba", "bo", "bi"};
     std::string text;
@@ -1169,8 +1169,66 @@ TEST_F(PhoneticQuery, LoneSyllableListsAreTheSameFromTheSyllablesOwnKeys) {
     expect_whole("after the cache made room");
     const auto cache = engine.lone_syllables.borrow();
     EXPECT_EQ(cache->ranges.size(), engine::LoneLetterCache::max_ranges);
+    // "bu" and "ba'" took the places of the two asked for least recently.
     EXPECT_FALSE(cache->ranges.contains({1'000'000, 1'000'000}));
-    EXPECT_TRUE(cache->ranges.contains({1'000'001, 1'000'001}));
+    EXPECT_FALSE(cache->ranges.contains({1'000'001, 1'000'001}));
+    EXPECT_TRUE(cache->ranges.contains({1'000'002, 1'000'002}));
+}
+
+// A syllable typed whole beside its letters split ("da" beside "d'a"): the
+// split reading's words are inferior to the syllable's, and its list is the
+// one every record kept gives, with the split words more frequent, with one
+// of them chosen under the typed letters, with a longer word learned, and
+// with too few of the syllable's words for the first selection to drop any.
+TEST_F(PhoneticQuery, SyllableBesideItsSplitReadingListsAreTheSame) {
+    const std::vector<std::string> second{"ba", "bo", "bi"};
+    const std::vector<std::string> split{"dan an", "dao ai", "dang ao"};
+    auto make = [&](std::uint32_t count, std::vector<std::string>& longer, std::vector<std::string>& splits) {
+        std::string text;
+        for (std::uint32_t i = 0; i < 30; ++i) text += character(i) + "\tda\t" + std::to_string(1 + i % 7) + "\n";
+        for (std::uint32_t i = 0; i < count; ++i) {
+            longer.push_back(character(i + 100) + character(i * 7 + 11));
+            text += longer.back() + "\tda " + second[i % 3] + "\t" + std::to_string(1 + (i * 37) % 97) + "\n";
+        }
+        for (std::uint32_t i = 0; i < 2000; ++i) {
+            splits.push_back(character(i + 5000) + character(i * 3 + 7));
+            text += splits.back() + "\t" + split[i % 3] + "\t" + std::to_string(100 + (i * 37) % 97) + "\n";
+        }
+        auto big = dictionary::Dictionary::parse_text(text);
+        EXPECT_TRUE(big.ok());
+        if (big.ok()) engine.main_dictionary = std::move(*big);
+    };
+    scripted->words.reset();
+    for (const std::uint32_t count : {3000u, 1500u}) {
+        std::vector<std::string> longer;
+        std::vector<std::string> splits;
+        make(count, longer, splits);
+        engine.lone_syllables.borrow()->clear();
+        struct Case {
+            const char* label;
+            bool learned;
+            bool chosen;
+        };
+        for (const Case& c : {Case{"nothing learned", false, false}, Case{"a longer word learned", true, false},
+                              Case{"a split word chosen", false, true}}) {
+            const std::string label = std::to_string(count) + " " + c.label;
+            counts->uses.clear();
+            counts->under_input.clear();
+            if (c.learned) counts->uses[longer[1200]] = 3;
+            if (c.chosen) counts->under_input[{"da", splits[1500]}] = 2;
+            for (int round = 0; round < 2; ++round) {
+                auto [selected, whole] = selected_and_whole("da");
+                ASSERT_TRUE(selected.ok()) << label;
+                ASSERT_TRUE(whole.ok()) << label;
+                const std::vector<std::string> shown = texts(*whole);
+                EXPECT_GE(shown.size(), 100u) << label;
+                EXPECT_EQ(std::find(shown.begin(), shown.end(), splits[1500]) != shown.end(), c.chosen) << label;
+                EXPECT_EQ(texts(*selected), shown) << label;
+            }
+        }
+    }
+    counts->uses.clear();
+    counts->under_input.clear();
 }
 
 }  // namespace

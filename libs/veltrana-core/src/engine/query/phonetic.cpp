@@ -819,6 +819,17 @@ public:
 
     const UserWordSet& user_words() const { return user_words_; }
 
+    // Every record after those of the first path will be inferior to all of
+    // the first path's (a syllable typed whole, beside its letters split).
+    // Once the first path alone is long enough for the ranking's first
+    // selection to leave some of it out, and nobody can have chosen
+    // anything, that selection takes none of the later ones: they need not
+    // come. Only add_selected_unchosen can take such a list.
+    void expect_inferior_later() { inferior_later_ = true; }
+    bool inferior_later() const { return inferior_later_; }
+    // Whether the list was taken whole, inferior records still to come.
+    bool taken_before_inferior() const { return selected_ && inferior_later_; }
+
     // Whether runs may come deferred (not once the list was taken whole by
     // add_selected).
     bool can_defer() const { return !selected_; }
@@ -945,7 +956,8 @@ public:
     // otherwise.
     template <class BestLonger>
     bool add_selected(std::vector<ArrivedRecord>& shorter, std::size_t longer, BestLonger best_longer) {
-        if (out_.size() != first_ || choices_ || !deferred_.empty()) return false;
+        // A later record someone chose would have to be kept.
+        if (out_.size() != first_ || choices_ || !deferred_.empty() || inferior_later_) return false;
         set_up_choices();
         std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
         ranked.reserve(shorter.size());
@@ -998,7 +1010,12 @@ public:
         set_up_choices();
         const std::size_t passed = count + longer >= 2 * keep_ ? std::min(keep_, count + longer) : count + longer;
         const std::size_t selected = ranking::main_first_selection(passed);
-        if (!choices_->all_zero() || selected >= passed || (regular < selected && regular != count)) {
+        // With inferior records to come, the ranking's first selection must
+        // take as many however many come: a list that grows long hands it
+        // `keep`. Then it takes none of them.
+        const bool grows_alike =
+            !inferior_later_ || passed == keep_ || ranking::main_first_selection(keep_) == selected;
+        if (!choices_->all_zero() || selected >= passed || (regular < selected && regular != count) || !grows_alike) {
             choices_.reset();
             return false;
         }
@@ -1423,6 +1440,7 @@ private:
     std::size_t unchosen_seen_ = 0;
     // The list was taken whole by add_selected.
     bool selected_ = false;
+    bool inferior_later_ = false;
 
     struct DeferredRun {
         const Dictionary* dictionary = nullptr;
@@ -2088,7 +2106,8 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             // The main dictionary's keys of the letter come from the cache;
             // the others (the user's words among them, which change while
             // typing) are few and walked.
-            auto cache = syllable_range ? engine.lone_syllables.borrow() : engine.lone_letters.borrow();
+            const bool letter = !last_complete || spellings[last].first.size() == 1;
+            auto cache = letter ? engine.lone_letters.borrow() : engine.lone_syllables.borrow();
             LoneLetterKeys* cached = nullptr;
             if (!ranges.empty() && ranges.front().dictionary == &engine.main_dictionary) {
                 cached = &lone_letter_keys(*cache, ranges.front());
@@ -2421,13 +2440,15 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 selected = state.bounded->add_selected_unchosen(count, dict.exact_only() ? 0 : count, longer,
                                                                 main_shorter, best_longer);
             }
-            if (!selected && static_shorter) {
+            if (!selected && static_shorter && !state.bounded->inferior_later()) {
                 std::vector<ArrivedRecord> all;
                 for (const std::uint32_t t : cached->one_syllable) add_shorter(all, 0, t);
                 all.insert(all.end(), std::make_move_iterator(shorter.begin()), std::make_move_iterator(shorter.end()));
                 shorter = std::move(all);
             }
-            if (!selected) selected = state.bounded->add_selected(shorter, longer, best_longer);
+            if (!selected && !state.bounded->inferior_later()) {
+                selected = state.bounded->add_selected(shorter, longer, best_longer);
+            }
         }
     }
     // Of a long list the bounded records keep a few thousand: the main
@@ -3309,8 +3330,14 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
                         kept_records());
         state.bounded = &*bounded;
         state.context = &context;
-        if (paths.size() == 1 && readings.empty() && !correction) {
+        // A syllable typed whole beside its letters split ("da", "d'a"):
+        // the split paths are inferior, and the first is looked up as a
+        // lone one.
+        const bool inferior_later = paths.size() >= 2 && all_complete(paths.front()) &&
+                                    std::none_of(paths.begin() + 1, paths.end(), all_complete);
+        if ((paths.size() == 1 || inferior_later) && readings.empty() && !correction) {
             state.lone_input = text::strip_apostrophes(query_text);
+            if (inferior_later) bounded->expect_inferior_later();
         }
     }
     // Room for as many records as the keystroke before found: the next one
@@ -3322,6 +3349,7 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
         look_up_path(state, i, paths[i]);
+        if (bounded && bounded->taken_before_inferior()) break;
     }
     if (bounded) bounded->finish();
     records_before = state.records.size();
