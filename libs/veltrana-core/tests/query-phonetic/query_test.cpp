@@ -1162,68 +1162,92 @@ TEST_F(PhoneticQuery, LoneSyllableListsAreTheSameFromTheSyllablesOwnKeys) {
     {
         auto cache = engine.lone_syllables.borrow();
         cache->ranges.clear();
-        for (std::size_t i = 0; cache->ranges.size() < engine::LoneLetterCache::max_ranges; ++i) {
+        for (std::size_t i = 0; cache->ranges.size() < engine::LoneLetterCache::max_syllables; ++i) {
             cache->ranges[{1'000'000 + i, 1'000'000 + i}].used = ++cache->clock;
         }
     }
     expect_whole("after the cache made room");
     const auto cache = engine.lone_syllables.borrow();
-    EXPECT_EQ(cache->ranges.size(), engine::LoneLetterCache::max_ranges);
+    EXPECT_EQ(cache->ranges.size(), engine::LoneLetterCache::max_syllables);
     // "bu" and "ba'" took the places of the two asked for least recently.
     EXPECT_FALSE(cache->ranges.contains({1'000'000, 1'000'000}));
     EXPECT_FALSE(cache->ranges.contains({1'000'001, 1'000'001}));
     EXPECT_TRUE(cache->ranges.contains({1'000'002, 1'000'002}));
 }
 
-// A syllable typed whole beside its letters split ("da" beside "d'a"): the
-// split reading's words are inferior to the syllable's, and its list is the
-// one every record kept gives, with the split words more frequent, with one
-// of them chosen under the typed letters, with a longer word learned, and
-// with too few of the syllable's words for the first selection to drop any.
-TEST_F(PhoneticQuery, SyllableBesideItsSplitReadingListsAreTheSame) {
+// A syllable typed whole beside other readings of its letters: split into
+// an initial and more ("da" beside "d'a"), whose words are inferior, or into
+// whole syllables ("xian" beside "xi'an"), whose words and first syllable's
+// characters vie with the syllable's own. Its list is the one every record
+// kept gives, with nothing learned, with a longer word learned, with a word
+// of the other reading chosen, and with too few of the syllable's words for
+// the first selection to drop any.
+TEST_F(PhoneticQuery, SyllableBesideOtherReadingsListsAreTheSame) {
     const std::vector<std::string> second{"ba", "bo", "bi"};
-    const std::vector<std::string> split{"dan an", "dao ai", "dang ao"};
-    auto make = [&](std::uint32_t count, std::vector<std::string>& longer, std::vector<std::string>& splits) {
-        std::string text;
-        for (std::uint32_t i = 0; i < 30; ++i) text += character(i) + "\tda\t" + std::to_string(1 + i % 7) + "\n";
-        for (std::uint32_t i = 0; i < count; ++i) {
-            longer.push_back(character(i + 100) + character(i * 7 + 11));
-            text += longer.back() + "\tda " + second[i % 3] + "\t" + std::to_string(1 + (i * 37) % 97) + "\n";
-        }
-        for (std::uint32_t i = 0; i < 2000; ++i) {
-            splits.push_back(character(i + 5000) + character(i * 3 + 7));
-            text += splits.back() + "\t" + split[i % 3] + "\t" + std::to_string(100 + (i * 37) % 97) + "\n";
-        }
-        auto big = dictionary::Dictionary::parse_text(text);
-        EXPECT_TRUE(big.ok());
-        if (big.ok()) engine.main_dictionary = std::move(*big);
+    struct Reading {
+        const char* typed;
+        // Keys of the other readings' words, taken in turn, and whether
+        // they can reach the list unchosen (else one does only if chosen).
+        std::vector<std::string> other_keys;
+        bool other_shown;
     };
-    scripted->words.reset();
-    for (const std::uint32_t count : {3000u, 1500u}) {
-        std::vector<std::string> longer;
-        std::vector<std::string> splits;
-        make(count, longer, splits);
-        engine.lone_syllables.borrow()->clear();
-        struct Case {
-            const char* label;
-            bool learned;
-            bool chosen;
-        };
-        for (const Case& c : {Case{"nothing learned", false, false}, Case{"a longer word learned", true, false},
-                              Case{"a split word chosen", false, true}}) {
-            const std::string label = std::to_string(count) + " " + c.label;
-            counts->uses.clear();
-            counts->under_input.clear();
-            if (c.learned) counts->uses[longer[1200]] = 3;
-            if (c.chosen) counts->under_input[{"da", splits[1500]}] = 2;
-            for (int round = 0; round < 2; ++round) {
-                auto [selected, whole] = selected_and_whole("da");
-                ASSERT_TRUE(selected.ok()) << label;
-                ASSERT_TRUE(whole.ok()) << label;
-                const std::vector<std::string> shown = texts(*whole);
-                EXPECT_GE(shown.size(), 100u) << label;
-                EXPECT_EQ(std::find(shown.begin(), shown.end(), splits[1500]) != shown.end(), c.chosen) << label;
-                EXPECT_EQ(texts(*selected), shown) << label;
+    const std::vector<Reading> readings{
+        {"da", {"dan an", "dao ai", "dang ao"}, false},
+        {"xian", {"xi an", "xi an ba", "xi"}, true},
+    };
+    for (const Reading& reading : readings) {
+        for (const std::uint32_t count : {3000u, 1500u}) {
+            const std::string typed = reading.typed;
+            std::string text;
+            for (std::uint32_t i = 0; i < 30; ++i) {
+                text += character(i) + "\t" + typed + "\t" + std::to_string(1 + i % 7) + "\n";
+            }
+            std::vector<std::string> longer;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                longer.push_back(character(i + 100) + character(i * 7 + 11));
+                text += longer.back() + "\t" + typed + " " + second[i % 3] + "\t" + std::to_string(1 + (i * 37) % 97) +
+                        "\n";
+            }
+            std::vector<std::string> other;
+            for (std::uint32_t i = 0; i < 2000; ++i) {
+                const std::string& key = reading.other_keys[i % reading.other_keys.size()];
+                const bool one = key.find(' ') == std::string::npos;
+                other.push_back(character(i + 5000) + (one ? std::string() : character(i * 3 + 7)));
+                text += other.back() + "\t" + key + "\t" + std::to_string(20 + (i * 37) % 97) + "\n";
+            }
+            auto big = dictionary::Dictionary::parse_text(text);
+            ASSERT_TRUE(big.ok());
+            engine.main_dictionary = std::move(*big);
+            engine.lone_syllables.borrow()->clear();
+            scripted->words.reset();
+            struct Case {
+                const char* label;
+                bool learned;
+                bool chosen;
+            };
+            for (const Case& c : {Case{"nothing learned", false, false}, Case{"a longer word learned", true, false},
+                                  Case{"a word of another reading chosen", false, true}}) {
+                const std::string label = typed + " " + std::to_string(count) + " " + c.label;
+                counts->uses.clear();
+                counts->under_input.clear();
+                if (c.learned) counts->uses[longer[1200]] = 3;
+                if (c.chosen) counts->under_input[{typed, other[1500]}] = 2;
+                for (int round = 0; round < 2; ++round) {
+                    auto [selected, whole] = selected_and_whole(typed);
+                    ASSERT_TRUE(selected.ok()) << label;
+                    ASSERT_TRUE(whole.ok()) << label;
+                    const std::vector<std::string> shown = texts(*whole);
+                    EXPECT_GE(shown.size(), 100u) << label;
+                    if (!reading.other_shown) {
+                        EXPECT_EQ(std::find(shown.begin(), shown.end(), other[1500]) != shown.end(), c.chosen)
+                            << label;
+                    } else {
+                        EXPECT_NE(std::find_first_of(shown.begin(), shown.end(), other.begin(), other.end()),
+                                  shown.end())
+                            << label;
+                    }
+                    EXPECT_EQ(texts(*selected), shown) << label;
+                }
             }
         }
     }

@@ -323,9 +323,12 @@ struct LoneLetterKeys {
 };
 
 struct LoneLetterCache {
-    // The ranges held at most: a new one beyond them takes the place of the
-    // one asked for least recently.
-    static constexpr std::size_t max_ranges = 64;
+    // The ranges held at most, of letters and of syllables: a new one beyond
+    // them takes the place of the one asked for least recently. A syllable
+    // typed whole holds its own range and that of the keys it begins
+    // alone, and typing holds a few hundred, each a few kilobytes.
+    static constexpr std::size_t max_letters = 64;
+    static constexpr std::size_t max_syllables = 512;
 
     void clear() {
         ranges.clear();

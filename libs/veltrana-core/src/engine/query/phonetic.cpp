@@ -701,6 +701,10 @@ struct ArrivedRecord {
     PhoneticCandidate record;
 };
 
+// The dictionary place of the arrivals of records that come after every
+// record of the path being looked up.
+constexpr std::size_t later_arrival = std::numeric_limits<std::size_t>::max();
+
 // A slot's hit in the order it came; arrivals are unique, so the order
 // never reads the hit.
 struct ArrivedHit {
@@ -709,6 +713,26 @@ struct ArrivedHit {
 
     friend bool operator<(const ArrivedHit& a, const ArrivedHit& b) { return a.arrival < b.arrival; }
 };
+
+// Keeps the `n` best of `records` (in the order they came), the earlier
+// first among equals, in that order.
+void keep_best_in_order(std::vector<ArrivedRecord>& records, std::size_t n) {
+    if (records.size() <= n) return;
+    std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
+    ranked.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) ranked.emplace_back(entry_sort_key(records[i].record), i);
+    if (n != 0) {
+        std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(n - 1), ranked.end(),
+                         ranking::EntryKeyFirst{});
+    }
+    std::vector<bool> kept(records.size(), false);
+    for (std::size_t j = 0; j < n; ++j) kept[ranked[j].second] = true;
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (kept[i]) records[to++] = std::move(records[i]);
+    }
+    records.resize(to);
+}
 
 // Whether a slot of key `key` that came at `at` ranks above another: the
 // higher key, the earlier among equals.
@@ -819,16 +843,17 @@ public:
 
     const UserWordSet& user_words() const { return user_words_; }
 
-    // Every record after those of the first path will be inferior to all of
-    // the first path's (a syllable typed whole, beside its letters split).
+    // Records of other paths will come after those of the first, each
+    // either inferior to all of the first path's (a syllable typed whole,
+    // beside its letters split) or given to add_selected_unchosen with them.
     // Once the first path alone is long enough for the ranking's first
     // selection to leave some of it out, and nobody can have chosen
-    // anything, that selection takes none of the later ones: they need not
-    // come. Only add_selected_unchosen can take such a list.
-    void expect_inferior_later() { inferior_later_ = true; }
-    bool inferior_later() const { return inferior_later_; }
-    // Whether the list was taken whole, inferior records still to come.
-    bool taken_before_inferior() const { return selected_ && inferior_later_; }
+    // anything, that selection takes none of the inferior ones: they need
+    // not come. Only add_selected_unchosen can take such a list.
+    void expect_later() { later_ = true; }
+    bool expects_later() const { return later_; }
+    // Whether the list was taken whole, other paths' records still to come.
+    bool taken_before_later() const { return selected_ && later_; }
 
     // Whether runs may come deferred (not once the list was taken whole by
     // add_selected).
@@ -957,7 +982,7 @@ public:
     template <class BestLonger>
     bool add_selected(std::vector<ArrivedRecord>& shorter, std::size_t longer, BestLonger best_longer) {
         // A later record someone chose would have to be kept.
-        if (out_.size() != first_ || choices_ || !deferred_.empty() || inferior_later_) return false;
+        if (out_.size() != first_ || choices_ || !deferred_.empty() || later_) return false;
         set_up_choices();
         std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
         ranked.reserve(shorter.size());
@@ -1013,8 +1038,7 @@ public:
         // With inferior records to come, the ranking's first selection must
         // take as many however many come: a list that grows long hands it
         // `keep`. Then it takes none of them.
-        const bool grows_alike =
-            !inferior_later_ || passed == keep_ || ranking::main_first_selection(keep_) == selected;
+        const bool grows_alike = !later_ || passed == keep_ || ranking::main_first_selection(keep_) == selected;
         if (!choices_->all_zero() || selected >= passed || (regular < selected && regular != count) || !grows_alike) {
             choices_.reset();
             return false;
@@ -1440,7 +1464,7 @@ private:
     std::size_t unchosen_seen_ = 0;
     // The list was taken whole by add_selected.
     bool selected_ = false;
-    bool inferior_later_ = false;
+    bool later_ = false;
 
     struct DeferredRun {
         const Dictionary* dictionary = nullptr;
@@ -1499,9 +1523,13 @@ struct LookupState {
     // Set when the ranking takes the records as one list: they pass through
     // it instead of going to `records` whole.
     BoundedRecords* bounded = nullptr;
-    // For the only path of a plain pinyin input of one syllable, uncorrected:
-    // the typed letters the choice scores read, apostrophes left out.
+    // For the only path of a plain pinyin input of one syllable, uncorrected,
+    // or the first beside other readings of its letters: the typed letters
+    // the choice scores read, apostrophes left out.
     std::optional<std::string> lone_input;
+    // For that first path: the records of the later paths that were looked
+    // up before it, which come after all of its own.
+    std::span<const PhoneticCandidate> later_records;
     // The ranking's context, whose choice scores the lookup may need to
     // know are all 0.
     const ranking::PhoneticContext* context = nullptr;
@@ -1699,10 +1727,11 @@ KeyKinds key_kinds(const Dictionary& dict, std::size_t lo, std::size_t hi, std::
 }
 
 // The cached keys of the letter's range of the main dictionary, found on
-// the range's first lone letter. A range asked for while the cache is full
-// takes the place of the one asked for least recently: no reference into
-// the cache may be held across the call then.
-LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range) {
+// the range's first lone letter. A range asked for while the cache holds
+// `max_ranges` takes the place of the one asked for least recently: no
+// reference into the cache may be held across the call then.
+LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range,
+                                 std::size_t max_ranges) {
     const Dictionary& dict = *range.dictionary;
     const LoneLetterCache::Seen seen = SeenDictionary::of(dict);
     if (cache.dictionary != seen) {
@@ -1710,7 +1739,7 @@ LoneLetterKeys& lone_letter_keys(LoneLetterCache& cache, const LetterKeys& range
         cache.dictionary = seen;
     }
     const std::pair<std::size_t, std::size_t> place{range.lo, range.hi};
-    if (cache.ranges.size() >= LoneLetterCache::max_ranges && !cache.ranges.contains(place)) {
+    if (cache.ranges.size() >= max_ranges && !cache.ranges.contains(place)) {
         cache.ranges.erase(std::min_element(cache.ranges.begin(), cache.ranges.end(), [](const auto& a, const auto& b) {
             return a.second.used < b.second.used;
         }));
@@ -2108,9 +2137,10 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
             // typing) are few and walked.
             const bool letter = !last_complete || spellings[last].first.size() == 1;
             auto cache = letter ? engine.lone_letters.borrow() : engine.lone_syllables.borrow();
+            const std::size_t max_ranges = letter ? LoneLetterCache::max_letters : LoneLetterCache::max_syllables;
             LoneLetterKeys* cached = nullptr;
             if (!ranges.empty() && ranges.front().dictionary == &engine.main_dictionary) {
-                cached = &lone_letter_keys(*cache, ranges.front());
+                cached = &lone_letter_keys(*cache, ranges.front(), max_ranges);
             }
             // With use counts: the marks of the words the store counted,
             // when it can tell them and the range's slots have marks. A slot
@@ -2221,9 +2251,9 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                     // Kept as a range of its own while the cache has room
                     // (it is not made room for: `cached` lives in it).
                     const LetterKeys whole{r.dictionary, exact.first, exact.second, r.longer};
-                    if (cache->ranges.size() < LoneLetterCache::max_ranges ||
-                        cache->ranges.contains({exact.first, exact.second})) {
-                        take(longer_ranked(*r.dictionary, whole, lone_letter_keys(*cache, whole), n), false);
+                    if (cache->ranges.size() < max_ranges || cache->ranges.contains({exact.first, exact.second})) {
+                        take(longer_ranked(*r.dictionary, whole, lone_letter_keys(*cache, whole, max_ranges), n),
+                             false);
                     } else {
                         std::vector<std::pair<std::uint32_t, std::uint32_t>> ranked;
                         rank_longer(
@@ -2417,36 +2447,43 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                             }
                         }
                     }
-                    if (out.size() <= n) return out;
-                    // The `n` best of those, the earlier first among equals,
-                    // kept in the order they came.
-                    std::vector<std::pair<EntrySortKey, std::size_t>> ranked;
-                    ranked.reserve(out.size());
-                    for (std::size_t i = 0; i < out.size(); ++i) ranked.emplace_back(entry_sort_key(out[i].record), i);
-                    if (n != 0) {
-                        std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(n - 1),
-                                         ranked.end(), ranking::EntryKeyFirst{});
-                    }
-                    std::vector<bool> kept(out.size(), false);
-                    for (std::size_t j = 0; j < n; ++j) kept[ranked[j].second] = true;
-                    std::size_t to = 0;
-                    for (std::size_t i = 0; i < out.size(); ++i) {
-                        if (kept[i]) out[to++] = std::move(out[i]);
-                    }
-                    out.resize(to);
+                    keep_best_in_order(out, n);
                     return out;
                 };
+                // The later paths' records looked up before this one come
+                // after all of its own, the complete ones among its words of
+                // one syllable and the others among its longer ones: the `n`
+                // best of either kind are among this path's `n` best and
+                // those.
+                const std::span<const PhoneticCandidate> later = state.later_records;
+                std::size_t later_complete = 0;
+                std::size_t later_regular = 0;
+                for (const PhoneticCandidate& r : later) {
+                    later_complete += r.hit.complete ? 1 : 0;
+                    later_regular += r.hit.complete && !r.hit.exact_only ? 1 : 0;
+                }
+                auto with_later = [&](std::vector<ArrivedRecord> own, bool complete, std::size_t n) {
+                    if (later.empty()) return own;
+                    for (std::size_t k = 0; k < later.size(); ++k) {
+                        if (later[k].hit.complete == complete) own.push_back({{later_arrival, 0, k}, later[k]});
+                    }
+                    keep_best_in_order(own, n);
+                    return own;
+                };
                 const std::size_t count = cached->one_syllable_slots;
-                selected = state.bounded->add_selected_unchosen(count, dict.exact_only() ? 0 : count, longer,
-                                                                main_shorter, best_longer);
+                selected = state.bounded->add_selected_unchosen(
+                    count + later_complete, (dict.exact_only() ? 0 : count) + later_regular,
+                    std::min(cap, longer + (later.size() - later_complete)),
+                    [&](std::size_t n) { return with_later(main_shorter(std::min(n, count)), true, n); },
+                    [&](std::size_t n) { return with_later(best_longer(n), false, n); });
             }
-            if (!selected && static_shorter && !state.bounded->inferior_later()) {
+            if (!selected && static_shorter && !state.bounded->expects_later()) {
                 std::vector<ArrivedRecord> all;
                 for (const std::uint32_t t : cached->one_syllable) add_shorter(all, 0, t);
                 all.insert(all.end(), std::make_move_iterator(shorter.begin()), std::make_move_iterator(shorter.end()));
                 shorter = std::move(all);
             }
-            if (!selected && !state.bounded->inferior_later()) {
+            if (!selected && !state.bounded->expects_later()) {
                 selected = state.bounded->add_selected(shorter, longer, best_longer);
             }
         }
@@ -2540,7 +2577,7 @@ void look_up_path(LookupState& state, std::size_t index, const SyllablePath& pat
                 KeyKinds kinds;
                 if (!last_complete) {
                     auto cache = engine.lone_letters.borrow();
-                    const LoneLetterKeys& cached = lone_letter_keys(*cache, r);
+                    const LoneLetterKeys& cached = lone_letter_keys(*cache, r, LoneLetterCache::max_letters);
                     kinds = KeyKinds{cached.one_syllable, cached.one_syllable_slots, cached.longer_slots};
                 } else {
                     kinds = key_kinds(main, r.lo, r.hi, typed.size());
@@ -3279,7 +3316,7 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
     result.parse_time = lookup_start - started;
     LookupState state{engine, readings, reading_of, readings.size() >= 2,
                       std::any_of(paths.begin(), paths.end(), all_complete), {}, false, {}, {}, {}, nullptr,
-                      std::nullopt};
+                      std::nullopt, {}};
     if (!readings.empty() && !correction && std::holds_alternative<zhuyin::ZhuyinParse>(readings.front())) {
         state.tones = reading_view::typed_tones(readings.front());
         state.any_tone = std::any_of(state.tones.begin(), state.tones.end(),
@@ -3330,14 +3367,19 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
                         kept_records());
         state.bounded = &*bounded;
         state.context = &context;
-        // A syllable typed whole beside its letters split ("da", "d'a"):
-        // the split paths are inferior, and the first is looked up as a
-        // lone one.
-        const bool inferior_later = paths.size() >= 2 && all_complete(paths.front()) &&
-                                    std::none_of(paths.begin() + 1, paths.end(), all_complete);
-        if ((paths.size() == 1 || inferior_later) && readings.empty() && !correction) {
+        // A syllable typed whole beside other readings of its letters: those
+        // split into an initial and more ("da", "d'a") are inferior, and
+        // those of whole syllables ("xian", "xi'an") few. The first is
+        // looked up as a lone one, the others' records given to it, when
+        // none of those of whole syllables comes after an inferior one,
+        // which would look up the leading runs they share.
+        if (paths.size() >= 2 && all_complete(paths.front()) && readings.empty() && !correction &&
+            std::is_partitioned(paths.begin() + 1, paths.end(), all_complete) && all_user_words.empty() &&
+            !state.any_tone) {
             state.lone_input = text::strip_apostrophes(query_text);
-            if (inferior_later) bounded->expect_inferior_later();
+            bounded->expect_later();
+        } else if (paths.size() == 1 && readings.empty() && !correction) {
+            state.lone_input = text::strip_apostrophes(query_text);
         }
     }
     // Room for as many records as the keystroke before found: the next one
@@ -3346,10 +3388,34 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
     thread_local std::size_t records_before = 0;
     state.records.reserve(records_before);
     state.prefix_keys.reserve(paths.size());
+    // The later paths of whole syllables, looked up first: where each one's
+    // records end among them.
+    std::vector<PhoneticCandidate> later_records;
+    std::vector<std::size_t> later_ends;
+    if (bounded && bounded->expects_later()) {
+        state.bounded = nullptr;
+        for (std::size_t i = 1; i < paths.size() && all_complete(paths[i]); ++i) {
+            look_up_path(state, i, paths[i]);
+            later_records.insert(later_records.end(), std::make_move_iterator(state.records.begin()),
+                                 std::make_move_iterator(state.records.end()));
+            state.records.clear();
+            later_ends.push_back(later_records.size());
+        }
+        state.bounded = &*bounded;
+        state.later_records = later_records;
+    }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0 && state.multi && !reading_view::rest(readings[reading_of[i]]).empty()) continue;
+        if (i > 0 && i <= later_ends.size()) {
+            if (bounded->taken_before_later()) break;
+            for (std::size_t k = i == 1 ? 0 : later_ends[i - 2]; k < later_ends[i - 1]; ++k) {
+                bounded->add(std::move(later_records[k]));
+            }
+            continue;
+        }
         look_up_path(state, i, paths[i]);
-        if (bounded && bounded->taken_before_inferior()) break;
+        state.later_records = {};
+        if (bounded && bounded->taken_before_later()) break;
     }
     if (bounded) bounded->finish();
     records_before = state.records.size();
