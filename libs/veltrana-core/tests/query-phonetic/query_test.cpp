@@ -1180,23 +1180,30 @@ TEST_F(PhoneticQuery, LoneSyllableListsAreTheSameFromTheSyllablesOwnKeys) {
 // whole syllables ("xian" beside "xi'an"), whose words and first syllable's
 // characters vie with the syllable's own. Its list is the one every record
 // kept gives, with nothing learned, with a longer word learned, with a word
-// of the other reading chosen, and with too few of the syllable's words for
-// the first selection to drop any.
+// of the other reading chosen, with too few of the syllable's words for the
+// first selection to drop any without the initial's characters ("di", "du"),
+// with fewer than it takes, and with too few words of any reading for it to
+// drop any.
 TEST_F(PhoneticQuery, SyllableBesideOtherReadingsListsAreTheSame) {
     const std::vector<std::string> second{"ba", "bo", "bi"};
     struct Reading {
         const char* typed;
-        // Keys of the other readings' words, taken in turn, and whether
-        // they can reach the list unchosen (else one does only if chosen).
+        // Keys of the other readings' words, taken in turn, how many, the
+        // syllable's own longer words, and whether the others can reach the
+        // list unchosen while the syllable's are many (else one does only
+        // if chosen).
         std::vector<std::string> other_keys;
+        std::uint32_t others;
+        std::vector<std::uint32_t> counts;
         bool other_shown;
     };
     const std::vector<Reading> readings{
-        {"da", {"dan an", "dao ai", "dang ao"}, false},
-        {"xian", {"xi an", "xi an ba", "xi"}, true},
+        {"da", {"de ai", "di an", "di", "du"}, 5000, {3000, 1500, 300}, false},
+        {"da", {"dan an", "dao ai"}, 200, {1200}, true},
+        {"xian", {"xi an", "xi an ba", "xi"}, 2000, {3000, 1500, 300}, true},
     };
     for (const Reading& reading : readings) {
-        for (const std::uint32_t count : {3000u, 1500u}) {
+        for (const std::uint32_t count : reading.counts) {
             const std::string typed = reading.typed;
             std::string text;
             for (std::uint32_t i = 0; i < 30; ++i) {
@@ -1209,7 +1216,7 @@ TEST_F(PhoneticQuery, SyllableBesideOtherReadingsListsAreTheSame) {
                         "\n";
             }
             std::vector<std::string> other;
-            for (std::uint32_t i = 0; i < 2000; ++i) {
+            for (std::uint32_t i = 0; i < reading.others; ++i) {
                 const std::string& key = reading.other_keys[i % reading.other_keys.size()];
                 const bool one = key.find(' ') == std::string::npos;
                 other.push_back(character(i + 5000) + (one ? std::string() : character(i * 3 + 7)));
@@ -1230,18 +1237,20 @@ TEST_F(PhoneticQuery, SyllableBesideOtherReadingsListsAreTheSame) {
                 const std::string label = typed + " " + std::to_string(count) + " " + c.label;
                 counts->uses.clear();
                 counts->under_input.clear();
-                if (c.learned) counts->uses[longer[1200]] = 3;
-                if (c.chosen) counts->under_input[{typed, other[1500]}] = 2;
+                if (c.learned) counts->uses[longer[longer.size() * 2 / 3]] = 3;
+                // Of the first reading listed, which the typed letters cover.
+                const std::size_t kinds = reading.other_keys.size();
+                const std::string& chosen = other[other.size() * 3 / 4 / kinds * kinds];
+                if (c.chosen) counts->under_input[{typed, chosen}] = 2;
                 for (int round = 0; round < 2; ++round) {
                     auto [selected, whole] = selected_and_whole(typed);
                     ASSERT_TRUE(selected.ok()) << label;
                     ASSERT_TRUE(whole.ok()) << label;
                     const std::vector<std::string> shown = texts(*whole);
                     EXPECT_GE(shown.size(), 100u) << label;
-                    if (!reading.other_shown) {
-                        EXPECT_EQ(std::find(shown.begin(), shown.end(), other[1500]) != shown.end(), c.chosen)
-                            << label;
-                    } else {
+                    if (!reading.other_shown && count >= 1000) {
+                        EXPECT_EQ(std::find(shown.begin(), shown.end(), chosen) != shown.end(), c.chosen) << label;
+                    } else if (reading.other_shown) {
                         EXPECT_NE(std::find_first_of(shown.begin(), shown.end(), other.begin(), other.end()),
                                   shown.end())
                             << label;

@@ -849,8 +849,13 @@ public:
     // Once the first path alone is long enough for the ranking's first
     // selection to leave some of it out, and nobody can have chosen
     // anything, that selection takes none of the inferior ones: they need
-    // not come. Only add_selected_unchosen can take such a list.
-    void expect_later() { later_ = true; }
+    // not come. Only add_selected_unchosen can take such a list. At least
+    // `least` inferior records will come, which can make the list long
+    // enough for that although the first path alone is not.
+    void expect_later(std::size_t least) {
+        later_ = true;
+        later_least_ = least;
+    }
     bool expects_later() const { return later_; }
     // Whether the list was taken whole, other paths' records still to come.
     bool taken_before_later() const { return selected_ && later_; }
@@ -1033,13 +1038,16 @@ public:
                                BestLonger best_longer) {
         if (out_.size() != first_ || choices_ || !deferred_.empty()) return false;
         set_up_choices();
-        const std::size_t passed = count + longer >= 2 * keep_ ? std::min(keep_, count + longer) : count + longer;
+        const std::size_t own = count + longer;
+        const std::size_t least = own + (later_ ? later_least_ : 0);
+        const std::size_t passed = least >= 2 * keep_ ? std::min(keep_, least) : least;
         const std::size_t selected = ranking::main_first_selection(passed);
         // With inferior records to come, the ranking's first selection must
-        // take as many however many come: a list that grows long hands it
-        // `keep`. Then it takes none of them.
+        // take as many however many come (a list that grows long hands it
+        // `keep`), and all of them of this list's own, which rank above.
         const bool grows_alike = !later_ || passed == keep_ || ranking::main_first_selection(keep_) == selected;
-        if (!choices_->all_zero() || selected >= passed || (regular < selected && regular != count) || !grows_alike) {
+        if (!choices_->all_zero() || selected >= passed || selected > own || (regular < selected && regular != count) ||
+            !grows_alike) {
             choices_.reset();
             return false;
         }
@@ -1465,6 +1473,7 @@ private:
     // The list was taken whole by add_selected.
     bool selected_ = false;
     bool later_ = false;
+    std::size_t later_least_ = 0;
 
     struct DeferredRun {
         const Dictionary* dictionary = nullptr;
@@ -3377,7 +3386,20 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
             std::is_partitioned(paths.begin() + 1, paths.end(), all_complete) && all_user_words.empty() &&
             !state.any_tone) {
             state.lone_input = text::strip_apostrophes(query_text);
-            bounded->expect_later();
+            // An inferior path beginning with an unfinished syllable ("d" of
+            // "d'a") brings at least the main dictionary's words of one
+            // syllable that begin with its letters, as the run of that
+            // syllable alone.
+            std::size_t least = 0;
+            for (const SyllablePath& p : paths) {
+                if (p.empty() || all_complete(p) || p.front().complete) continue;
+                const std::vector<LetterKeys> ranges = letter_keys(engine, p.front().text);
+                if (ranges.empty() || ranges.front().dictionary != &engine.main_dictionary) continue;
+                auto cache = engine.lone_letters.borrow();
+                least = std::max(least,
+                                 lone_letter_keys(*cache, ranges.front(), LoneLetterCache::max_letters).one_syllable_slots);
+            }
+            bounded->expect_later(least);
         } else if (paths.size() == 1 && readings.empty() && !correction) {
             state.lone_input = text::strip_apostrophes(query_text);
         }
