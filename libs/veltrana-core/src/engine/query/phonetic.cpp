@@ -3396,8 +3396,8 @@ base::Result<QueryResult, PinyinParseError> query(Engine& engine, std::string_vi
                 const std::vector<LetterKeys> ranges = letter_keys(engine, p.front().text);
                 if (ranges.empty() || ranges.front().dictionary != &engine.main_dictionary) continue;
                 auto cache = engine.lone_letters.borrow();
-                least = std::max(least,
-                                 lone_letter_keys(*cache, ranges.front(), LoneLetterCache::max_letters).one_syllable_slots);
+                const LoneLetterKeys& initial = lone_letter_keys(*cache, ranges.front(), LoneLetterCache::max_letters);
+                least = std::max(least, initial.one_syllable_slots);
             }
             bounded->expect_later(least);
         } else if (paths.size() == 1 && readings.empty() && !correction) {
