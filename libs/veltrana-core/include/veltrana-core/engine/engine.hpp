@@ -379,9 +379,13 @@ struct CountedRuns {
 class ContextScores {
 public:
     // A miss empties a table holding more words than this, or whose slot
-    // table or texts would outgrow max_bytes.
+    // table or texts would outgrow max_bytes. Half a megabyte holds 8,000
+    // words: a table twice that size, full while a context lasts, was that
+    // much more of the peak heap and made the keys' times no lower (their
+    // p50 and p99 2 % and 5 % higher; the first letter's p50, which pays
+    // for the more frequent emptying, 6 % lower).
     static constexpr std::size_t max_words = 32767;
-    static constexpr std::size_t max_bytes = std::size_t{1} << 20;
+    static constexpr std::size_t max_bytes = std::size_t{1} << 19;
 
     // The model's score of `word` after the context, asked of the model once.
     std::optional<double> score(const lm::LanguageModel& model, std::optional<std::string_view> prev2,
