@@ -355,8 +355,10 @@ inline constexpr std::size_t max_frontier_bytes = std::size_t{1} << 18;
 // The lone rows' walks are let go of when they take more heap than this,
 // or are more than max_lone_rows in one dictionary or in more dictionaries
 // than max_lone_row_dictionaries: a frontier after a common syllable holds
-// hundreds of ranges.
-inline constexpr std::size_t max_lone_row_bytes = std::size_t{1} << 20;
+// hundreds of ranges. Typing two thousand lines fills a megabyte; with
+// half of it the peak heap is a third of a megabyte lower, and the walks
+// made again cost 0.6 % more instructions and no time that showed.
+inline constexpr std::size_t max_lone_row_bytes = std::size_t{1} << 19;
 inline constexpr std::size_t max_lone_rows = 1024;
 inline constexpr std::size_t max_lone_row_dictionaries = 16;
 
