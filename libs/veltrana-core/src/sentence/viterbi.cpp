@@ -128,10 +128,13 @@ std::optional<double> model_pair_after(const lm::LanguageModel& model, std::opti
 // newest pair in it. What scoring after a context reads is kept the same
 // way by the context's key: the same lattices settle the same contexts, and
 // reading one is a bigram search beside the previous word's run, about 400
-// instructions; 256 of them take about 14 KB.
+// instructions; 256 of them take about 14 KB. The pairs' 8,192 slots take
+// 128 KB: twice as many saved 0.06 % of typing's instructions, and the keys
+// waited longer for the larger table (p50 3 to 11 % in five of six timed
+// runs).
 class ScoreMemo {
 public:
-    static constexpr unsigned bits = 14;
+    static constexpr unsigned bits = 13;
     static constexpr unsigned context_bits = 8;
 
     // A context's part of the key: both words before when the model knows
