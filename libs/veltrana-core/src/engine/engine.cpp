@@ -459,6 +459,16 @@ void ContextScores::scores_into(const lm::LanguageModel& model, std::optional<st
             misses.push_back(i);
         }
     }
+    // Each miss looks its word up in the model, three reads of the mapped
+    // file one after another, mostly from memory no recent key touched:
+    // fetched for all of them first, they are waited for about once. The
+    // first keys of a line miss hundreds; a key in mid-line, a few.
+    if (numbered_ != nullptr && misses.size() >= 8) {
+        thread_local std::vector<std::string_view> missed;
+        missed.clear();
+        for (const std::size_t i : misses) missed.push_back(words[i]);
+        numbered_->prefetch_words(missed);
+    }
     for (const std::size_t i : misses) scores[i] = held_or_asked(model, prev2, prev, words[i]);
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 #include <utility>
 
 namespace veltrana::lm::trigram {
@@ -520,6 +521,47 @@ std::optional<std::uint32_t> TrigramModel::find_word_packed(std::string_view tex
         if (id < vocab_size_ && base::text::same_text(word_text(id), text)) return id;
     }
     return std::nullopt;
+}
+
+void TrigramModel::prefetch_words(std::span<const std::string_view> words) const {
+    // The packed form alone, which the data build writes: a look-up in it
+    // reads the index slot, then the word's offsets, then its text, each
+    // where the one before points.
+    if (!packed_ || at_.word_index_slots == 0) return;
+    const std::uint64_t mask = at_.word_index_slots - 1;
+    const unsigned id_bits = packed_id_bits_;
+    const std::uint32_t id_mask = (std::uint32_t{1} << id_bits) - 1;
+    const std::byte* index = file_.data() + at_.word_index;
+    const std::byte* scores = file_.data() + at_.unigram_scores;
+    // A batch at a time, its hashes and slots on the stack.
+    constexpr std::size_t batch = 32;
+    std::array<std::uint64_t, batch> hashes;
+    std::array<std::uint32_t, batch> ids;
+    constexpr std::uint32_t none = ~std::uint32_t{0};
+    const std::byte* text = file_.data() + at_.text;
+    for (std::size_t from = 0; from < words.size(); from += batch) {
+        const std::size_t n = std::min(batch, words.size() - from);
+        for (std::size_t k = 0; k < n; ++k) {
+            hashes[k] = format::hash::hash(words[from + k]);
+            __builtin_prefetch(index + 3 * (hashes[k] & mask));
+        }
+        // The first slot whose tag agrees holds the word nearly always.
+        for (std::size_t k = 0; k < n; ++k) {
+            ids[k] = none;
+            const std::uint32_t entry = load_u32(index + 3 * (hashes[k] & mask)) & packed_empty_slot;
+            if (entry == packed_empty_slot || (entry & ~id_mask) != packed_tag(hashes[k], id_bits)) continue;
+            const std::uint32_t id = entry & id_mask;
+            if (id >= vocab_size_) continue;
+            ids[k] = id;
+            word_offsets_.prefetch(id);
+            __builtin_prefetch(scores + 2 * std::uint64_t{id});
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (ids[k] == none) continue;
+            const std::uint64_t first = word_offsets_.at_and_next(ids[k]).first;
+            if (at_.text + first < file_.size()) __builtin_prefetch(text + first);
+        }
+    }
 }
 
 // Here beside the look-ups that call it, which take it in whole (flatten):

@@ -222,6 +222,11 @@ struct PackedOffsets {
         return {in_block(d, j), in_block(d, j + 1)};
     }
 
+    // Starts fetching the block descriptor of value i (a hint only).
+    void prefetch(std::uint64_t i) const {
+        if (i < count) __builtin_prefetch(blocks + 8 * (i / dense_block_entries));
+    }
+
 private:
     std::uint64_t descriptor(std::uint64_t i) const {
         std::uint64_t d;

@@ -123,6 +123,11 @@ public:
     // or the one built when a plain file is opened); among equal words (a
     // damaged file) the lowest.
     std::optional<std::uint32_t> find_word(std::string_view word) const;
+    // Only a hint: starts fetching what find_word and a word's score read
+    // of each of `words`, a step at a time for all of them, so that the
+    // look-ups after it wait for memory once rather than several times
+    // each. Nothing is checked or kept; any word may be asked.
+    void prefetch_words(std::span<const std::string_view> words) const;
     // The index of "<unk>", if the vocabulary holds it; looked up once when
     // the file is opened.
     std::optional<std::uint32_t> unknown_word() const { return unknown_; }
