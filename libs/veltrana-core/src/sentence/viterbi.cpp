@@ -230,6 +230,25 @@ public:
         return number;
     }
 
+    // Starts fetching from the model what find() will read of those of
+    // `texts` it does not hold, all at once: a position's starting words
+    // are looked up one after another, each waiting for memory of its own.
+    void fetch_ahead(const lm::trigram::TrigramModel& model, std::span<const std::string_view> texts) {
+        thread_local std::vector<std::string_view> missed;
+        missed.clear();
+        for (const std::string_view text : texts) {
+            if (text.size() > max_text) {
+                missed.push_back(text);
+                continue;
+            }
+            const Slot& slot = slots_[(format::hash::hash(text) * 0x9E3779B97F4A7C15ull) >> (64 - bits)];
+            if (slot.size != text.size() || std::memcmp(slot.text.data(), text.data(), text.size()) != 0) {
+                missed.push_back(text);
+            }
+        }
+        if (missed.size() > 1) model.prefetch_words(missed);
+    }
+
 private:
     static constexpr std::size_t max_text = 24;
     struct Slot {
@@ -906,6 +925,7 @@ Lattice build_lattice(const SearchContext& context, std::span<const SyllableRow>
         for (std::size_t j = 0; by_text && j < nodes.size(); ++j) histories.push_back(history_of(lattice, s, j));
         if (numbering.model != nullptr) {
             buffers.word_numbers.clear();
+            buffers.memos.numbers.fetch_ahead(*numbering.model, texts);
             for (std::string_view text : texts) {
                 buffers.word_numbers.push_back(buffers.memos.numbers.find(*numbering.model, text));
             }
