@@ -78,9 +78,19 @@ public:
         return *this;
     }
     Xvfb(const Xvfb&) = delete;
+    // Asked to stop, then killed: an Xvfb that takes SIGTERM while it is
+    // about to wait for clients may sleep out its ten-minute timeout first,
+    // which once held a whole test run that long.
     ~Xvfb() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const pid_t done = ::waitpid(pid_, nullptr, WNOHANG);
+            if (done == pid_ || (done < 0 && errno != EINTR)) return;
+            ::usleep(10'000);
+        }
+        ::kill(pid_, SIGKILL);
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
