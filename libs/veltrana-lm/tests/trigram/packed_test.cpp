@@ -52,9 +52,8 @@ void expect_same_model(const TrigramModel& dense, const TrigramModel& packed, co
         ASSERT_EQ(dense.word(i), packed.word(i));
         ASSERT_EQ(packed.find_word(packed.word(i)), i);
     }
-    // Fetching ahead reads the index and the offsets of known and unknown
-    // texts alike (under the sanitizers: within the file) and changes no
-    // answer.
+    // Fetching ahead reads the index and the offsets of known, unknown and
+    // empty texts alike, in the dense form nothing, and changes no answer.
     const std::vector<std::string_view> views(texts.begin(), texts.end());
     packed.prefetch_words(views);
     dense.prefetch_words(views);
