@@ -215,13 +215,8 @@ public:
 
     std::optional<std::uint32_t> find(const lm::trigram::TrigramModel& model, std::string_view text) {
         if (text.size() > max_text) return model.find_word(text);
-        // Inline: a word is a few characters, and the library's string hash
-        // is a call that cost as much as the rest of a hit.
-        const std::uint64_t h = format::hash::hash(text);
-        Slot& slot = slots_[(h * 0x9E3779B97F4A7C15ull) >> (64 - bits)];
-        if (slot.size == text.size() && std::memcmp(slot.text.data(), text.data(), text.size()) == 0) {
-            return slot.known ? std::optional<std::uint32_t>(slot.number) : std::nullopt;
-        }
+        Slot& slot = slot_of(text);
+        if (holds(slot, text)) return slot.known ? std::optional<std::uint32_t>(slot.number) : std::nullopt;
         const std::optional<std::uint32_t> number = model.find_word(text);
         slot.size = static_cast<std::uint8_t>(text.size());
         std::memcpy(slot.text.data(), text.data(), text.size());
@@ -237,14 +232,7 @@ public:
         thread_local std::vector<std::string_view> missed;
         missed.clear();
         for (const std::string_view text : texts) {
-            if (text.size() > max_text) {
-                missed.push_back(text);
-                continue;
-            }
-            const Slot& slot = slots_[(format::hash::hash(text) * 0x9E3779B97F4A7C15ull) >> (64 - bits)];
-            if (slot.size != text.size() || std::memcmp(slot.text.data(), text.data(), text.size()) != 0) {
-                missed.push_back(text);
-            }
+            if (text.size() > max_text || !holds(slot_of(text), text)) missed.push_back(text);
         }
         if (missed.size() > 1) model.prefetch_words(missed);
     }
@@ -258,6 +246,16 @@ private:
         bool known = false;
         std::uint32_t number = 0;
     };
+    // The one slot `text` (at most max_text bytes) may be held in. Inline:
+    // a word is a few characters, and the library's string hash is a call
+    // that cost as much as the rest of a hit.
+    Slot& slot_of(std::string_view text) {
+        return slots_[(format::hash::hash(text) * 0x9E3779B97F4A7C15ull) >> (64 - bits)];
+    }
+    static bool holds(const Slot& slot, std::string_view text) {
+        return slot.size == text.size() && std::memcmp(slot.text.data(), text.data(), text.size()) == 0;
+    }
+
     std::uint64_t identity_ = 0;
     std::vector<Slot> slots_;
 };
